@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Where the running program finds its own files. VORN lives in a relocatable
+// application folder: bin/vorn, Resources/ (pictures, translations, scripts)
+// and src/ (the converter scripts). Everything is found from the executable's
+// own path, so the folder can be moved or installed under any prefix.
+namespace Platform {
+
+// The application folder (the parent of bin/).
+QString AppFolder();
+// The folder of pictures, translations and helper scripts.
+QString ResourcesFolder();
+// The folder of the converter scripts.
+QString ScriptsFolder();
+// A file of the resources folder; the path is returned whether the file exists or not.
+QString ResourceFile(const QString& name);
+
+// Tests and tools that do not run from the application folder point the lookup
+// at another application folder. An empty path restores the default.
+void SetAppFolderOverride(const QString& folder);
+
+} // namespace Platform

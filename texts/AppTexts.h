@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Looks a text up by its key for a language: the translation stored under the
+// key, or the English default when there is none. The empty language code
+// stands for the current language.
+QString LookupText(const char* key, const char* englishDefault, const QString& language = QString());
+
+// Every localizable text of VORN as a class-wide getter named after it:
+// AppTexts::kButtonCancel() returns the text of the key "App.kButtonCancel" in
+// the current language. App derives from this class, so App::kButtonCancel()
+// reads the same.
+struct AppTexts {
+#define VORN_TEXT(name, english) static QString name(const QString& language = QString());
+#include "texts/TextTable.inc"
+#undef VORN_TEXT
+};
