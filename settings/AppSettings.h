@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -14,7 +15,7 @@ struct AppSettings {
     QString Endpoint;
     QString Username;
     QString Password; // plain text while running; the file holds the cipher text
-    QString APIVersion = QStringLiteral("v2");
+    QString APIVersion = QStringLiteral("v1");
     QString BlogID = QStringLiteral("1");
     QString AdminCGI;
     int ConfigVersion = 0;
@@ -86,8 +87,17 @@ struct AppSettings {
     QString EditorViewMode = QStringLiteral("WebKit");
     bool EditorToolBarVisible = true;
 
-    // Working state of the password cipher's block chaining.
-    QString aESpreviousCipherText;
+    // The password cipher: its passphrase (a setting of its own, not a key of
+    // the settings files; at most 16 bytes of it make the key) and the chaining
+    // state of the block run in progress (the last cipher block).
+    QString CipherPassphrase = QStringLiteral("Wq3nRb8kPs2mXv5tJh9");
+    QByteArray aESpreviousCipherText;
+
+    // The stored "Password" of a main settings file whose decryption was
+    // rejected (another passphrase, a hand-edited file); empty otherwise. The
+    // store keeps it in the file until the user types a new password, instead
+    // of encrypting the cipher text a second time.
+    QString UnreadablePassword;
 
     // The default entry template: 16 lines joined by the two characters
     // backslash and "n"; the settings reader turns them into line feeds.

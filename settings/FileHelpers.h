@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+// One way for every part of VORN to reach its own files: the preferences
+// folder, whole-file reads and writes, the per-run working folder and uniquely
+// named temporary items in it. Items are absolute paths (a "file item" need not
+// exist). Nothing here runs a shell.
+namespace SettingsStore {
+
+// Raised by the file helpers and the settings reader/writer; the message names
+// the file or key that failed.
+class SettingsError : public std::runtime_error {
+public:
+    explicit SettingsError(const QString& what);
+};
+
+// The application's identifier: the name of the preferences folder and of the
+// working folder's last level.
+QString AppIdentifier();
+
+// $XDG_CONFIG_HOME/VORN (created when missing). Throws when it cannot be made.
+QString PreferencesFolder();
+
+// The item `name` in the preferences folder; the folder is created when missing,
+// the item itself is not. Throws when the folder cannot be made.
+QString GetPreferencesFile(const QString& name);
+
+// The whole content of a text file (UTF-8), or "" when the file does not exist.
+// Throws when the file exists but cannot be read.
+QString ReadFromFile(const QString& path);
+
+// Writes a whole file, replacing the old one atomically: a failed write leaves
+// the old file as it was. The parent folder is created when missing (one level
+// only). Text mode and raw mode both write the text's UTF-8 bytes unchanged;
+// no line ending is added. A failing write is tried again a bounded number of
+// times (a folder standing in the way inside VORN's own folders is removed
+// first); when it keeps failing a SettingsError is thrown.
+void WriteToFile(const QString& path, const QString& text, bool binary = false);
+// Raw bytes, for callers that hold binary data.
+void WriteToFile(const QString& path, const QByteArray& bytes);
+
+// Removes a file or a whole folder tree. A missing item or an empty path does
+// nothing; so does an item outside VORN's own folders (the preferences folder
+// and $XDG_CACHE_HOME/VORN). Symbolic links are removed, never followed.
+// Every failure is ignored.
+void DeleteTmp(const QString& path);
+
+// The working folder $XDG_CACHE_HOME/VORN/Cleanup At Startup/VORN, created
+// when missing (also after DeleteTmp removed it). Throws when it cannot be made.
+QString GetWorkingDir();
+
+// A new uniquely named item in the working folder: 32 hexadecimal digits, "-",
+// the seconds since 1 January 1904 (local time) and, when `extension` (without
+// its dot) is not empty, "." and the extension. The 32 digits are random, and
+// a name that already exists is never handed out, so two calls never share an
+// item. With `asFolder` the folder is created (empty); otherwise nothing is
+// created and the caller writes the file.
+QString GetTemporaryItem(bool asFolder, const QString& extension = QString());
+
+// True when `path` lies inside (or is) one of VORN's own folders.
+bool IsInsideOwnFolders(const QString& path);
+
+} // namespace SettingsStore
