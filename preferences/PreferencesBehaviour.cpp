@@ -1,0 +1,51 @@
+#include "preferences/PreferencesBehaviour.h"
+
+#include "preferences/PreferencesPrompts.h"
+
+namespace PreferencesBehaviour {
+
+void ChangeTracker::Set(bool enabled) {
+    mEnabled = enabled;
+    if (OnChange)
+        OnChange(enabled);
+}
+
+void ChangeTracker::ChangeSettings(bool panelVisible) {
+    if (panelVisible)
+        Set(true);
+}
+
+void ChangeTracker::Saved() {
+    Set(false);
+}
+
+bool EndpointChanged(const QString& fieldEndpoint, const QString& savedEndpoint) {
+    return fieldEndpoint.compare(savedEndpoint, Qt::CaseInsensitive) != 0;
+}
+
+SaveOutcome Save(int member, const QString& fieldEndpoint, const QString& savedEndpoint,
+                 const SaveSteps& steps, ChangeTracker& tracker) {
+    const bool changed = EndpointChanged(fieldEndpoint, savedEndpoint);
+    if (changed && !savedEndpoint.isEmpty()) {
+        PreferencesPrompts::Beep();
+        if (!steps.ConfirmEndpointChange || !steps.ConfirmEndpointChange())
+            return SaveOutcome::Declined;
+    }
+    // The old endpoint's blogs must not be written under the new one.
+    if (changed && steps.ClearBlogLists)
+        steps.ClearBlogLists();
+    const bool saved = steps.SavePreferences ? steps.SavePreferences() : false;
+    if (!saved) {
+        if (changed && steps.RestoreBlogLists)
+            steps.RestoreBlogLists();
+        return SaveOutcome::CalledOff;
+    }
+    if (changed && steps.MarkEditorsUndeployable)
+        steps.MarkEditorsUndeployable();
+    if (member == 0 && steps.ShowBlogsPanel)
+        steps.ShowBlogsPanel();
+    tracker.Saved();
+    return SaveOutcome::Saved;
+}
+
+} // namespace PreferencesBehaviour

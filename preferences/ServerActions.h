@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+
+// What the settings window asks of the server and of the admin script, without
+// the window: the connection test's preconditions, the complete blog list, the
+// blog menu's rows, the og:image field stored per blog, and the admin-screen
+// addresses.
+namespace ServerActions {
+
+// The connection test needs a saved endpoint, user name and password.
+bool HasConnectionSettings(const QString& endpoint, const QString& username,
+                           const QString& password);
+
+// The blog list of the signed-in user. Fetch requests one page of sites with the
+// given query ("" for the first page) and returns the parsed reply. A server
+// that pages its reply ("totalResults" above the items received) is asked for the
+// following pages until every blog is in. Ok is false when a reply has no
+// "items", or when an element is not a blog object with "id", "name" and
+// "class": the list is then not to be used.
+struct BlogList {
+    bool Ok = false;
+    QJsonArray Items;
+};
+using SitesFetcher = std::function<QJsonObject(const QString& query)>;
+BlogList LoadAllBlogs(const SitesFetcher& fetch);
+
+// A blog object's id as text (a number in decimal, a text as it is).
+QString BlogIdText(const QJsonValue& id);
+// The blog menu's row for a blog: name + " (" + class + ")".
+QString BlogRowText(const QJsonObject& blog);
+// Whether the element is a blog object the menu can show.
+bool IsBlogObject(const QJsonValue& element);
+
+// The og:image field basename stored for an endpoint and a blog id in the text of
+// "vorn.blogs.preferences" ({endpoint: {"ogimage": {blogId: basename}}}); empty
+// when any of the three is missing. Valid is false when the text is not a JSON
+// object.
+struct OgImageLookup {
+    bool Valid = true;
+    QString Basename;
+};
+OgImageLookup StoredOgImageField(const QString& blogsFileText, const QString& endpoint,
+                                 const QString& blogId);
+
+// The admin screen for the panel shown (0 General ... 7 Entry): the base itself
+// for General, the blog list for Blogs, the entry list for Entry and the asset
+// list for the others, with "&blog_id=" and the saved blog id (0 when empty).
+// Empty when no admin script is saved.
+QString AdminScreenURL(const QString& adminCGI, const QString& blogID, int panel);
+
+} // namespace ServerActions
