@@ -2,16 +2,42 @@
 
 #include "texts/Translations.h"
 
+namespace {
+bool SamePlaceholders(const QString& translation, const QString& english) {
+    static const char* const kPlaceholders[] = {"[_1]", "[_2]", "[_3]", "[_4]"};
+    for (const char* placeholder : kPlaceholders) {
+        const QLatin1String mark(placeholder);
+        if (translation.count(mark) != english.count(mark))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 QString LookupText(const char* key, const char* englishDefault, const QString& language) {
+    const QString english = QString::fromUtf8(englishDefault);
     const QString found = Translations::Find(QLatin1String(key), language);
-    if (!found.isNull())
+    if (!found.isNull() && SamePlaceholders(found, english))
         return found;
-    return QString::fromUtf8(englishDefault);
+    return english;
 }
 
 #define VORN_TEXT(name, english)                                                                   \
-    QString AppTexts::name(const QString& language) {                                             \
-        return LookupText("App." #name, english, language);                                       \
+    QString AppTexts::name(const QString& language) {                                              \
+        return LookupText("App." #name, english, language);                                        \
     }
 #include "texts/TextTable.inc"
 #undef VORN_TEXT
+
+namespace Texts {
+
+const QList<TextInfo>& All() {
+    static const QList<TextInfo> all = {
+#define VORN_TEXT(name, english) {#name, english},
+#include "texts/TextTable.inc"
+#undef VORN_TEXT
+    };
+    return all;
+}
+
+} // namespace Texts

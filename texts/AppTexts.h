@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Looks a text up by its key for a language: the translation stored under the
 // key, or the English default when there is none. The empty language code
-// stands for the current language.
-QString LookupText(const char* key, const char* englishDefault, const QString& language = QString());
+// stands for the current language. A translation that does not hold the same
+// placeholders ("[_1]" to "[_4]") as the English default is not used, so a
+// caller's value always finds its place.
+QString LookupText(const char* key, const char* englishDefault,
+                   const QString& language = QString());
 
 // Every localizable text of VORN as a class-wide getter named after it:
 // AppTexts::kButtonCancel() returns the text of the key "App.kButtonCancel" in
@@ -16,3 +20,15 @@ struct AppTexts {
 #include "texts/TextTable.inc"
 #undef VORN_TEXT
 };
+
+namespace Texts {
+
+struct TextInfo {
+    const char* name;    // "kButtonCancel"; the key is "App." followed by it
+    const char* english; // the English default, UTF-8
+};
+
+// Every localizable text, in table order.
+const QList<TextInfo>& All();
+
+} // namespace Texts

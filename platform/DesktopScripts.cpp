@@ -1,0 +1,114 @@
+#include "platform/DesktopScripts.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QWidget>
+
+#include <filesystem>
+#include <system_error>
+
+void ActivateMe() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QWidget* active = QApplication::activeWindow();
+    QWidget* first = nullptr;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (!window->isVisible() || !window->isWindow() || window == active)
+            continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen ||
+            type == Qt::Desktop)
+            continue;
+        window->raise();
+        if (!first)
+            first = window;
+    }
+    QWidget* front = active ? active : first;
+    if (front) {
+        front->raise();
+        front->activateWindow();
+    }
+}
+
+namespace {
+bool ShowItemsOverDBus(const QString& path) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+} // namespace
+
+bool RevealFile(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isAbsolute() || !info.exists())
+        return false;
+    const QString absolute = info.absoluteFilePath();
+    if (ShowItemsOverDBus(absolute))
+        return true;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+namespace {
+bool Fail(QString* error, const QString& reason) {
+    if (error)
+        *error = reason;
+    return false;
+}
+
+// The absolute path a link resolves to, or an empty path.
+QString Resolved(const QString& link) {
+    return QFileInfo(QFileInfo(link).symLinkTarget()).canonicalFilePath();
+}
+} // namespace
+
+bool MakeAlias(const QString& target, const QString& folder, QString* error) {
+    const QFileInfo item(target);
+    if (target.isEmpty() || !item.isAbsolute())
+        return Fail(error, QStringLiteral("The item's path is not absolute: %1").arg(target));
+    if (!item.exists())
+        return Fail(error, QStringLiteral("There is no item at %1").arg(target));
+    const QFileInfo place(folder);
+    if (folder.isEmpty() || !place.isDir())
+        return Fail(error, QStringLiteral("There is no folder at %1").arg(folder));
+
+    const QString canonicalTarget = item.canonicalFilePath();
+    const QString name = item.fileName();
+    const QDir dir(place.absoluteFilePath());
+    for (int number = 1; number < 1000; ++number) {
+        const QString linkName = number == 1 ? name : QStringLiteral("%1 %2").arg(name).arg(number);
+        const QString link = dir.filePath(linkName);
+        const QFileInfo existing(link);
+        if (existing.isSymLink()) {
+            if (Resolved(link) == canonicalTarget)
+                return true; // already an alias of the item
+            continue;        // another item's alias: keep it
+        }
+        if (existing.exists()) {
+            return Fail(
+                error,
+                QStringLiteral("%1 exists and is not an alias; it is left as it is").arg(link));
+        }
+        std::error_code code;
+        std::filesystem::create_symlink(
+            std::filesystem::path(item.absoluteFilePath().toStdString()),
+            std::filesystem::path(link.toStdString()), code);
+        if (code)
+            return Fail(error, QStringLiteral("Cannot make an alias at %1: %2")
+                                   .arg(link, QString::fromLocal8Bit(code.message().c_str())));
+        return true;
+    }
+    return Fail(error, QStringLiteral("No free name for an alias of %1 in %2").arg(name, folder));
+}

@@ -1,0 +1,95 @@
+#include "texts/AboutWindow.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+// Stands in for the browser: records the addresses handed to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
+    }
+    ~UrlCatcher() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl& url) { opened.append(url); }
+};
+
+void CloseAbout() {
+    if (AboutWindow* window = AboutWindow::Existing()) {
+        QPointer<AboutWindow> watch(window);
+        window->close();
+        QTRY_VERIFY(watch.isNull());
+    }
+}
+} // namespace
+
+TEST(AboutWindow, SingleInstanceUntilClosed) {
+    CloseAbout();
+    EXPECT_EQ(AboutWindow::Existing(), nullptr);
+    AboutWindow* first = AboutWindow::Instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(AboutWindow::Instance(), first);
+    EXPECT_EQ(AboutWindow::Existing(), first);
+
+    // A hidden About window is returned as it is.
+    first->hide();
+    EXPECT_EQ(AboutWindow::Instance(), first);
+    EXPECT_FALSE(first->isVisible());
+
+    // Closing releases it; the next request builds a new one.
+    CloseAbout();
+    EXPECT_EQ(AboutWindow::Existing(), nullptr);
+    AboutWindow* second = AboutWindow::Instance();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+    CloseAbout();
+}
+
+TEST(AboutWindow, ShowsNameVersionNoticeAndAddress) {
+    CloseAbout();
+    AboutWindow* window = AboutWindow::Instance();
+    EXPECT_EQ(window->size(), QSize(306, 194));
+    EXPECT_TRUE(window->windowTitle().isEmpty());
+    ASSERT_NE(window->AboutName(), nullptr);
+    EXPECT_EQ(window->AboutName()->text(), QStringLiteral("VORN"));
+    EXPECT_TRUE(window->AboutName()->font().bold());
+    EXPECT_EQ(window->AboutVersion()->text(), QStringLiteral("Version"));
+    EXPECT_EQ(window->AboutVersionNumber()->text(), QStringLiteral("1.0.0 (115)"));
+    EXPECT_EQ(window->AboutVersion()->geometry(), QRect(28, 118, 121, 20));
+    EXPECT_EQ(window->AboutVersionNumber()->geometry(), QRect(159, 118, 122, 20));
+    EXPECT_EQ(window->AboutCopy()->text(), AboutWindow::RightsNotice());
+    EXPECT_EQ(window->AboutURL()->text(), AboutWindow::WebAddress());
+    EXPECT_TRUE(window->AboutURL()->font().underline());
+    ASSERT_NE(window->AboutCanvas(), nullptr);
+    EXPECT_EQ(window->AboutCanvas()->geometry(), QRect(117, 14, 72, 72));
+    CloseAbout();
+}
+
+TEST(AboutWindow, ClickOnTheLinkOpensExactlyItsText) {
+    CloseAbout();
+    UrlCatcher catcher;
+    AboutWindow* window = AboutWindow::Instance();
+    QLabel* link = window->AboutURL();
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->width() - 2, link->height() / 2));
+    ASSERT_EQ(catcher.opened.size(), 2);
+    EXPECT_EQ(catcher.opened.at(0), QUrl(link->text()));
+    EXPECT_EQ(catcher.opened.at(1), QUrl(link->text()));
+    CloseAbout();
+}
+
+#include "AboutWindowTest.moc"
