@@ -98,6 +98,17 @@ void AboutWindow::_CreateControls0() {
     palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
     url->setPalette(palette);
     url->setCursor(Qt::PointingHandCursor);
+    // The desktop's fonts may run wider than the frame: widen the link around
+    // its centre rather than cut the address.
+    const int needed = url->fontMetrics().horizontalAdvance(url->text()) + 8;
+    if (needed > url->width()) {
+        const int width = qMin(needed, this->width());
+        QRect frame = url->geometry();
+        const int centre = frame.center().x();
+        frame.setWidth(width);
+        frame.moveLeft(qBound(0, centre - width / 2, this->width() - width));
+        url->setGeometry(frame);
+    }
     url->installEventFilter(this);
 
     auto* canvas = new QLabel(this);

@@ -74,6 +74,10 @@ TEST(AboutWindow, ShowsNameVersionNoticeAndAddress) {
     EXPECT_EQ(window->AboutCopy()->text(), AboutWindow::RightsNotice());
     EXPECT_EQ(window->AboutURL()->text(), AboutWindow::WebAddress());
     EXPECT_TRUE(window->AboutURL()->font().underline());
+    // The whole address shows, whatever the desktop's font.
+    QLabel* link = window->AboutURL();
+    EXPECT_GE(link->width(), link->fontMetrics().horizontalAdvance(link->text()));
+    EXPECT_LE(link->geometry().right(), window->width());
     ASSERT_NE(window->AboutCanvas(), nullptr);
     EXPECT_EQ(window->AboutCanvas()->geometry(), QRect(117, 14, 72, 72));
     CloseAbout();
