@@ -141,7 +141,10 @@ TEST(ActivateMe, BringsTheWindowsForwardAndKeepsTheActiveOneOnTop) {
     ActivateMe();
     EXPECT_TRUE(first.isVisible());
     EXPECT_TRUE(second.isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), &first);
+    // Let a wrongly asked activation arrive before looking.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &first);
 }
 
 int main(int argc, char** argv) {
