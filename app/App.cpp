@@ -1,17 +1,1080 @@
 #include "app/App.h"
 
+#include "app/FileTypes.h"
+#include "app/MenuBar.h"
+#include "app/Notifications.h"
+#include "app/SingleInstance.h"
+#include "dataapi/RIRoroDIZ.h"
+#include "platform/DesktopScripts.h"
+#include "settings/FileHelpers.h"
+#include "settings/RecentItems.h"
+#include "settings/SettingsStore.h"
+#include "texts/AboutWindow.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+#include <QThread>
 #include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kPanelPrefs = QStringLiteral("panel.prefs");
+const QString kMarkdownSyntaxPage =
+    QStringLiteral("https://daringfireball.net/projects/markdown/syntax");
+
+bool IsTrue(const QString& text) {
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+bool IsFalse(const QString& text) {
+    return text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
+}
+
+// The application's side of the settings store's seam.
+class AppSettingsHost : public SettingsHost {
+public:
+    explicit AppSettingsHost(class App& app) : mApp(app) {}
+
+    SettingsStore::MsgAnswer MessageBox(const SettingsStore::MsgRequest& request) override {
+        QWidget* parent = nullptr;
+        switch (request.Parent) {
+        case SettingsStore::MsgParent::None:
+            break;
+        case SettingsStore::MsgParent::SettingsWindow:
+            parent = mApp.EntryPoints.PreferencesExisting ? mApp.EntryPoints.PreferencesExisting()
+                                                          : nullptr;
+            break;
+        case SettingsStore::MsgParent::EntryList:
+            parent = mApp.WindowFromHandle(mApp.ListWindowRef);
+            break;
+        case SettingsStore::MsgParent::AssetManager:
+            parent = mApp.WindowFromHandle(mApp.ListImageWindowRef);
+            break;
+        }
+        const QString cancel =
+            request.CancelCaption.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0
+                ? AppTexts::kButtonCancel()
+                : request.CancelCaption;
+        const QString answer =
+            mApp.MyMsgBox(parent, request.Message, request.ShowCancel, request.Explanation,
+                          request.ActionCaption, request.CancelCaption, request.AlternateCaption,
+                          request.Caution ? QStringLiteral("Caution") : QStringLiteral("Note"));
+        // The same order the message box reads its buttons back in.
+        if (answer == request.ActionCaption)
+            return SettingsStore::MsgAnswer::Action;
+        if (request.ShowCancel && answer == cancel)
+            return SettingsStore::MsgAnswer::Cancel;
+        if (!request.AlternateCaption.isEmpty() && answer == request.AlternateCaption)
+            return SettingsStore::MsgAnswer::Alternate;
+        return SettingsStore::MsgAnswer::Cancel;
+    }
+
+    void ShowPlainMessage(const QString& text) override {
+        mApp.MyMsgBox(nullptr, text, false, QString(), QStringLiteral("OK"), QString(), QString(),
+                      QStringLiteral("Note"));
+    }
+
+    void Beep() override { QApplication::beep(); }
+
+    void Quit() override { mApp._FileQuit_Action(); }
+
+    SettingsWindowControls* ShowSettingsWindow() override {
+        QWidget* window =
+            mApp.EntryPoints.PreferencesInstance ? mApp.EntryPoints.PreferencesInstance() : nullptr;
+        if (!window)
+            return nullptr;
+        window->show();
+        window->raise();
+        return dynamic_cast<SettingsWindowControls*>(window);
+    }
+
+    bool IsEntryListOpen() const override { return mApp.ListWindowRef != 0; }
+    void CloseEntryList() override {
+        if (mApp.EntryPoints.CloseEntryList)
+            mApp.EntryPoints.CloseEntryList();
+    }
+    bool IsAssetManagerOpen() const override { return mApp.ListImageWindowRef != 0; }
+    void CloseAssetManager() override {
+        if (mApp.EntryPoints.CloseAssetManager)
+            mApp.EntryPoints.CloseAssetManager();
+    }
+
+    void ApplyEditorFont(const SettingsStore::EditorFont& font) override {
+        if (!mApp.EntryPoints.ApplyEditorFont)
+            return;
+        for (QWidget* editor : ListedEditors())
+            mApp.EntryPoints.ApplyEditorFont(editor, font);
+    }
+
+    void ApplyOgImageField(const QString& blogID, const QString& basename) override {
+        if (!mApp.EntryPoints.ApplyOgImageField)
+            return;
+        for (QWidget* editor : ListedEditors())
+            mApp.EntryPoints.ApplyOgImageField(editor, blogID, basename);
+    }
+
+    void ReloadEntryList(const SettingsStore::EntryListReload& reload) override {
+        if (mApp.EntryPoints.ReloadEntryList)
+            mApp.EntryPoints.ReloadEntryList(reload);
+    }
+
+private:
+    QList<QWidget*> ListedEditors() const {
+        QList<QWidget*> editors;
+        if (MenuItem* menu = WIndowMenu())
+            for (int i = 0; i < menu->Count(); ++i)
+                if (auto* item = qobject_cast<WindowMenuItem*>(menu->Item(i));
+                    item && item->mWindow)
+                    editors.append(item->mWindow.data());
+        return editors;
+    }
+
+    class App& mApp;
+};
+
+} // namespace
+
+// ---- ResponseCache ----
+
+bool ResponseCache::Lookup(const QString& key, QJsonValue* value) const {
+    QMutexLocker lock(&mLock);
+    const auto found = mItems.constFind(key);
+    if (found == mItems.constEnd())
+        return false;
+    if (value)
+        *value = found.value();
+    return true;
+}
+
+void ResponseCache::Store(const QString& key, const QJsonValue& value) {
+    QMutexLocker lock(&mLock);
+    mItems.insert(key, value);
+}
+
+int ResponseCache::Count() const {
+    QMutexLocker lock(&mLock);
+    return mItems.size();
+}
+
+QString ResponseCache::CategoriesKey(const QString& endpoint, int blogID) {
+    return endpoint + QStringLiteral("/sites/") + QString::number(blogID) +
+           QStringLiteral("/categories?fields=label,id,parent&updated_at=category");
+}
+
+// ---- App: creation and start-up ----
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("VORN"));
     setOrganizationName(QStringLiteral("VORN"));
     setApplicationVersion(QStringLiteral("1.0.0"));
+    setDesktopFileName(QStringLiteral("vorn"));
+    // Quitting runs through the quit command (see CheckLastWindowClosed).
     setQuitOnLastWindowClosed(false);
-    QTimer::singleShot(0, this, [this] { Event_Open(); });
+    FileTypes::_Initialize();
+    mMenuBar = new MainMenuBar(this);
+    AddApplicationMenuHandlers();
+    mMonitoringTimer = new QTimer(this);
+    mMonitoringTimer->setSingleShot(true);
+    mMonitoringTimer->setInterval(77);
+    connect(mMonitoringTimer, &QTimer::timeout, this, &App::MonitoringTimer_Action);
+    connect(this, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    Event_Activate();
+            });
 }
 
 App::~App() = default;
 
-void App::Event_Open() {}
+void App::Start(const QStringList& files) {
+    QTimer::singleShot(0, this, [this, files] {
+        Event_Open();
+        OpenHandedOverFiles(files);
+    });
+}
 
-class App* App() { return qobject_cast<class App*>(QCoreApplication::instance()); }
+void App::AddApplicationMenuHandlers() {
+    AddMenuHandler(nullptr, QStringLiteral("AppPreferences"),
+                   [this] { return _AppPreferences_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("AboutME"), [this] { return _AboutME_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("PanelsMinimize"),
+                   [this] { return _PanelsMinimize_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("FileQuit"), [this] { return _FileQuit_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("FileNew"), [this] { return _FileNew_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("FileOpen"), [this] { return _FileOpen_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("PanelsListEntries"),
+                   [this] { return _PanelsListEntries_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("PanelsPreferences"),
+                   [this] { return _PanelsPreferences_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("PanelsBringAlltoFront"),
+                   [this] { return _PanelsBringAlltoFront_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("HelpMarkdownSyntax"),
+                   [this] { return _HelpMarkdownSyntax_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("FileCloseAll"),
+                   [this] { return _FileCloseAll_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("PanelsListImages"),
+                   [this] { return _PanelsListImages_Action(); });
+    AddMenuHandler(nullptr, QStringLiteral("MenuWindowProperties"),
+                   MenuHandler([this](int index) { return _MenuWindowProperties_Action(index); }));
+}
+
+QString App::PanelPrefsPath() const {
+    return GetPreferencesFile(kPanelPrefs);
+}
+
+void App::Event_Open() {
+    CurrentLanguage = kCurrentLanguage();
+    APICache = std::make_shared<ResponseCache>();
+    if (QScreen* screen = primaryScreen()) {
+        const QRect geometry = screen->geometry();
+        EditorWIdth = static_cast<int>(geometry.width() * 0.7);
+        EditorHeight = static_cast<int>(geometry.height() * 0.8);
+    }
+    if (MenuItem* placeholder = MenuWindowPropertiesItem(0))
+        placeholder->SetVisible(false);
+    // Notifications exist when the desktop's service answers; the question is
+    // asked in the background so the first window does not wait for it.
+    MyNotificationCenter::Probe(this, [this](bool available) {
+        if (available && !NotificationCenter) {
+            NotificationCenter = new MyNotificationCenter(this);
+            IsMavericks = true;
+        }
+    });
+    PreferencesHeight = 272;
+    AppSettingsHost host(*this);
+    if (SettingsStore::ReadPreferences(*this, host) == SettingsStore::ReadResult::Reset)
+        return; // the settings were reset and the program is quitting
+    SetRecentItemMenu();
+    mMonitoringTimer->start();
+    if (EntryPoints.CreateWatcher)
+        EntryPoints.CreateWatcher();
+    if (IsFalse(ReadFromFile(PanelPrefsPath()))) {
+        if (QWidget* window =
+                EntryPoints.PreferencesInstance ? EntryPoints.PreferencesInstance() : nullptr)
+            window->hide();
+        WriteToFile(PanelPrefsPath(), QStringLiteral("false"));
+        PanelVisible = false;
+    }
+}
+
+void App::Event_Activate() {
+    AppOpened = true;
+}
+
+void App::MonitoringTimer_Action() {
+    mStartupDone = true;
+    if (!AppOpenDocument) {
+        if (IsTrue(CreateNewEntry)) {
+            NewEntry(false);
+        } else if (IsTrue(ReadFromFile(PanelPrefsPath()))) {
+            ShowSettingsWindowInUse();
+        }
+    }
+    // Without a menu bar of its own a desktop would show nothing at all here:
+    // the settings window stands in.
+    bool anyVisible = false;
+    for (QWidget* window : WindowList())
+        if (window->isVisible() && RoleOf(window) != WindowRole::Service)
+            anyVisible = true;
+    if (!anyVisible)
+        ShowSettingsWindowInUse();
+    emit StartupFinished();
+    if (QuitAfterStartup)
+        QTimer::singleShot(0, this, [this] { _FileQuit_Action(); });
+}
+
+void App::ShowSettingsWindowInUse() {
+    QWidget* window = EntryPoints.PreferencesInstance ? EntryPoints.PreferencesInstance() : nullptr;
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+    PanelVisible = true;
+}
+
+void App::OpenHandedOverFiles(const QStringList& paths) {
+    for (const QString& path : paths)
+        Event_OpenDocument(QFileInfo(path).absoluteFilePath());
+}
+
+void App::Event_OpenDocument(const QString& path) {
+    if (!AppOpened)
+        AppOpenDocument = true;
+    if (EntryPoints.OpenDocument)
+        EntryPoints.OpenDocument(path);
+}
+
+void App::SetSingleInstance(SingleInstance* instance) {
+    mSingleInstance = instance;
+    connect(instance, &SingleInstance::FilesReceived, this, &App::OpenHandedOverFiles);
+    connect(instance, &SingleInstance::ReopenRequested, this, [this] {
+        Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp"));
+        // A launch of the running program brings it forward.
+        QWidget* front = nullptr;
+        for (QWidget* window : WindowList())
+            if (window->isVisible() && RoleOf(window) != WindowRole::Service) {
+                front = window;
+                break;
+            }
+        if (front) {
+            front->raise();
+            front->activateWindow();
+        } else {
+            ShowSettingsWindowInUse();
+        }
+    });
+}
+
+// ---- Shut-down and re-open ----
+
+bool App::_FileQuit_Action() {
+    Quitting = true;
+    if (!ClosePreferencesAndWindowsForQuit()) {
+        // A window refused: the quit is off, and so is its flag, so a later
+        // close of the settings window is recorded again.
+        Quitting = false;
+        return true;
+    }
+    Event_Close();
+    exit(0);
+    return true;
+}
+
+bool App::ClosePreferencesAndWindowsForQuit() {
+    const QList<QWidget*> snapshot = WindowList();
+    for (const QPointer<QWidget> window : snapshot) {
+        if (!window)
+            continue;
+        if (!window->close())
+            return false;
+    }
+    return true;
+}
+
+void App::Event_Close() {
+    const QString general = GetPreferencesFile(QString::fromLatin1(SettingsStore::kGeneralFile));
+    // Written by hand to keep the members in their order: Link first, then Image.
+    const QString text =
+        QStringLiteral("{\"LinkInsertAsHTML\":\"%1\",\"ImageInsertAsHTML\":\"%2\"}")
+            .arg(LinkInsertAsHTML ? QStringLiteral("true") : QStringLiteral("false"),
+                 ImageInsertAsHTML ? QStringLiteral("true") : QStringLiteral("false"));
+    WriteToFile(general, text);
+    DeleteTmp(GetWorkingDir());
+}
+
+bool App::Event_HandleAppleEvent(const QString& eventClass, const QString& eventID) {
+    if (IsTrue(CreateNewEntry) &&
+        eventClass.compare(QLatin1String("aevt"), Qt::CaseInsensitive) == 0 &&
+        eventID.compare(QLatin1String("rapp"), Qt::CaseInsensitive) == 0) {
+        MenuItem* menu = WIndowMenu();
+        if (menu && menu->Count() == 0)
+            NewEntry(false);
+    }
+    return false;
+}
+
+void App::CheckLastWindowClosed() {
+    mLastWindowCheckQueued = false;
+    if (!QuitOnLastWindow || !mStartupDone || Quitting)
+        return;
+    if (QThread::currentThread()->loopLevel() > 1) {
+        // A modal dialog or a waiting request runs its own loop: look again later.
+        mLastWindowCheckQueued = true;
+        QTimer::singleShot(200, this, &App::CheckLastWindowClosed);
+        return;
+    }
+    for (QWidget* window : WindowList())
+        if (window->isVisible() && RoleOf(window) != WindowRole::Service)
+            return;
+    _FileQuit_Action();
+}
+
+// ---- Menus ----
+
+QMenuBar* App::BuildMenuBar(QWidget* window) {
+    return mMenuBar->BuildMenuBar(window);
+}
+
+void App::AddMenuHandler(QWidget* window, const QString& name, MenuHandler handler) {
+    const QString key = name.toLower();
+    if (!window) {
+        mAppHandlers.insert(key, std::move(handler));
+        return;
+    }
+    if (!mWindowBindings.contains(window))
+        connect(window, &QObject::destroyed, this,
+                [this, window] { mWindowBindings.remove(window); });
+    mWindowBindings[window].Handlers.insert(key, std::move(handler));
+}
+
+void App::AddMenuHandler(QWidget* window, const QString& name, std::function<bool()> handler) {
+    AddMenuHandler(window, name,
+                   MenuHandler([handler = std::move(handler)](int) { return handler(); }));
+}
+
+void App::SetEnableMenuItemsHandler(QWidget* window, std::function<void()> handler) {
+    if (!window)
+        return;
+    if (!mWindowBindings.contains(window))
+        connect(window, &QObject::destroyed, this,
+                [this, window] { mWindowBindings.remove(window); });
+    mWindowBindings[window].Enabler = std::move(handler);
+}
+
+namespace {
+
+// The standard editing commands act on the focused text control by themselves.
+bool StandardEditCommand(const QString& key) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        if (key == QLatin1String("editcut"))
+            line->cut();
+        else if (key == QLatin1String("editcopy"))
+            line->copy();
+        else if (key == QLatin1String("editpaste"))
+            line->paste();
+        else if (key == QLatin1String("editclear"))
+            line->del();
+        else if (key == QLatin1String("editselectall"))
+            line->selectAll();
+        else
+            return false;
+        return true;
+    }
+    auto text = [&](auto* edit) {
+        if (key == QLatin1String("editcut"))
+            edit->cut();
+        else if (key == QLatin1String("editcopy"))
+            edit->copy();
+        else if (key == QLatin1String("editpaste"))
+            edit->paste();
+        else if (key == QLatin1String("editclear")) {
+            QTextCursor cursor = edit->textCursor();
+            cursor.removeSelectedText();
+            edit->setTextCursor(cursor);
+        } else if (key == QLatin1String("editselectall"))
+            edit->selectAll();
+        else
+            return false;
+        return true;
+    };
+    if (auto* edit = qobject_cast<QTextEdit*>(focus))
+        return text(edit);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(focus))
+        return text(edit);
+    // Other controls (the web view) take the standard keys.
+    QKeySequence::StandardKey standard;
+    if (key == QLatin1String("editcut"))
+        standard = QKeySequence::Cut;
+    else if (key == QLatin1String("editcopy"))
+        standard = QKeySequence::Copy;
+    else if (key == QLatin1String("editpaste"))
+        standard = QKeySequence::Paste;
+    else if (key == QLatin1String("editselectall"))
+        standard = QKeySequence::SelectAll;
+    else
+        return false;
+    const QKeySequence keys(standard);
+    if (keys.isEmpty())
+        return false;
+    const QKeyCombination combination = keys[0];
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+    QApplication::sendEvent(focus, &press);
+    QApplication::sendEvent(focus, &release);
+    return true;
+}
+
+} // namespace
+
+bool App::DispatchMenuCommand(const QString& name, int index) {
+    const QString key = name.toLower();
+    if (QWidget* target = activeWindow()) {
+        const auto bindings = mWindowBindings.constFind(target);
+        if (bindings != mWindowBindings.constEnd()) {
+            const auto handler = bindings->Handlers.constFind(key);
+            if (handler != bindings->Handlers.constEnd()) {
+                const MenuHandler run = handler.value(); // the window may go while it runs
+                if (run(index))
+                    return true;
+            }
+        }
+    }
+    const auto handler = mAppHandlers.constFind(key);
+    if (handler != mAppHandlers.constEnd()) {
+        const MenuHandler run = handler.value();
+        if (run(index))
+            return true;
+    }
+    return StandardEditCommand(key);
+}
+
+void App::EnableMenuItems() {
+    for (MenuItem* item : mMenuBar->AllItems())
+        if (item->AutoEnable)
+            item->SetEnabled(true);
+    if (QWidget* target = activeWindow()) {
+        const auto bindings = mWindowBindings.constFind(target);
+        if (bindings != mWindowBindings.constEnd() && bindings->Enabler) {
+            const std::function<void()> enabler = bindings->Enabler;
+            enabler();
+        }
+    }
+    Event_EnableMenuItems();
+}
+
+void App::Event_EnableMenuItems() {
+    const QList<QWidget*> windows = WindowList();
+    MenuItem* closeAll = FileCloseAll();
+    MenuItem* minimize = PanelsMinimize();
+    closeAll->SetEnabled(false);
+    if (windows.isEmpty()) {
+        minimize->SetEnabled(false);
+    } else {
+        for (QWidget* window : windows)
+            if (window->isVisible()) {
+                closeAll->SetEnabled(true);
+                break;
+            }
+        minimize->SetEnabled(windows.first()->isVisible());
+    }
+    if (IsInEditEntry) {
+        if (IsActiveEditorSaveChanged) {
+            FileSave()->SetEnabled(true);
+            FileDeployEntry()->SetEnabled(true);
+        } else {
+            FileSave()->SetEnabled(false);
+        }
+    } else {
+        FileSave()->SetEnabled(false);
+        FileDeployEntry()->SetEnabled(false);
+    }
+    FileOpen()->SetEnabled(true);
+    FileNew()->SetEnabled(true);
+    PanelsListEntries()->SetEnabled(false);
+    PanelsListImages()->SetEnabled(false);
+    PanelsListEntries()->SetVisible(false);
+    if (!BlogID.isEmpty() && !Endpoint.isEmpty() && !Password.isEmpty() && !Username.isEmpty()) {
+        PanelsListEntries()->SetEnabled(true);
+        PanelsListEntries()->SetVisible(true);
+        PanelsListImages()->SetEnabled(true);
+    }
+    MenuItem* windowMenu = WIndowMenu();
+    bool matched = false;
+    for (int i = 0; i < windowMenu->Count(); ++i) {
+        auto* item = qobject_cast<WindowMenuItem*>(windowMenu->Item(i));
+        if (!item)
+            continue;
+        item->SetChecked(false);
+        if (item->mWindow && EntryPoints.EditorBodyText) {
+            const QStringList titleBody =
+                GetTitleBody(EntryPoints.EditorBodyText(item->mWindow), false);
+            if (!titleBody.isEmpty())
+                item->SetText(titleBody.first());
+        }
+        if (item->IsWindow(ActiveWin)) {
+            item->SetChecked(true);
+            matched = true;
+        }
+    }
+    if (!matched && windowMenu->Count() > 0) {
+        if (auto* first = qobject_cast<WindowMenuItem*>(windowMenu->Item(0))) {
+            first->SetChecked(true);
+            ActiveWin = first->mWindow;
+        }
+    }
+    MenuItem* panels = Panels();
+    PropSeparator()->SetVisible(false);
+    if (EntryPoints.SetWatcherTimer)
+        EntryPoints.SetWatcherTimer(false);
+    for (int i = 0; i < panels->Count(); ++i) {
+        if (!panels->Item(i)->Tag.isEmpty()) {
+            PropSeparator()->SetVisible(true);
+            if (EntryPoints.SetWatcherTimer)
+                EntryPoints.SetWatcherTimer(true);
+            break;
+        }
+    }
+}
+
+// ---- Application commands ----
+
+bool App::_AppPreferences_Action() {
+    QWidget* window = EntryPoints.PreferencesInstance ? EntryPoints.PreferencesInstance() : nullptr;
+    if (window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        window->update();
+    }
+    PanelVisible = true;
+    WriteToFile(PanelPrefsPath(), QStringLiteral("true"));
+    return true;
+}
+
+bool App::_PanelsPreferences_Action() {
+    return _AppPreferences_Action();
+}
+
+bool App::_AboutME_Action() {
+    QWidget* about = AboutWindow::Instance();
+    about->show();
+    about->raise();
+    about->activateWindow();
+    return true;
+}
+
+bool App::_PanelsMinimize_Action() {
+    for (QWidget* window : WindowList())
+        if (RoleOf(window) == WindowRole::Editor) {
+            window->showMinimized();
+            break;
+        }
+    return true;
+}
+
+bool App::_FileNew_Action() {
+    NewEntry(false);
+    return true;
+}
+
+bool App::_FileOpen_Action() {
+    if (EntryPoints.FileOpen)
+        return EntryPoints.FileOpen();
+    return true;
+}
+
+bool App::_PanelsListEntries_Action() {
+    if (ListWindowRef > 0) {
+        if (EntryPoints.ShowEntryList)
+            EntryPoints.ShowEntryList();
+        return true;
+    }
+    if (!EntryPoints.OpenEntryList)
+        return true;
+    EntryListRequest request;
+    request.Title = kListEntries() + QStringLiteral(" - ") + BlogName;
+    request.BlogID = static_cast<int>(SettingsStore::NumericValue(BlogID));
+    request.BlogName = BlogName;
+    request.EndPoint = Endpoint;
+    return EntryPoints.OpenEntryList(request);
+}
+
+bool App::_PanelsBringAlltoFront_Action() {
+    ActivateMe();
+    return true;
+}
+
+bool App::_HelpMarkdownSyntax_Action() {
+    QDesktopServices::openUrl(QUrl(kMarkdownSyntaxPage));
+    return true;
+}
+
+bool App::_FileCloseAll_Action() {
+    try {
+        const QList<QWidget*> snapshot = WindowList();
+        QList<QPointer<QWidget>> windows(snapshot.begin(), snapshot.end());
+        for (const QPointer<QWidget>& window : windows) {
+            // Hidden windows are service windows (the watcher, a settings window
+            // that holds queued uploads): they stay.
+            if (!window || !window->isVisible() || RoleOf(window) == WindowRole::Service)
+                continue;
+            window->close();
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool App::_PanelsListImages_Action() {
+    if (EntryPoints.AssetManager)
+        if (QWidget* manager = EntryPoints.AssetManager())
+            manager->setWindowTitle(kImagesList() + QStringLiteral(" - ") + BlogName);
+    return true;
+}
+
+bool App::_MenuWindowProperties_Action(int index) {
+    MenuItem* member = MenuWindowPropertiesItem(index);
+    if (!member)
+        return true;
+    bool ok = false;
+    const quintptr handle = member->Tag.toULongLong(&ok);
+    if (QWidget* window = ok ? WindowFromHandle(handle) : nullptr) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+    return true;
+}
+
+void App::CloseAppProps() {
+    InPropsClosing = true;
+    try {
+        for (auto it = PropWindows.constBegin(); it != PropWindows.constEnd(); ++it) {
+            const quintptr handle = it.value();
+            for (QWidget* window : WindowList())
+                if (WindowHandle(window) == handle)
+                    window->close();
+        }
+    } catch (...) {
+        return;
+    }
+    InPropsClosing = false;
+    PropWindows.clear();
+}
+
+// ---- Windows ----
+
+void App::SetWindowRole(QWidget* window, WindowRole role) {
+    if (!window)
+        return;
+    if (!mRoles.contains(window))
+        connect(window, &QObject::destroyed, this, [this, window] { mRoles.remove(window); });
+    mRoles.insert(window, role);
+}
+
+WindowRole App::RoleOf(const QWidget* window) const {
+    return mRoles.value(window, WindowRole::Other);
+}
+
+bool App::IsAppWindow(const QWidget* widget) const {
+    if (!widget || !widget->isWindow() || qobject_cast<const QMenu*>(widget))
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+    case Qt::SplashScreen:
+    case Qt::SubWindow:
+        return false;
+    default:
+        return true;
+    }
+}
+
+QList<QWidget*> App::WindowList() const {
+    QList<QWidget*> list;
+    for (const QPointer<QWidget>& window : mFrontOrder)
+        if (window && IsAppWindow(window) && !list.contains(window.data()))
+            list.append(window.data());
+    const QWidgetList all = topLevelWidgets();
+    for (QWidget* window : all)
+        if (IsAppWindow(window) && !list.contains(window))
+            list.append(window);
+    return list;
+}
+
+void App::NoteWindowInFront(QWidget* window) {
+    mFrontOrder.removeIf([window](const QPointer<QWidget>& p) { return !p || p.data() == window; });
+    mFrontOrder.prepend(window);
+}
+
+QWidget* App::WindowFromHandle(quintptr handle) const {
+    if (handle == 0)
+        return nullptr;
+    const QWidgetList all = topLevelWidgets();
+    for (QWidget* window : all)
+        if (WindowHandle(window) == handle)
+            return window;
+    return nullptr;
+}
+
+QWidget* App::GetActiveDoc() {
+    MenuItem* menu = WIndowMenu();
+    const int count = menu->Count();
+    for (int i = 0; i < count; ++i)
+        if (auto* item = qobject_cast<WindowMenuItem*>(menu->Item(i));
+            item && item->IsWindow(ActiveWin))
+            return item->mWindow;
+    if (count > 0)
+        if (auto* first = qobject_cast<WindowMenuItem*>(menu->Item(0))) {
+            first->SetChecked(true);
+            ActiveWin = first->mWindow;
+            return first->mWindow;
+        }
+    return nullptr;
+}
+
+void App::CloseThisWindow(QWidget* editor) {
+    MenuItem* menu = WIndowMenu();
+    const int count = menu->Count();
+    for (int i = 0; i < count; ++i)
+        if (auto* item = qobject_cast<WindowMenuItem*>(menu->Item(i));
+            item && item->IsWindow(editor)) {
+            menu->Remove(i);
+            editor->close();
+            return;
+        }
+}
+
+MenuItem* App::AddWindowMenuItem(QWidget* editor) {
+    auto* item = new WindowMenuItem(editor);
+    item->SetText(editor ? editor->windowTitle() : QString());
+    WIndowMenu()->Append(item);
+    return item;
+}
+
+// ---- Shared operations ----
+
+void App::InitAPI() {
+    if (Username.isEmpty() || Password.isEmpty() || CGIPath.isEmpty())
+        return;
+    auto client = std::make_shared<RIRoroDIZ>();
+    client->UserName = Username;
+    client->Password = Password;
+    client->CGIPath = CGIPath;
+    client->DataAPIScript = DataAPIScript;
+    client->AuthRemember = true;
+    client->ClientID = QStringLiteral("VORN");
+    client->APIVersion = APIVersion;
+    DataAPI.set(std::move(client));
+}
+
+qint32 App::GetEpoc() {
+    return static_cast<qint32>(QDateTime::currentSecsSinceEpoch());
+}
+
+QString App::MyMsgBox(QWidget* parent, const QString& message, bool withCancel,
+                      const QString& explanation, const QString& actionCaption,
+                      const QString& cancelCaption, const QString& alternateCaption,
+                      const QString& icon) {
+    MsgBoxRequest request;
+    request.Parent = parent;
+    request.Message = message;
+    request.Explanation = explanation;
+    request.Caution = icon.compare(QLatin1String("Caution"), Qt::CaseInsensitive) == 0;
+    request.ActionCaption = actionCaption;
+    request.ShowCancel = withCancel;
+    if (withCancel)
+        request.CancelCaption =
+            cancelCaption.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0
+                ? kButtonCancel()
+                : cancelCaption;
+    request.ShowAlternate = !alternateCaption.isEmpty();
+    request.AlternateCaption = alternateCaption;
+
+    if (mPromptSeam) {
+        // The seam names the pressed button by its caption; it is read back in
+        // the same order as the buttons of a real dialog.
+        const QString pressed = mPromptSeam(request);
+        if (pressed == request.ActionCaption)
+            return request.ActionCaption;
+        if (request.ShowCancel && pressed == request.CancelCaption)
+            return request.CancelCaption;
+        if (request.ShowAlternate && pressed == request.AlternateCaption)
+            return request.AlternateCaption;
+        return QString();
+    }
+
+    QMessageBox box(parent);
+    box.setIcon(request.Caution ? QMessageBox::Warning : QMessageBox::Information);
+    box.setText(message);
+    box.setInformativeText(explanation);
+    if (parent)
+        box.setWindowModality(Qt::WindowModal);
+    QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
+    QPushButton* cancel = nullptr;
+    QPushButton* alternate = nullptr;
+    if (request.ShowCancel)
+        cancel = box.addButton(request.CancelCaption, QMessageBox::RejectRole);
+    if (request.ShowAlternate)
+        alternate = box.addButton(alternateCaption, QMessageBox::DestructiveRole);
+    box.setDefaultButton(action);
+    if (cancel)
+        box.setEscapeButton(cancel);
+    box.exec();
+    // The pressed button is told by the button itself: desktops may add
+    // accelerator marks to the captions.
+    QAbstractButton* pressed = box.clickedButton();
+    if (pressed && pressed == action)
+        return request.ActionCaption;
+    if (pressed && pressed == cancel)
+        return request.CancelCaption;
+    if (pressed && pressed == alternate)
+        return request.AlternateCaption;
+    return QString();
+}
+
+QString App::Translate(const QString& text, const QString& value1, const QString& value2,
+                       const QString& value3, const QString& value4) {
+    QString result = text;
+    const QString* values[] = {&value1, &value2, &value3, &value4};
+    for (int i = 0; i < 4; ++i) {
+        const QString placeholder = QStringLiteral("[_%1]").arg(i + 1);
+        const qsizetype at = result.indexOf(placeholder);
+        if (at >= 0)
+            result.replace(at, placeholder.size(), *values[i]);
+    }
+    return result;
+}
+
+void App::CreateMessage(const QString& title, const QString& text) {
+    if (!NotificationCenter)
+        return;
+    NotificationCenter->DeliverNotification(title, text);
+}
+
+// ---- Unhandled errors ----
+
+void App::ReportUnhandledException() {
+    QMetaObject::invokeMethod(
+        this, [this] { Event_UnhandledException(); }, Qt::QueuedConnection);
+}
+
+bool App::Event_UnhandledException() {
+    // One report at a time: an error while the report is up is not stacked
+    // onto it (a repeating timer would otherwise open box after box).
+    if (mInExceptionHandler)
+        return true;
+    mInExceptionHandler = true;
+    try {
+        if (PanelVisible && EntryPoints.PreferencesResetProgress)
+            EntryPoints.PreferencesResetProgress();
+    } catch (...) {
+    }
+    try {
+        QWidget* parent = ActiveWIndow.data();
+        if (parent && !IsAppWindow(parent))
+            parent = nullptr;
+        if (!parent) {
+            for (QWidget* window : WindowList()) {
+                const WindowRole role = RoleOf(window);
+                if (role == WindowRole::Editor || role == WindowRole::Preferences ||
+                    role == WindowRole::Large) {
+                    window->show();
+                    parent = window;
+                    break;
+                }
+            }
+        }
+        if (!parent)
+            parent = AboutWindow::Instance();
+        MyMsgBox(parent, kErrorMessage(), false, QString(), QStringLiteral("OK"),
+                 QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+    } catch (...) {
+    }
+    mInExceptionHandler = false;
+    return true;
+}
+
+bool App::notify(QObject* receiver, QEvent* event) {
+    try {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // Enabling runs before a shortcut is matched, so the shortcut of an
+            // item that the enabling disables does nothing.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                EnableMenuItems();
+            break;
+        }
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+            if (receiver->isWidgetType()) {
+                auto* widget = static_cast<QWidget*>(receiver);
+                if (IsAppWindow(widget))
+                    NoteWindowInFront(widget);
+            }
+            break;
+        default:
+            break;
+        }
+        const bool result = QApplication::notify(receiver, event);
+        if (event->type() == QEvent::Close && event->isAccepted() && receiver->isWidgetType() &&
+            IsAppWindow(static_cast<QWidget*>(receiver)) && mStartupDone &&
+            !mLastWindowCheckQueued) {
+            mLastWindowCheckQueued = true;
+            QTimer::singleShot(0, this, &App::CheckLastWindowClosed);
+        }
+        return result;
+    } catch (...) {
+        Event_UnhandledException();
+        return false;
+    }
+}
+
+// ---- The settings store's operations ----
+
+void App::ReadPreferences() {
+    AppSettingsHost host(*this);
+    SettingsStore::ReadPreferences(*this, host);
+}
+
+void App::SetRecentItemMenu() {
+    MenuItem* recent = FileOpenRecent();
+    if (!recent)
+        return;
+    recent->RemoveAll();
+    const QList<SettingsStore::RecentItem> entries = SettingsStore::RecentItemEntries();
+    for (const SettingsStore::RecentItem& entry : entries) {
+        auto* item = new RecentMenuItem();
+        item->SetText(entry.Caption);
+        item->RecentItem = entry.LinkPath;
+        item->TargetPath = entry.TargetPath;
+        recent->Append(item);
+    }
+    if (entries.isEmpty()) {
+        recent->SetVisible(false);
+        return;
+    }
+    recent->SetVisible(true);
+    recent->Append(new MenuItem(QString(), QStringLiteral("-")));
+    auto* clear = new RecentMenuItem();
+    clear->SetText(kMenuClearHistory());
+    clear->ClearHistory = true;
+    recent->Append(clear);
+}
+
+void App::SetRecentItem(const QString& documentPath) {
+    SettingsStore::SetRecentItem(documentPath);
+    SetRecentItemMenu();
+}
+
+QString App::GetPreferencesFile(const QString& name) const {
+    return SettingsStore::GetPreferencesFile(name);
+}
+QString App::GetWorkingDir() const {
+    return SettingsStore::GetWorkingDir();
+}
+QString App::ReadFromFile(const QString& path) const {
+    return SettingsStore::ReadFromFile(path);
+}
+void App::WriteToFile(const QString& path, const QString& text, bool binary) {
+    SettingsStore::WriteToFile(path, text, binary);
+}
+void App::DeleteTmp(const QString& path) {
+    SettingsStore::DeleteTmp(path);
+}
+QString App::GetTemporaryItem(bool asFolder, const QString& extension) {
+    return SettingsStore::GetTemporaryItem(asFolder, extension);
+}
+QString App::GetOGImageBasename(const QString& endpoint, int blogID) const {
+    return SettingsStore::GetOGImageBasename(endpoint, blogID);
+}
+
+QWidget* App::NewEntry(bool forDocument) {
+    return EntryPoints.NewEntry ? EntryPoints.NewEntry(forDocument) : nullptr;
+}
+
+QStringList App::GetTitleBody(const QString& text, bool withBody) const {
+    return EntryPoints.GetTitleBody ? EntryPoints.GetTitleBody(text, withBody) : QStringList();
+}
+
+class App* App() {
+    return qobject_cast<class App*>(QCoreApplication::instance());
+}

@@ -1,21 +1,308 @@
 #pragma once
 
+#include "app/EntryPoints.h"
 #include "settings/AppSettings.h"
 #include "texts/AppTexts.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class MainMenuBar;
+class MenuItem;
+class MyNotificationCenter;
+class QMenuBar;
+class QTimer;
+class RIRoroDIZ;
+class SingleInstance;
+
+// The response cache of the run: Data API list replies (a blog's categories)
+// under "<endpoint>/sites/<id>/categories?...". The entry list's worker thread
+// and the editors use it, so every access is locked.
+class ResponseCache {
+public:
+    // True and the stored value (which may be null) when the key is present.
+    bool Lookup(const QString& key, QJsonValue* value) const;
+    void Store(const QString& key, const QJsonValue& value);
+    int Count() const;
+    // The key for a blog's category list.
+    static QString CategoriesKey(const QString& endpoint, int blogID);
+
+private:
+    mutable QMutex mLock;
+    QHash<QString, QJsonValue> mItems;
+};
+
+// What a message box shows; handed to the prompt seam in place of a dialog.
+struct MsgBoxRequest {
+    QWidget* Parent = nullptr;
+    QString Message;
+    QString Explanation;
+    bool Caution = false;
+    QString ActionCaption;
+    bool ShowCancel = false;
+    QString CancelCaption; // already localized
+    bool ShowAlternate = false;
+    QString AlternateCaption;
+};
+
+// The role a top-level window plays for the application's bookkeeping.
+enum class WindowRole {
+    Other,        // dialogs, small windows
+    Editor,       // an entry editor
+    Preferences,  // the settings window
+    EntryList,    // the entry list
+    AssetManager, // the image asset manager
+    Large,        // a sheet with many controls (metadata, date picker, image sheet)
+    Service,      // hidden windows that host timers or queues
+};
+
+// Menu command handlers take the item's index (only the property-window set
+// uses it) and say whether they handled the command.
+using MenuHandler = std::function<bool(int index)>;
 
 // The program's single application object: the settings as properties, the
 // shared helpers and the window bookkeeping. Windows reach it through App().
+// The shared Data API client as App holds it. The entry list's worker thread
+// reads it (and may set it through InitAPI) while the main thread replaces it,
+// so it is read and written under a lock; a caller keeps the client it got
+// alive for as long as it uses it (App()->DataAPI->Get(...) holds it for the
+// whole call).
+class SharedDataAPI {
+public:
+    std::shared_ptr<RIRoroDIZ> get() const {
+        QMutexLocker lock(&mLock);
+        return mClient;
+    }
+    void set(std::shared_ptr<RIRoroDIZ> client) {
+        QMutexLocker lock(&mLock);
+        mClient = std::move(client);
+    }
+    std::shared_ptr<RIRoroDIZ> operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+
+private:
+    mutable QMutex mLock;
+    std::shared_ptr<RIRoroDIZ> mClient;
+};
+
 class App : public QApplication, public AppTexts, public AppSettings {
     Q_OBJECT
 public:
     App(int& argc, char** argv);
     ~App() override;
 
-    // The application's open event: runs once the event loop has started.
+    // ---- Server connection (besides the settings) ----
+    SharedDataAPI DataAPI; // the shared client; replaced only by InitAPI
+
+    // ---- Window bookkeeping ----
+    QPointer<QWidget> ActiveWin;    // the current entry editor
+    QPointer<QWidget> ActiveWIndow; // the main window activated last (held weakly)
+    bool IsInEditEntry = false;
+    bool IsActiveEditorSaveChanged = false;
+    bool PanelVisible = false;
+    int PreferencesHeight = 300;
+    quintptr ListWindowRef = 0;
+    quintptr ListImageWindowRef = 0;
+    bool IsListImageWindow = false;
+    bool ImageManagerVisible = false;
+    QMap<QString, quintptr> PropWindows; // asset id -> property window handle
+    bool InPropsClosing = false;
+    int QLLeft = 0, QLTop = 0, QLWidth = 0, QLHeight = 0;
+    bool QLSetPos = false;
+    quintptr CurrentWindowID = 0;
+    int mWindowCounter = 0;
+
+    // ---- Application state ----
+    bool Quitting = false;
+    bool AppOpened = false;
+    bool AppOpenDocument = false;
+    bool IsMavericks = false; // user notifications are available
+    QString CurrentLanguage = QStringLiteral("en_us");
+
+    // ---- Shared objects and caches ----
+    std::shared_ptr<ResponseCache> APICache; // made by the open event
+    MyNotificationCenter* NotificationCenter = nullptr;
+    QStringList UploadResults;
+    QVariantMap EditingItems;
+    QString FindString;
+    QString ReplaceString;
+    QString PageSetupSettings;
+    QColor LastSelectColor = QColor(0, 0, 0);
+
+    // ---- Entry points that the window libraries fill ----
+    AppEntryPoints EntryPoints;
+
+    // ---- Events ----
     void Event_Open();
+    void Event_Activate();
+    void Event_Close();
+    void Event_OpenDocument(const QString& path);
+    // The re-open event: a second launch without files.
+    bool Event_HandleAppleEvent(const QString& eventClass, const QString& eventID);
+    void Event_EnableMenuItems();
+    bool Event_UnhandledException();
+
+    // The start-up decision that runs 77 ms after the open event.
+    void MonitoringTimer_Action();
+    QTimer* MonitoringTimer() const { return mMonitoringTimer; }
+
+    // ---- Menu handlers ----
+    bool _AppPreferences_Action();
+    bool _AboutME_Action();
+    bool _PanelsMinimize_Action();
+    bool _FileQuit_Action();
+    bool _FileNew_Action();
+    bool _FileOpen_Action();
+    bool _PanelsListEntries_Action();
+    bool _PanelsPreferences_Action();
+    bool _PanelsBringAlltoFront_Action();
+    bool _HelpMarkdownSyntax_Action();
+    bool _FileCloseAll_Action();
+    bool _PanelsListImages_Action();
+    bool _MenuWindowProperties_Action(int index);
+    void CloseAppProps();
+
+    // ---- Menus ----
+    MainMenuBar* MenuBar() const { return mMenuBar; }
+    // Gives a top-level window its menu bar built from the shared items.
+    QMenuBar* BuildMenuBar(QWidget* window);
+    // Binds a command name (ignoring case) for a window; nil binds it for the
+    // application. A window's bindings go when the window is destroyed.
+    void AddMenuHandler(QWidget* window, const QString& name, MenuHandler handler);
+    void AddMenuHandler(QWidget* window, const QString& name, std::function<bool()> handler);
+    // The window's own menu enabling, run while it is the active window.
+    void SetEnableMenuItemsHandler(QWidget* window, std::function<void()> handler);
+    // Dispatches a chosen command: the active window's handler, else the
+    // application's, else the standard editing commands of the focused text
+    // control. True when something handled it.
+    bool DispatchMenuCommand(const QString& name, int index = 0);
+    // Menu enabling: items with auto-enable are enabled, the active window's
+    // enabling runs, then the application's. Runs before a menu shows and
+    // before a shortcut acts.
+    void EnableMenuItems();
+
+    // ---- Windows ----
+    void SetWindowRole(QWidget* window, WindowRole role);
+    WindowRole RoleOf(const QWidget* window) const;
+    // The application's windows front to back (last shown or activated first),
+    // hidden ones included.
+    QList<QWidget*> WindowList() const;
+    static quintptr WindowHandle(const QWidget* window) {
+        return reinterpret_cast<quintptr>(window);
+    }
+    // The open window with this handle, or nil (never dereferences a stale handle).
+    QWidget* WindowFromHandle(quintptr handle) const;
+    // The active entry editor as the Window menu knows it.
+    QWidget* GetActiveDoc();
+    // Removes an editor's Window-menu item and closes the editor.
+    void CloseThisWindow(QWidget* editor);
+    // Appends the Window-menu item of a new editor (the new-editor path).
+    MenuItem* AddWindowMenuItem(QWidget* editor);
+
+    // ---- Shared operations ----
+    void InitAPI();
+    static qint32 GetEpoc();
+    // The message box; returns the pressed button's caption, or "".
+    QString MyMsgBox(QWidget* parent, const QString& message, bool withCancel,
+                     const QString& explanation, const QString& actionCaption,
+                     const QString& cancelCaption, const QString& alternateCaption,
+                     const QString& icon);
+    // Tests answer message boxes here instead of a dialog: the seam gets the
+    // request and returns the caption of the button "pressed".
+    void SetPromptSeam(std::function<QString(const MsgBoxRequest&)> seam) {
+        mPromptSeam = std::move(seam);
+    }
+    static QString Translate(const QString& text, const QString& value1 = QString(),
+                             const QString& value2 = QString(), const QString& value3 = QString(),
+                             const QString& value4 = QString());
+    void CreateMessage(const QString& title, const QString& text);
+    // Hands an exception caught on a worker thread to the handler on the main thread.
+    void ReportUnhandledException();
+
+    // The settings store's operations on this object.
+    void ReadPreferences();
+    void SetRecentItemMenu();
+    void SetRecentItem(const QString& documentPath);
+    QString GetPreferencesFile(const QString& name) const;
+    QString GetWorkingDir() const;
+    QString ReadFromFile(const QString& path) const;
+    void WriteToFile(const QString& path, const QString& text, bool binary = false);
+    void DeleteTmp(const QString& path);
+    QString GetTemporaryItem(bool asFolder, const QString& extension = QString());
+    QString GetOGImageBasename(const QString& endpoint, int blogID) const;
+
+    // Entry documents (filled by the editor library).
+    QWidget* NewEntry(bool forDocument);
+    QStringList GetTitleBody(const QString& text, bool withBody) const;
+
+    // Starts the program once the event loop runs: the open event, then the
+    // files given on the command line.
+    void Start(const QStringList& files);
+    // Files given on the command line or forwarded by a second launch.
+    void OpenHandedOverFiles(const QStringList& paths);
+    // Quits once the start-up decision has run (a test hook of the program).
+    bool QuitAfterStartup = false;
+    // When the last visible window closes, the program quits (after start-up).
+    bool QuitOnLastWindow = true;
+    // The single-instance server (main sets it up).
+    void SetSingleInstance(SingleInstance* instance);
+
+signals:
+    // The start-up decision has run.
+    void StartupFinished();
+
+protected:
+    bool notify(QObject* receiver, QEvent* event) override;
+    QObject* aevents = nullptr; // the application-events listener has no counterpart here
+
+private:
+    void AddApplicationMenuHandlers();
+    void ShowSettingsWindowInUse();
+    void CheckLastWindowClosed();
+    void NoteWindowInFront(QWidget* window);
+    bool IsAppWindow(const QWidget* widget) const;
+    bool ClosePreferencesAndWindowsForQuit();
+    QString PanelPrefsPath() const;
+
+    MainMenuBar* mMenuBar = nullptr;
+    QTimer* mMonitoringTimer = nullptr;
+    SingleInstance* mSingleInstance = nullptr;
+    std::function<QString(const MsgBoxRequest&)> mPromptSeam;
+    struct WindowBindings {
+        QHash<QString, MenuHandler> Handlers;
+        std::function<void()> Enabler;
+    };
+    QHash<const QWidget*, WindowBindings> mWindowBindings;
+    QHash<QString, MenuHandler> mAppHandlers;
+    QHash<const QWidget*, WindowRole> mRoles;
+    QList<QPointer<QWidget>> mFrontOrder;
+    bool mStartupDone = false;
+    bool mInExceptionHandler = false;
+    bool mLastWindowCheckQueued = false;
 };
 
 // The running application object; nil when none is running or it is not an App.
 class App* App();
+
+// Runs a worker's body; an exception it throws goes to the application's
+// handler of unhandled errors on the main thread, and the worker ends quietly.
+template <typename Body> void RunGuarded(Body&& body) {
+    try {
+        body();
+    } catch (...) {
+        if (class App* app = App())
+            app->ReportUnhandledException();
+    }
+}

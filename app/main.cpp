@@ -1,6 +1,36 @@
 #include "app/App.h"
+#include "app/SingleInstance.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+// Each window library fills the application's entry points here, once, before
+// the event loop runs. A library that is not part of the program yet leaves
+// its commands doing nothing.
+static void RegisterWindowLibraries() {
+    // The settings window: RegisterPreferencesWindow() from preferences/Preferences.h.
+}
 
 int main(int argc, char** argv) {
     class App app(argc, argv);
+
+    QStringList files;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        files.append(QFileInfo(arguments.at(i)).absoluteFilePath());
+
+    // A VORN of this user and settings folder runs already: it takes the files
+    // (without files: re-opens) and this launch ends.
+    if (SingleInstance::SendToRunning(files))
+        return 0;
+    SingleInstance instance;
+    instance.Listen();
+    app.SetSingleInstance(&instance);
+
+    // Test hook: quit through the normal quit steps once started.
+    app.QuitAfterStartup = qEnvironmentVariableIntValue("VORN_QUIT_AFTER_STARTUP") == 1;
+
+    RegisterWindowLibraries();
+    app.Start(files);
     return app.exec();
 }

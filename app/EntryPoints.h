@@ -1,0 +1,68 @@
+#pragma once
+
+#include "settings/SettingsInterfaces.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// What the entry-list command hands the entry list when it opens it.
+struct EntryListRequest {
+    QString Title;    // kListEntries + " - " + blog name
+    int BlogID = 0;   // numeric value of App.BlogID (0 when it holds no number)
+    QString BlogName; // App.BlogName
+    QString EndPoint; // App.Endpoint
+};
+
+// The window entry points. The application never includes a window's header:
+// each window library fills its entry points once at start-up (its
+// Register...() function, called from main). An entry point that is still
+// empty makes its command do nothing.
+struct AppEntryPoints {
+    // The settings window. Instance: the single window, created (visible) when
+    // missing. Existing: the window or nil.
+    std::function<QWidget*()> PreferencesInstance;
+    std::function<QWidget*()> PreferencesExisting;
+    // After an error reached the event loop while the settings window is in
+    // use: hides its connection-test and blog-list progress bars and ends the
+    // upload display (EndUpload with no file and blog id "0").
+    std::function<void()> PreferencesResetProgress;
+
+    // Entry editors and documents.
+    // App.NewEntry: a new editor (false: a new entry from the template).
+    std::function<QWidget*(bool forDocument)> NewEntry;
+    // App.Event_OpenDocument after its own first step: a handed-over file.
+    std::function<void(const QString& path)> OpenDocument;
+    // App._FileOpen_Action.
+    std::function<bool()> FileOpen;
+    // The whole text of an editor's body text area.
+    std::function<QString(QWidget* editor)> EditorBodyText;
+    // App.GetTitleBody: title and body of an entry's text.
+    std::function<QStringList(const QString& text, bool withBody)> GetTitleBody;
+    // Applies the font settings / og:image field to the listed editors
+    // (given in Window-menu order).
+    std::function<void(QWidget* editor, const SettingsStore::EditorFont& font)> ApplyEditorFont;
+    std::function<void(QWidget* editor, const QString& blogID, const QString& basename)>
+        ApplyOgImageField;
+
+    // The entry list. ShowEntryList brings the open list forward; OpenEntryList
+    // creates it when missing, sets it up from the request and loads its first
+    // page (its own page size), returning what the page load returns.
+    std::function<void()> ShowEntryList;
+    std::function<bool(const EntryListRequest& request)> OpenEntryList;
+    std::function<void(const SettingsStore::EntryListReload& reload)> ReloadEntryList;
+    std::function<void()> CloseEntryList;
+
+    // The image asset manager: shown (created when missing); the application
+    // then sets its title.
+    std::function<QWidget*()> AssetManager;
+    std::function<void()> CloseAssetManager;
+
+    // The hidden watcher window: created at start-up; its 600 ms timer is set
+    // repeating (true) or off (false) by the menu enabling.
+    std::function<void()> CreateWatcher;
+    std::function<void(bool repeating)> SetWatcherTimer;
+};

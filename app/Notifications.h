@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// The desktop's user-notification service (org.freedesktop.Notifications on
+// the session bus). Notifications are shown at once, also while VORN is the
+// active application; clicking one does nothing in VORN.
+class MyNotificationCenter : public QObject {
+    Q_OBJECT
+public:
+    explicit MyNotificationCenter(QObject* parent = nullptr);
+
+    // Asks the service whether it answers; calls `done` on the main thread with
+    // the answer. Never blocks.
+    static void Probe(QObject* context, std::function<void(bool available)> done);
+
+    // Posts one notification with a title and a text; false when the bus
+    // refused the message.
+    bool DeliverNotification(const QString& title, const QString& text);
+
+    // Tests count what was posted here.
+    int Delivered() const { return mDelivered; }
+
+private:
+    int mDelivered = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+
+// One VORN per user and settings folder. The first launch listens on a local
+// socket that only its own user may open; a later launch hands its files to it
+// (or, without files, asks it to re-open) and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleInstance(QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // The socket name: per user and per settings folder, so a test with its
+    // own settings folder never meets a running VORN.
+    static QString ServerName();
+
+    // A second launch: sends the files (absolute paths; empty for re-open) to
+    // the running instance. False when no instance answered.
+    static bool SendToRunning(const QStringList& files, int timeoutMs = 1000);
+
+    // The first launch: starts listening. False when the socket cannot be made.
+    bool Listen();
+
+signals:
+    // Files handed over by a second launch (absolute paths).
+    void FilesReceived(const QStringList& files);
+    // A second launch without files.
+    void ReopenRequested();
+
+private:
+    void Accept();
+    QLocalServer* mServer = nullptr;
+};
