@@ -1,29 +1,198 @@
 #include "settings/FileHelpers.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
+
 namespace SettingsStore {
+
+namespace {
+
+// How often a failing write is tried in all.
+constexpr int kWriteAttempts = 3;
+
+QString BaseFolder(QStandardPaths::StandardLocation location) {
+    const QString base = QStandardPaths::writableLocation(location);
+    if (base.isEmpty())
+        throw SettingsError(QStringLiteral("No user folder for VORN's files."));
+    return QDir::cleanPath(base);
+}
+
+// Makes `path` a folder (with its missing parents); throws when it cannot.
+void EnsureFolder(const QString& path) {
+    QFileInfo info(path);
+    if (info.isDir())
+        return;
+    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+        throw SettingsError(QStringLiteral("Cannot create the folder \"%1\".").arg(path));
+}
+
+// Our own top folders: $XDG_CONFIG_HOME/VORN and $XDG_CACHE_HOME/VORN.
+QString ConfigRoot() {
+    return BaseFolder(QStandardPaths::GenericConfigLocation) + u'/' + AppIdentifier();
+}
+QString CacheRoot() {
+    return BaseFolder(QStandardPaths::GenericCacheLocation) + u'/' + AppIdentifier();
+}
+
+// The path with its existing parent folder resolved (symbolic links in the
+// parents followed, the last element kept as it is).
+QString ResolvedPath(const QString& path) {
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    const QString parent = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (parent.isEmpty())
+        return info.absoluteFilePath();
+    return QDir::cleanPath(parent + u'/' + info.fileName());
+}
+
+bool IsWithin(const QString& path, const QString& root) {
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    const QString r = canonicalRoot.isEmpty() ? QDir::cleanPath(root) : canonicalRoot;
+    return path == r || path.startsWith(r + u'/');
+}
+
+void RemoveTree(const QString& path) {
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(path.toStdString()), error);
+}
+
+bool WriteOnce(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    const QString parent = info.absolutePath();
+    if (!QFileInfo(parent).isDir() && !QDir().mkdir(parent))
+        return false;
+    QSaveFile file(path);
+    // Unbuffered, so a short write shows in the count written and is never
+    // committed as the whole file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    if (path.isEmpty())
+        throw SettingsError(QStringLiteral("No file to write."));
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+        if (WriteOnce(path, bytes))
+            return;
+        // A folder (or a dangling entry) standing where the file belongs is
+        // removed before the next try; an existing file is never removed, so
+        // a failed write leaves it whole.
+        const QFileInfo target(path);
+        if ((target.isDir() || (target.isSymLink() && !target.exists())) &&
+            IsInsideOwnFolders(path))
+            RemoveTree(path);
+    }
+    throw SettingsError(QStringLiteral("Cannot write the file \"%1\".").arg(path));
+}
+
+} // namespace
+
 SettingsError::SettingsError(const QString& what) : std::runtime_error(what.toStdString()) {}
+
 QString AppIdentifier() {
     return QStringLiteral("VORN");
 }
+
 QString PreferencesFolder() {
-    return {};
+    const QString folder = ConfigRoot();
+    EnsureFolder(folder);
+    return folder;
 }
-QString GetPreferencesFile(const QString&) {
-    return {};
+
+QString GetPreferencesFile(const QString& name) {
+    return PreferencesFolder() + u'/' + name;
 }
-QString ReadFromFile(const QString&) {
-    return {};
+
+QString ReadFromFile(const QString& path) {
+    if (path.isEmpty())
+        throw SettingsError(QStringLiteral("No file to read."));
+    QFile file(path);
+    if (!file.exists())
+        return QString();
+    if (!file.open(QIODevice::ReadOnly))
+        throw SettingsError(QStringLiteral("Cannot read the file \"%1\".").arg(path));
+    return QString::fromUtf8(file.readAll());
 }
-void WriteToFile(const QString&, const QString&, bool) {}
-void WriteToFile(const QString&, const QByteArray&) {}
-void DeleteTmp(const QString&) {}
+
+void WriteToFile(const QString& path, const QString& text, bool binary) {
+    Q_UNUSED(binary); // both modes write the text's bytes unchanged
+    WriteBytes(path, text.toUtf8());
+}
+
+void WriteToFile(const QString& path, const QByteArray& bytes) {
+    WriteBytes(path, bytes);
+}
+
+void DeleteTmp(const QString& path) {
+    try {
+        if (path.isEmpty())
+            return;
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            return;
+        if (!IsInsideOwnFolders(path))
+            return;
+        RemoveTree(ResolvedPath(path));
+    } catch (...) {
+        // Nothing to report: a leftover is removed at the next clean-up.
+    }
+}
+
 QString GetWorkingDir() {
-    return {};
+    const QString folder = CacheRoot() + QStringLiteral("/Cleanup At Startup/") + AppIdentifier();
+    EnsureFolder(folder);
+    return folder;
 }
-QString GetTemporaryItem(bool, const QString&) {
-    return {};
+
+QString GetTemporaryItem(bool asFolder, const QString& extension) {
+    const QString folder = GetWorkingDir();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        quint64 random[2];
+        QRandomGenerator::system()->fillRange(random);
+        const QString digits = QStringLiteral("%1%2")
+                                   .arg(random[0], 16, 16, QLatin1Char('0'))
+                                   .arg(random[1], 16, 16, QLatin1Char('0'));
+        // Seconds since 1 January 1904, counted in local time.
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 seconds = QDateTime(QDate(1904, 1, 1), QTime(0, 0)).secsTo(now) +
+                               now.offsetFromUtc() -
+                               QDateTime(QDate(1904, 1, 1), QTime(0, 0)).offsetFromUtc();
+        QString name = digits + u'-' + QString::number(seconds);
+        if (!extension.isEmpty())
+            name += u'.' + extension;
+        const QString item = folder + u'/' + name;
+        const QFileInfo info(item);
+        if (info.exists() || info.isSymLink())
+            continue;
+        if (asFolder) {
+            // mkdir fails when another caller made it first: draw again.
+            if (!QDir(folder).mkdir(name))
+                continue;
+        }
+        return item;
+    }
+    throw SettingsError(QStringLiteral("Cannot create a temporary item in \"%1\".").arg(folder));
 }
-bool IsInsideOwnFolders(const QString&) {
-    return false;
+
+bool IsInsideOwnFolders(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    const QString resolved = ResolvedPath(path);
+    if (resolved.split(u'/').contains(QStringLiteral("..")))
+        return false;
+    return IsWithin(resolved, ConfigRoot()) || IsWithin(resolved, CacheRoot());
 }
+
 } // namespace SettingsStore

@@ -1,15 +1,155 @@
 #include "settings/RecentItems.h"
 
+#include "settings/FileHelpers.h"
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace SettingsStore {
-QString RecentItemsFolder() {
-    return {};
+
+namespace {
+
+struct Entry {
+    QString Link;
+    QString Target; // empty when the entry is not live
+};
+
+// Every entry of the folder, taken without following links, in name order.
+QList<Entry> ListEntries(const QString& folder) {
+    QList<Entry> entries;
+    const QFileInfoList infos = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& info : infos) {
+        Entry entry;
+        entry.Link = info.absoluteFilePath();
+        if (info.isSymLink()) {
+            // canonicalFilePath() is empty when the target is gone.
+            const QString resolved = info.canonicalFilePath();
+            const QString target = info.symLinkTarget();
+            if (!resolved.isEmpty() && QFileInfo(resolved).isFile() &&
+                resolved.compare(entry.Link, Qt::CaseInsensitive) != 0)
+                entry.Target = target;
+        }
+        entries.append(entry);
+    }
+    return entries;
 }
-void SetRecentItem(const QString&) {}
-QList<RecentItem> RecentItemEntries() {
-    return {};
+
+void RemoveEntry(const QString& link) {
+    DeleteTmp(link);
 }
-void ClearRecentItems() {}
+
+timespec Now() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
+// The link's own modification time (the link, not its target).
+void SetLinkTime(const QString& link, const timespec& when) {
+    const timespec times[2] = {when, when};
+    utimensat(AT_FDCWD, QFile::encodeName(link).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+timespec LinkTime(const QString& link) {
+    struct stat st {};
+    if (lstat(QFile::encodeName(link).constData(), &st) != 0)
+        return timespec{};
+    return st.st_mtim;
+}
+
+bool Earlier(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
+// A link name for the document in the folder: its file name, numbered when
+// another entry already has it.
+QString NewLinkPath(const QString& folder, const QString& documentPath) {
+    const QString name = QFileInfo(documentPath).fileName();
+    QString path = folder + u'/' + name;
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = folder + u'/' + name + u' ' + QString::number(n);
+    return path;
+}
+
+} // namespace
+
 QString RecentCaptionFor(const QString& fileName) {
-    return fileName;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot < 0 ? fileName : fileName.left(dot);
 }
+
+QString RecentItemsFolder() {
+    const QString folder = GetPreferencesFile(QString::fromLatin1(kRecentItemsFolder));
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink()) {
+        if (info.exists() || info.isSymLink())
+            DeleteTmp(folder);
+        QDir().mkdir(folder);
+    }
+    return folder;
+}
+
+void SetRecentItem(const QString& documentPath) {
+    const QString folder = RecentItemsFolder();
+    const QString document = QFileInfo(documentPath).absoluteFilePath();
+    const QString canonical = QFileInfo(document).canonicalFilePath();
+    const timespec now = Now();
+
+    bool listed = false;
+    for (const Entry& entry : ListEntries(folder)) {
+        if (entry.Target.isEmpty()) {
+            RemoveEntry(entry.Link);
+            continue;
+        }
+        if (entry.Target.compare(document, Qt::CaseInsensitive) == 0 ||
+            (!canonical.isEmpty() && entry.Target.compare(canonical, Qt::CaseInsensitive) == 0)) {
+            SetLinkTime(entry.Link, now);
+            listed = true;
+        }
+    }
+    if (!listed) {
+        const QString link = NewLinkPath(folder, document);
+        if (QFile::link(document, link))
+            SetLinkTime(link, now);
+    }
+
+    QList<Entry> entries = ListEntries(folder);
+    if (entries.size() > kRecentItemsLimit) {
+        QList<std::pair<timespec, QString>> dated;
+        for (const Entry& entry : entries)
+            dated.append({LinkTime(entry.Link), entry.Link});
+        std::stable_sort(dated.begin(), dated.end(),
+                         [](const auto& a, const auto& b) { return Earlier(a.first, b.first); });
+        for (qsizetype i = 0; i < dated.size() - kRecentItemsLimit; ++i)
+            RemoveEntry(dated[i].second);
+    }
+}
+
+QList<RecentItem> RecentItemEntries() {
+    QList<RecentItem> items;
+    for (const Entry& entry : ListEntries(RecentItemsFolder())) {
+        if (entry.Target.isEmpty()) {
+            RemoveEntry(entry.Link);
+            continue;
+        }
+        items.append(
+            {RecentCaptionFor(QFileInfo(entry.Target).fileName()), entry.Link, entry.Target});
+    }
+    return items;
+}
+
+void ClearRecentItems() {
+    DeleteTmp(GetPreferencesFile(QString::fromLatin1(kRecentItemsFolder)));
+    RecentItemsFolder();
+}
+
 } // namespace SettingsStore

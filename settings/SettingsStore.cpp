@@ -1,30 +1,756 @@
 #include "settings/SettingsStore.h"
 
+#include "settings/Cipher.h"
+#include "texts/AppTexts.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <utility>
+
 namespace SettingsStore {
-ReadResult ReadPreferences(AppSettings&, SettingsHost&) {
-    return ReadResult::NoSettingsFile;
+
+namespace {
+
+bool SameText(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
-bool SavePreferences(AppSettings&, SettingsWindowControls&, SettingsHost&, bool) {
-    return false;
+
+bool IsNil(const QJsonValue& value) {
+    return value.isNull() || value.isUndefined();
 }
-void ReadPreferencesIntoWindow(const AppSettings&, SettingsWindowControls&) {}
-bool CheckEndpointChange(const AppSettings&, const SettingsWindowControls&, SettingsHost&) {
+
+bool Exists(const QString& path) {
+    return QFileInfo::exists(path);
+}
+
+// The text form of a JSON value, as the settings read it.
+QString ValueText(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (std::floor(d) == d && std::fabs(d) < 1e15)
+            return QString::number(static_cast<qint64>(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QString();
+    }
+}
+
+int IntValue(const QJsonValue& value) {
+    const double d = value.isDouble() ? value.toDouble() : NumericValue(ValueText(value));
+    if (!std::isfinite(d))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(d), -2147483648.0, 2147483647.0));
+}
+
+QJsonObject ParseObject(const QString& text, const QString& what) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw SettingsError(
+            QStringLiteral("%1 is not valid JSON: %2").arg(what, error.errorString()));
+    if (!doc.isObject())
+        throw SettingsError(QStringLiteral("%1 does not hold a JSON object.").arg(what));
+    return doc.object();
+}
+
+QJsonValue RequiredValue(const QJsonObject& object, const QString& key, const QString& what) {
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        throw SettingsError(QStringLiteral("%1 has no \"%2\".").arg(what, key));
+    return it.value();
+}
+
+QString Required(const QJsonObject& object, const QString& key, const QString& what) {
+    return ValueText(RequiredValue(object, key, what));
+}
+
+QJsonObject ObjectOf(const QJsonValue& value, const QString& what) {
+    if (!value.isObject())
+        throw SettingsError(QStringLiteral("%1 is not a JSON object.").arg(what));
+    return value.toObject();
+}
+
+QJsonArray ArrayOf(const QJsonValue& value, const QString& what) {
+    if (!value.isArray())
+        throw SettingsError(QStringLiteral("%1 is not a JSON array.").arg(what));
+    return value.toArray();
+}
+
+QString Compact(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The required text keys of the main settings file, in the order they are read.
+using TextMember = QString AppSettings::*;
+struct TextKey {
+    const char* Key;
+    TextMember Member;
+};
+
+const TextKey kCopiedKeys[] = {
+    {"Username", &AppSettings::Username},
+    {"Password", &AppSettings::Password},
+    {"APIVersion", &AppSettings::APIVersion},
+    {"BlogID", &AppSettings::BlogID},
+    {"Extensions", &AppSettings::Extensions},
+    {"ConvertFrom", &AppSettings::ConvertFrom},
+    {"ConvertTo", &AppSettings::ConvertTo},
+    {"Reduction", &AppSettings::Reduction},
+    {"ReductionSize", &AppSettings::ReductionSize},
+    {"ReductionDim", &AppSettings::ReductionDim},
+    {"Thumbnail", &AppSettings::Thumbnail},
+    {"ThumbnailSize", &AppSettings::ThumbnailSize},
+    {"ThumbnailDim", &AppSettings::ThumbnailDim},
+    {"autoRenameIfExists", &AppSettings::autoRenameIfExists},
+    {"normalizeOrientation", &AppSettings::normalizeOrientation},
+    {"CaptureFormat", &AppSettings::CaptureFormat},
+    {"CaptureMode", &AppSettings::CaptureMode},
+    {"CaptureBasename", &AppSettings::CaptureBasename},
+    {"CaptureAddTS", &AppSettings::CaptureAddTS},
+    {"AdminCGI", &AppSettings::AdminCGI},
+    {"CaptureWithDontShadow", &AppSettings::CaptureWithDontShadow},
+    {"ThumbnailSquare", &AppSettings::ThumbnailSquare},
+    {"PDFThumbnail", &AppSettings::PDFThumbnail},
+    {"PDFThumbnailSize", &AppSettings::PDFThumbnailSize},
+    {"PDFThumbnailDim", &AppSettings::PDFThumbnailDim},
+    {"PDFConvertTo", &AppSettings::PDFConvertTo},
+    {"PDFThumbnailSquare", &AppSettings::PDFThumbnailSquare},
+    {"UploadWithEntry", &AppSettings::UploadWithEntry},
+    {"TextFormat", &AppSettings::TextFormat},
+    {"SaveFileExtension", &AppSettings::SaveFileExtension},
+    {"DefaultStatus", &AppSettings::DefaultStatus},
+    {"DeployTextFormat", &AppSettings::DeployTextFormat},
+};
+
+const TextKey kLateKeys[] = {
+    {"FontName", &AppSettings::FontName},
+    {"FontSize", &AppSettings::FontSize},
+    {"CaptureHideMe", &AppSettings::CaptureHideMe},
+    {"CreateNewEntry", &AppSettings::CreateNewEntry},
+    {"ShowMetadata", &AppSettings::ShowMetadata},
+};
+
+QJsonObject DefaultRules() {
+    QJsonObject rules;
+    rules.insert(QStringLiteral("0"),
+                 QJsonObject{{QStringLiteral("label"), AppTexts::kListDefault()},
+                             {QStringLiteral("extensions"), QStringLiteral("*")},
+                             {QStringLiteral("path"), QStringLiteral("files/")}});
+    rules.insert(QStringLiteral("1"),
+                 QJsonObject{{QStringLiteral("label"), AppTexts::kListImages()},
+                             {QStringLiteral("extensions"), QStringLiteral("jpg,jpeg,gif,png")},
+                             {QStringLiteral("path"), QStringLiteral("images/")}});
+    return rules;
+}
+
+// Moves the whole preferences folder aside under a time-stamped name, next to
+// where it was; returns the new path (empty when nothing was moved).
+QString MovePreferencesAside() {
+    const QString folder =
+        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) +
+        u'/' + AppIdentifier();
+    if (!QFileInfo(folder).isDir())
+        return QString();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = folder + QStringLiteral(".reset-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = folder + QStringLiteral(".reset-") + stamp + u'-' + QString::number(n);
+    return QDir().rename(folder, aside) ? aside : QString();
+}
+
+QString PasswordUnreadableText() {
+    return LookupText("App.kErrorPasswordUnreadable",
+                      "The saved password could not be decrypted and has not been used. "
+                      "Please enter the password again and save the settings.");
+}
+
+// Control values in the forms the settings files store.
+class ControlValues {
+public:
+    explicit ControlValues(const SettingsWindowControls& window) : w(window) {}
+
+    QString Text(const QString& control) const { return w.ControlText(control); }
+    QString Flag(const QString& control, const QString& off = QStringLiteral("false")) const {
+        return w.IsChecked(control) ? QStringLiteral("true") : off;
+    }
+    QString RowText(const QString& control) const {
+        const int row = w.ListIndex(control);
+        if (row < 0 || row >= w.RowCount(control))
+            return QString();
+        return w.CellText(control, row);
+    }
+    QString Word(const QString& group, const QStringList& words) const {
+        const int member = w.SelectedMember(group);
+        return member >= 0 && member < words.size() ? words[member] : QString();
+    }
+    QString ByIndex(const QString& control, const QStringList& words) const {
+        const int row = w.ListIndex(control);
+        return row >= 0 && row < words.size() ? words[row] : QString();
+    }
+
+private:
+    const SettingsWindowControls& w;
+};
+
+const QStringList kDims = {QStringLiteral("width"), QStringLiteral("height"),
+                           QStringLiteral("auto")};
+
+} // namespace
+
+double NumericValue(const QString& text) {
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+    const QRegularExpressionMatch match = number.match(text);
+    if (!match.hasMatch())
+        return 0;
+    bool ok = false;
+    const double value = match.captured(1).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+void SplitEndpoint(const QString& endpoint, QString& cgiPath, QString& dataAPIScript) {
+    const qsizetype slash = endpoint.lastIndexOf(u'/');
+    cgiPath = slash < 0 ? QString() : endpoint.left(slash + 1);
+    dataAPIScript = slash < 0 ? endpoint : endpoint.mid(slash + 1);
+}
+
+QString OgImageBasenameFor(const QString& endpoint, const QString& blogID) {
+    const QString file = GetPreferencesFile(QString::fromLatin1(kBlogsFile));
+    if (!Exists(file))
+        return QString();
+    const QJsonObject root = ParseObject(ReadFromFile(file), QString::fromLatin1(kBlogsFile));
+    if (!root.contains(endpoint))
+        return QString();
+    const QJsonObject member = ObjectOf(root.value(endpoint), endpoint);
+    if (!member.contains(QStringLiteral("ogimage")))
+        return QString();
+    const QJsonObject ogimage = ObjectOf(member.value(QStringLiteral("ogimage")), "ogimage");
+    if (!ogimage.contains(blogID))
+        return QString();
+    return ValueText(ogimage.value(blogID));
+}
+
+QString GetOGImageBasename(const QString& endpoint, int blogID) {
+    return OgImageBasenameFor(endpoint, QString::number(blogID));
+}
+
+ReadResult ReadPreferences(AppSettings& s, SettingsHost& host) {
+    try {
+        s.EntryTemplate.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+
+        const QString mainFile = GetPreferencesFile(QString::fromLatin1(kMainFile));
+        const QString pathsFile = GetPreferencesFile(QString::fromLatin1(kPathsFile));
+        const QString blogsFile = GetPreferencesFile(QString::fromLatin1(kBlogsFile));
+        if (!Exists(mainFile)) {
+            host.ShowSettingsWindow();
+            return ReadResult::NoSettingsFile;
+        }
+
+        const QString generalFile = GetPreferencesFile(QString::fromLatin1(kGeneralFile));
+        if (Exists(generalFile)) {
+            const QJsonObject general =
+                ParseObject(ReadFromFile(generalFile), QString::fromLatin1(kGeneralFile));
+            if (general.contains(QStringLiteral("LinkInsertAsHTML")))
+                s.LinkInsertAsHTML =
+                    SameText(ValueText(general.value(QStringLiteral("LinkInsertAsHTML"))), "true");
+            if (general.contains(QStringLiteral("ImageInsertAsHTML")))
+                s.ImageInsertAsHTML =
+                    SameText(ValueText(general.value(QStringLiteral("ImageInsertAsHTML"))), "true");
+        }
+
+        const QString what = QString::fromLatin1(kMainFile);
+        QJsonObject o = ParseObject(ReadFromFile(mainFile), what);
+
+        if (Exists(pathsFile))
+            s.ItemsJSON = ParseObject(ReadFromFile(pathsFile), QString::fromLatin1(kPathsFile));
+        else
+            s.ItemsJSON = DefaultRules();
+
+        s.Endpoint = Required(o, QStringLiteral("Endpoint"), what);
+        SplitEndpoint(s.Endpoint, s.CGIPath, s.DataAPIScript);
+
+        for (const TextKey& key : kCopiedKeys)
+            s.*key.Member = Required(o, QString::fromLatin1(key.Key), what);
+
+        if (o.contains(QStringLiteral("EntryTemplate"))) {
+            s.EntryTemplate = ValueText(o.value(QStringLiteral("EntryTemplate")));
+        } else {
+            s.EntryTemplate.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+            o.insert(QStringLiteral("EntryTemplate"), s.EntryTemplate);
+        }
+        if (o.contains(QStringLiteral("HTMLToMarkdown")))
+            s.HTMLToMarkdown = ValueText(o.value(QStringLiteral("HTMLToMarkdown")));
+        if (o.contains(QStringLiteral("CaptureResize")))
+            s.CaptureResize = ValueText(o.value(QStringLiteral("CaptureResize")));
+        if (o.contains(QStringLiteral("ConfigVersion")))
+            s.ConfigVersion = IntValue(o.value(QStringLiteral("ConfigVersion")));
+
+        bool questionDue = false;
+        bool tellUnreadable = false;
+        if (!o.contains(QStringLiteral("PassEncrypt"))) {
+            // Older format: the stored text is the password itself.
+            s.PassEncrypt = 0;
+            s.UnreadablePassword.clear();
+            questionDue = true;
+        } else {
+            const QString stored = s.Password;
+            const QString decrypted = MyDecrypt(s, stored);
+            if (SameText(MyEncrypt(s, decrypted), stored)) {
+                s.Password = decrypted;
+                s.PassEncrypt = IntValue(o.value(QStringLiteral("PassEncrypt")));
+                o.insert(QStringLiteral("Password"), decrypted);
+                s.UnreadablePassword.clear();
+            } else {
+                // Never use (or later re-encrypt) a cipher text as the password:
+                // keep it for the file and leave the password empty.
+                tellUnreadable = s.UnreadablePassword != stored;
+                s.UnreadablePassword = stored;
+                s.Password.clear();
+                o.insert(QStringLiteral("Password"), QString());
+            }
+        }
+
+        for (const TextKey& key : kLateKeys)
+            s.*key.Member = Required(o, QString::fromLatin1(key.Key), what);
+        s.MetaDataTabIndex = IntValue(RequiredValue(o, QStringLiteral("MetaDataTabIndex"), what));
+
+        if (o.contains(QStringLiteral("Blogs")))
+            s.Blogs = o.value(QStringLiteral("Blogs"));
+        if (!IsNil(s.Blogs) && NumericValue(s.BlogID) != 0) {
+            for (const QJsonValue& element : ArrayOf(s.Blogs, "Blogs")) {
+                const QJsonObject blog = ObjectOf(element, "A blog record");
+                if (SameText(Required(blog, QStringLiteral("id"), "A blog record"), s.BlogID)) {
+                    s.BlogName = Required(blog, QStringLiteral("name"), "A blog record");
+                    s.BlogURL = Required(blog, QStringLiteral("url"), "A blog record");
+                }
+            }
+        }
+
+        s.EmptyElementSuffix = Required(o, QStringLiteral("EmptyElementSuffix"), what);
+
+        o.insert(QStringLiteral("DataAPIScript"), s.DataAPIScript);
+        o.insert(QStringLiteral("CGIPath"), s.CGIPath);
+        s.CurrentSetting = o;
+
+        const QString editorFile = GetPreferencesFile(QString::fromLatin1(kEditorFile));
+        if (Exists(editorFile)) {
+            const QString ewhat = QString::fromLatin1(kEditorFile);
+            const QJsonObject e = ParseObject(ReadFromFile(editorFile), ewhat);
+            const int width = IntValue(RequiredValue(e, QStringLiteral("EditorWIdth"), ewhat));
+            const int height = IntValue(RequiredValue(e, QStringLiteral("EditorHeight"), ewhat));
+            const bool toolbar =
+                SameText(Required(e, QStringLiteral("EditorToolBarVisible"), ewhat), "true");
+            const double right = NumericValue(Required(e, QStringLiteral("EditorRightCol"), ewhat));
+            const double left = NumericValue(Required(e, QStringLiteral("EditorLeftCol"), ewhat));
+            const QString mode = Required(e, QStringLiteral("EditorViewMode"), ewhat);
+            s.EditorWIdth = width;
+            s.EditorHeight = height;
+            s.EditorToolBarVisible = toolbar;
+            s.EditorRightCol = right;
+            s.EditorLeftCol = left;
+            s.EditorViewMode = mode;
+            if (e.contains(QStringLiteral("EditorUpperCol")))
+                s.EditorUpperCol =
+                    NumericValue(ValueText(e.value(QStringLiteral("EditorUpperCol"))));
+        }
+
+        if (Exists(blogsFile)) {
+            const QJsonObject root =
+                ParseObject(ReadFromFile(blogsFile), QString::fromLatin1(kBlogsFile));
+            if (root.contains(s.Endpoint)) {
+                const QJsonObject member = ObjectOf(root.value(s.Endpoint), s.Endpoint);
+                if (member.contains(QStringLiteral("ogimage"))) {
+                    const QJsonObject og =
+                        ObjectOf(member.value(QStringLiteral("ogimage")), "ogimage");
+                    if (og.contains(s.BlogID))
+                        s.OgImageCF = ValueText(og.value(s.BlogID));
+                }
+            }
+        }
+
+        if (tellUnreadable) {
+            MsgRequest request;
+            request.Message = PasswordUnreadableText();
+            request.Caution = true;
+            host.MessageBox(request);
+        }
+
+        if (questionDue) {
+            SettingsWindowControls* window = host.ShowSettingsWindow();
+            if (!window)
+                throw SettingsError(QStringLiteral("The settings window cannot be opened."));
+            MsgRequest request;
+            request.Parent = MsgParent::SettingsWindow;
+            request.Message = AppTexts::kMsgChangeConfig();
+            request.Explanation = AppTexts::kSeveSettingConfirm();
+            request.ShowCancel = true;
+            request.Caution = true;
+            if (host.MessageBox(request) == MsgAnswer::Action)
+                SavePreferences(s, *window, host, true);
+        }
+        return ReadResult::Read;
+    } catch (...) {
+        host.Beep();
+        host.ShowPlainMessage(AppTexts::kErrorInvalidSetting());
+        MovePreferencesAside();
+        host.Quit();
+        return ReadResult::Reset;
+    }
+}
+
+bool CheckEndpointChange(const AppSettings& s, const SettingsWindowControls& window,
+                         SettingsHost& host) {
+    if (SameText(window.ControlText(QStringLiteral("EndpointField")), s.Endpoint))
+        return true;
+    auto ask = [&](MsgParent parent) {
+        MsgRequest request;
+        request.Parent = parent;
+        request.Message = AppTexts::kMessageAPIChangedCloseList();
+        request.ShowCancel = true;
+        request.Caution = true;
+        return host.MessageBox(request) == MsgAnswer::Action;
+    };
+    if (host.IsEntryListOpen()) {
+        if (!ask(MsgParent::EntryList)) {
+            host.Beep();
+            return false;
+        }
+        host.CloseEntryList();
+    }
+    if (host.IsAssetManagerOpen()) {
+        if (!ask(MsgParent::AssetManager)) {
+            host.Beep();
+            return false;
+        }
+        host.CloseAssetManager();
+    }
     return true;
 }
-EditorFont EditorFontFor(const QString&, const QString&) {
-    return {};
+
+EditorFont EditorFontFor(const QString& fontName, const QString& fontSize) {
+    EditorFont font;
+    font.Family = SameText(fontName, "Default") ? QStringLiteral("System") : fontName;
+    if (SameText(fontSize, "Default")) {
+        font.Size = 0;
+        font.LineHeight = 17;
+    } else {
+        font.Size = NumericValue(fontSize);
+        font.LineHeight = 0;
+    }
+    return font;
 }
-EntryListReload EntryListReloadFor(const AppSettings&) {
-    return {};
+
+EntryListReload EntryListReloadFor(const AppSettings& s) {
+    EntryListReload reload;
+    reload.Title = AppTexts::kListEntries() + QStringLiteral(" - ") + s.BlogName;
+    reload.BlogID = static_cast<int>(NumericValue(s.BlogID));
+    reload.BlogName = s.BlogName;
+    reload.EndPoint = s.Endpoint;
+    return reload;
 }
-QString GetOGImageBasename(const QString&, int) {
-    return {};
+
+bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& host, bool reread) {
+    if (!CheckEndpointChange(s, w, host))
+        return false;
+    const ControlValues c(w);
+    const QString blogID = c.Text(QStringLiteral("BlogIDField"));
+    const bool reloadList = !SameText(blogID, s.BlogID) && host.IsEntryListOpen();
+
+    const QString endpoint = c.Text(QStringLiteral("EndpointField"));
+    const QString ogImage = c.Text(QStringLiteral("OgImageCFField"));
+    const QJsonValue blogsJSON = w.BlogsJSON();
+    const bool haveBlogs = !IsNil(blogsJSON);
+
+    // The blog name of the blog being saved.
+    if (haveBlogs && NumericValue(blogID) != 0) {
+        for (const QJsonValue& element : blogsJSON.toArray()) {
+            const QJsonObject blog = element.toObject();
+            if (SameText(ValueText(blog.value(QStringLiteral("id"))), blogID))
+                s.BlogName = ValueText(blog.value(QStringLiteral("name")));
+        }
+    }
+
+    QString fontName = c.RowText(QStringLiteral("FontMenu"));
+    if (fontName == AppTexts::kListDefault())
+        fontName = QStringLiteral("Default");
+    QString fontSize = c.Text(QStringLiteral("FontBox"));
+    if (fontSize == AppTexts::kListDefault())
+        fontSize = QStringLiteral("Default");
+    if (!SameText(fontName, s.FontName) || !SameText(fontSize, s.FontSize))
+        host.ApplyEditorFont(EditorFontFor(fontName, fontSize));
+    if (!SameText(ogImage, s.OgImageCF))
+        host.ApplyOgImageField(blogID, ogImage);
+
+    QJsonObject m;
+    m.insert(QStringLiteral("ConfigVersion"), 1);
+    m.insert(QStringLiteral("Endpoint"), endpoint);
+    m.insert(QStringLiteral("Username"), c.Text(QStringLiteral("UserNameField")));
+    const QString typed = c.Text(QStringLiteral("PasswordField"));
+    if (typed.isEmpty() && !s.UnreadablePassword.isEmpty()) {
+        // The stored password could not be read and no new one was typed:
+        // it stays in the file as it was.
+        m.insert(QStringLiteral("Password"), s.UnreadablePassword);
+        m.insert(QStringLiteral("PassEncrypt"), 1);
+        s.PassEncrypt = 1;
+    } else {
+        const QString encrypted = MyEncrypt(s, typed);
+        if (SameText(MyDecrypt(s, encrypted), typed)) {
+            m.insert(QStringLiteral("Password"), encrypted);
+            m.insert(QStringLiteral("PassEncrypt"), 1);
+            s.PassEncrypt = 1;
+        } else {
+            m.insert(QStringLiteral("Password"), typed);
+        }
+    }
+    m.insert(QStringLiteral("APIVersion"), c.Text(QStringLiteral("APIVersionField")));
+    m.insert(QStringLiteral("BlogID"), blogID);
+    m.insert(QStringLiteral("Extensions"), c.Text(QStringLiteral("ExtensionsField")));
+    m.insert(QStringLiteral("ConvertFrom"), c.Text(QStringLiteral("ConvertFromField")));
+    m.insert(QStringLiteral("ConvertTo"), c.RowText(QStringLiteral("ConvertToMenu")));
+    m.insert(QStringLiteral("Reduction"), c.Flag(QStringLiteral("ReductionCB")));
+    m.insert(QStringLiteral("ReductionSize"), c.Text(QStringLiteral("ReductionSizeField")));
+    m.insert(QStringLiteral("ReductionDim"), c.Word(QStringLiteral("ReductionRB"), kDims));
+    m.insert(QStringLiteral("Thumbnail"), c.Flag(QStringLiteral("ThumbnailCB")));
+    m.insert(QStringLiteral("ThumbnailSize"), c.Text(QStringLiteral("ThumbnailSizeField")));
+    m.insert(QStringLiteral("ThumbnailDim"), c.Word(QStringLiteral("ThumbnailRB"), kDims));
+    m.insert(QStringLiteral("CaptureFormat"), c.RowText(QStringLiteral("FormatMenu")));
+    m.insert(QStringLiteral("CaptureMode"),
+             c.Word(QStringLiteral("CaptureModeRB"),
+                    {QStringLiteral("selection"), QStringLiteral("object"),
+                     QStringLiteral("fullscreen")}));
+    m.insert(QStringLiteral("CaptureBasename"), c.Text(QStringLiteral("CaptureBasenameField")));
+    m.insert(QStringLiteral("CaptureAddTS"), c.Flag(QStringLiteral("CaptureAddTSCB")));
+    m.insert(QStringLiteral("AdminCGI"), c.Text(QStringLiteral("AdminCGIField")));
+    m.insert(QStringLiteral("CaptureWithDontShadow"),
+             c.Flag(QStringLiteral("CaptureWithDontShadowCB")));
+    m.insert(QStringLiteral("CaptureHideMe"), c.Flag(QStringLiteral("CaptureHideMeCB")));
+    m.insert(QStringLiteral("ThumbnailSquare"), c.Flag(QStringLiteral("ThumbnailSquareCB")));
+    m.insert(QStringLiteral("PDFThumbnail"), c.Flag(QStringLiteral("PDFThumbnailCB")));
+    m.insert(QStringLiteral("PDFThumbnailSize"), c.Text(QStringLiteral("PDFThumbnailSizeField")));
+    m.insert(QStringLiteral("PDFThumbnailDim"), c.Word(QStringLiteral("PDFThumbnailRB"), kDims));
+    m.insert(QStringLiteral("PDFConvertTo"), c.RowText(QStringLiteral("PDFConvertToMenu")));
+    m.insert(QStringLiteral("PDFThumbnailSquare"), c.Flag(QStringLiteral("PDFThumbnailSquareCB")));
+    m.insert(QStringLiteral("ShowNotification"), QStringLiteral("true"));
+    m.insert(QStringLiteral("EntryTemplate"), c.Text(QStringLiteral("TemplateArea")));
+    m.insert(QStringLiteral("UploadWithEntry"), c.Flag(QStringLiteral("UploadWithEntryCB")));
+    m.insert(QStringLiteral("TextFormat"), c.RowText(QStringLiteral("TextFormatMenu")));
+    m.insert(QStringLiteral("SaveFileExtension"),
+             c.ByIndex(QStringLiteral("SaveFileExtensionMenu"),
+                       {QStringLiteral(".json"), QStringLiteral(".md")}));
+    m.insert(QStringLiteral("DeployTextFormat"),
+             c.Word(QStringLiteral("DeployTextFormatRB"),
+                    {QStringLiteral("Markdown"), QStringLiteral("HTML")}));
+    m.insert(
+        QStringLiteral("DefaultStatus"),
+        c.ByIndex(QStringLiteral("DefaultStatusMenu"),
+                  {QStringLiteral("Draft"), QStringLiteral("Publish"), QStringLiteral("Future")}));
+    m.insert(QStringLiteral("FontName"), fontName);
+    m.insert(QStringLiteral("FontSize"), fontSize);
+    m.insert(QStringLiteral("CreateNewEntry"), c.Flag(QStringLiteral("NewEntryCB")));
+    m.insert(QStringLiteral("ShowMetadata"), c.Flag(QStringLiteral("ShowMetadataCB")));
+    m.insert(QStringLiteral("MetaDataTabIndex"),
+             QString::number(std::max(-1, w.ListIndex(QStringLiteral("MetaDataTabMenu")))));
+    m.insert(QStringLiteral("HTMLToMarkdown"), c.Flag(QStringLiteral("HTMLToMarkdownCB")));
+    m.insert(QStringLiteral("CaptureResize"),
+             c.Flag(QStringLiteral("CaptureResizeCB"), QStringLiteral("False")));
+    if (haveBlogs) {
+        m.insert(QStringLiteral("Blogs"), blogsJSON);
+        s.Blogs = blogsJSON;
+    }
+    m.insert(QStringLiteral("EmptyElementSuffix"),
+             c.RowText(QStringLiteral("EmptyElementSuffixMenu")));
+    m.insert(QStringLiteral("autoRenameIfExists"), c.Flag(QStringLiteral("autoRenameIfExistsCB")));
+    m.insert(QStringLiteral("normalizeOrientation"),
+             c.Flag(QStringLiteral("normalizeOrientationCB")));
+
+    QJsonObject rules;
+    const QString paths = QStringLiteral("Pathsbox");
+    for (int row = 0, n = w.RowCount(paths); row < n; ++row)
+        rules.insert(QString::number(row),
+                     QJsonObject{{QStringLiteral("label"), w.CellText(paths, row, 0)},
+                                 {QStringLiteral("extensions"), w.CellText(paths, row, 1)},
+                                 {QStringLiteral("path"), w.CellText(paths, row, 2)}});
+
+    const QString mainFile = GetPreferencesFile(QString::fromLatin1(kMainFile));
+    const QString pathsFile = GetPreferencesFile(QString::fromLatin1(kPathsFile));
+    const QString blogsFile = GetPreferencesFile(QString::fromLatin1(kBlogsFile));
+
+    QJsonObject root;
+    if (Exists(blogsFile)) {
+        const QString text = ReadFromFile(blogsFile);
+        if (!text.trimmed().isEmpty())
+            root = ParseObject(text, QString::fromLatin1(kBlogsFile));
+    }
+    QJsonObject member;
+    if (root.contains(endpoint))
+        member = ObjectOf(root.value(endpoint), endpoint);
+    if (haveBlogs)
+        member.insert(QStringLiteral("Blogs"), blogsJSON);
+    QJsonObject ogimage;
+    if (member.contains(QStringLiteral("ogimage")))
+        ogimage = ObjectOf(member.value(QStringLiteral("ogimage")), "ogimage");
+    ogimage.insert(blogID, ogImage);
+    member.insert(QStringLiteral("ogimage"), ogimage);
+    root.insert(endpoint, member);
+
+    WriteToFile(mainFile, Compact(m));
+    WriteToFile(pathsFile, Compact(rules));
+    WriteToFile(blogsFile, Compact(root));
+
+    if (reread)
+        ReadPreferences(s, host);
+    if (reloadList)
+        host.ReloadEntryList(EntryListReloadFor(s));
+    return true;
 }
-QString OgImageBasenameFor(const QString&, const QString&) {
-    return {};
+
+void ReadPreferencesIntoWindow(const AppSettings& s, SettingsWindowControls& w) {
+    if (!Exists(GetPreferencesFile(QString::fromLatin1(kMainFile))))
+        return;
+
+    auto text = [&](const char* control, const QString& value) {
+        w.SetControlText(QString::fromLatin1(control), value);
+    };
+    auto flag = [&](const char* control, const QString& value) {
+        w.SetChecked(QString::fromLatin1(control), SameText(value, "true"));
+    };
+    auto flagOrKeep = [&](const char* control, const QString& value) {
+        if (SameText(value, "true"))
+            w.SetChecked(QString::fromLatin1(control), true);
+        else if (SameText(value, "false"))
+            w.SetChecked(QString::fromLatin1(control), false);
+    };
+    auto rowText = [&](const char* control, const QString& value) {
+        const QString name = QString::fromLatin1(control);
+        for (int row = 0, n = w.RowCount(name); row < n; ++row) {
+            if (SameText(w.CellText(name, row), value)) {
+                w.SetListIndex(name, row);
+                return;
+            }
+        }
+    };
+    // A listed word selects the member (or row) beside it; others leave it.
+    auto word = [&](const char* control, const QString& value, const QStringList& words,
+                    bool isGroup) {
+        for (int i = 0; i < words.size(); ++i) {
+            if (SameText(words[i], value)) {
+                if (isGroup)
+                    w.SelectMember(QString::fromLatin1(control), i);
+                else
+                    w.SetListIndex(QString::fromLatin1(control), i);
+                return;
+            }
+        }
+    };
+
+    text("EndpointField", s.Endpoint);
+    text("UserNameField", s.Username);
+    text("PasswordField", s.Password);
+    text("APIVersionField", s.APIVersion);
+    text("BlogIDField", s.BlogID);
+    text("ExtensionsField", s.Extensions);
+    text("ConvertFromField", s.ConvertFrom);
+    text("ReductionSizeField", s.ReductionSize);
+    text("ThumbnailSizeField", s.ThumbnailSize);
+    text("AdminCGIField", s.AdminCGI);
+    text("OgImageCFField", s.OgImageCF);
+    rowText("ConvertToMenu", s.ConvertTo);
+    word("ReductionRB", s.ReductionDim, kDims, true);
+    word("ThumbnailRB", s.ThumbnailDim, kDims, true);
+    flag("ReductionCB", s.Reduction);
+    flag("ThumbnailCB", s.Thumbnail);
+    flag("CaptureResizeCB", s.CaptureResize);
+    flag("autoRenameIfExistsCB", s.autoRenameIfExists);
+    flag("normalizeOrientationCB", s.normalizeOrientation);
+    text("CaptureBasenameField", s.CaptureBasename);
+    flag("CaptureAddTSCB", s.CaptureAddTS);
+    word("CaptureModeRB", s.CaptureMode,
+         {QStringLiteral("selection"), QStringLiteral("object"), QStringLiteral("fullscreen")},
+         true);
+    flag("HTMLToMarkdownCB", s.HTMLToMarkdown);
+
+    if (IsNil(s.ItemsJSON))
+        throw SettingsError(QStringLiteral("No upload-path rules to show."));
+    const QJsonObject rules = ObjectOf(s.ItemsJSON, "The upload-path rules");
+    const QString paths = QStringLiteral("Pathsbox");
+    if (!rules.isEmpty())
+        w.DeleteAllRows(paths);
+
+    word("FormatMenu", s.CaptureFormat,
+         {QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+          QStringLiteral("pdf")},
+         false);
+    flag("CaptureWithDontShadowCB", s.CaptureWithDontShadow);
+
+    for (int i = 0; i < rules.size(); ++i) {
+        const QString key = QString::number(i);
+        const QString what = QStringLiteral("Upload-path rule \"%1\"").arg(key);
+        const QJsonObject rule = ObjectOf(RequiredValue(rules, key, "The upload-path rules"), what);
+        w.AddRow(paths, {Required(rule, QStringLiteral("label"), what),
+                         Required(rule, QStringLiteral("extensions"), what),
+                         Required(rule, QStringLiteral("path"), what)});
+    }
+
+    flag("ThumbnailSquareCB", s.ThumbnailSquare);
+    text("PDFThumbnailSizeField", s.PDFThumbnailSize);
+    rowText("PDFConvertToMenu", s.PDFConvertTo);
+    flag("PDFThumbnailCB", s.PDFThumbnail);
+    flag("PDFThumbnailSquareCB", s.PDFThumbnailSquare);
+    word("PDFThumbnailRB", s.PDFThumbnailDim, kDims, true);
+    text("TemplateArea", s.EntryTemplate);
+    word("SaveFileExtensionMenu", s.SaveFileExtension,
+         {QStringLiteral(".json"), QStringLiteral(".md")}, false);
+    flag("UploadWithEntryCB", s.UploadWithEntry);
+    rowText("TextFormatMenu", s.TextFormat);
+    word("DefaultStatusMenu", s.DefaultStatus,
+         {QStringLiteral("Draft"), QStringLiteral("Publish"), QStringLiteral("Future")}, false);
+    word("DeployTextFormatRB", s.DeployTextFormat,
+         {QStringLiteral("Markdown"), QStringLiteral("HTML")}, true);
+    w.SetListIndex(QStringLiteral("FontMenu"), 0);
+    rowText("FontMenu", s.FontName);
+    if (!SameText(s.FontSize, "Default"))
+        text("FontBox", s.FontSize);
+    flagOrKeep("NewEntryCB", s.CreateNewEntry);
+    flag("ShowMetadataCB", s.ShowMetadata);
+    flagOrKeep("CaptureHideMeCB", s.CaptureHideMe);
+    w.SetListIndex(QStringLiteral("EmptyElementSuffixMenu"),
+                   SameText(s.EmptyElementSuffix, "XHTML") ? 0 : 1);
+    w.SetListIndex(QStringLiteral("MetaDataTabMenu"), s.MetaDataTabIndex);
+
+    if (!IsNil(s.Blogs)) {
+        w.SetBlogsJSON(s.Blogs);
+        const QString menu = QStringLiteral("BlogNameMenu");
+        int row = w.RowCount(menu);
+        for (const QJsonValue& element : ArrayOf(s.Blogs, "Blogs")) {
+            const QJsonObject blog = ObjectOf(element, "A blog record");
+            const QString name = Required(blog, QStringLiteral("name"), "A blog record");
+            const QString cls = Required(blog, QStringLiteral("class"), "A blog record");
+            const QJsonValue id = RequiredValue(blog, QStringLiteral("id"), "A blog record");
+            w.AddRow(menu, {name + QStringLiteral(" (") + cls + u')'}, id);
+            if (SameText(w.ControlText(QStringLiteral("BlogIDField")), ValueText(id)))
+                w.SetListIndex(menu, row);
+            ++row;
+        }
+    }
 }
-void SplitEndpoint(const QString&, QString&, QString&) {}
-double NumericValue(const QString&) {
-    return 0;
-}
+
 } // namespace SettingsStore
