@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QThread>
 
 namespace Pictures {
 
@@ -34,7 +35,9 @@ void DropStore() {
 }
 
 QPixmap Load(int index, const char* fileName) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    // Pixmaps belong to the main thread of a GUI application.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!qobject_cast<QGuiApplication*>(app) || QThread::currentThread() != app->thread())
         return QPixmap();
     Store*& store = TheStore();
     if (store && !store->pixmaps[index].isNull())

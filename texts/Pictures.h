@@ -9,7 +9,7 @@
 // rest of the run; every later call returns the same picture without touching
 // the disk. A missing or unreadable file gives a null QPixmap (no picture) and
 // is tried again at the next call. Call from the main thread, once the
-// application object exists.
+// application object exists; elsewhere the result is null.
 //
 // The files are drawn at twice the size of the controls that show them and
 // come back with a device pixel ratio of 2, so a pixmap's logical size is the

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +71,18 @@ TEST_F(PictureFolder, MissingOrUnreadableFileGivesNoPictureAndIsTriedAgain) {
     PutPicture(QStringLiteral("PDFIcon.png"));
     EXPECT_FALSE(DraftIcon().isNull());
     EXPECT_FALSE(PDFIcon().isNull());
+}
+
+TEST_F(PictureFolder, WorkerThreadGetsNoPicture) {
+    MakeResources();
+    PutPicture(QStringLiteral("CalIcon.png"));
+    bool nullOnWorker = false;
+    QThread* worker = QThread::create([&] { nullOnWorker = CalIcon().isNull(); });
+    worker->start();
+    ASSERT_TRUE(worker->wait(30000));
+    delete worker;
+    EXPECT_TRUE(nullOnWorker);
+    EXPECT_FALSE(CalIcon().isNull());
 }
 
 TEST_F(PictureFolder, WithoutResourcesFolderEveryPictureIsNull) {
