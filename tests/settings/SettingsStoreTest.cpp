@@ -448,7 +448,9 @@ TEST_F(SettingsStoreTest, SaveWritesTheExactFiles) {
     ASSERT_TRUE(SavePreferences(settings, w, host, false));
 
     const QString mainText = ReadFromFile(Prefs("vorn.preferences"));
-    EXPECT_FALSE(mainText.contains(u' ') && mainText.contains(QStringLiteral("\": ")));
+    // Compact JSON: no blanks between tokens, no line ending.
+    EXPECT_EQ(mainText.toUtf8(),
+              QJsonDocument::fromJson(mainText.toUtf8()).toJson(QJsonDocument::Compact));
     EXPECT_FALSE(mainText.endsWith(u'\n'));
     QJsonObject main = ReadJson("vorn.preferences");
     AppSettings cipher;
