@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -118,8 +121,7 @@ public:
                                            bool autoRenameIfExists, bool normalizeOrientation,
                                            const QString& fileName, bool verify);
     // Sends the asset's metadata (asset given) or deletes it (asset nil).
-    QJsonObject DeleteAsset(qint32 siteID, const std::optional<QJsonObject>& asset,
-                            qint32 assetID);
+    QJsonObject DeleteAsset(qint32 siteID, const std::optional<QJsonObject>& asset, qint32 assetID);
 
     // A date (nil: now) as seconds since 1970-01-01 UTC.
     static qint32 GetEpoc(const std::optional<QDateTime>& date = std::nullopt);
@@ -129,8 +131,22 @@ public:
 private:
     QString GetToken();
     static QJsonObject UnkownError();
+    // Parses a reply that passed CheckJSON; a text that does not parse as a
+    // JSON object gives the unknown-error object.
     QJsonObject toJSONItem(const QByteArray& text);
     void SetLastError(const QJsonObject& error);
+    // The reply check shared by every request.
+    QJsonObject HandleReply(const QByteArray& body);
+    // A request below an API base with the token header when token is set.
+    QJsonObject GetAt(const QString& base, const QString& path, bool auth);
+    QByteArray SendForm(const QString& url, const QList<QPair<QString, QString>>& fields,
+                        const QString* token, int timeoutSeconds);
+    QString AssetBase() const;
+    std::optional<QJsonObject> Upload(qint32 siteID, const QString& filePath, QString path,
+                                      bool autoRenameIfExists, bool normalizeOrientation,
+                                      QString fileName, bool verify, qint32 assetID,
+                                      const std::optional<QJsonObject>& asset,
+                                      std::optional<QVariantMap> options, const QString& label);
 
     mutable QMutex mLock;
     std::optional<QJsonObject> mLastErrorCode;

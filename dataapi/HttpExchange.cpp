@@ -1,0 +1,75 @@
+#include "dataapi/HttpExchange.h"
+
+#include <QEventLoop>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
+    HttpExchangeResult result;
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkRequest netRequest(request.Url);
+    netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                            QNetworkRequest::AlwaysNetwork);
+    netRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    netRequest.setRawHeader("Accept", "*/*");
+    netRequest.setRawHeader("Accept-Language", "en");
+    for (const auto& header : request.Headers)
+        netRequest.setRawHeader(header.first, header.second);
+    const int timeoutMs = request.TimeoutSeconds > 0 ? request.TimeoutSeconds * 1000 : 0;
+    // Qt's transfer time-out only watches the reply; when the body going out
+    // must count as progress, our own idle timer watches both directions.
+    if (!request.CountSentBytes)
+        netRequest.setTransferTimeout(timeoutMs);
+
+    QNetworkReply* reply = nullptr;
+    if (request.Multipart) {
+        reply = manager.post(netRequest, request.Multipart);
+        request.Multipart->setParent(reply);
+    } else if (request.Method == "POST") {
+        if (request.Body.isEmpty())
+            reply = manager.sendCustomRequest(netRequest, "POST");
+        else
+            reply = manager.post(netRequest, request.Body);
+    } else {
+        reply = manager.get(netRequest);
+    }
+
+    QEventLoop loop;
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop,
+                     [&] { result.Body += reply->readAll(); });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (request.CountSentBytes && timeoutMs > 0) {
+        idle.setInterval(timeoutMs);
+        auto restart = [&idle] { idle.start(); };
+        QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, restart);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, restart);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &idle, restart);
+        QObject::connect(&idle, &QTimer::timeout, reply, [&] {
+            result.TimedOut = true;
+            reply->abort();
+        });
+        idle.start();
+    }
+    if (!reply->isFinished())
+        loop.exec(request.Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    idle.stop();
+
+    if (reply->isOpen())
+        result.Body += reply->readAll();
+    if (reply->error() == QNetworkReply::OperationCanceledError ||
+        reply->error() == QNetworkReply::TimeoutError)
+        result.TimedOut = true;
+    result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->disconnect();
+    delete reply;
+    return result;
+}

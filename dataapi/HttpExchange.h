@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+
+class QHttpMultiPart;
+
+// One blocking HTTP exchange on a network manager and connection of its own,
+// made in the calling thread. The caller waits in a local event loop: one
+// that excludes user input, or (Yield) a normal one. Redirects are not
+// followed; TLS certificates are verified.
+struct HttpExchangeRequest {
+    QUrl Url;
+    QByteArray Method = "GET"; // "GET" or "POST"
+    QList<QPair<QByteArray, QByteArray>> Headers;
+    QByteArray Body;                     // a POST with an empty Body sends no body at all
+    QHttpMultiPart* Multipart = nullptr; // taken over; sent in place of Body
+    int TimeoutSeconds = 30;             // idle time; 0 or less never expires
+    bool Yield = false;                  // let the event loop run while waiting
+    bool CountSentBytes = false;         // bytes going out also restart the idle time-out
+};
+
+struct HttpExchangeResult {
+    QByteArray Body; // what arrived, also after a time-out; empty on failure
+    int Status = 0;  // 0 when no reply came
+    bool TimedOut = false;
+};
+
+HttpExchangeResult HttpExchange(HttpExchangeRequest request);

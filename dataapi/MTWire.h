@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+// Where the application's entry and asset objects meet what a Movable Type
+// server reads and writes. The rest of the application keeps the objects it
+// knows; only these functions know the server's own members:
+// - entries are sent with "format" (the text format) and "categories" next to
+//   "convertBreaks" and "categoryId"/"categoryIds", and read back with
+//   "convertBreaks" and the category ids derived from them;
+// - entry reads ask for the stored source (noTextFilter=1) and for
+//   "categories" wherever they ask for "categoryId";
+// - asset operations run on version 2 or later and list images through
+//   /assets?class=image; asset objects get "file_name", "image_width",
+//   "image_height" and "icon_url" filled from "filename" and "meta";
+// - ids are read as text whether they arrive as text or as numbers.
+namespace MTWire {
+
+// "v3" gives 3; anything without a number gives 1.
+int VersionNumber(const QString& apiVersion);
+// The API version that asset operations use: the setting, at least "v2".
+QString AssetVersion(const QString& apiVersion);
+
+// An id as decimal text, whether it came as a number or as text; empty when
+// there is none.
+QString IdText(const QJsonValue& value);
+
+// Adds "format" and "categories" to an entry object that is about to be sent.
+void EntryToServer(QJsonObject& entry);
+// Fills "convertBreaks", "categoryId" and "categoryIds" of an entry object
+// that came from the server where the reply lacks them.
+void EntryFromServer(QJsonObject& entry);
+// The same for a reply: a single entry or a list envelope; error replies stay.
+QJsonObject EntryReplyFromServer(QJsonObject reply);
+// The path (with query) of an entry read, adapted for the API version.
+QString EntryReadPath(const QString& path, int version);
+
+// Fills the application's asset members from the server's.
+void AssetFromServer(QJsonObject& asset);
+QJsonObject AssetReplyFromServer(QJsonObject reply);
+
+// The file name of an upload as it goes into the part header: UTF-8 text
+// without double quotes, CR or LF.
+QString UploadFileName(const QString& name);
+
+} // namespace MTWire

@@ -1,0 +1,668 @@
+#include "dataapi/RIRoroDIZ.h"
+
+#include "dataapi/FormEncoding.h"
+#include "dataapi/HttpExchange.h"
+#include "dataapi/JsonText.h"
+#include "dataapi/MTWire.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+QHash<QString, QString> BuildMimeTable();
+
+namespace {
+
+const QByteArray kBoundary = QByteArrayLiteral("--------0xKhTmLbOuNdArY");
+
+QByteArray AuthorizationValue(const QString& token) {
+    return QByteArrayLiteral("MTAuth accessToken=") + token.toUtf8();
+}
+
+QString WithLeadingSlash(const QString& path) {
+    return path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+}
+
+QUrl RequestUrl(const QString& text) {
+    return QUrl(text, QUrl::TolerantMode);
+}
+
+// A query that is the plain decimal text of a number: "125" but not "0125",
+// "+125", " 125" or "125a".
+bool IsIdQuery(const QString& query) {
+    bool ok = false;
+    const qlonglong number = query.toLongLong(&ok);
+    return ok && QString::number(number) == query;
+}
+
+QString ValueText(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return QString::fromUtf8(JSONText(value));
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return {};
+    default:
+        return QString::fromUtf8(JSONText(value));
+    }
+}
+
+QByteArray WithoutLineBreaks(const QString& text) {
+    QString out = text;
+    out.remove(QLatin1Char('\r'));
+    out.remove(QLatin1Char('\n'));
+    return out.toUtf8();
+}
+
+// True when the needle occurs in the file, read in pieces from its start.
+bool FileContains(QFile& file, const QByteArray& needle) {
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray window;
+    file.seek(0);
+    while (!file.atEnd()) {
+        const QByteArray piece = file.read(kPiece);
+        if (piece.isEmpty())
+            break;
+        window += piece;
+        if (window.contains(needle)) {
+            file.seek(0);
+            return true;
+        }
+        window = window.right(needle.size() - 1);
+    }
+    file.seek(0);
+    return false;
+}
+
+} // namespace
+
+RIRoroDIZ::RIRoroDIZ() {
+    InitRequest();
+}
+
+RIRoroDIZ::~RIRoroDIZ() = default;
+
+std::optional<QJsonObject> RIRoroDIZ::LastErrorCode() const {
+    QMutexLocker locker(&mLock);
+    return mLastErrorCode;
+}
+
+QString RIRoroDIZ::AccessToken() const {
+    QMutexLocker locker(&mLock);
+    return mAccessToken;
+}
+
+qint32 RIRoroDIZ::TokenExpires() const {
+    QMutexLocker locker(&mLock);
+    return mTokenExpires;
+}
+
+QString RIRoroDIZ::APIBase() const {
+    return CGIPath + DataAPIScript + QLatin1Char('/') + APIVersion;
+}
+
+QString RIRoroDIZ::AssetBase() const {
+    return CGIPath + DataAPIScript + QLatin1Char('/') + MTWire::AssetVersion(APIVersion);
+}
+
+void RIRoroDIZ::InitRequest() {
+    QMutexLocker locker(&mLock);
+    mLastErrorCode.reset();
+}
+
+void RIRoroDIZ::SetLastError(const QJsonObject& error) {
+    QMutexLocker locker(&mLock);
+    mLastErrorCode = error;
+}
+
+QJsonObject RIRoroDIZ::UnkownError() {
+    return QJsonObject{{QStringLiteral("error"),
+                        QJsonObject{{QStringLiteral("code"), QStringLiteral("500")},
+                                    {QStringLiteral("message"), QStringLiteral("Unknown")}}}};
+}
+
+bool RIRoroDIZ::CheckJSON(const QByteArray& text) {
+    return !text.isEmpty() && (text.contains('{') || text.contains('['));
+}
+
+QJsonObject RIRoroDIZ::toJSONItem(const QByteArray& text) {
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    // A reply that only looks like JSON (a proxy's HTML error page, a body cut
+    // by a time-out) is no reply the caller can use: it counts as unknown.
+    if (text.isEmpty() || parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        const QJsonObject error = UnkownError();
+        SetLastError(error);
+        return error;
+    }
+    const QJsonObject reply = document.object();
+    if (reply.contains(QStringLiteral("error")))
+        SetLastError(reply);
+    return reply;
+}
+
+QJsonObject RIRoroDIZ::HandleReply(const QByteArray& body) {
+    if (!CheckJSON(body)) {
+        const QJsonObject error = UnkownError();
+        SetLastError(error);
+        return error;
+    }
+    return toJSONItem(body);
+}
+
+qint32 RIRoroDIZ::GetEpoc(const std::optional<QDateTime>& date) {
+    const qint64 seconds = date ? date->toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
+    return qint32(qBound(qint64(std::numeric_limits<qint32>::min()), seconds,
+                         qint64(std::numeric_limits<qint32>::max())));
+}
+
+// ---------------------------------------------------------------- sign-in
+
+QString RIRoroDIZ::Authentication() {
+    InitRequest();
+    const FormFields fields{
+        {QStringLiteral("username"), UserName},
+        {QStringLiteral("password"), Password},
+        {QStringLiteral("remember"), AuthRemember ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("clientId"), ClientID}};
+    const QByteArray body =
+        SendForm(APIBase() + QStringLiteral("/authentication"), fields, nullptr, AuthTimeout);
+    const QJsonObject reply = HandleReply(body);
+    if (reply.contains(QStringLiteral("error")))
+        return {};
+    if (!reply.contains(QStringLiteral("accessToken"))) {
+        SetLastError(reply);
+        return {};
+    }
+    const QString token = reply.value(QStringLiteral("accessToken")).toString();
+    // A reply without a lifetime gives a token that is not reused.
+    const qint64 lifetime = qint64(reply.value(QStringLiteral("expiresIn")).toDouble());
+    const qint64 expires = qBound(qint64(-1), qint64(GetEpoc()) + lifetime,
+                                  qint64(std::numeric_limits<qint32>::max()));
+    QMutexLocker locker(&mLock);
+    mAccessToken = token;
+    mTokenExpires = qint32(expires);
+    return token;
+}
+
+QString RIRoroDIZ::GetToken() {
+    {
+        QMutexLocker locker(&mLock);
+        if (mTokenExpires != -1 && GetEpoc() < mTokenExpires && !mAccessToken.isEmpty())
+            return mAccessToken;
+    }
+    return Authentication();
+}
+
+// ---------------------------------------------------------------- generic requests
+
+QByteArray RIRoroDIZ::SendForm(const QString& url, const FormFields& fields, const QString* token,
+                               int timeoutSeconds) {
+    HttpExchangeRequest request;
+    request.Url = RequestUrl(url);
+    request.Method = "POST";
+    if (token)
+        request.Headers.append(
+            qMakePair(QByteArray("X-MT-Authorization"), AuthorizationValue(*token)));
+    if (!fields.isEmpty()) {
+        request.Body = FormBody(fields);
+        request.Headers.append(
+            qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+    }
+    request.TimeoutSeconds = timeoutSeconds;
+    return HttpExchange(std::move(request)).Body;
+}
+
+QJsonObject RIRoroDIZ::GetAt(const QString& base, const QString& path, bool auth) {
+    QString token;
+    if (auth)
+        token = GetToken();
+    InitRequest();
+    HttpExchangeRequest request;
+    request.Url = RequestUrl(base + WithLeadingSlash(path));
+    if (auth)
+        request.Headers.append(
+            qMakePair(QByteArray("X-MT-Authorization"), AuthorizationValue(token)));
+    request.TimeoutSeconds = GetTimeout;
+    return HandleReply(HttpExchange(std::move(request)).Body);
+}
+
+QJsonObject RIRoroDIZ::Get(const QString& path, bool auth) {
+    return GetAt(APIBase(), path, auth);
+}
+
+QJsonObject RIRoroDIZ::Post(const QString& path, const QString& body, bool auth) {
+    QString token;
+    if (auth)
+        token = GetToken();
+    InitRequest();
+    const QByteArray reply = SendForm(APIBase() + WithLeadingSlash(path), ParsePostBody(body),
+                                      auth ? &token : nullptr, PostTimeout);
+    return HandleReply(reply);
+}
+
+QString RIRoroDIZ::EscapeJSON(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    out.replace(QLatin1Char('"'), QLatin1String("\\u0022"));
+    out.replace(QLatin1Char('\n'), QLatin1String("\\u000a"));
+    out.replace(QLatin1Char('<'), QLatin1String("\\u003C"));
+    out.replace(QLatin1Char('>'), QLatin1String("\\u003E"));
+    out.replace(QLatin1Char('&'), QLatin1String("\\u0026"));
+    out.replace(QLatin1Char('\''), QLatin1String("\\u0027"));
+    out.replace(QLatin1Char(';'), QLatin1String("\\u003B"));
+    return out;
+}
+
+// ---------------------------------------------------------------- entries
+
+QJsonObject RIRoroDIZ::GetEntries(qint32 siteID, const QString& query, bool auth) {
+    QString path = QStringLiteral("/sites/%1/entries").arg(siteID);
+    if (query.isEmpty())
+        path += QStringLiteral("?updated_at=entry");
+    else if (IsIdQuery(query))
+        path += QLatin1Char('/') + query + QStringLiteral("?force=1&updated_at=entry");
+    else
+        path += QLatin1Char('?') + query + QStringLiteral("&updated_at=entry");
+    path = MTWire::EntryReadPath(path, MTWire::VersionNumber(APIVersion));
+    return MTWire::EntryReplyFromServer(Get(path, auth));
+}
+
+QJsonObject RIRoroDIZ::GetEntry(qint32 siteID, qint32 entryID, bool auth) {
+    return GetEntries(siteID, QString::number(entryID), auth);
+}
+
+QJsonObject RIRoroDIZ::NewEntry(qint32 siteID, QJsonObject* entry) {
+    return UpdateEntry(siteID, entry, 0);
+}
+
+QJsonObject RIRoroDIZ::UpdateEntry(qint32 siteID, QJsonObject* entry, qint32 entryID) {
+    const QString token = GetToken();
+    InitRequest();
+    QString url = APIBase() + QStringLiteral("/sites/%1/entries").arg(siteID);
+    if (entryID > 0)
+        url += QStringLiteral("/%1").arg(entryID);
+
+    FormFields fields;
+    if (entryID > 0)
+        fields.append(
+            {QStringLiteral("__method"), entry ? QStringLiteral("PUT") : QStringLiteral("DELETE")});
+    if (entry) {
+        if (entry->contains(QStringLiteral("save_revision"))) {
+            fields.append({QStringLiteral("save_revision"), QStringLiteral("1")});
+            entry->remove(QStringLiteral("save_revision"));
+            if (entry->contains(QStringLiteral("revision-note"))) {
+                fields.append({QStringLiteral("revision-note"),
+                               ValueText(entry->value(QStringLiteral("revision-note")))});
+                entry->remove(QStringLiteral("revision-note"));
+            }
+        }
+        QJsonObject wire = *entry;
+        MTWire::EntryToServer(wire);
+        fields.append({QStringLiteral("entry"), QString::fromUtf8(JSONText(wire))});
+    }
+    return MTWire::EntryReplyFromServer(HandleReply(SendForm(url, fields, &token, PostTimeout)));
+}
+
+// ---------------------------------------------------------------- sites, users, categories
+
+namespace {
+QString WithQuery(QString path, const QString& query) {
+    if (!query.isEmpty())
+        path += QLatin1Char('?') + query;
+    return path;
+}
+} // namespace
+
+QJsonObject RIRoroDIZ::GetBlogs(qint32 userID, const QString& query, bool auth) {
+    const QString user = userID == 0 ? QStringLiteral("me") : QString::number(userID);
+    return Get(WithQuery(QStringLiteral("/users/%1/sites").arg(user), query), auth);
+}
+
+QJsonObject RIRoroDIZ::GetBlog(qint32 siteID, const QString& query, bool auth) {
+    return Get(WithQuery(QStringLiteral("/sites/%1").arg(siteID), query), auth);
+}
+
+QJsonObject RIRoroDIZ::GetUser(qint32 userID, const QString& query) {
+    const QString user = userID == 0 ? QStringLiteral("me") : QString::number(userID);
+    return Get(WithQuery(QStringLiteral("/users/%1").arg(user), query), true);
+}
+
+QJsonObject RIRoroDIZ::GetCategories(qint32 siteID, const QString& query, bool auth) {
+    return Get(WithQuery(QStringLiteral("/sites/%1/categories").arg(siteID), query), auth);
+}
+
+// ---------------------------------------------------------------- assets
+
+QJsonObject RIRoroDIZ::GetImages(qint32 siteID, const QString& query, bool auth) {
+    QString path = QStringLiteral("/sites/%1/assets").arg(siteID);
+    if (query.isEmpty())
+        path += QStringLiteral("?class=image");
+    else if (IsIdQuery(query))
+        path += QLatin1Char('/') + query;
+    else
+        path += QStringLiteral("?class=image&") + query;
+    return MTWire::AssetReplyFromServer(GetAt(AssetBase(), path, auth));
+}
+
+std::optional<QJsonObject>
+RIRoroDIZ::UpdateAsset(qint32 siteID, qint32 assetID, const std::optional<QJsonObject>& asset,
+                       const QString& filePath, const QString& path, bool autoRenameIfExists,
+                       bool normalizeOrientation, const QString& fileName, bool verify) {
+    if (!filePath.isEmpty())
+        return UploadAsset(siteID, filePath, path, autoRenameIfExists, normalizeOrientation,
+                           fileName, verify, assetID, asset);
+    if (asset)
+        return DeleteAsset(siteID, asset, assetID);
+    const QJsonObject error = UnkownError();
+    SetLastError(error);
+    return error;
+}
+
+QJsonObject RIRoroDIZ::DeleteAsset(qint32 siteID, const std::optional<QJsonObject>& asset,
+                                   qint32 assetID) {
+    const QString token = GetToken();
+    InitRequest();
+    QString url = AssetBase() + QStringLiteral("/sites/%1/assets").arg(siteID);
+    FormFields fields;
+    if (assetID > 0) {
+        url += QStringLiteral("/%1").arg(assetID);
+        fields.append(
+            {QStringLiteral("__method"), asset ? QStringLiteral("PUT") : QStringLiteral("DELETE")});
+    }
+    if (asset)
+        fields.append({QStringLiteral("asset"), QString::fromUtf8(JSONText(*asset))});
+    return MTWire::AssetReplyFromServer(HandleReply(SendForm(url, fields, &token, PostTimeout)));
+}
+
+std::optional<QJsonObject>
+RIRoroDIZ::UploadAsset(qint32 siteID, const QString& filePath, const QString& path,
+                       bool autoRenameIfExists, bool normalizeOrientation, const QString& fileName,
+                       bool verify, qint32 assetID, const std::optional<QJsonObject>& asset) {
+    if (filePath.isEmpty()) {
+        const QJsonObject error = UnkownError();
+        SetLastError(error);
+        return error;
+    }
+    // The options serve exactly this upload, whatever its outcome.
+    std::optional<QVariantMap> options = std::move(AssetOptions);
+    AssetOptions.reset();
+    QString label;
+    if (options && options->contains(QStringLiteral("label")))
+        label = options->value(QStringLiteral("label")).toString();
+    return Upload(siteID, filePath, path, autoRenameIfExists, normalizeOrientation, fileName,
+                  verify, assetID, asset, std::move(options), label);
+}
+
+std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& filePath, QString path,
+                                             bool autoRenameIfExists, bool normalizeOrientation,
+                                             QString fileName, bool verify, qint32 assetID,
+                                             const std::optional<QJsonObject>& asset,
+                                             std::optional<QVariantMap> options,
+                                             const QString& label) {
+    const QString token = GetToken();
+
+    // The server replaces a file when the same folder and name are uploaded
+    // again with "overwrite_once"; learn them from the asset when not given.
+    if (assetID != 0 && (path.isEmpty() || fileName.isEmpty())) {
+        const QJsonObject current = GetAt(
+            AssetBase(), QStringLiteral("/sites/%1/assets/%2").arg(siteID).arg(assetID), true);
+        if (!current.contains(QStringLiteral("url"))) {
+            if (current.contains(QStringLiteral("error")))
+                return current;
+            const QJsonObject error = UnkownError();
+            SetLastError(error);
+            return error;
+        }
+        const QString assetUrl = current.value(QStringLiteral("url")).toString();
+        if (fileName.isEmpty()) {
+            fileName = current.value(QStringLiteral("filename")).toString();
+            if (fileName.isEmpty())
+                fileName = QUrl(assetUrl).fileName();
+        }
+        if (path.isEmpty()) {
+            const QJsonObject site =
+                GetAt(AssetBase(), QStringLiteral("/sites/%1").arg(siteID), true);
+            const QString siteUrl = site.value(QStringLiteral("url")).toString();
+            QString relative = !siteUrl.isEmpty() && assetUrl.startsWith(siteUrl)
+                                   ? assetUrl.mid(siteUrl.size())
+                                   : QUrl(assetUrl).path();
+            relative = relative.left(qMax<qsizetype>(0, relative.lastIndexOf(QLatin1Char('/'))));
+            while (relative.startsWith(QLatin1Char('/')))
+                relative.remove(0, 1);
+            path = relative;
+        }
+    }
+    InitRequest();
+
+    const QString base = assetID != 0 ? AssetBase() : APIBase();
+    const QString url = base + QStringLiteral("/sites/%1/assets/upload").arg(siteID);
+
+    auto file = std::make_unique<QFile>(filePath);
+    if (!file->open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Files that report no length (pipes, some virtual files) are read whole.
+    QByteArray smallContent;
+    const bool streamed = file->size() > 0 && !file->isSequential();
+    if (!streamed) {
+        while (true) {
+            const QByteArray piece = file->read(1024);
+            if (piece.isEmpty())
+                break;
+            smallContent += piece;
+        }
+        if (file->error() != QFileDevice::NoError)
+            return std::nullopt;
+    }
+    const qint64 fileSize = streamed ? file->size() : smallContent.size();
+
+    const QString sentName =
+        MTWire::UploadFileName(fileName.isEmpty() ? QFileInfo(filePath).fileName() : fileName);
+    const QString mimeType = GetMimeType(sentName);
+
+    QList<QPair<QByteArray, QByteArray>> textParts;
+    if (autoRenameIfExists)
+        textParts.append(qMakePair(QByteArray("autoRenameIfExists"), QByteArray("1")));
+    if (!normalizeOrientation)
+        textParts.append(qMakePair(QByteArray("normalizeOrientation"), QByteArray("0")));
+    if (!path.isEmpty())
+        textParts.append(qMakePair(QByteArray("path"), QByteArray(path.toUtf8())));
+    if (assetID != 0)
+        textParts.append(qMakePair(QByteArray("overwrite_once"), QByteArray("1")));
+    if (options) {
+        for (auto it = options->cbegin(); it != options->cend(); ++it)
+            textParts.append(
+                qMakePair(WithoutLineBreaks(it.key()), it.value().toString().toUtf8()));
+    }
+    const QByteArray assetText = asset ? JSONText(*asset) : QByteArray();
+
+    // The fixed boundary, unless some content holds it.
+    QByteArray boundary = kBoundary;
+    auto boundaryOccurs = [&](const QByteArray& candidate) {
+        if (assetText.contains(candidate) || smallContent.contains(candidate))
+            return true;
+        for (const auto& part : textParts)
+            if (part.second.contains(candidate))
+                return true;
+        return streamed && FileContains(*file, candidate);
+    };
+    while (boundaryOccurs(boundary))
+        boundary = kBoundary + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    multipart->setBoundary(boundary);
+    auto dispositionFor = [](const QByteArray& name) {
+        return QByteArrayLiteral("form-data; name=\"") + name + '"';
+    };
+    for (const auto& [name, value] : textParts) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", dispositionFor(name));
+        part.setBody(value);
+        multipart->append(part);
+    }
+    {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition",
+                          dispositionFor("file") + "; filename=\"" + sentName.toUtf8() + '"');
+        part.setRawHeader("Content-Type", mimeType.toUtf8());
+        part.setRawHeader("Content-Length", QByteArray::number(fileSize));
+        part.setRawHeader("Content-Transfer-Encoding", "binary");
+        if (streamed) {
+            file->setParent(multipart);
+            part.setBodyDevice(file.release());
+        } else {
+            part.setBody(smallContent);
+        }
+        multipart->append(part);
+    }
+    if (asset) {
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition", dispositionFor("asset"));
+        part.setBody(assetText);
+        multipart->append(part);
+    }
+
+    HttpExchangeRequest request;
+    request.Url = RequestUrl(url);
+    request.Method = "POST";
+    request.Headers.append(qMakePair(QByteArray("X-MT-Authorization"), AuthorizationValue(token)));
+    request.Headers.append(
+        qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + boundary));
+    request.Multipart = multipart;
+    request.TimeoutSeconds = PostTimeout;
+    request.Yield = true;
+    request.CountSentBytes = true;
+    const QByteArray body = HttpExchange(std::move(request)).Body;
+
+    if (verify) {
+        bool failed = !CheckJSON(body);
+        if (!failed) {
+            const QJsonObject parsed = toJSONItem(body);
+            failed = !parsed.contains(QStringLiteral("url"));
+            if (!failed) {
+                HttpExchangeRequest check;
+                check.Url = RequestUrl(parsed.value(QStringLiteral("url")).toString());
+                check.TimeoutSeconds = GetTimeout;
+                failed = HttpExchange(std::move(check)).Status != 200;
+            }
+        }
+        if (failed)
+            return Upload(siteID, filePath, path, autoRenameIfExists, normalizeOrientation,
+                          fileName, false, assetID, asset, std::nullopt, label);
+    }
+
+    QJsonObject result = MTWire::AssetReplyFromServer(HandleReply(body));
+    // The server takes no label with the file; it is set on the new asset.
+    if (!label.isEmpty() && result.contains(QStringLiteral("id")) &&
+        !result.contains(QStringLiteral("error"))) {
+        const qint32 newID = MTWire::IdText(result.value(QStringLiteral("id"))).toInt();
+        const QJsonObject updated =
+            DeleteAsset(siteID, QJsonObject{{QStringLiteral("label"), label}}, newID);
+        if (updated.contains(QStringLiteral("id")) && updated.contains(QStringLiteral("url")))
+            result = updated;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- MIME types
+
+QString RIRoroDIZ::GetMimeType(const QString& fileName) {
+    const QString plain = QStringLiteral("text/plain");
+    if (fileName.isEmpty())
+        return plain;
+    const QString extension = fileName.mid(fileName.lastIndexOf(QLatin1Char('.')) + 1);
+    if (extension.isEmpty())
+        return plain;
+    QMutexLocker locker(&mLock);
+    if (!MimeTypes)
+        MimeTypes = BuildMimeTable();
+    return MimeTypes->value(extension.toLower(), plain);
+}
+
+QString RIRoroDIZ::GetFileTypes(const QStringList& extensions, const QString& separator) {
+    QStringList types;
+    for (const QString& extension : extensions) {
+        const QString type = GetMimeType(extension);
+        if (!types.contains(type, Qt::CaseInsensitive))
+            types.append(type);
+    }
+    return types.join(separator);
+}
+
+// ---------------------------------------------------------------- dates
+
+namespace {
+// The whole decimal number at the start of the text; 0 without digits.
+int LeadingNumber(const QString& text) {
+    qsizetype length = 0;
+    while (length < text.size() && text.at(length).isDigit() && text.at(length).unicode() < 128)
+        ++length;
+    return length == 0 ? 0 : text.left(qMin<qsizetype>(length, 9)).toInt();
+}
+} // namespace
+
+QDateTime RIRoroDIZ::StrToDate(const QString& text) {
+    const QStringList dateParts = text.split(QLatin1Char('-'));
+    const int year = LeadingNumber(dateParts.value(0));
+    const int month = LeadingNumber(dateParts.value(1));
+    const int day = LeadingNumber(dateParts.value(2).section(QLatin1Char('T'), 0, 0));
+
+    const QStringList timeParts = text.split(QLatin1Char('T')).value(1).split(QLatin1Char(':'));
+    const int hour = LeadingNumber(timeParts.value(0));
+    const int minute = LeadingNumber(timeParts.value(1));
+    const QString third = timeParts.value(2);
+    int second = 0;
+    int offsetHours = 0;
+    int sign = 1;
+    if (third.contains(QLatin1Char('+'))) {
+        second = LeadingNumber(third.section(QLatin1Char('+'), 0, 0));
+        offsetHours = LeadingNumber(third.section(QLatin1Char('+'), 1, 1));
+    } else if (third.contains(QLatin1Char('-'))) {
+        second = LeadingNumber(third.section(QLatin1Char('-'), 0, 0));
+        offsetHours = LeadingNumber(third.section(QLatin1Char('-'), 1, 1));
+        sign = -1;
+    } else {
+        second = LeadingNumber(third);
+    }
+    const int offsetMinutes = LeadingNumber(timeParts.value(3));
+    const int offsetSeconds =
+        qBound(-16 * 3600, sign * (offsetHours * 3600 + offsetMinutes * 60), 16 * 3600);
+
+    // Out-of-range parts roll over (month 0 is the December before); year 0
+    // counts as year 1.
+    QDate date = QDate(year == 0 ? 1 : year, 1, 1).addMonths(month - 1).addDays(day - 1);
+    QDateTime result(date, QTime(0, 0), Qt::OffsetFromUTC, offsetSeconds);
+    return result.addSecs(qint64(hour) * 3600 + qint64(minute) * 60 + second);
+}
+
+QString RIRoroDIZ::DateToStr(const QDateTime& date) {
+    const QDate day = date.date();
+    const QTime time = date.time();
+    const int offset = date.offsetFromUtc();
+    const int absolute = std::abs(offset);
+    int hours = absolute / 3600;
+    int minutes = int(std::lround((absolute % 3600) / 60.0));
+    if (minutes == 60) {
+        ++hours;
+        minutes = 0;
+    }
+    auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    return QStringLiteral("%1-%2-%3T%4:%5:%6%7%8:%9")
+        .arg(day.year())
+        .arg(two(day.month()), two(day.day()), two(time.hour()), two(time.minute()),
+             two(time.second()), offset < 0 ? QStringLiteral("-") : QStringLiteral("+"), two(hours),
+             two(minutes));
+}

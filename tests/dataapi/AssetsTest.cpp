@@ -1,0 +1,125 @@
+#include "Fixture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+QByteArray Png(int width, int height, Qt::GlobalColor color) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The asset operations run on version 2 or later whatever the setting says,
+// so the image list, update, delete and file replace work under "v1" too.
+class AssetsTest : public DataApiTest {
+protected:
+    std::unique_ptr<RIRoroDIZ> v1 = MakeClient(QStringLiteral("v1"));
+};
+
+TEST_F(AssetsTest, ImageListUsesTheAssetListOfVersionTwo) {
+    server.AddAsset(site, QStringLiteral("notes.pdf"), "%PDF");
+    const int image = server.AddAsset(site, QStringLiteral("cat.png"), Png(40, 30, Qt::red),
+                                      QStringLiteral("pics"), QStringLiteral("Cat"));
+    const QJsonObject page =
+        v1->GetImages(site, QStringLiteral("limit=20&offset=0&updated_at=image"), true);
+    EXPECT_EQ(Last().Target, (Base() + QStringLiteral("/sites/%1/assets?class=image&limit=20&"
+                                                      "offset=0&updated_at=image")
+                                           .arg(site))
+                                 .toUtf8());
+    EXPECT_EQ(page["totalResults"].toInt(), 1) << page;
+    const QJsonObject item = page["items"][0].toObject();
+    EXPECT_EQ(item["id"].toString(), QString::number(image));
+    EXPECT_EQ(item["label"], "Cat");
+    EXPECT_EQ(item["file_name"], "cat.png");
+    EXPECT_EQ(item["image_width"], "40");
+    EXPECT_EQ(item["image_height"], "30");
+    EXPECT_EQ(item["icon_url"], item["url"]);
+    EXPECT_EQ(item["description"], "");
+
+    v1->GetImages(site, {}, true);
+    EXPECT_EQ(Last().Endpoint, QStringLiteral("/sites/%1/assets").arg(site));
+    EXPECT_EQ(Last().RawQuery, "class=image");
+
+    const QJsonObject one = v1->GetImages(site, QString::number(image), true);
+    EXPECT_EQ(Last().Endpoint, QStringLiteral("/sites/%1/assets/%2").arg(site).arg(image));
+    EXPECT_EQ(one["file_name"], "cat.png");
+
+    v1->GetImages(site, QStringLiteral("0") + QString::number(image), true);
+    EXPECT_EQ(Last().RawQuery, "class=image&0" + QByteArray::number(image));
+}
+
+TEST_F(AssetsTest, MetadataUpdateAndDelete) {
+    const int id = server.AddAsset(site, QStringLiteral("dog.png"), Png(2, 2, Qt::blue));
+    QJsonObject asset = v1->GetImages(site, QString::number(id), true);
+    asset["label"] = "Dog";
+    asset["description"] = "A good dog";
+    asset["tags"] = QJsonArray{"pets", "dogs"};
+    const auto updated = v1->UpdateAsset(site, id, asset, {}, {}, false, true, {}, false);
+    ASSERT_TRUE(updated && updated->contains("id")) << *updated;
+    EXPECT_EQ(Last().Field("__method"), "PUT");
+    EXPECT_EQ(Last().Version, "v2");
+    EXPECT_EQ(server.FindAsset(id)->Label, "Dog");
+    EXPECT_EQ(server.FindAsset(id)->Description, "A good dog");
+    EXPECT_EQ(server.FindAsset(id)->Tags, (QStringList{"pets", "dogs"}));
+
+    const QJsonObject deleted = v1->DeleteAsset(site, std::nullopt, id);
+    EXPECT_TRUE(deleted.contains("id"));
+    EXPECT_EQ(Last().Form, (QList<QPair<QString, QString>>{{"__method", "DELETE"}}));
+    EXPECT_EQ(Last().Endpoint, QStringLiteral("/sites/%1/assets/%2").arg(site).arg(id));
+    EXPECT_FALSE(server.FindAsset(id));
+
+    server.ClearRequests();
+    const auto nothing = v1->UpdateAsset(site, id, std::nullopt, {}, {}, false, true, {}, false);
+    EXPECT_TRUE(IsUnknownError(*nothing));
+    EXPECT_TRUE(server.Requests().isEmpty());
+}
+
+// Replacing an asset's file keeps the asset and its address: the same folder
+// and name are uploaded again with "overwrite_once".
+TEST_F(AssetsTest, FileReplaceKeepsTheAsset) {
+    const int id = server.AddAsset(site, QStringLiteral("chart.png"), Png(10, 10, Qt::red),
+                                   QStringLiteral("img/2024"));
+    const QString oldUrl = server.FindAsset(id)->Url;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("edited-copy.png"));
+    const QByteArray edited = Png(20, 10, Qt::green);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(edited);
+    }
+    const auto reply = v1->UpdateAsset(site, id, std::nullopt, path, {}, false, true, {}, false);
+    ASSERT_TRUE(reply && reply->contains("id")) << *reply;
+    EXPECT_EQ((*reply)["id"].toString(), QString::number(id));
+    const auto stored = server.FindAsset(id);
+    EXPECT_EQ(stored->Bytes, edited);
+    EXPECT_EQ(stored->Url, oldUrl);
+    EXPECT_EQ(stored->Width, 20);
+    EXPECT_EQ(server.Assets().size(), 1);
+    const auto upload = Last();
+    EXPECT_EQ(upload.Endpoint, QStringLiteral("/sites/%1/assets/upload").arg(site));
+    EXPECT_EQ(upload.FindPart("overwrite_once")->Content, "1");
+    EXPECT_EQ(upload.FindPart("path")->Content, "img/2024");
+    EXPECT_EQ(upload.FindPart("file")->FileName, "chart.png");
+}
+
+TEST_F(AssetsTest, ServerRefusesWhatItDoesNotKnow) {
+    const int id = server.AddAsset(site, QStringLiteral("x.png"), Png(1, 1, Qt::red));
+    EXPECT_EQ(api->Get(QStringLiteral("/sites/%1/assets/image").arg(site), true)["error"]
+                  .toObject()["code"]
+                  .toInt(),
+              404);
+    EXPECT_EQ(v1->Get(QStringLiteral("/sites/%1/assets/%2").arg(site).arg(id), true)["error"]
+                  .toObject()["code"]
+                  .toInt(),
+              404);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "Fixture.h"
+
+#include "dataapi/MTWire.h"
+
+namespace {
+
+TEST(MimeTypes, LookupByExtension) {
+    RIRoroDIZ client;
+    const QList<QPair<QString, QString>> cases{
+        {"photo.JPG", "image/jpeg"},
+        {"archive.tar.gz", "text/plain"},
+        {"README", "text/plain"},
+        {"png", "image/png"},
+        {"name.", "text/plain"},
+        {"", "text/plain"},
+        {"notes.md", "text/plain"},
+        {"a.json", "application/json"},
+        {"x. png", "text/plain"},
+        {"song.rpm", "audio/x-pn-realaudio-plugin"},
+        {"sheet.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}};
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(client.GetMimeType(name), type) << name;
+    EXPECT_EQ(client.GetFileTypes({"jpg", "jpeg", "png", "jpe", "gif"}, ";"),
+              "image/jpeg;image/png;image/gif");
+    EXPECT_EQ(client.GetFileTypes({"jpg", " png"}, ";"), "image/jpeg;text/plain");
+    EXPECT_EQ(client.GetFileTypes({}, ";"), "");
+}
+
+TEST(Dates, WriteInTheDatesOwnZone) {
+    const QDate day(2015, 3, 7);
+    const QTime time(9, 5, 3);
+    const QList<QPair<int, QString>> cases{{9 * 3600, "2015-03-07T09:05:03+09:00"},
+                                           {-5 * 3600, "2015-03-07T09:05:03-05:00"},
+                                           {0, "2015-03-07T09:05:03+00:00"},
+                                           {5 * 3600 + 1800, "2015-03-07T09:05:03+05:30"},
+                                           {-(3 * 3600 + 1800), "2015-03-07T09:05:03-03:30"}};
+    for (const auto& [offset, text] : cases) {
+        const QDateTime date(day, time, Qt::OffsetFromUTC, offset);
+        EXPECT_EQ(RIRoroDIZ::DateToStr(date), text);
+        const QDateTime read = RIRoroDIZ::StrToDate(text);
+        EXPECT_EQ(read.date(), day) << text;
+        EXPECT_EQ(read.time(), time) << text;
+        EXPECT_EQ(read.offsetFromUtc(), offset) << text;
+        EXPECT_EQ(RIRoroDIZ::DateToStr(read), text);
+    }
+}
+
+TEST(Dates, ReadMissingPiecesAsZero) {
+    const QDateTime noTime = RIRoroDIZ::StrToDate(QStringLiteral("2015-03-07"));
+    EXPECT_EQ(noTime.date(), QDate(2015, 3, 7));
+    EXPECT_EQ(noTime.time(), QTime(0, 0));
+    EXPECT_EQ(noTime.offsetFromUtc(), 0);
+    const QDateTime noOffset = RIRoroDIZ::StrToDate(QStringLiteral("2015-03-07T09:05:03"));
+    EXPECT_EQ(noOffset.time(), QTime(9, 5, 3));
+    EXPECT_EQ(noOffset.offsetFromUtc(), 0);
+    EXPECT_TRUE(RIRoroDIZ::StrToDate(QString()).isValid());
+    EXPECT_EQ(RIRoroDIZ::GetEpoc(QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)), 0);
+}
+
+TEST(Ids, AreReadAsTextOrNumber) {
+    EXPECT_EQ(MTWire::IdText(QJsonValue(12)), "12");
+    EXPECT_EQ(MTWire::IdText(QJsonValue("12")), "12");
+    EXPECT_EQ(MTWire::IdText(QJsonObject{{"id", "7"}}), "7");
+    EXPECT_EQ(MTWire::IdText(QJsonValue()), "");
+}
+
+} // namespace

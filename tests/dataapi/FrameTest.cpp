@@ -1,0 +1,229 @@
+#include "Fixture.h"
+
+#include "dataapi/FormEncoding.h"
+#include "dataapi/JsonText.h"
+
+#include <QTcpServer>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+TEST_F(DataApiTest, PathsWithAndWithoutLeadingSlashReachTheSameUrl) {
+    api->Get(QStringLiteral("sites/%1").arg(site), false);
+    api->Get(QStringLiteral("/sites/%1").arg(site), false);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].Target, requests[1].Target);
+    EXPECT_EQ(requests[0].Target, (Base() + QStringLiteral("/sites/%1").arg(site)).toUtf8());
+}
+
+TEST_F(DataApiTest, CgiPathIsConcatenatedUnchanged) {
+    api->CGIPath.chop(1);
+    api->Get(QStringLiteral("entries"), false);
+    EXPECT_EQ(Last().Target, "/cgi-bin/mtmt-data-api.cgi/v2/entries");
+}
+
+TEST_F(DataApiTest, HeadersOfPlainAndAuthenticatedRequests) {
+    api->Get(QStringLiteral("/sites/%1").arg(site), false);
+    StandInServer::Request plain = Last();
+    EXPECT_FALSE(plain.HasHeader("X-MT-Authorization"));
+    EXPECT_EQ(plain.Header("Accept"), "*/*");
+    EXPECT_EQ(plain.Header("Accept-Language"), "en");
+    EXPECT_EQ(plain.Header("Host"), QStringLiteral("127.0.0.1:%1").arg(server.Port()).toUtf8());
+    EXPECT_FALSE(plain.HasHeader("Content-Type"));
+
+    api->Get(QStringLiteral("/users/me"), true);
+    EXPECT_EQ(Last().Header("X-MT-Authorization"),
+              "MTAuth accessToken=" + api->AccessToken().toUtf8());
+    EXPECT_FALSE(api->AccessToken().isEmpty());
+
+    // A failed sign-in still sends the request, with an empty token.
+    auto stranger = MakeClient(QStringLiteral("v2"));
+    stranger->Password = QStringLiteral("wrong");
+    const QJsonObject reply = stranger->Get(QStringLiteral("/users/me"), true);
+    EXPECT_EQ(Last().Header("X-MT-Authorization"), "MTAuth accessToken=");
+    EXPECT_EQ(reply["error"].toObject()["code"].toInt(), 401);
+}
+
+struct FaultCase {
+    const char* Name;
+    std::optional<StandInServer::Fault> Fault;
+};
+
+class ReplyFaults : public DataApiTest, public ::testing::WithParamInterface<FaultCase> {};
+
+// Every reply that is no usable JSON object comes back as the unknown-error
+// object and stays in LastErrorCode; none of them may end the program.
+TEST_P(ReplyFaults, GiveTheUnknownError) {
+    server.SetFault(*GetParam().Fault);
+    const QJsonObject reply = api->Get(QStringLiteral("/sites/%1").arg(site), false);
+    EXPECT_TRUE(IsUnknownError(reply)) << reply;
+    ASSERT_TRUE(api->LastErrorCode());
+    EXPECT_EQ(*api->LastErrorCode(), reply);
+    // The next good request clears it.
+    api->Get(QStringLiteral("/sites/%1").arg(site), false);
+    EXPECT_FALSE(api->LastErrorCode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataApi, ReplyFaults,
+    ::testing::Values(FaultCase{"EmptyBody", StandInServer::Fault::EmptyBody},
+                      FaultCase{"HtmlPage", StandInServer::Fault::HtmlPage},
+                      FaultCase{"PlainText500", StandInServer::Fault::ServerError},
+                      FaultCase{"NotFoundPage", StandInServer::Fault::NotFoundPage},
+                      FaultCase{"HtmlPageWithBrace", StandInServer::Fault::HtmlWithBrace},
+                      FaultCase{"CutJson", StandInServer::Fault::BrokenJson}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DataApiTest, StalledReplyEndsAtTheIdleTimeout) {
+    server.SetFault(StandInServer::Fault::Stall);
+    api->GetTimeout = 1;
+    EXPECT_TRUE(IsUnknownError(api->Get(QStringLiteral("/sites/%1").arg(site), false)));
+}
+
+TEST_F(DataApiTest, UnreachableServersGiveTheUnknownError) {
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    for (const QString& cgi : {QStringLiteral("http://127.0.0.1:%1/cgi-bin/").arg(closedPort),
+                               QStringLiteral("http://host.invalid/cgi-bin/")}) {
+        api->CGIPath = cgi;
+        EXPECT_TRUE(IsUnknownError(api->Get(QStringLiteral("/sites/1"), false))) << cgi;
+        EXPECT_TRUE(api->Authentication().isEmpty());
+        EXPECT_TRUE(IsUnknownError(*api->LastErrorCode()));
+    }
+}
+
+TEST_F(DataApiTest, JsonErrorReplyIsTheResultWhateverTheStatus) {
+    const QJsonObject reply = api->Get(QStringLiteral("/sites/999"), false);
+    EXPECT_EQ(reply["error"].toObject()["code"].toInt(), 404);
+    EXPECT_EQ(api->LastErrorCode(), reply);
+}
+
+// ---------------------------------------------------------------- sign-in
+
+TEST_F(DataApiTest, TokenIsReusedUntilItExpires) {
+    const qint32 before = RIRoroDIZ::GetEpoc();
+    api->Get(QStringLiteral("/users/me"), true);
+    const qint32 after = RIRoroDIZ::GetEpoc();
+    EXPECT_EQ(SignIns(), 1);
+    EXPECT_GE(api->TokenExpires(), before + 3600);
+    EXPECT_LE(api->TokenExpires(), after + 3600);
+    const auto signIn = server.Requests().first();
+    EXPECT_EQ(signIn.Field("username"), "melody");
+    EXPECT_EQ(signIn.Field("password"), QStringLiteral("s3cr+t&=é"));
+    EXPECT_EQ(signIn.Field("remember"), "1");
+    EXPECT_EQ(signIn.Field("clientId"), "VORN");
+    EXPECT_FALSE(signIn.HasHeader("X-MT-Authorization"));
+
+    api->Get(QStringLiteral("/users/me"), true);
+    api->Post(QStringLiteral("/sites/%1/entries").arg(site), QStringLiteral("entry={}"), true);
+    EXPECT_EQ(SignIns(), 1);
+}
+
+TEST_F(DataApiTest, TokenExpiringThisSecondIsRenewed) {
+    server.SetTokenLifetime(0);
+    api->Get(QStringLiteral("/users/me"), true);
+    api->Get(QStringLiteral("/users/me"), true);
+    EXPECT_EQ(SignIns(), 2);
+}
+
+TEST_F(DataApiTest, RememberIsSentAsZeroWhenOff) {
+    api->AuthRemember = false;
+    api->Authentication();
+    EXPECT_EQ(Last().Field("remember"), "0");
+}
+
+TEST_F(DataApiTest, FailedSignInKeepsTheFormerToken) {
+    const QString token = api->Authentication();
+    ASSERT_FALSE(token.isEmpty());
+    const qint32 expires = api->TokenExpires();
+    api->Password = QStringLiteral("wrong");
+    EXPECT_TRUE(api->Authentication().isEmpty());
+    EXPECT_EQ(api->AccessToken(), token);
+    EXPECT_EQ(api->TokenExpires(), expires);
+    EXPECT_EQ((*api->LastErrorCode())["error"].toObject()["code"].toInt(), 401);
+
+    // A reply with neither "accessToken" nor "error" is no sign-in either.
+    server.SetFault(StandInServer::Fault::EmptyObject);
+    EXPECT_TRUE(api->Authentication().isEmpty());
+    EXPECT_EQ(api->LastErrorCode(), QJsonObject());
+}
+
+TEST_F(DataApiTest, SharedClientServesTwoThreadsAtOnce) {
+    constexpr int kRounds = 15;
+    std::atomic<int> workerSites{0};
+    QThread* worker = QThread::create([&] {
+        for (int i = 0; i < kRounds; ++i)
+            if (api->GetBlogs(0, {}, true).contains(QStringLiteral("items")))
+                ++workerSites;
+    });
+    worker->start();
+    int mainSites = 0;
+    for (int i = 0; i < kRounds; ++i)
+        if (api->Get(QStringLiteral("/users/me"), true).contains(QStringLiteral("name")))
+            ++mainSites;
+    ASSERT_TRUE(worker->wait(60000));
+    delete worker;
+    EXPECT_EQ(workerSites.load(), kRounds);
+    EXPECT_EQ(mainSites, kRounds);
+    EXPECT_LE(SignIns(), 2);
+}
+
+// ---------------------------------------------------------------- form and JSON text
+
+TEST_F(DataApiTest, PostBodyIsSplitIntoFields) {
+    api->Post(QStringLiteral("/sites/%1/entries").arg(site), QStringLiteral("a=1=2&b&"), true);
+    const auto form = Last().Form;
+    ASSERT_EQ(form.size(), 3);
+    EXPECT_EQ(Last().Field("a"), "1");
+    EXPECT_TRUE(Last().HasField("b"));
+    EXPECT_EQ(Last().Field("b"), "");
+    EXPECT_TRUE(Last().HasField(""));
+
+    api->Post(QStringLiteral("/sites/%1/entries").arg(site), QString(), true);
+    EXPECT_FALSE(Last().HasHeader("Content-Type"));
+    EXPECT_TRUE(Last().Body.isEmpty());
+}
+
+// Form fields as the server decodes them: every character comes back.
+TEST_F(DataApiTest, FormValuesArriveAsWritten) {
+    const QStringList values{QStringLiteral("a b+c&d=e"), QStringLiteral("line\r\nbreak\nlf"),
+                             QStringLiteral("100% ,/\\][{}`~-_()*^$#!;<>"),
+                             QStringLiteral("élan 日本語 😀"),
+                             QStringLiteral("tab\there 'q' \"dq\" ?:@|.")};
+    for (const QString& value : values) {
+        QJsonObject entry{{"title", value}, {"save_revision", 1}, {"revision-note", value}};
+        const int id = api->NewEntry(site, &entry)["id"].toInt();
+        EXPECT_EQ(Last().Field(QStringLiteral("revision-note")), value);
+        EXPECT_EQ(server.Entry(id)->value("title"), value);
+    }
+    api->Post(QStringLiteral("/sites/%1/entries").arg(site), QStringLiteral("v=a b+c"), true);
+    EXPECT_EQ(Last().Body, "v=a+b%2Bc");
+}
+
+TEST(FormEncoding, EscapesItsSetAndKeepsOtherBytes) {
+    EXPECT_EQ(FormEncode(QStringLiteral("a b+c&d")), "a+b%2Bc%26d");
+    EXPECT_EQ(FormEncode(QStringLiteral("x.y@z é")),
+              QByteArray("x.y@z+") + QStringLiteral("é").toUtf8());
+    EXPECT_EQ(FormEncode(QStringLiteral("%-_\r\n")), "%25%2D%5F%0D%0A");
+}
+
+TEST(JsonText, EscapesAndNumbers) {
+    EXPECT_EQ(JSONText(QJsonValue(QStringLiteral("a/b"))), "\"a\\/b\"");
+    EXPECT_EQ(JSONText(QJsonValue(QStringLiteral("x\u2028y\u00ADz\u0001"))),
+              "\"x\\u2028y\\u00adz\\u0001\"");
+    EXPECT_EQ(JSONText(QJsonValue(QStringLiteral("\"\\\n\t"))), "\"\\\"\\\\\\n\\t\"");
+    EXPECT_EQ(JSONText(QJsonArray{1, 2.5, -0.125, qint64(9007199254740993LL), true, QJsonValue()}),
+              "[1,2.5,-0.125,9007199254740993,true,null]");
+    EXPECT_EQ(RIRoroDIZ::EscapeJSON(QStringLiteral("\\\"")), QStringLiteral("\\\\\\u0022"));
+    EXPECT_EQ(RIRoroDIZ::EscapeJSON(QStringLiteral("<a&'b;>\n")),
+              QStringLiteral("\\u003Ca\\u0026\\u0027b\\u003B\\u003E\\u000a"));
+}
+
+} // namespace

@@ -1,0 +1,1097 @@
+#include "tests/support/StandInServer.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QHash>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QByteArray HeaderOf(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name) {
+    for (const auto& header : headers)
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    return {};
+}
+
+// Form and query decoding as a CGI does it: "+" is a space, %XX a byte.
+QString FormDecode(QByteArray text) {
+    text.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text));
+}
+
+QList<QPair<QString, QString>> DecodePairs(const QByteArray& text) {
+    QList<QPair<QString, QString>> pairs;
+    if (text.isEmpty())
+        return pairs;
+    for (const QByteArray& piece : text.split('&')) {
+        const qsizetype eq = piece.indexOf('=');
+        if (eq < 0)
+            pairs.append({FormDecode(piece), QString()});
+        else
+            pairs.append({FormDecode(piece.left(eq)), FormDecode(piece.mid(eq + 1))});
+    }
+    return pairs;
+}
+
+QString ValueOf(const QList<QPair<QString, QString>>& pairs, const QString& name) {
+    for (const auto& pair : pairs)
+        if (pair.first == name)
+            return pair.second;
+    return {};
+}
+
+bool HasName(const QList<QPair<QString, QString>>& pairs, const QString& name) {
+    for (const auto& pair : pairs)
+        if (pair.first == name)
+            return true;
+    return false;
+}
+
+// A Perl-style truth value: anything but the empty text and "0".
+bool Truthy(const QString& value) {
+    return !value.isEmpty() && value != QLatin1String("0");
+}
+
+struct Reply {
+    int Status = 200;
+    QByteArray ContentType = "application/json";
+    QByteArray Body;
+    bool Stall = false;
+};
+
+Reply JsonReply(const QJsonObject& object, int status = 200) {
+    return {status, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact)};
+}
+
+Reply ErrorReply(int code, const QString& message) {
+    return JsonReply(
+        QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code},
+                                                          {QStringLiteral("message"), message}}}},
+        code);
+}
+
+QByteArray ReasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    default:
+        return "Status";
+    }
+}
+
+QList<StandInServer::Part> ParseMultipart(const QByteArray& contentType, const QByteArray& body) {
+    QList<StandInServer::Part> parts;
+    static const QRegularExpression boundaryPattern(
+        QStringLiteral("boundary=(?:\"([^\"]+)\"|([^;\\s]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = boundaryPattern.match(QString::fromLatin1(contentType));
+    if (!match.hasMatch())
+        return parts;
+    const QByteArray boundary =
+        (match.captured(1).isEmpty() ? match.captured(2) : match.captured(1)).toLatin1();
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype position = body.indexOf(delimiter);
+    if (position < 0)
+        return parts;
+    position += delimiter.size();
+    while (position < body.size()) {
+        if (body.mid(position, 2) == "--")
+            break;
+        if (body.mid(position, 2) == "\r\n")
+            position += 2;
+        const qsizetype headerEnd = body.indexOf("\r\n\r\n", position);
+        if (headerEnd < 0)
+            break;
+        StandInServer::Part part;
+        for (const QByteArray& line : body.mid(position, headerEnd - position).split('\n')) {
+            const QByteArray trimmed = line.endsWith('\r') ? line.chopped(1) : line;
+            const qsizetype colon = trimmed.indexOf(':');
+            if (colon > 0)
+                part.Headers.append(
+                    {trimmed.left(colon).trimmed(), trimmed.mid(colon + 1).trimmed()});
+        }
+        const qsizetype contentStart = headerEnd + 4;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, contentStart);
+        if (next < 0)
+            break;
+        part.Content = body.mid(contentStart, next - contentStart);
+        const QString disposition = QString::fromUtf8(part.Header("Content-Disposition"));
+        static const QRegularExpression name(QStringLiteral("(?:^|;)\\s*name=\"([^\"]*)\""));
+        static const QRegularExpression fileName(QStringLiteral(";\\s*filename=\"([^\"]*)\""));
+        part.Name = name.match(disposition).captured(1);
+        part.FileName = fileName.match(disposition).captured(1);
+        parts.append(part);
+        position = next + 2 + delimiter.size();
+    }
+    return parts;
+}
+
+} // namespace
+
+QByteArray StandInServer::Part::Header(const QByteArray& name) const {
+    return HeaderOf(Headers, name);
+}
+
+QByteArray StandInServer::Request::Header(const QByteArray& name) const {
+    return HeaderOf(Headers, name);
+}
+
+bool StandInServer::Request::HasHeader(const QByteArray& name) const {
+    for (const auto& header : Headers)
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString StandInServer::Request::Field(const QString& name) const {
+    return ValueOf(Form, name);
+}
+bool StandInServer::Request::HasField(const QString& name) const {
+    return HasName(Form, name);
+}
+QString StandInServer::Request::Query(const QString& name) const {
+    return ValueOf(QueryItems, name);
+}
+bool StandInServer::Request::HasQuery(const QString& name) const {
+    return HasName(QueryItems, name);
+}
+
+const StandInServer::Part* StandInServer::Request::FindPart(const QString& name) const {
+    for (const Part& part : Parts)
+        if (part.Name == name)
+            return &part;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- the worker
+
+class StandInServer::Worker : public QObject {
+public:
+    struct User {
+        int Id;
+        QString Name;
+        QString Password;
+    };
+    struct Site {
+        int Id;
+        QString Name;
+        QString TextFormat;
+    };
+    struct Category {
+        int Id;
+        int Site;
+        QString Label;
+        int Parent;
+    };
+    struct Token {
+        int User;
+        qint64 Expires;
+    };
+    struct FaultRule {
+        Fault Kind;
+        int Remaining;
+        QString Match;
+    };
+    struct Connection {
+        QByteArray Buffer;
+        qint64 Allowance = 0;
+    };
+
+    QTcpServer* Server = nullptr;
+    quint16 ListenPort = 0;
+    QThread Thread;
+
+    mutable QMutex Lock;
+    QList<User> Users;
+    QList<Site> Sites;
+    QList<Category> Categories;
+    QMap<int, QJsonObject> Entries;
+    QMap<int, QStringList> Notes;
+    QMap<int, Asset> AssetStore;
+    QHash<QString, Token> Tokens;
+    QList<FaultRule> Faults;
+    int FileFetchFailures = 0;
+    int TokenLifetime = 3600;
+    qint64 ReadRate = 0;
+    QList<Request> Received;
+    int NextId = 1;
+
+    QString Origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(ListenPort); }
+    QString SiteUrl(int site) const { return Origin() + QStringLiteral("/site%1/").arg(site); }
+
+    void Listen() {
+        Server = new QTcpServer(this);
+        Server->listen(QHostAddress::LocalHost, 0);
+        ListenPort = Server->serverPort();
+        connect(Server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = Server->nextPendingConnection())
+                Accept(socket);
+        });
+    }
+
+    void Stop() {
+        for (QTcpSocket* socket : findChildren<QTcpSocket*>())
+            socket->abort();
+        delete Server;
+        Server = nullptr;
+    }
+
+    void Accept(QTcpSocket* socket) {
+        socket->setParent(this);
+        auto* state = new Connection;
+        auto* pump = new QTimer(socket);
+        connect(socket, &QObject::destroyed, this, [state] { delete state; });
+        auto readSome = [this, socket, state, pump] {
+            qint64 rate;
+            {
+                QMutexLocker locker(&Lock);
+                rate = ReadRate;
+            }
+            if (rate > 0) {
+                if (!pump->isActive()) {
+                    pump->start(20);
+                    state->Allowance = rate / 50;
+                }
+                const qint64 take = qMin(state->Allowance, socket->bytesAvailable());
+                state->Buffer += socket->read(take);
+                state->Allowance -= take;
+            } else {
+                state->Buffer += socket->readAll();
+            }
+            TryHandle(socket, state);
+        };
+        connect(pump, &QTimer::timeout, socket, [state, readSome, this] {
+            qint64 rate;
+            {
+                QMutexLocker locker(&Lock);
+                rate = ReadRate;
+            }
+            state->Allowance = rate / 50;
+            readSome();
+        });
+        QMutexLocker locker(&Lock);
+        if (ReadRate > 0) {
+            socket->setReadBufferSize(64 * 1024);
+            socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+        }
+        connect(socket, &QTcpSocket::readyRead, socket, readSome);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    void TryHandle(QTcpSocket* socket, Connection* state) {
+        const qsizetype headerEnd = state->Buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        Request request;
+        const QList<QByteArray> lines = state->Buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.Method = requestLine.value(0);
+        request.Target = requestLine.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                request.Headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        }
+        const qint64 length = request.Header("Content-Length").toLongLong();
+        if (state->Buffer.size() - (headerEnd + 4) < length)
+            return;
+        request.Body = state->Buffer.mid(headerEnd + 4, length);
+        state->Buffer.clear();
+        if (QTimer* pump = socket->findChild<QTimer*>())
+            pump->stop();
+
+        const qsizetype question = request.Target.indexOf('?');
+        const QByteArray rawPath = question < 0 ? request.Target : request.Target.left(question);
+        request.RawQuery = question < 0 ? QByteArray() : request.Target.mid(question + 1);
+        request.Path = QString::fromUtf8(QByteArray::fromPercentEncoding(rawPath));
+        request.QueryItems = DecodePairs(request.RawQuery);
+        const QByteArray contentType = request.Header("Content-Type");
+        if (contentType.startsWith("application/x-www-form-urlencoded"))
+            request.Form = DecodePairs(request.Body);
+        else if (contentType.startsWith("multipart/form-data"))
+            request.Parts = ParseMultipart(contentType, request.Body);
+        static const QString apiPrefix = QStringLiteral("/cgi-bin/mt/mt-data-api.cgi/");
+        if (request.Path.startsWith(apiPrefix)) {
+            const QString rest = request.Path.mid(apiPrefix.size());
+            request.Version = rest.section(QLatin1Char('/'), 0, 0);
+            request.Endpoint = QLatin1Char('/') + rest.section(QLatin1Char('/'), 1);
+        }
+
+        Reply reply;
+        {
+            QMutexLocker locker(&Lock);
+            Received.append(request);
+            reply = Answer(request);
+        }
+        if (reply.Stall)
+            return;
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' ' +
+                         ReasonPhrase(reply.Status) + "\r\n";
+        if (!reply.Body.isEmpty())
+            out += "Content-Type: " + reply.ContentType + "\r\n";
+        out += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n";
+        out += reply.Body;
+        socket->write(out);
+        socket->disconnectFromHost();
+    }
+
+    // ------------------------------------------------------------ answers (under Lock)
+
+    Reply Answer(const Request& request) {
+        if (request.Version.isEmpty())
+            return ServeFile(request);
+        for (FaultRule& rule : Faults) {
+            if (rule.Remaining <= 0 || !request.Endpoint.contains(rule.Match))
+                continue;
+            --rule.Remaining;
+            switch (rule.Kind) {
+            case Fault::EmptyBody:
+                return {200, "application/json", {}};
+            case Fault::HtmlPage:
+                return {502, "text/html",
+                        "<html><body><h1>Bad Gateway</h1><p>The proxy "
+                        "server received an invalid response.</p></body></html>"};
+            case Fault::HtmlWithBrace:
+                return {502, "text/html",
+                        "<html><head><style>h1 { color: red; }</style></head>"
+                        "<body><h1>Bad Gateway</h1></body></html>"};
+            case Fault::BrokenJson:
+                return {200, "application/json", "{\"id\":1,\"title\":\"cut"};
+            case Fault::Stall: {
+                Reply stall;
+                stall.Stall = true;
+                return stall;
+            }
+            case Fault::ServerError:
+                return {500, "text/plain", "Internal Server Error"};
+            case Fault::NotFoundPage:
+                return {404, "text/html", "<html><body><h1>Not Found</h1></body></html>"};
+            case Fault::EmptyObject:
+                return {200, "application/json", "{}"};
+            }
+        }
+        static const QRegularExpression versionPattern(QStringLiteral("^v([1-7])$"));
+        const auto versionMatch = versionPattern.match(request.Version);
+        if (!versionMatch.hasMatch())
+            return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+        const int version = versionMatch.captured(1).toInt();
+
+        QString method = QString::fromLatin1(request.Method);
+        if (method == QLatin1String("POST") && request.HasField(QStringLiteral("__method")))
+            method = request.Field(QStringLiteral("__method")).toUpper();
+        const QStringList path = request.Endpoint.mid(1).split(QLatin1Char('/'));
+
+        if (path == QStringList{QStringLiteral("authentication")} &&
+            method == QLatin1String("POST"))
+            return SignIn(request);
+
+        // Authorization: writes need a valid token; reads accept no token
+        // but not a bad one.
+        const QByteArray authorization = request.Header("X-MT-Authorization");
+        std::optional<int> user;
+        if (request.HasHeader("X-MT-Authorization")) {
+            static const QByteArray prefix = "MTAuth accessToken=";
+            const QString token = authorization.startsWith(prefix)
+                                      ? QString::fromUtf8(authorization.mid(prefix.size()))
+                                      : QString();
+            const auto it = Tokens.constFind(token);
+            if (it == Tokens.constEnd() || QDateTime::currentSecsSinceEpoch() >= it->Expires)
+                return ErrorReply(401, QStringLiteral("Unauthorized"));
+            user = it->User;
+        }
+        const bool write = method != QLatin1String("GET");
+        if (write && !user)
+            return ErrorReply(401, QStringLiteral("Unauthorized"));
+
+        if (path.value(0) == QLatin1String("users")) {
+            if (path.size() < 2 || path.size() > 3 || method != QLatin1String("GET"))
+                return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+            int userId = 0;
+            if (path[1] == QLatin1String("me")) {
+                if (!user)
+                    return ErrorReply(401, QStringLiteral("Unauthorized"));
+                userId = *user;
+            } else {
+                userId = path[1].toInt();
+            }
+            const User* found = nullptr;
+            for (const User& candidate : Users)
+                if (candidate.Id == userId)
+                    found = &candidate;
+            if (!found)
+                return ErrorReply(404, QStringLiteral("User not found"));
+            if (path.size() == 2)
+                return JsonReply(QJsonObject{{QStringLiteral("id"), IdOut(found->Id, version)},
+                                             {QStringLiteral("name"), found->Name},
+                                             {QStringLiteral("displayName"), found->Name}});
+            if (path[2] != QLatin1String("sites"))
+                return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+            QJsonArray items;
+            for (const Site& site : Sites)
+                items.append(SiteOut(site, version));
+            return ListReply(items, request);
+        }
+        if (path.value(0) != QLatin1String("sites") || path.size() < 2)
+            return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+        const int siteId = path[1].toInt();
+        const Site* site = nullptr;
+        for (const Site& candidate : Sites)
+            if (candidate.Id == siteId && QString::number(siteId) == path[1])
+                site = &candidate;
+        if (!site)
+            return ErrorReply(404, QStringLiteral("Site not found"));
+        if (path.size() == 2) {
+            if (method != QLatin1String("GET"))
+                return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+            return JsonReply(SiteOut(*site, version));
+        }
+        const QString collection = path[2];
+        if (collection == QLatin1String("categories") && path.size() == 3 &&
+            method == QLatin1String("GET")) {
+            QJsonArray items;
+            for (const Category& category : Categories)
+                if (category.Site == siteId)
+                    items.append(CategoryOut(category));
+            return ListReply(items, request);
+        }
+        if (collection == QLatin1String("entries"))
+            return EntryEndpoint(request, method, *site, path, version, user);
+        if (collection == QLatin1String("assets")) {
+            if (version < 2 && !(path.size() == 4 && path[3] == QLatin1String("upload")))
+                return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+            return AssetEndpoint(request, method, *site, path, version);
+        }
+        return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+    }
+
+    Reply SignIn(const Request& request) {
+        const QString name = request.Field(QStringLiteral("username"));
+        const QString password = request.Field(QStringLiteral("password"));
+        for (const User& user : Users) {
+            if (user.Name == name && user.Password == password) {
+                const QString token =
+                    QString::number(QRandomGenerator::global()->generate64(), 16) +
+                    QString::number(NextId++);
+                Tokens.insert(token,
+                              Token{user.Id, QDateTime::currentSecsSinceEpoch() + TokenLifetime});
+                return JsonReply(QJsonObject{{QStringLiteral("accessToken"), token},
+                                             {QStringLiteral("expiresIn"), TokenLifetime},
+                                             {QStringLiteral("sessionId"), token + "s"}});
+            }
+        }
+        return ErrorReply(401, QStringLiteral("Invalid login"));
+    }
+
+    static QJsonValue IdOut(int id, int version) {
+        return version <= 4 ? QJsonValue(QString::number(id)) : QJsonValue(id);
+    }
+
+    QJsonObject SiteOut(const Site& site, int version) const {
+        return QJsonObject{{QStringLiteral("id"), IdOut(site.Id, version)},
+                           {QStringLiteral("name"), site.Name},
+                           {QStringLiteral("class"), QStringLiteral("blog")},
+                           {QStringLiteral("url"), SiteUrl(site.Id)}};
+    }
+
+    QJsonObject CategoryOut(const Category& category) const {
+        return QJsonObject{{QStringLiteral("id"), category.Id},
+                           {QStringLiteral("label"), category.Label},
+                           {QStringLiteral("parent"), QString::number(category.Parent)},
+                           {QStringLiteral("basename"), category.Label.toLower()}};
+    }
+
+    const Category* FindCategory(int site, int id) const {
+        for (const Category& category : Categories)
+            if (category.Id == id && category.Site == site)
+                return &category;
+        return nullptr;
+    }
+
+    QString LabelPath(const Category& category) const {
+        QString label = category.Label;
+        const Category* parent = FindCategory(category.Site, category.Parent);
+        for (int depth = 0; parent && depth < 16; ++depth) {
+            label = parent->Label + QLatin1Char('/') + label;
+            parent = FindCategory(parent->Site, parent->Parent);
+        }
+        return label;
+    }
+
+    static QJsonObject Filtered(const QJsonObject& object, const Request& request) {
+        if (!request.HasQuery(QStringLiteral("fields")))
+            return object;
+        QJsonObject out;
+        for (const QString& field : request.Query(QStringLiteral("fields")).split(QLatin1Char(',')))
+            if (object.contains(field))
+                out.insert(field, object.value(field));
+        return out;
+    }
+
+    static Reply ListReply(const QJsonArray& all, const Request& request) {
+        const int limit = request.HasQuery(QStringLiteral("limit"))
+                              ? request.Query(QStringLiteral("limit")).toInt()
+                              : 10;
+        const int offset = request.Query(QStringLiteral("offset")).toInt();
+        QJsonArray items;
+        for (int i = offset; i < all.size() && items.size() < limit; ++i)
+            items.append(Filtered(all.at(i).toObject(), request));
+        return JsonReply(QJsonObject{{QStringLiteral("totalResults"), int(all.size())},
+                                     {QStringLiteral("items"), items}});
+    }
+
+    // ------------------------------------------------------------ entries
+
+    static QString Render(const QString& text, const QString& format) {
+        if (format.startsWith(QLatin1String("markdown"))) {
+            QStringList out;
+            static const QRegularExpression emphasis(QStringLiteral("\\*([^*]+)\\*"));
+            for (const QString& block : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+                QString html = block;
+                html.replace(emphasis, QStringLiteral("<em>\\1</em>"));
+                int level = 0;
+                while (level < html.size() && html.at(level) == QLatin1Char('#'))
+                    ++level;
+                if (level > 0)
+                    out.append(
+                        QStringLiteral("<h%1>%2</h%1>").arg(level).arg(html.mid(level).trimmed()));
+                else
+                    out.append(QStringLiteral("<p>%1</p>").arg(html));
+            }
+            return out.join(QLatin1Char('\n'));
+        }
+        if (format == QLatin1String("__default__")) {
+            QStringList out;
+            for (const QString& block : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts))
+                out.append(QStringLiteral("<p>%1</p>")
+                               .arg(QString(block).replace(QLatin1Char('\n'),
+                                                           QStringLiteral("<br />\n"))));
+            return out.join(QLatin1Char('\n'));
+        }
+        return text;
+    }
+
+    QJsonObject EntryOut(const QJsonObject& stored, int version, bool render) const {
+        QJsonObject out = stored;
+        const int site =
+            stored.value(QStringLiteral("blog")).toObject().value(QStringLiteral("id")).toInt();
+        out.insert(QStringLiteral("blog"),
+                   QJsonObject{{QStringLiteral("id"), IdOut(site, version)}});
+        QJsonArray categories;
+        for (const QJsonValue& id : stored.value(QStringLiteral("categories")).toArray()) {
+            const Category* category = FindCategory(site, id.toInt());
+            if (!category)
+                continue;
+            if (version >= 2)
+                categories.append(CategoryOut(*category));
+            else
+                categories.append(LabelPath(*category));
+        }
+        out.insert(QStringLiteral("categories"), categories);
+        const QString format = stored.value(QStringLiteral("format")).toString();
+        if (version < 2)
+            out.remove(QStringLiteral("format"));
+        if (render && version >= 2) {
+            for (const char* key : {"body", "more"})
+                out.insert(QString::fromLatin1(key),
+                           Render(stored.value(QString::fromLatin1(key)).toString(), format));
+        }
+        return out;
+    }
+
+    void ApplyEntryFields(QJsonObject& stored, const QJsonObject& input, int version, int site) {
+        for (const char* key : {"title", "body", "more", "excerpt", "keywords", "basename",
+                                "status", "date", "tags", "customFields"}) {
+            const QString name = QString::fromLatin1(key);
+            if (input.contains(name))
+                stored.insert(name, input.value(name));
+        }
+        if (version >= 2 && input.contains(QStringLiteral("format")))
+            stored.insert(QStringLiteral("format"),
+                          input.value(QStringLiteral("format")).toVariant().toString());
+        if (input.value(QStringLiteral("categories")).isArray()) {
+            QJsonArray ids;
+            for (const QJsonValue& value : input.value(QStringLiteral("categories")).toArray()) {
+                const int id =
+                    value.isObject()
+                        ? value.toObject().value(QStringLiteral("id")).toVariant().toInt()
+                        : value.toVariant().toInt();
+                if (FindCategory(site, id) && !ids.contains(id))
+                    ids.append(id);
+            }
+            stored.insert(QStringLiteral("categories"), ids);
+        }
+    }
+
+    Reply EntryEndpoint(const Request& request, const QString& method, const Site& site,
+                        const QStringList& path, int version, std::optional<int> user) {
+        const bool render = !Truthy(request.Query(QStringLiteral("noTextFilter")));
+        if (path.size() == 3) {
+            if (method == QLatin1String("GET")) {
+                QJsonArray items;
+                const QString search = request.Query(QStringLiteral("search"));
+                const QString status = request.Query(QStringLiteral("status"));
+                // Newest first, as the server lists them.
+                for (auto it = Entries.constEnd(); it != Entries.constBegin();) {
+                    --it;
+                    const QJsonObject& entry = it.value();
+                    if (entry.value(QStringLiteral("blog"))
+                            .toObject()
+                            .value(QStringLiteral("id"))
+                            .toInt() != site.Id)
+                        continue;
+                    if (!status.isEmpty() &&
+                        entry.value(QStringLiteral("status")).toString() != status)
+                        continue;
+                    if (!search.isEmpty() &&
+                        !entry.value(QStringLiteral("title"))
+                             .toString()
+                             .contains(search, Qt::CaseInsensitive) &&
+                        !entry.value(QStringLiteral("body"))
+                             .toString()
+                             .contains(search, Qt::CaseInsensitive))
+                        continue;
+                    items.append(EntryOut(entry, version, render));
+                }
+                return ListReply(items, request);
+            }
+            if (method != QLatin1String("POST"))
+                return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+            QJsonParseError error{};
+            const QJsonDocument input =
+                QJsonDocument::fromJson(request.Field(QStringLiteral("entry")).toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError || !input.isObject())
+                return ErrorReply(400, QStringLiteral("A resource \"entry\" is required."));
+            const int id = NextId++;
+            QJsonObject stored = NewEntryObject(id, site, *user);
+            ApplyEntryFields(stored, input.object(), version, site.Id);
+            Entries.insert(id, stored);
+            RecordNote(id, request);
+            return JsonReply(EntryOut(stored, version, false));
+        }
+        if (path.size() != 4)
+            return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+        const int id = path[3].toInt();
+        auto it = Entries.find(id);
+        if (it == Entries.end() || QString::number(id) != path[3] ||
+            it->value(QStringLiteral("blog")).toObject().value(QStringLiteral("id")).toInt() !=
+                site.Id)
+            return ErrorReply(404, QStringLiteral("Entry not found"));
+        if (method == QLatin1String("GET"))
+            return JsonReply(Filtered(EntryOut(*it, version, render), request));
+        if (method == QLatin1String("PUT")) {
+            QJsonParseError error{};
+            const QJsonDocument input =
+                QJsonDocument::fromJson(request.Field(QStringLiteral("entry")).toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError || !input.isObject())
+                return ErrorReply(400, QStringLiteral("A resource \"entry\" is required."));
+            ApplyEntryFields(*it, input.object(), version, site.Id);
+            it->insert(QStringLiteral("modifiedDate"), Now());
+            RecordNote(id, request);
+            return JsonReply(EntryOut(*it, version, false));
+        }
+        if (method == QLatin1String("DELETE")) {
+            const QJsonObject out = EntryOut(*it, version, false);
+            Entries.erase(it);
+            return JsonReply(out);
+        }
+        return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+    }
+
+    static QString Now() {
+        return QDateTime::currentDateTimeUtc().toOffsetFromUtc(9 * 3600).toString(
+                   QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+               QStringLiteral("+09:00");
+    }
+
+    QJsonObject NewEntryObject(int id, const Site& site, int author) const {
+        const QString now = Now();
+        return QJsonObject{{QStringLiteral("id"), id},
+                           {QStringLiteral("blog"), QJsonObject{{QStringLiteral("id"), site.Id}}},
+                           {QStringLiteral("author"), QJsonObject{{QStringLiteral("id"), author}}},
+                           {QStringLiteral("title"), QString()},
+                           {QStringLiteral("body"), QString()},
+                           {QStringLiteral("more"), QString()},
+                           {QStringLiteral("excerpt"), QString()},
+                           {QStringLiteral("keywords"), QString()},
+                           {QStringLiteral("basename"), QStringLiteral("entry_%1").arg(id)},
+                           {QStringLiteral("status"), QStringLiteral("Draft")},
+                           {QStringLiteral("date"), now},
+                           {QStringLiteral("createdDate"), now},
+                           {QStringLiteral("modifiedDate"), now},
+                           {QStringLiteral("format"), site.TextFormat},
+                           {QStringLiteral("tags"), QJsonArray()},
+                           {QStringLiteral("categories"), QJsonArray()},
+                           {QStringLiteral("customFields"), QJsonArray()},
+                           {QStringLiteral("permalink"),
+                            SiteUrl(site.Id) + QStringLiteral("entry_%1.html").arg(id)},
+                           {QStringLiteral("updatable"), true}};
+    }
+
+    void RecordNote(int id, const Request& request) {
+        if (Truthy(request.Field(QStringLiteral("save_revision"))))
+            Notes[id].append(request.Field(QStringLiteral("revision-note")));
+    }
+
+    // ------------------------------------------------------------ assets
+
+    QJsonObject AssetOut(const Asset& asset, int version) const {
+        QJsonObject meta{{QStringLiteral("fileSize"), QString::number(asset.Bytes.size())}};
+        if (asset.Width > 0) {
+            meta.insert(QStringLiteral("width"), asset.Width);
+            meta.insert(QStringLiteral("height"), asset.Height);
+        }
+        QJsonArray tags;
+        for (const QString& tag : asset.Tags)
+            tags.append(tag);
+        return QJsonObject{
+            {QStringLiteral("id"), IdOut(asset.Id, version)},
+            {QStringLiteral("blog"),
+             QJsonObject{{QStringLiteral("id"), IdOut(asset.Site, version)}}},
+            {QStringLiteral("class"), asset.MimeType.startsWith(QLatin1String("image/"))
+                                          ? QStringLiteral("image")
+                                          : QStringLiteral("file")},
+            {QStringLiteral("label"), asset.Label},
+            {QStringLiteral("description"), asset.Description.isEmpty()
+                                                ? QJsonValue(QJsonValue::Null)
+                                                : QJsonValue(asset.Description)},
+            {QStringLiteral("tags"), tags},
+            {QStringLiteral("url"), asset.Url},
+            {QStringLiteral("filename"), asset.FileName},
+            {QStringLiteral("mimeType"), asset.MimeType},
+            {QStringLiteral("meta"), meta},
+            {QStringLiteral("updatable"), true}};
+    }
+
+    void StoreFile(Asset& asset) {
+        QString url = SiteUrl(asset.Site);
+        if (!asset.Folder.isEmpty())
+            url += QString::fromUtf8(QUrl::toPercentEncoding(asset.Folder, "/")) + QLatin1Char('/');
+        asset.Url = url + QString::fromUtf8(QUrl::toPercentEncoding(asset.FileName));
+        QBuffer buffer(&asset.Bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        asset.Width = size.isValid() ? size.width() : 0;
+        asset.Height = size.isValid() ? size.height() : 0;
+    }
+
+    Asset* FindByPlace(int site, const QString& folder, const QString& name) {
+        for (Asset& asset : AssetStore)
+            if (asset.Site == site && asset.Folder == folder && asset.FileName == name)
+                return &asset;
+        return nullptr;
+    }
+
+    Reply AssetEndpoint(const Request& request, const QString& method, const Site& site,
+                        const QStringList& path, int version) {
+        if (path.size() == 3 && method == QLatin1String("GET")) {
+            const QString kind = request.Query(QStringLiteral("class"));
+            const QString search = request.Query(QStringLiteral("search"));
+            QJsonArray items;
+            for (auto it = AssetStore.constEnd(); it != AssetStore.constBegin();) {
+                --it;
+                const QJsonObject out = AssetOut(*it, version);
+                if (it->Site != site.Id)
+                    continue;
+                if (!kind.isEmpty() && out.value(QStringLiteral("class")).toString() != kind)
+                    continue;
+                if (!search.isEmpty() && !it->Label.contains(search, Qt::CaseInsensitive) &&
+                    !it->FileName.contains(search, Qt::CaseInsensitive))
+                    continue;
+                items.append(out);
+            }
+            return ListReply(items, request);
+        }
+        if (path.size() != 4)
+            return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+        if (path[3] == QLatin1String("upload") && method == QLatin1String("POST"))
+            return UploadEndpoint(request, site, version);
+        const int id = path[3].toInt();
+        auto it = AssetStore.find(id);
+        if (QString::number(id) != path[3])
+            return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+        if (it == AssetStore.end() || it->Site != site.Id)
+            return ErrorReply(404, QStringLiteral("Asset not found"));
+        if (method == QLatin1String("GET"))
+            return JsonReply(AssetOut(*it, version));
+        if (method == QLatin1String("PUT")) {
+            const QJsonObject input =
+                QJsonDocument::fromJson(request.Field(QStringLiteral("asset")).toUtf8()).object();
+            if (input.contains(QStringLiteral("label")))
+                it->Label = input.value(QStringLiteral("label")).toString();
+            if (input.contains(QStringLiteral("description")))
+                it->Description = input.value(QStringLiteral("description")).toString();
+            if (input.value(QStringLiteral("tags")).isArray()) {
+                it->Tags.clear();
+                for (const QJsonValue& tag : input.value(QStringLiteral("tags")).toArray())
+                    it->Tags.append(tag.toString());
+            }
+            return JsonReply(AssetOut(*it, version));
+        }
+        if (method == QLatin1String("DELETE")) {
+            const QJsonObject out = AssetOut(*it, version);
+            AssetStore.erase(it);
+            return JsonReply(out);
+        }
+        // A multipart POST to an asset is no endpoint of the server.
+        return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+    }
+
+    Reply UploadEndpoint(const Request& request, const Site& site, int version) {
+        const Part* file = request.FindPart(QStringLiteral("file"));
+        if (!file || file->FileName.isEmpty())
+            return ErrorReply(400, QStringLiteral("A file is required."));
+        auto text = [&](const QString& name) {
+            const Part* part = request.FindPart(name);
+            return part ? QString::fromUtf8(part->Content) : QString();
+        };
+        const bool hasOrientation = request.FindPart(QStringLiteral("normalizeOrientation"));
+        QString folder = text(QStringLiteral("path"));
+        while (folder.startsWith(QLatin1Char('/')))
+            folder.remove(0, 1);
+        while (folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        QString name = file->FileName;
+        Asset* existing = FindByPlace(site.Id, folder, name);
+        if (existing && version >= 2 && Truthy(text(QStringLiteral("overwrite_once")))) {
+            existing->Bytes = file->Content;
+            existing->MimeType = QString::fromUtf8(file->Header("Content-Type"));
+            existing->OrientationNormalized =
+                !hasOrientation || Truthy(text(QStringLiteral("normalizeOrientation")));
+            StoreFile(*existing);
+            return JsonReply(AssetOut(*existing, version));
+        }
+        if (existing) {
+            if (!Truthy(text(QStringLiteral("autoRenameIfExists"))))
+                return ErrorReply(409, QStringLiteral("A file with the same name already exists."));
+            const QString stem = name.section(QLatin1Char('.'), 0, -2);
+            const QString extension = name.section(QLatin1Char('.'), -1);
+            const bool hasExtension = name.contains(QLatin1Char('.'));
+            for (int n = 1; FindByPlace(site.Id, folder, name); ++n)
+                name = hasExtension ? QStringLiteral("%1_%2.%3").arg(stem).arg(n).arg(extension)
+                                    : QStringLiteral("%1_%2").arg(file->FileName).arg(n);
+        }
+        Asset asset;
+        asset.Id = NextId++;
+        asset.Site = site.Id;
+        asset.FileName = name;
+        asset.Folder = folder;
+        asset.Label = name;
+        asset.MimeType = QString::fromUtf8(file->Header("Content-Type"));
+        asset.Bytes = file->Content;
+        asset.OrientationNormalized =
+            !hasOrientation || Truthy(text(QStringLiteral("normalizeOrientation")));
+        StoreFile(asset);
+        AssetStore.insert(asset.Id, asset);
+        return JsonReply(AssetOut(asset, version));
+    }
+
+    Reply ServeFile(const Request& request) {
+        if (request.Method == "GET") {
+            for (const Asset& asset : AssetStore) {
+                if (QString::fromUtf8(QByteArray::fromPercentEncoding(
+                        QUrl(asset.Url).path(QUrl::FullyEncoded).toUtf8())) != request.Path)
+                    continue;
+                if (FileFetchFailures > 0) {
+                    --FileFetchFailures;
+                    break;
+                }
+                return {200, asset.MimeType.toUtf8(), asset.Bytes};
+            }
+        }
+        return {404, "text/html", "<html><body><h1>Not Found</h1></body></html>"};
+    }
+};
+
+// ---------------------------------------------------------------- the facade
+
+StandInServer::StandInServer() : mWorker(std::make_unique<Worker>()) {
+    mWorker->moveToThread(&mWorker->Thread);
+    mWorker->Thread.start();
+    QMetaObject::invokeMethod(
+        mWorker.get(), [this] { mWorker->Listen(); }, Qt::BlockingQueuedConnection);
+}
+
+StandInServer::~StandInServer() {
+    QMetaObject::invokeMethod(
+        mWorker.get(), [this] { mWorker->Stop(); }, Qt::BlockingQueuedConnection);
+    // Delete the worker's children on its own thread, then stop the thread.
+    QMetaObject::invokeMethod(
+        mWorker.get(),
+        [this] {
+            qDeleteAll(mWorker->children());
+            mWorker->moveToThread(nullptr);
+        },
+        Qt::BlockingQueuedConnection);
+    mWorker->Thread.quit();
+    mWorker->Thread.wait();
+}
+
+quint16 StandInServer::Port() const {
+    return mWorker->ListenPort;
+}
+QString StandInServer::Origin() const {
+    return mWorker->Origin();
+}
+QString StandInServer::CGIPath() const {
+    return Origin() + QStringLiteral("/cgi-bin/mt/");
+}
+
+int StandInServer::AddUser(const QString& name, const QString& password) {
+    QMutexLocker locker(&mWorker->Lock);
+    const int id = mWorker->NextId++;
+    mWorker->Users.append({id, name, password});
+    return id;
+}
+
+int StandInServer::AddSite(const QString& name, const QString& textFormat) {
+    QMutexLocker locker(&mWorker->Lock);
+    const int id = mWorker->NextId++;
+    mWorker->Sites.append({id, name, textFormat});
+    return id;
+}
+
+int StandInServer::AddCategory(int site, const QString& label, int parent) {
+    QMutexLocker locker(&mWorker->Lock);
+    const int id = mWorker->NextId++;
+    mWorker->Categories.append({id, site, label, parent});
+    return id;
+}
+
+int StandInServer::AddEntry(int site, const QJsonObject& fields) {
+    QMutexLocker locker(&mWorker->Lock);
+    const int id = mWorker->NextId++;
+    Worker::Site found{site, {}, QStringLiteral("richtext")};
+    for (const auto& candidate : mWorker->Sites)
+        if (candidate.Id == site)
+            found = candidate;
+    QJsonObject stored = mWorker->NewEntryObject(id, found, 0);
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        stored.insert(it.key(), it.value());
+    mWorker->Entries.insert(id, stored);
+    return id;
+}
+
+int StandInServer::AddAsset(int site, const QString& fileName, const QByteArray& bytes,
+                            const QString& folder, const QString& label) {
+    QMutexLocker locker(&mWorker->Lock);
+    Asset asset;
+    asset.Id = mWorker->NextId++;
+    asset.Site = site;
+    asset.FileName = fileName;
+    asset.Folder = folder;
+    asset.Label = label.isEmpty() ? fileName : label;
+    const QString extension = fileName.section(QLatin1Char('.'), -1).toLower();
+    asset.MimeType = extension == QLatin1String("png")   ? QStringLiteral("image/png")
+                     : extension == QLatin1String("gif") ? QStringLiteral("image/gif")
+                     : extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")
+                         ? QStringLiteral("image/jpeg")
+                         : QStringLiteral("application/octet-stream");
+    asset.Bytes = bytes;
+    mWorker->StoreFile(asset);
+    mWorker->AssetStore.insert(asset.Id, asset);
+    return asset.Id;
+}
+
+void StandInServer::SetTokenLifetime(int seconds) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->TokenLifetime = seconds;
+}
+
+void StandInServer::RevokeTokens() {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->Tokens.clear();
+}
+
+void StandInServer::SetFault(Fault fault, int count, const QString& match) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->Faults.append({fault, count, match});
+}
+
+void StandInServer::FailFileFetches(int count) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->FileFetchFailures = count;
+}
+
+void StandInServer::SetReadRate(qint64 bytesPerSecond) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->ReadRate = bytesPerSecond;
+}
+
+QList<StandInServer::Request> StandInServer::Requests() const {
+    QMutexLocker locker(&mWorker->Lock);
+    return mWorker->Received;
+}
+
+void StandInServer::ClearRequests() {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->Received.clear();
+}
+
+int StandInServer::Count(const QByteArray& method, const QString& endpoint) const {
+    QMutexLocker locker(&mWorker->Lock);
+    int count = 0;
+    for (const Request& request : mWorker->Received) {
+        QByteArray effective = request.Method;
+        if (request.HasField(QStringLiteral("__method")))
+            effective = request.Field(QStringLiteral("__method")).toUpper().toLatin1();
+        if (effective == method && request.Endpoint == endpoint)
+            ++count;
+    }
+    return count;
+}
+
+std::optional<QJsonObject> StandInServer::Entry(int id) const {
+    QMutexLocker locker(&mWorker->Lock);
+    const auto it = mWorker->Entries.constFind(id);
+    if (it == mWorker->Entries.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QStringList StandInServer::RevisionNotes(int entryId) const {
+    QMutexLocker locker(&mWorker->Lock);
+    return mWorker->Notes.value(entryId);
+}
+
+std::optional<StandInServer::Asset> StandInServer::FindAsset(int id) const {
+    QMutexLocker locker(&mWorker->Lock);
+    const auto it = mWorker->AssetStore.constFind(id);
+    if (it == mWorker->AssetStore.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QList<StandInServer::Asset> StandInServer::Assets() const {
+    QMutexLocker locker(&mWorker->Lock);
+    return mWorker->AssetStore.values();
+}

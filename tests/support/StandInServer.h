@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// A Data API stand-in: a real HTTP server on 127.0.0.1 (ephemeral port) that
+// answers on a thread of its own, so a client that blocks the test's main
+// thread still gets its reply. It speaks the Data API as a Movable Type server
+// does: sign-in with token expiry, sites, users, categories, entries (with
+// "__method" overrides, "format", "categories", rendered bodies unless
+// noTextFilter=1), multipart uploads stored and served back at their URLs,
+// asset list/update/delete (version 2 and later), its error replies, and
+// switches for faults.
+//
+//   StandInServer server;
+//   server.AddUser("melody", "secret");
+//   const int site = server.AddSite("My Blog");
+//   const int news = server.AddCategory(site, "News");
+//
+//   RIRoroDIZ api;
+//   api.CGIPath = server.CGIPath();        // http://127.0.0.1:<port>/cgi-bin/mt/
+//   api.UserName = "melody";
+//   api.Password = "secret";
+//   api.APIVersion = "v2";
+//   QJsonObject entry{{"title", "Hello"}, {"convertBreaks", "markdown"}};
+//   const QJsonObject reply = api.NewEntry(site, &entry);
+//
+//   const auto received = server.Requests();       // everything that arrived
+//   EXPECT_EQ(received.last().Endpoint, "/sites/1/entries");
+//   EXPECT_EQ(received.last().Field("save_revision"), "1");
+//   EXPECT_EQ(server.Entry(reply["id"].toInt())->value("format"), "markdown");
+//
+//   server.SetFault(StandInServer::Fault::HtmlPage);  // the next API request
+//
+// Ids: entries and categories are integers; sites, users and assets are
+// strings up to v4 and integers from v5, as Movable Type sends them.
+class StandInServer {
+public:
+    struct Part {
+        QString Name;
+        QString FileName;                                // the filename of the part header, as sent
+        QList<QPair<QByteArray, QByteArray>> Headers;    // in the order sent
+        QByteArray Header(const QByteArray& name) const; // ignoring case
+        QByteArray Content;
+    };
+
+    struct Request {
+        QByteArray Method;                               // as on the request line
+        QByteArray Target;                               // the request target, query included
+        QString Path;                                    // percent-decoded path without the query
+        QByteArray RawQuery;                             // the query as sent, without "?"
+        QList<QPair<QString, QString>> QueryItems;       // decoded
+        QList<QPair<QByteArray, QByteArray>> Headers;    // in the order sent
+        QByteArray Header(const QByteArray& name) const; // ignoring case; empty when missing
+        bool HasHeader(const QByteArray& name) const;
+        QByteArray Body;
+        QList<QPair<QString, QString>> Form; // decoded form fields, in order
+        QString Field(const QString& name) const;
+        bool HasField(const QString& name) const;
+        QList<Part> Parts; // multipart bodies
+        const Part* FindPart(const QString& name) const;
+        QString Version;  // "v2" for API requests, empty otherwise
+        QString Endpoint; // the API path after the version, without the query
+        QString Query(const QString& name) const;
+        bool HasQuery(const QString& name) const;
+    };
+
+    struct Asset {
+        int Id = 0;
+        int Site = 0;
+        QString FileName;
+        QString Folder;
+        QString Url;
+        QString MimeType;
+        QByteArray Bytes;
+        QString Label;
+        QString Description;
+        QStringList Tags;
+        bool OrientationNormalized = true;
+        int Width = 0;
+        int Height = 0;
+    };
+
+    enum class Fault {
+        EmptyBody,     // 200 with no body
+        HtmlPage,      // 502 HTML page without braces or brackets
+        HtmlWithBrace, // 502 HTML page holding "{" (a proxy's page with a style)
+        BrokenJson,    // 200 with a JSON text cut short
+        Stall,         // never answers
+        ServerError,   // 500 with a plain-text body
+        NotFoundPage,  // 404 HTML page
+        EmptyObject,   // 200 with "{}"
+    };
+
+    StandInServer();
+    ~StandInServer();
+    StandInServer(const StandInServer&) = delete;
+    StandInServer& operator=(const StandInServer&) = delete;
+
+    quint16 Port() const;
+    QString Origin() const;  // http://127.0.0.1:<port>
+    QString CGIPath() const; // Origin() + "/cgi-bin/mt/"
+    static QString Script() { return QStringLiteral("mt-data-api.cgi"); }
+
+    // Seeding. Sites get the URL Origin() + "/siteN/".
+    int AddUser(const QString& name, const QString& password);
+    int AddSite(const QString& name, const QString& textFormat = QStringLiteral("richtext"));
+    int AddCategory(int site, const QString& label, int parent = 0);
+    // An entry in the server's own form ("title", "body", "format", "status",
+    // "categories" as an array of ids, ...).
+    int AddEntry(int site, const QJsonObject& fields);
+    int AddAsset(int site, const QString& fileName, const QByteArray& bytes,
+                 const QString& folder = {}, const QString& label = {});
+    // The lifetime of new tokens, in seconds (default 3600).
+    void SetTokenLifetime(int seconds);
+    // Revokes every token issued so far.
+    void RevokeTokens();
+
+    // Faults: the next `count` API requests whose endpoint contains `match`
+    // (all when empty) get the fault instead of their answer.
+    void SetFault(Fault fault, int count = 1, const QString& match = {});
+    // The next `count` fetches of uploaded files answer 404.
+    void FailFileFetches(int count);
+    // Reads request bodies at most this fast (0: no limit).
+    void SetReadRate(qint64 bytesPerSecond);
+
+    // Inspection.
+    QList<Request> Requests() const;
+    void ClearRequests();
+    // API requests with this method (after "__method") and endpoint.
+    int Count(const QByteArray& method, const QString& endpoint) const;
+    std::optional<QJsonObject> Entry(int id) const; // stored, unrendered
+    QStringList RevisionNotes(int entryId) const;
+    std::optional<Asset> FindAsset(int id) const;
+    QList<Asset> Assets() const;
+
+    class Worker;
+
+private:
+    std::unique_ptr<Worker> mWorker;
+};
