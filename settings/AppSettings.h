@@ -47,8 +47,9 @@ struct AppSettings {
     QString PDFThumbnailDim = QStringLiteral("width");
     QString PDFConvertTo = QStringLiteral("png");
     QString PDFThumbnailSquare = QStringLiteral("false");
-    QString autoRenameIfExists = QStringLiteral("1");
-    QString normalizeOrientation = QStringLiteral("1");
+    // On, as the settings window's two upload check boxes start.
+    QString autoRenameIfExists = QStringLiteral("true");
+    QString normalizeOrientation = QStringLiteral("true");
     QString UploadWithEntry;
 
     // Screen capture.

@@ -1,6 +1,7 @@
 #include "preferences/Preferences.h"
 
 #include "platform/AppPaths.h"
+#include "settings/AppSettings.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -280,6 +281,17 @@ TEST_F(PreferencesLayout, EveryControlHasItsNamePanelCaptionAndDefault) {
     EXPECT_EQ(w->UploadWithEntryCB()->parentWidget(), w->EditorPanel()->widget(0));
     // The shadow option belongs to the panel, not to the Capture group box.
     EXPECT_EQ(w->CaptureWithDontShadowCB()->parentWidget(), w->PreferencesPanel()->widget(5));
+}
+
+TEST_F(PreferencesLayout, UploadOptionsStartOnAndTheSettingsAgree) {
+    Preferences* w = Preferences::Instance();
+    const AppSettings defaults;
+    // A check box stands for "true" when on; the settings before any file is
+    // read must say what the boxes show.
+    EXPECT_TRUE(w->autoRenameIfExistsCB()->isChecked());
+    EXPECT_TRUE(w->normalizeOrientationCB()->isChecked());
+    EXPECT_EQ(defaults.autoRenameIfExists.compare("true", Qt::CaseInsensitive), 0);
+    EXPECT_EQ(defaults.normalizeOrientation.compare("true", Qt::CaseInsensitive), 0);
 }
 
 TEST_F(PreferencesLayout, MenusOfferTheirRowsInOrder) {
