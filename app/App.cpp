@@ -348,7 +348,8 @@ bool App::_FileQuit_Action() {
         return true;
     }
     Event_Close();
-    exit(0);
+    if (QuitEndsEventLoop)
+        exit(0);
     return true;
 }
 

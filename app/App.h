@@ -256,6 +256,8 @@ public:
     bool QuitAfterStartup = false;
     // When the last visible window closes, the program quits (after start-up).
     bool QuitOnLastWindow = true;
+    // The quit steps end the event loop; a test that runs them leaves it running.
+    bool QuitEndsEventLoop = true;
     // The single-instance server (main sets it up).
     void SetSingleInstance(SingleInstance* instance);
 

@@ -47,6 +47,9 @@ struct AppEntryPoints {
     std::function<void(QWidget* editor, const SettingsStore::EditorFont& font)> ApplyEditorFont;
     std::function<void(QWidget* editor, const QString& blogID, const QString& basename)>
         ApplyOgImageField;
+    // After a saved change of the endpoint: the editor shows its deploy segment as
+    // unavailable (DeployIconInVisible) and is no longer uploadable.
+    std::function<void(QWidget* editor)> MarkEditorUndeployable;
 
     // The entry list. ShowEntryList brings the open list forward; OpenEntryList
     // creates it when missing, sets it up from the request and loads its first

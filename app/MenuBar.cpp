@@ -144,7 +144,8 @@ namespace {
 
 // Where the Mac's shortcut does not carry over to Linux: Cmd+Control combinations
 // become Ctrl+Meta, which desktops take for themselves; Ctrl+Backspace deletes a
-// word in every text field; Ctrl+Shift+U starts Unicode entry in the input method.
+// word and Ctrl+Y redoes in every text field; Ctrl+Shift+U starts Unicode entry
+// in the input method.
 struct ShortcutMove {
     const char* name;
     const char* keys;
@@ -154,6 +155,7 @@ constexpr ShortcutMove kShortcutMoves[] = {
     {"MarkdownHEadingH3", "Ctrl+Alt+H"},               // Cmd+Control+h
     {"MarkdownStrikethrough", "Ctrl+Shift+Backspace"}, // Cmd+delete
     {"MarkdownOrderedList", "Ctrl+Alt+U"},             // Cmd+Shift+U
+    {"FileQuickLook", "Ctrl+Shift+Y"},                 // Cmd+Y: text fields redo with Ctrl+Y
 };
 
 } // namespace

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "app/App.h"
+#include "app/MenuBar.h"
+#include "settings/FileHelpers.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+// A window that stands in for one of the real ones: it can refuse to close,
+// and it counts its closes.
+class StandInWindow : public QWidget {
+public:
+    explicit StandInWindow(const QString& title = QString()) { setWindowTitle(title); }
+    bool RefuseClose = false;
+    int Closes = 0;
+    std::function<void()> OnClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (RefuseClose) {
+            event->ignore();
+            return;
+        }
+        ++Closes;
+        if (OnClose)
+            OnClose();
+        event->accept();
+    }
+};
+
+// Every test starts from a quiet application object: no windows, no entry
+// points, an empty preferences folder and message boxes answered by a seam.
+class AppTest : public ::testing::Test {
+protected:
+    class App* app = App();
+    QList<QPointer<QWidget>> windows;
+    QList<MsgBoxRequest> prompts;
+    QString answer; // the caption the seam "presses"; empty presses nothing
+
+    void SetUp() override {
+        ASSERT_NE(app, nullptr);
+        app->EntryPoints = AppEntryPoints();
+        prompts.clear();
+        answer.clear();
+        app->SetPromptSeam([this](const MsgBoxRequest& request) {
+            prompts.append(request);
+            return answer;
+        });
+        QDir(SettingsStore::PreferencesFolder()).removeRecursively();
+        WIndowMenu()->RemoveAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app->AppOpened = false;
+        app->AppOpenDocument = false;
+        app->Quitting = false;
+        app->CreateNewEntry = QStringLiteral("false");
+        app->PanelVisible = false;
+        app->ActiveWin = nullptr;
+        app->ActiveWIndow = nullptr;
+        app->IsInEditEntry = false;
+        app->IsActiveEditorSaveChanged = false;
+        app->Username.clear();
+        app->Password.clear();
+        app->Endpoint.clear();
+        app->CGIPath.clear();
+        app->BlogID = QStringLiteral("1");
+        app->PropWindows.clear();
+        app->LinkInsertAsHTML = false;
+        app->ImageInsertAsHTML = false;
+    }
+
+    void TearDown() override {
+        for (const QPointer<QWidget>& window : windows)
+            delete window.data();
+        windows.clear();
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            widget->hide();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    template <typename W = StandInWindow> W* MakeWindow(const QString& title = QString()) {
+        auto* window = new W(title);
+        windows.append(window);
+        return window;
+    }
+
+    // Shows a window and waits until it is the active one.
+    void Activate(QWidget* window) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    static QString Prefs(const QString& name) { return SettingsStore::GetPreferencesFile(name); }
+    static QByteArray ReadBytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static void WriteBytes(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    // A complete main settings file of the current format.
+    static void WriteMainSettings(const QString& createNewEntry) {
+        QJsonObject o;
+        const char* keys[] = {"Username",
+                              "Password",
+                              "APIVersion",
+                              "BlogID",
+                              "Extensions",
+                              "ConvertFrom",
+                              "ConvertTo",
+                              "Reduction",
+                              "ReductionSize",
+                              "ReductionDim",
+                              "Thumbnail",
+                              "ThumbnailSize",
+                              "ThumbnailDim",
+                              "autoRenameIfExists",
+                              "normalizeOrientation",
+                              "CaptureFormat",
+                              "CaptureMode",
+                              "CaptureBasename",
+                              "CaptureAddTS",
+                              "AdminCGI",
+                              "CaptureWithDontShadow",
+                              "ThumbnailSquare",
+                              "PDFThumbnail",
+                              "PDFThumbnailSize",
+                              "PDFThumbnailDim",
+                              "PDFConvertTo",
+                              "PDFThumbnailSquare",
+                              "UploadWithEntry",
+                              "TextFormat",
+                              "SaveFileExtension",
+                              "DefaultStatus",
+                              "DeployTextFormat",
+                              "FontName",
+                              "FontSize",
+                              "CaptureHideMe",
+                              "ShowMetadata",
+                              "EmptyElementSuffix"};
+        for (const char* key : keys)
+            o.insert(QString::fromLatin1(key), QString());
+        o.insert(QStringLiteral("Endpoint"), QStringLiteral("http://127.0.0.1/mt/mt-data-api.cgi"));
+        o.insert(QStringLiteral("BlogID"), QStringLiteral("1"));
+        o.insert(QStringLiteral("CreateNewEntry"), createNewEntry);
+        o.insert(QStringLiteral("MetaDataTabIndex"), QStringLiteral("3"));
+        o.insert(QStringLiteral("PassEncrypt"), 1);
+        WriteBytes(Prefs(QStringLiteral("vorn.preferences")),
+                   QJsonDocument(o).toJson(QJsonDocument::Compact));
+    }
+};

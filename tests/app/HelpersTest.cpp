@@ -1,0 +1,223 @@
+#include "tests/app/AppFixture.h"
+
+#include "app/FileTypes.h"
+#include "app/SingleInstance.h"
+#include "dataapi/RIRoroDIZ.h"
+#include "texts/AboutWindow.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <stdexcept>
+
+namespace {
+
+using HelpersTest = AppTest;
+
+TEST(Translate, ReplacesTheFirstOccurrenceOfEachPlaceholderInTurn) {
+    const struct {
+        const char* text;
+        const char* v1;
+        const char* v2;
+        const char* v3;
+        const char* expected;
+    } cases[] = {
+        {"Set status of selected [_1] entry(entries) to [_2].", "3", "Draft", "",
+         "Set status of selected 3 entry(entries) to Draft."},
+        {"[_1] and [_1]", "a", "", "", "a and [_1]"},       // the second stays
+        {"[_1] then [_2]", "[_2]", "b", "", "b then [_2]"}, // a copied-in "[_2]" is the first
+        {"left[_3]right", "", "", "", "leftright"},         // empty value removes it
+        {"no placeholders", "x", "y", "z", "no placeholders"},
+        {"", "x", "", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(App::Translate(QString::fromUtf8(c.text), QString::fromUtf8(c.v1),
+                                 QString::fromUtf8(c.v2), QString::fromUtf8(c.v3)),
+                  QString::fromUtf8(c.expected))
+            << c.text;
+}
+
+TEST_F(HelpersTest, MessageBoxShowsItsButtonsAndReturnsThePressedCaption) {
+    QWidget* parent = MakeWindow();
+    answer = AppTexts::kButtonCancel();
+    EXPECT_EQ(app->MyMsgBox(parent, QStringLiteral("Sure?"), true, QStringLiteral("Really"),
+                            QStringLiteral("OK"), QStringLiteral("CANCEL"), QString(),
+                            QStringLiteral("cAuTiOn")),
+              AppTexts::kButtonCancel());
+    ASSERT_EQ(prompts.size(), 1);
+    const MsgBoxRequest& confirm = prompts.last();
+    EXPECT_EQ(confirm.Parent, parent);
+    EXPECT_EQ(confirm.Message, QStringLiteral("Sure?"));
+    EXPECT_EQ(confirm.Explanation, QStringLiteral("Really"));
+    EXPECT_TRUE(confirm.Caution);
+    EXPECT_TRUE(confirm.ShowCancel);
+    EXPECT_EQ(confirm.CancelCaption, AppTexts::kButtonCancel());
+    EXPECT_FALSE(confirm.ShowAlternate);
+
+    // Without cancel the cancel caption is not looked at; no cancel to press.
+    answer = QStringLiteral("Cancel");
+    EXPECT_EQ(app->MyMsgBox(parent, QStringLiteral("Done"), false, QString(), QStringLiteral("OK"),
+                            QStringLiteral("Cancel"), QString(), QStringLiteral("Note")),
+              QString());
+    EXPECT_FALSE(prompts.last().ShowCancel);
+    EXPECT_FALSE(prompts.last().Caution);
+
+    // The close prompt form with its alternate button.
+    answer = AppTexts::kButtonRemove();
+    EXPECT_EQ(app->MyMsgBox(parent, QStringLiteral("Save?"), true, QString(),
+                            AppTexts::kButtonSaveEntry(), AppTexts::kButtonCancel(),
+                            AppTexts::kButtonRemove(), QStringLiteral("Caution")),
+              AppTexts::kButtonRemove());
+    EXPECT_TRUE(prompts.last().ShowAlternate);
+
+    // An empty action caption returns the empty text when pressed.
+    answer = QString();
+    EXPECT_EQ(app->MyMsgBox(parent, QStringLiteral("Hint"), true, QString(), QString(), QString(),
+                            QStringLiteral("Show Editor Settings"), QStringLiteral("Caution")),
+              QString());
+}
+
+TEST_F(HelpersTest, ErrorInAHandlerIsReportedAndTheProgramGoesOn) {
+    StandInWindow* window = MakeWindow();
+    app->BuildMenuBar(window);
+    int runs = 0;
+    app->AddMenuHandler(window, QStringLiteral("FilePrint"), [&]() -> bool {
+        if (++runs == 1)
+            throw std::runtime_error("broken handler");
+        return true;
+    });
+    Activate(window);
+    app->ActiveWIndow = window;
+    QAction* print = MenuItemNamed(QStringLiteral("FilePrint"))->Action();
+    QMetaObject::invokeMethod(print, "trigger", Qt::QueuedConnection);
+    QTRY_COMPARE(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().Message, QStringLiteral("An Error Occurred."));
+    EXPECT_EQ(prompts.first().Parent, window);
+    EXPECT_TRUE(prompts.first().Caution);
+    EXPECT_FALSE(prompts.first().ShowCancel);
+    EXPECT_EQ(prompts.first().ActionCaption, QStringLiteral("OK"));
+
+    QMetaObject::invokeMethod(print, "trigger", Qt::QueuedConnection);
+    QTRY_COMPARE(runs, 2);
+    EXPECT_EQ(prompts.size(), 1);
+}
+
+TEST_F(HelpersTest, ErrorReportNeverAttachesToAWindowThatIsGone) {
+    int resets = 0;
+    app->EntryPoints.PreferencesResetProgress = [&] { ++resets; };
+    auto* gone = new QWidget;
+    app->ActiveWIndow = gone;
+    delete gone;
+    StandInWindow* sheet = MakeWindow(); // a hidden window with many controls
+    app->SetWindowRole(sheet, WindowRole::Large);
+
+    EXPECT_TRUE(app->Event_UnhandledException());
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().Parent, sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(resets, 0); // the settings window is not in use
+
+    // Nothing fitting: the About window carries the report.
+    delete sheet;
+    app->PanelVisible = true;
+    EXPECT_TRUE(app->Event_UnhandledException());
+    EXPECT_EQ(prompts.last().Parent, AboutWindow::Existing());
+    EXPECT_EQ(resets, 1);
+    delete AboutWindow::Existing();
+}
+
+TEST_F(HelpersTest, ErrorOnAWorkerThreadReachesTheHandler) {
+    QThread* worker =
+        QThread::create([] { RunGuarded([] { throw std::runtime_error("worker"); }); });
+    worker->start();
+    QTRY_COMPARE(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().Message, QStringLiteral("An Error Occurred."));
+    worker->wait();
+    delete worker;
+    delete AboutWindow::Existing();
+}
+
+TEST_F(HelpersTest, InitAPIBuildsANewClientOnlyFromCompleteSettings) {
+    app->DataAPI.set(nullptr);
+    app->Username = QStringLiteral("melody");
+    app->Password = QStringLiteral("secret");
+    app->InitAPI(); // no CGI path
+    EXPECT_TRUE(app->DataAPI == nullptr);
+
+    app->CGIPath = QStringLiteral("http://127.0.0.1/cgi-bin/mt/");
+    app->DataAPIScript = QStringLiteral("mt-data-api.cgi");
+    app->APIVersion = QStringLiteral("v4");
+    app->InitAPI();
+    const std::shared_ptr<RIRoroDIZ> first = app->DataAPI.get();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->UserName, QStringLiteral("melody"));
+    EXPECT_EQ(first->Password, QStringLiteral("secret"));
+    EXPECT_EQ(first->CGIPath, QStringLiteral("http://127.0.0.1/cgi-bin/mt/"));
+    EXPECT_EQ(first->APIVersion, QStringLiteral("v4"));
+    EXPECT_EQ(first->ClientID, QStringLiteral("VORN"));
+    EXPECT_TRUE(first->AuthRemember);
+    EXPECT_TRUE(first->AccessToken().isEmpty());
+
+    app->InitAPI();
+    EXPECT_NE(app->DataAPI.get(), first);
+    app->Password.clear(); // incomplete again: the last client stays
+    const auto second = app->DataAPI.get();
+    app->InitAPI();
+    EXPECT_EQ(app->DataAPI.get(), second);
+
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    EXPECT_LE(std::abs(App::GetEpoc() - now), 1);
+}
+
+TEST(ResponseCacheTest, KeysByEndpointAndBlogAndKeepsNullReplies) {
+    ResponseCache cache;
+    const QString key = ResponseCache::CategoriesKey(QStringLiteral("http://127.0.0.1/api.cgi"), 2);
+    EXPECT_EQ(key, QStringLiteral("http://127.0.0.1/api.cgi/sites/2/categories?fields=label,id,"
+                                  "parent&updated_at=category"));
+    QJsonValue value;
+    EXPECT_FALSE(cache.Lookup(key, &value));
+    cache.Store(key, QJsonValue());
+    EXPECT_TRUE(cache.Lookup(key, &value));
+    EXPECT_TRUE(value.isNull());
+}
+
+TEST(FileTypesTest, TypesAreRegisteredOnceAndOwnDocumentsAreRecognised) {
+    EXPECT_EQ(FileTypes::ToText(FileTypes::Markdown()), QStringLiteral("Markdown"));
+    EXPECT_EQ(FileTypes::ToText(FileTypes::Markdown()), QStringLiteral("Markdown"));
+    EXPECT_EQ(FileTypes::RegistrationCount(FileTypes::Markdown()), 1);
+    EXPECT_TRUE(FileTypes::Untitled().Name.isEmpty());
+    EXPECT_EQ(FileTypes::Untitled().MacCreator, QStringLiteral("????"));
+    EXPECT_EQ(FileTypes::JSON().MacCreator, FileTypes::Markdown().MacCreator);
+
+    EXPECT_TRUE(FileTypes::IsOwnDocument(QStringLiteral("/tmp/a.MD")));
+    EXPECT_TRUE(FileTypes::IsOwnDocument(QStringLiteral("/tmp/a.json")));
+    const QString text = QDir::tempPath() + QStringLiteral("/vorn-own-document.txt");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_FALSE(FileTypes::IsOwnDocument(text));
+    if (FileTypes::StampCreator(text)) { // where the file system keeps the mark
+        EXPECT_TRUE(FileTypes::IsOwnDocument(text));
+    }
+    QFile::remove(text);
+}
+
+TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {
+    EXPECT_TRUE(SingleInstance::ServerName().contains(QString::number(::getuid())));
+    EXPECT_FALSE(SingleInstance::SendToRunning({QStringLiteral("/tmp/x.md")}, 200));
+
+    SingleInstance running;
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy files(&running, &SingleInstance::FilesReceived);
+    QSignalSpy reopen(&running, &SingleInstance::ReopenRequested);
+    EXPECT_TRUE(SingleInstance::SendToRunning(
+        {QStringLiteral("/tmp/a b.md"), QStringLiteral("/tmp/c.png")}));
+    QTRY_COMPARE(files.size(), 1);
+    EXPECT_EQ(files.first().first().toStringList(),
+              (QStringList{QStringLiteral("/tmp/a b.md"), QStringLiteral("/tmp/c.png")}));
+    EXPECT_TRUE(SingleInstance::SendToRunning({}));
+    QTRY_COMPARE(reopen.size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,428 @@
+#include "tests/app/AppFixture.h"
+
+#include "settings/RecentItems.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTextEdit>
+
+namespace {
+
+using MenuTest = AppTest;
+
+TEST_F(MenuTest, BarHoldsSixMenusAndUniqueNames) {
+    const QList<MenuItem*>& menus = app->MenuBar()->Menus();
+    QStringList names;
+    for (MenuItem* menu : menus)
+        names.append(menu->Name);
+    EXPECT_EQ(names, (QStringList{"FileMenu", "EditMenu", "MarkdownMenu", "Panels", "WIndowMenu",
+                                  "HelpMenu"}));
+    EXPECT_FALSE(MarkdownMenu()->Visible());
+    EXPECT_EQ(WIndowMenu()->Count(), 0);
+
+    // Every name differs from every other, also ignoring case, apart from the
+    // property-window set.
+    QSet<QString> seen;
+    int count = 0;
+    for (MenuItem* item : app->MenuBar()->AllItems()) {
+        ++count;
+        EXPECT_FALSE(seen.contains(item->Name.toLower())) << item->Name.toStdString();
+        seen.insert(item->Name.toLower());
+    }
+    EXPECT_EQ(count, 100);
+    // Accessors find items ignoring case, and nothing for a missing member.
+    EXPECT_EQ(MenuItemNamed(QStringLiteral("aboutme")), MenuItemNamed(QStringLiteral("AboutMe")));
+    EXPECT_NE(MenuWindowPropertiesItem(0), nullptr);
+    EXPECT_EQ(MenuWindowPropertiesItem(7), nullptr);
+}
+
+TEST_F(MenuTest, ShortcutsMapToLinuxKeysWithoutClashes) {
+    const struct {
+        const char* item;
+        const char* keys;
+    } cases[] = {
+        {"FileQuit", "Ctrl+Q"},
+        {"EditUndo", "Ctrl+Z"},
+        {"EditRedo", "Ctrl+Shift+Z"},
+        {"FileCloseAll", "Ctrl+Alt+W"},
+        {"PanelsShow", "Ctrl++"},
+        {"PanelsHide", "Ctrl+-"},
+        {"MarkdownUnorderedList", "Ctrl+U"},
+        {"MarkdownInlineCode", "Ctrl+`"},
+        // Moved off what desktops and text fields take.
+        {"FileDeployEntry", "Ctrl+Alt+S"},
+        {"MarkdownHEadingH3", "Ctrl+Alt+H"},
+        {"MarkdownStrikethrough", "Ctrl+Shift+Backspace"},
+        {"MarkdownOrderedList", "Ctrl+Alt+U"},
+        {"FileQuickLook", "Ctrl+Shift+Y"},
+    };
+    for (const auto& c : cases) {
+        MenuItem* item = MenuItemNamed(QString::fromLatin1(c.item));
+        ASSERT_NE(item, nullptr) << c.item;
+        EXPECT_EQ(item->Shortcut(), QKeySequence(QString::fromLatin1(c.keys))) << c.item;
+    }
+    QHash<QKeySequence, QString> owners;
+    for (MenuItem* item : app->MenuBar()->AllItems()) {
+        const QKeySequence keys = item->Shortcut();
+        if (keys.isEmpty())
+            continue;
+        EXPECT_FALSE(keys[0].keyboardModifiers() & Qt::MetaModifier) << item->Name.toStdString();
+        EXPECT_NE(keys, QKeySequence(QStringLiteral("Ctrl+Backspace")));
+        EXPECT_FALSE(owners.contains(keys))
+            << item->Name.toStdString() << " and " << owners.value(keys).toStdString();
+        owners.insert(keys, item->Name);
+    }
+}
+
+// A text field that has the focus takes its own keys first; only the standard
+// editing commands may share them (the field then does the same thing).
+TEST_F(MenuTest, TextFieldsTakeNoMenuShortcutButTheEditingOnes) {
+    const QStringList editing{"EditUndo", "EditRedo",  "EditCut",
+                              "EditCopy", "EditPaste", "EditSelectAll"};
+    QLineEdit line;
+    QTextEdit text;
+    QPlainTextEdit plain;
+    QWidget* fields[] = {&line, &text, &plain};
+    for (MenuItem* item : app->MenuBar()->AllItems()) {
+        const QKeySequence keys = item->Shortcut();
+        if (keys.isEmpty() || editing.contains(item->Name))
+            continue;
+        for (QWidget* field : fields) {
+            QKeyEvent override(QEvent::ShortcutOverride, keys[0].key(),
+                               keys[0].keyboardModifiers());
+            override.ignore();
+            QApplication::sendEvent(field, &override);
+            EXPECT_FALSE(override.isAccepted())
+                << item->Name.toStdString() << " " << keys.toString().toStdString() << " in "
+                << field->metaObject()->className();
+        }
+    }
+}
+
+TEST_F(MenuTest, WindowsBuildTheirBarFromTheSharedItems) {
+    QWidget* window = MakeWindow();
+    QMenuBar* bar = app->BuildMenuBar(window);
+    ASSERT_EQ(bar->actions().size(), 6);
+    EXPECT_FALSE(bar->actions().at(2)->isVisible()); // Markdown
+    MarkdownMenu()->SetVisible(true);
+    EXPECT_TRUE(bar->actions().at(2)->isVisible());
+    MarkdownMenu()->SetVisible(false);
+
+    // The items are the shared actions: one state for every window.
+    auto* file = bar->actions().at(0)->menu();
+    EXPECT_TRUE(file->actions().contains(FileSave()->Action()));
+    // Members added later show in every built menu.
+    QMenu* windowMenu = bar->actions().at(4)->menu();
+    EXPECT_TRUE(windowMenu->actions().isEmpty());
+    app->AddWindowMenuItem(MakeWindow(QStringLiteral("Entry")));
+    ASSERT_EQ(windowMenu->actions().size(), 1);
+    EXPECT_EQ(windowMenu->actions().first()->text(), QStringLiteral("Entry"));
+}
+
+// Bindings made by the tests on the application are kept for the run, so they
+// count into a counter that outlives each test.
+int& AppPreviewCount() {
+    static int count = 0;
+    return count;
+}
+
+TEST_F(MenuTest, CommandGoesToTheActiveWindowThenTheApplication) {
+    static bool bound = false;
+    if (!bound) {
+        app->AddMenuHandler(nullptr, QStringLiteral("FilePreview"), [] {
+            ++AppPreviewCount();
+            return true;
+        });
+        bound = true;
+    }
+    AppPreviewCount() = 0;
+    StandInWindow* window = MakeWindow();
+    int windowCount = 0;
+    bool windowHandles = true;
+    // Bound under another letter case than the item's name.
+    app->AddMenuHandler(window, QStringLiteral("FILEPREVIEW"), [&] {
+        ++windowCount;
+        return windowHandles;
+    });
+    Activate(window);
+    MenuItemNamed(QStringLiteral("FilePreview"))->Event_Action();
+    EXPECT_EQ(windowCount, 1);
+    EXPECT_EQ(AppPreviewCount(), 0);
+
+    windowHandles = false; // declined: the application answers
+    MenuItemNamed(QStringLiteral("FilePreview"))->Event_Action();
+    EXPECT_EQ(windowCount, 2);
+    EXPECT_EQ(AppPreviewCount(), 1);
+
+    StandInWindow* other = MakeWindow(); // active, without a binding
+    Activate(other);
+    MenuItemNamed(QStringLiteral("FilePreview"))->Event_Action();
+    EXPECT_EQ(windowCount, 2);
+    EXPECT_EQ(AppPreviewCount(), 2);
+}
+
+TEST_F(MenuTest, DisabledItemDoesNothingThroughItsShortcut) {
+    StandInWindow* window = MakeWindow();
+    app->BuildMenuBar(window);
+    int saves = 0;
+    app->AddMenuHandler(window, QStringLiteral("FileSave"), [&] {
+        ++saves;
+        return true;
+    });
+    Activate(window);
+
+    // No editor active: the enabling that runs before the shortcut disables Save.
+    FileSave()->SetEnabled(true);
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(FileSave()->Enabled());
+
+    // An editor with unsaved changes: the same enabling turns it on in time.
+    app->IsInEditEntry = true;
+    app->IsActiveEditorSaveChanged = true;
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(MenuTest, EnablingFollowsTheWindowsAndTheEditorState) {
+    StandInWindow* a = MakeWindow();
+    StandInWindow* b = MakeWindow();
+    b->show();
+    a->show();
+    a->hide(); // front window hidden, a later one visible
+    app->Event_EnableMenuItems();
+    EXPECT_TRUE(FileCloseAll()->Enabled());
+    EXPECT_FALSE(PanelsMinimize()->Enabled());
+    b->hide();
+    b->show(); // shown again: in front
+    app->Event_EnableMenuItems();
+    EXPECT_TRUE(PanelsMinimize()->Enabled());
+    b->hide(); // only hidden windows
+    app->Event_EnableMenuItems();
+    EXPECT_FALSE(FileCloseAll()->Enabled());
+    EXPECT_FALSE(PanelsMinimize()->Enabled());
+
+    const struct {
+        bool inEditor, changed, deployBefore;
+        bool save, deploy;
+    } states[] = {
+        {true, true, false, true, true},
+        {true, false, true, false, true}, // deploy left as the editor set it
+        {true, false, false, false, false},
+        {false, true, true, false, false},
+    };
+    for (const auto& s : states) {
+        app->IsInEditEntry = s.inEditor;
+        app->IsActiveEditorSaveChanged = s.changed;
+        FileDeployEntry()->SetEnabled(s.deployBefore);
+        app->Event_EnableMenuItems();
+        EXPECT_EQ(FileSave()->Enabled(), s.save);
+        EXPECT_EQ(FileDeployEntry()->Enabled(), s.deploy);
+    }
+
+    app->BlogID = QStringLiteral("1");
+    app->Endpoint = QStringLiteral("http://127.0.0.1/mt-data-api.cgi");
+    app->Username = QStringLiteral("melody");
+    app->Password = QStringLiteral("secret");
+    app->Event_EnableMenuItems();
+    EXPECT_TRUE(PanelsListEntries()->Visible());
+    EXPECT_TRUE(PanelsListEntries()->Enabled());
+    EXPECT_TRUE(PanelsListImages()->Enabled());
+    app->Password.clear();
+    app->Event_EnableMenuItems();
+    EXPECT_FALSE(PanelsListEntries()->Visible());
+    EXPECT_FALSE(PanelsListEntries()->Enabled());
+    EXPECT_TRUE(PanelsListImages()->Visible());
+    EXPECT_FALSE(PanelsListImages()->Enabled());
+}
+
+TEST_F(MenuTest, PropertyWindowMembersShowTheSeparatorAndRunTheWatcher) {
+    QList<bool> watcher;
+    app->EntryPoints.SetWatcherTimer = [&](bool repeating) { watcher.append(repeating); };
+    StandInWindow* props = MakeWindow(QStringLiteral("Properties of a.png"));
+    auto* member = new MenuWindowProperties();
+    EXPECT_EQ(member->Index, 1);
+    member->SetText(props->windowTitle());
+    member->Tag = QString::number(App::WindowHandle(props));
+    app->Event_EnableMenuItems();
+    EXPECT_TRUE(PropSeparator()->Visible());
+    EXPECT_EQ(watcher.last(), true);
+
+    // The member brings its window forward; a member of a gone window does nothing.
+    EXPECT_TRUE(app->_MenuWindowProperties_Action(1));
+    EXPECT_TRUE(props->isVisible());
+    EXPECT_TRUE(app->_MenuWindowProperties_Action(9));
+
+    Panels()->Remove(member);
+    app->Event_EnableMenuItems();
+    EXPECT_FALSE(PropSeparator()->Visible());
+    EXPECT_EQ(watcher.last(), false);
+}
+
+// Window menu: stand-in editors whose body is their object name.
+class WindowMenuTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        app->EntryPoints.EditorBodyText = [](QWidget* editor) { return editor->objectName(); };
+        app->EntryPoints.GetTitleBody = [](const QString& text, bool) {
+            QString title = text.section(QLatin1Char('\n'), 0, 0);
+            while (title.startsWith(QLatin1Char('#')))
+                title.remove(0, 1);
+            return QStringList{title.trimmed()};
+        };
+    }
+    StandInWindow* Editor(const QString& body) {
+        StandInWindow* editor = MakeWindow(QStringLiteral("Untitled"));
+        editor->setObjectName(body);
+        app->AddWindowMenuItem(editor);
+        return editor;
+    }
+    QStringList Captions() const {
+        QStringList captions;
+        for (int i = 0; i < WIndowMenu()->Count(); ++i)
+            captions.append(WIndowMenu()->Item(i)->Text() +
+                            (WIndowMenu()->Item(i)->Checked() ? QStringLiteral(" *") : QString()));
+        return captions;
+    }
+};
+
+TEST_F(WindowMenuTest, ListsEditorsByTitleAndChecksTheActiveOne) {
+    StandInWindow* first = Editor(QStringLiteral("## First entry\nmore text"));
+    StandInWindow* second = Editor(QStringLiteral("Second"));
+    app->ActiveWin = second;
+    app->Event_EnableMenuItems();
+    EXPECT_EQ(Captions(), (QStringList{"First entry", "Second *"}));
+    EXPECT_EQ(app->ActiveWin, second);
+
+    // The active editor goes: the first listed one takes its place.
+    delete second;
+    app->Event_EnableMenuItems();
+    EXPECT_EQ(Captions(), (QStringList{"First entry *"}));
+    EXPECT_EQ(app->ActiveWin, first);
+}
+
+TEST_F(WindowMenuTest, ActiveDocFallsBackToTheFirstListedEditor) {
+    EXPECT_EQ(app->GetActiveDoc(), nullptr);
+    StandInWindow* unlisted = MakeWindow(); // an editor made by the upload hand-off
+    app->ActiveWin = unlisted;
+    EXPECT_EQ(app->GetActiveDoc(), nullptr);
+    EXPECT_EQ(app->ActiveWin, unlisted);
+
+    StandInWindow* older = Editor(QStringLiteral("Older"));
+    Editor(QStringLiteral("Newer"));
+    EXPECT_EQ(app->GetActiveDoc(), older);
+    EXPECT_EQ(app->ActiveWin, older);
+    EXPECT_TRUE(WIndowMenu()->Item(0)->Checked());
+}
+
+TEST_F(WindowMenuTest, CloseThisWindowRemovesOnlyTheListedEditor) {
+    StandInWindow* listed = Editor(QStringLiteral("Listed"));
+    StandInWindow* unlisted = MakeWindow();
+    unlisted->show();
+    app->CloseThisWindow(unlisted);
+    EXPECT_EQ(WIndowMenu()->Count(), 1);
+    EXPECT_TRUE(unlisted->isVisible());
+
+    listed->show();
+    app->CloseThisWindow(listed);
+    EXPECT_EQ(WIndowMenu()->Count(), 0);
+    EXPECT_EQ(listed->Closes, 1);
+}
+
+TEST_F(WindowMenuTest, ChoosingAnItemShowsItsEditor) {
+    StandInWindow* editor = Editor(QStringLiteral("Entry"));
+    ASSERT_FALSE(editor->isVisible());
+    WIndowMenu()->Item(0)->Action()->trigger();
+    EXPECT_TRUE(editor->isVisible());
+}
+
+TEST_F(MenuTest, CloseAllLeavesHiddenServiceWindowsAlone) {
+    StandInWindow* refusing = MakeWindow();
+    refusing->RefuseClose = true;
+    refusing->show();
+    StandInWindow* visible = MakeWindow();
+    visible->show();
+    StandInWindow* watcher = MakeWindow();
+    app->SetWindowRole(watcher, WindowRole::Service);
+    watcher->show();
+    watcher->hide();
+    StandInWindow* hiddenSettings = MakeWindow(); // holds queued uploads
+    app->SetWindowRole(hiddenSettings, WindowRole::Preferences);
+
+    EXPECT_TRUE(app->_FileCloseAll_Action());
+    EXPECT_TRUE(refusing->isVisible()); // refused, and the walk went on
+    EXPECT_EQ(visible->Closes, 1);
+    EXPECT_EQ(watcher->Closes, 0);
+    EXPECT_EQ(hiddenSettings->Closes, 0);
+}
+
+TEST_F(MenuTest, MinimizeTakesTheFrontmostEditorOnly) {
+    StandInWindow* back = MakeWindow();
+    app->SetWindowRole(back, WindowRole::Editor);
+    back->show();
+    StandInWindow* front = MakeWindow();
+    app->SetWindowRole(front, WindowRole::Editor);
+    front->show();
+    StandInWindow* settings = MakeWindow();
+    app->SetWindowRole(settings, WindowRole::Preferences);
+    settings->show();
+
+    EXPECT_TRUE(app->_PanelsMinimize_Action());
+    EXPECT_TRUE(front->isMinimized());
+    EXPECT_FALSE(back->isMinimized());
+    EXPECT_FALSE(settings->isMinimized());
+}
+
+TEST_F(MenuTest, CloseAppPropsClosesThePropertyWindows) {
+    StandInWindow* props = MakeWindow();
+    props->show();
+    app->PropWindows.insert(QStringLiteral("12"), App::WindowHandle(props));
+    app->PropWindows.insert(QStringLiteral("13"), 424242); // a window long gone
+    app->CloseAppProps();
+    EXPECT_EQ(props->Closes, 1);
+    EXPECT_FALSE(app->InPropsClosing);
+    EXPECT_TRUE(app->PropWindows.isEmpty());
+}
+
+TEST_F(MenuTest, RecentDocumentsAreListedOpenedAndCleared) {
+    const QString document = QDir::tempPath() + QStringLiteral("/vorn-recent-entry.md");
+    WriteBytes(document, "# Entry");
+    QStringList opened;
+    app->EntryPoints.OpenDocument = [&](const QString& path) { opened.append(path); };
+
+    app->SetRecentItemMenu();
+    EXPECT_FALSE(FileOpenRecent()->Visible());
+    app->SetRecentItem(document);
+    ASSERT_EQ(FileOpenRecent()->Count(), 3);
+    EXPECT_TRUE(FileOpenRecent()->Visible());
+    EXPECT_EQ(FileOpenRecent()->Item(0)->Text(), QStringLiteral("vorn-recent-entry"));
+    EXPECT_TRUE(FileOpenRecent()->Item(1)->IsSeparator());
+    EXPECT_EQ(FileOpenRecent()->Item(2)->Text(), QStringLiteral("Clear Menu"));
+
+    FileOpenRecent()->Item(0)->Event_Action();
+    EXPECT_EQ(opened, QStringList{QFileInfo(document).canonicalFilePath()});
+
+    // A row whose link went after the menu was built does nothing.
+    auto* row = qobject_cast<RecentMenuItem*>(FileOpenRecent()->Item(0));
+    ASSERT_NE(row, nullptr);
+    QFile::remove(row->RecentItem);
+    row->Event_Action();
+    EXPECT_EQ(opened.size(), 1);
+
+    FileOpenRecent()->Item(2)->Event_Action();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(FileOpenRecent()->Visible());
+    EXPECT_EQ(FileOpenRecent()->Count(), 0);
+    EXPECT_TRUE(QDir(SettingsStore::RecentItemsFolder()).isEmpty());
+    QFile::remove(document);
+}
+
+} // namespace
