@@ -18,12 +18,12 @@ QByteArray Png(int width, int height, Qt::GlobalColor color) {
 
 // The asset operations run on version 2 or later whatever the setting says,
 // so the image list, update, delete and file replace work under "v1" too.
-class AssetsTest : public DataApiTest {
+class DataApiAssets : public DataApiTest {
 protected:
     std::unique_ptr<RIRoroDIZ> v1 = MakeClient(QStringLiteral("v1"));
 };
 
-TEST_F(AssetsTest, ImageListUsesTheAssetListOfVersionTwo) {
+TEST_F(DataApiAssets, ImageListUsesTheAssetListOfVersionTwo) {
     server.AddAsset(site, QStringLiteral("notes.pdf"), "%PDF");
     const int image = server.AddAsset(site, QStringLiteral("cat.png"), Png(40, 30, Qt::red),
                                       QStringLiteral("pics"), QStringLiteral("Cat"));
@@ -55,7 +55,7 @@ TEST_F(AssetsTest, ImageListUsesTheAssetListOfVersionTwo) {
     EXPECT_EQ(Last().RawQuery, "class=image&0" + QByteArray::number(image));
 }
 
-TEST_F(AssetsTest, MetadataUpdateAndDelete) {
+TEST_F(DataApiAssets, MetadataUpdateAndDelete) {
     const int id = server.AddAsset(site, QStringLiteral("dog.png"), Png(2, 2, Qt::blue));
     QJsonObject asset = v1->GetImages(site, QString::number(id), true);
     asset["label"] = "Dog";
@@ -83,7 +83,7 @@ TEST_F(AssetsTest, MetadataUpdateAndDelete) {
 
 // Replacing an asset's file keeps the asset and its address: the same folder
 // and name are uploaded again with "overwrite_once".
-TEST_F(AssetsTest, FileReplaceKeepsTheAsset) {
+TEST_F(DataApiAssets, FileReplaceKeepsTheAsset) {
     const int id = server.AddAsset(site, QStringLiteral("chart.png"), Png(10, 10, Qt::red),
                                    QStringLiteral("img/2024"));
     const QString oldUrl = server.FindAsset(id)->Url;
@@ -110,7 +110,7 @@ TEST_F(AssetsTest, FileReplaceKeepsTheAsset) {
     EXPECT_EQ(upload.FindPart("file")->FileName, "chart.png");
 }
 
-TEST_F(AssetsTest, ServerRefusesWhatItDoesNotKnow) {
+TEST_F(DataApiAssets, ServerRefusesWhatItDoesNotKnow) {
     const int id = server.AddAsset(site, QStringLiteral("x.png"), Png(1, 1, Qt::red));
     EXPECT_EQ(api->Get(QStringLiteral("/sites/%1/assets/image").arg(site), true)["error"]
                   .toObject()["code"]

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(MimeTypes, LookupByExtension) {
+TEST(DataApiMimeTypes, LookupByExtension) {
     RIRoroDIZ client;
     const QList<QPair<QString, QString>> cases{
         {"photo.JPG", "image/jpeg"},
@@ -26,7 +26,7 @@ TEST(MimeTypes, LookupByExtension) {
     EXPECT_EQ(client.GetFileTypes({}, ";"), "");
 }
 
-TEST(Dates, WriteInTheDatesOwnZone) {
+TEST(DataApiDates, WriteInTheDatesOwnZone) {
     const QDate day(2015, 3, 7);
     const QTime time(9, 5, 3);
     const QList<QPair<int, QString>> cases{{9 * 3600, "2015-03-07T09:05:03+09:00"},
@@ -45,7 +45,7 @@ TEST(Dates, WriteInTheDatesOwnZone) {
     }
 }
 
-TEST(Dates, ReadMissingPiecesAsZero) {
+TEST(DataApiDates, ReadMissingPiecesAsZero) {
     const QDateTime noTime = RIRoroDIZ::StrToDate(QStringLiteral("2015-03-07"));
     EXPECT_EQ(noTime.date(), QDate(2015, 3, 7));
     EXPECT_EQ(noTime.time(), QTime(0, 0));
@@ -57,7 +57,7 @@ TEST(Dates, ReadMissingPiecesAsZero) {
     EXPECT_EQ(RIRoroDIZ::GetEpoc(QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)), 0);
 }
 
-TEST(Ids, AreReadAsTextOrNumber) {
+TEST(DataApiIds, AreReadAsTextOrNumber) {
     EXPECT_EQ(MTWire::IdText(QJsonValue(12)), "12");
     EXPECT_EQ(MTWire::IdText(QJsonValue("12")), "12");
     EXPECT_EQ(MTWire::IdText(QJsonObject{{"id", "7"}}), "7");

@@ -10,6 +10,10 @@ struct PathCase {
     const char* Target; // below the API base
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class RequestPaths : public DataApiTest, public ::testing::WithParamInterface<PathCase> {};
 
 // Queries go into the URL as written; only plain decimal ids read one item.

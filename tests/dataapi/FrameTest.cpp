@@ -52,6 +52,10 @@ struct FaultCase {
     std::optional<StandInServer::Fault> Fault;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class ReplyFaults : public DataApiTest, public ::testing::WithParamInterface<FaultCase> {};
 
 // Every reply that is no usable JSON object comes back as the unknown-error
@@ -91,7 +95,7 @@ TEST_F(DataApiTest, UnreachableServersGiveTheUnknownError) {
         closedPort = probe.serverPort();
     }
     for (const QString& cgi : {QStringLiteral("http://127.0.0.1:%1/cgi-bin/").arg(closedPort),
-                               QStringLiteral("http://host.invalid/cgi-bin/")}) {
+                               QStringLiteral("http://bad host name/cgi-bin/")}) {
         api->CGIPath = cgi;
         EXPECT_TRUE(IsUnknownError(api->Get(QStringLiteral("/sites/1"), false))) << cgi;
         EXPECT_TRUE(api->Authentication().isEmpty());
@@ -207,14 +211,14 @@ TEST_F(DataApiTest, FormValuesArriveAsWritten) {
     EXPECT_EQ(Last().Body, "v=a+b%2Bc");
 }
 
-TEST(FormEncoding, EscapesItsSetAndKeepsOtherBytes) {
+TEST(DataApiFormEncoding, EscapesItsSetAndKeepsOtherBytes) {
     EXPECT_EQ(FormEncode(QStringLiteral("a b+c&d")), "a+b%2Bc%26d");
     EXPECT_EQ(FormEncode(QStringLiteral("x.y@z é")),
               QByteArray("x.y@z+") + QStringLiteral("é").toUtf8());
     EXPECT_EQ(FormEncode(QStringLiteral("%-_\r\n")), "%25%2D%5F%0D%0A");
 }
 
-TEST(JsonText, EscapesAndNumbers) {
+TEST(DataApiJsonText, EscapesAndNumbers) {
     EXPECT_EQ(JSONText(QJsonValue(QStringLiteral("a/b"))), "\"a\\/b\"");
     EXPECT_EQ(JSONText(QJsonValue(QStringLiteral("x\u2028y\u00ADz\u0001"))),
               "\"x\\u2028y\\u00adz\\u0001\"");

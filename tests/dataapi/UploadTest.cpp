@@ -4,7 +4,7 @@
 
 namespace {
 
-class UploadTest : public DataApiTest {
+class DataApiUpload : public DataApiTest {
 protected:
     QTemporaryDir folder;
 
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(UploadTest, FileArrivesByteForByteWithItsParts) {
+TEST_F(DataApiUpload, FileArrivesByteForByteWithItsParts) {
     const QByteArray bytes = EveryByte();
     const QString path = WriteFile(QStringLiteral("photo.png"), bytes);
     api->AssetOptions = QVariantMap{{"label", "Sunset"}};
@@ -89,7 +89,7 @@ TEST_F(UploadTest, FileArrivesByteForByteWithItsParts) {
     EXPECT_EQ(server.Count("PUT", QStringLiteral("/sites/%1/assets/%2").arg(site).arg(id)), 1);
 }
 
-TEST_F(UploadTest, DefaultSwitchesSendTheFilePartOnly) {
+TEST_F(DataApiUpload, DefaultSwitchesSendTheFilePartOnly) {
     const QString path = WriteFile(QStringLiteral("empty.jpg"), {});
     const auto reply =
         api->UploadAsset(site, path, {}, false, true, {}, false, 0, QJsonObject{{"label", "L"}});
@@ -106,7 +106,7 @@ TEST_F(UploadTest, DefaultSwitchesSendTheFilePartOnly) {
 
 // The name goes as UTF-8 text: a space and a non-ASCII letter are kept, and
 // nothing from a name can start a header line of its own.
-TEST_F(UploadTest, FileNamesAreKeptAndCannotBreakHeaders) {
+TEST_F(DataApiUpload, FileNamesAreKeptAndCannotBreakHeaders) {
     const QString path = WriteFile(QStringLiteral("any.bin"), "abc");
     auto reply = api->UploadAsset(site, path, {}, false, true, QStringLiteral("my phötо.JPG"), true,
                                   0, std::nullopt);
@@ -129,7 +129,7 @@ TEST_F(UploadTest, FileNamesAreKeptAndCannotBreakHeaders) {
     EXPECT_TRUE(request.FindPart("evilX-Injected: 1"));
 }
 
-TEST_F(UploadTest, BoundaryInsideTheFileIsAvoided) {
+TEST_F(DataApiUpload, BoundaryInsideTheFileIsAvoided) {
     const QByteArray bytes = "head\r\n----------0xKhTmLbOuNdArY--\r\ntail";
     const QString path = WriteFile(QStringLiteral("tricky.txt"), bytes);
     const auto reply = api->UploadAsset(site, path, {}, false, true, {}, false, 0, std::nullopt);
@@ -139,7 +139,7 @@ TEST_F(UploadTest, BoundaryInsideTheFileIsAvoided) {
     EXPECT_EQ(server.FindAsset((*reply)["id"].toString().toInt())->Bytes, bytes);
 }
 
-TEST_F(UploadTest, NameClashNeedsRenameOrGivesTheServerError) {
+TEST_F(DataApiUpload, NameClashNeedsRenameOrGivesTheServerError) {
     const QString path = WriteFile(QStringLiteral("same.png"), "1");
     api->UploadAsset(site, path, {}, false, true, {}, false, 0, std::nullopt);
     const auto clash = api->UploadAsset(site, path, {}, false, true, {}, false, 0, std::nullopt);
@@ -158,7 +158,11 @@ struct RetryCase {
     bool Succeeds;
 };
 
-class UploadRetry : public UploadTest, public ::testing::WithParamInterface<RetryCase> {};
+void PrintTo(const RetryCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class UploadRetry : public DataApiUpload, public ::testing::WithParamInterface<RetryCase> {};
 
 TEST_P(UploadRetry, ChecksTheAddressAndRetriesOnce) {
     const QString path = WriteFile(QStringLiteral("r.png"), "png");
@@ -204,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                   1, 0, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(UploadTest, ErrorReplyWithoutVerifyIsTheResult) {
+TEST_F(DataApiUpload, ErrorReplyWithoutVerifyIsTheResult) {
     auto stranger = MakeClient(QStringLiteral("v2"));
     stranger->Password = QStringLiteral("wrong");
     const QString path = WriteFile(QStringLiteral("e.png"), "x");
@@ -215,7 +219,7 @@ TEST_F(UploadTest, ErrorReplyWithoutVerifyIsTheResult) {
     EXPECT_EQ(Uploads().last().Header("X-MT-Authorization"), "MTAuth accessToken=");
 }
 
-TEST_F(UploadTest, MissingOrUnreadableFiles) {
+TEST_F(DataApiUpload, MissingOrUnreadableFiles) {
     api->AssetOptions = QVariantMap{{"label", "kept"}};
     const auto none = api->UploadAsset(site, {}, {}, false, true, {}, true, 0, std::nullopt);
     EXPECT_TRUE(IsUnknownError(*none));
@@ -232,7 +236,7 @@ TEST_F(UploadTest, MissingOrUnreadableFiles) {
 
 // A large body on a slow line is still going out after the idle time-out:
 // bytes sent count as progress.
-TEST_F(UploadTest, SlowUploadDoesNotTimeOutWhileSending) {
+TEST_F(DataApiUpload, SlowUploadDoesNotTimeOutWhileSending) {
     // 16 MB read at 8 MB/s: the body needs twice the time-out to go out.
     const QByteArray bytes = EveryByte(16 * 4096);
     const QString path = WriteFile(QStringLiteral("big.bin"), bytes);
