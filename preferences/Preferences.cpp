@@ -211,6 +211,12 @@ Preferences::Preferences() : QMainWindow(nullptr) {
     Layout();
     CreateControls();
     AddMenuHandlers();
+    // Centred on the main screen; the stored window state may move it later.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize size = sizeHint();
+        move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
 }
 
 Preferences::~Preferences() {
@@ -246,12 +252,6 @@ void Preferences::Layout() {
             setMenuBar(app->BuildMenuBar(this));
         }
         app->SetWindowRole(this, WindowRole::Preferences);
-    }
-
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        const QSize size = sizeHint();
-        move(available.center() - QPoint(size.width() / 2, size.height() / 2));
     }
 }
 

@@ -94,6 +94,12 @@ QProgressBar* NewBusyBar(QWidget* parent) {
     bar->setValue(0);
     bar->setTextVisible(false);
     bar->setVisible(false);
+    // It looks the same whether the window is active or not.
+    QPalette palette = bar->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::Window, QPalette::Base}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    bar->setPalette(palette);
     return bar;
 }
 
