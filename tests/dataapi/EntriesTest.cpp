@@ -104,7 +104,7 @@ TEST_F(DataApiTest, RevisionFieldsAreLiftedOnlyWithSaveRevision) {
     EXPECT_FALSE(request.HasField("__method"));
     EXPECT_EQ(request.Field("save_revision"), "1");
     EXPECT_EQ(request.Field("revision-note"), "Fixed a typo");
-    const QJsonObject sent = QJsonDocument::fromJson(request.Field("entry").toUtf8()).object();
+    const QJsonObject sent = request.Json("entry");
     EXPECT_FALSE(sent.contains("save_revision"));
     EXPECT_FALSE(sent.contains("revision-note"));
     EXPECT_EQ(entry, (QJsonObject{{"title", "T"}}));
@@ -116,8 +116,7 @@ TEST_F(DataApiTest, RevisionFieldsAreLiftedOnlyWithSaveRevision) {
     request = Last();
     EXPECT_FALSE(request.HasField("revision-note"));
     EXPECT_FALSE(request.HasField("save_revision"));
-    EXPECT_EQ(QJsonDocument::fromJson(request.Field("entry").toUtf8()).object()["revision-note"],
-              "kept");
+    EXPECT_EQ(request.Json("entry")["revision-note"], "kept");
     EXPECT_EQ(noted["revision-note"], "kept");
 }
 

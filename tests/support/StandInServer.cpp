@@ -183,6 +183,14 @@ bool StandInServer::Request::HasQuery(const QString& name) const {
     return HasName(QueryItems, name);
 }
 
+QJsonObject StandInServer::Request::Json(const QString& name) const {
+    if (HasField(name))
+        return QJsonDocument::fromJson(Field(name).toUtf8()).object();
+    if (const Part* part = FindPart(name))
+        return QJsonDocument::fromJson(part->Content).object();
+    return {};
+}
+
 const StandInServer::Part* StandInServer::Request::FindPart(const QString& name) const {
     for (const Part& part : Parts)
         if (part.Name == name)

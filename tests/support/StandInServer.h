@@ -65,6 +65,8 @@ public:
         QList<QPair<QString, QString>> Form; // decoded form fields, in order
         QString Field(const QString& name) const;
         bool HasField(const QString& name) const;
+        // A form field or multipart part holding JSON ("entry", "asset"), parsed.
+        QJsonObject Json(const QString& name) const;
         QList<Part> Parts; // multipart bodies
         const Part* FindPart(const QString& name) const;
         QString Version;  // "v2" for API requests, empty otherwise
