@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -569,6 +570,12 @@ TEST_F(PreferencesLayout, OneWindowThatCanLiveHidden) {
     EXPECT_EQ(Preferences::Existing(), first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(Preferences::Instance(), first);
+    // Whatever ran while it was being built reached this window, not a second one.
+    int windows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        windows += qobject_cast<Preferences*>(top) ? 1 : 0;
+    }
+    EXPECT_EQ(windows, 1);
 
     // Hidden, it is still the window, keeps its controls and stays hidden.
     first->BlogIDField()->setText("77");
