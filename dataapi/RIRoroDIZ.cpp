@@ -416,8 +416,8 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
     const QString token = GetToken();
 
     // The server replaces a file when the same folder and name are uploaded
-    // again with "overwrite_once"; learn them from the asset when not given.
-    if (assetID != 0 && (path.isEmpty() || fileName.isEmpty())) {
+    // again with "overwrite_once": both are taken from the asset itself.
+    if (assetID != 0) {
         const QJsonObject current = GetAt(
             AssetBase(), QStringLiteral("/sites/%1/assets/%2").arg(siteID).arg(assetID), true);
         if (!current.contains(QStringLiteral("url"))) {
@@ -427,24 +427,22 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
             SetLastError(error);
             return error;
         }
-        const QString assetUrl = current.value(QStringLiteral("url")).toString();
-        if (fileName.isEmpty()) {
-            fileName = current.value(QStringLiteral("filename")).toString();
-            if (fileName.isEmpty())
-                fileName = QUrl(assetUrl).fileName();
-        }
-        if (path.isEmpty()) {
-            const QJsonObject site =
-                GetAt(AssetBase(), QStringLiteral("/sites/%1").arg(siteID), true);
-            const QString siteUrl = site.value(QStringLiteral("url")).toString();
-            QString relative = !siteUrl.isEmpty() && assetUrl.startsWith(siteUrl)
-                                   ? assetUrl.mid(siteUrl.size())
-                                   : QUrl(assetUrl).path();
-            relative = relative.left(qMax<qsizetype>(0, relative.lastIndexOf(QLatin1Char('/'))));
-            while (relative.startsWith(QLatin1Char('/')))
-                relative.remove(0, 1);
-            path = relative;
-        }
+        const QUrl assetUrl(current.value(QStringLiteral("url")).toString());
+        const QString serverName = current.value(QStringLiteral("filename")).toString();
+        if (!serverName.isEmpty())
+            fileName = serverName;
+        else if (!assetUrl.fileName().isEmpty())
+            fileName = assetUrl.fileName();
+        const QJsonObject site = GetAt(AssetBase(), QStringLiteral("/sites/%1").arg(siteID), true);
+        const QString sitePath =
+            QUrl(site.value(QStringLiteral("url")).toString()).path(QUrl::FullyDecoded);
+        QString relative = assetUrl.path(QUrl::FullyDecoded);
+        if (!sitePath.isEmpty() && relative.startsWith(sitePath))
+            relative = relative.mid(sitePath.size());
+        relative = relative.left(qMax<qsizetype>(0, relative.lastIndexOf(QLatin1Char('/'))));
+        while (relative.startsWith(QLatin1Char('/')))
+            relative.remove(0, 1);
+        path = relative;
     }
     InitRequest();
 

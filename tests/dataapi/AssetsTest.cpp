@@ -84,8 +84,8 @@ TEST_F(DataApiAssets, MetadataUpdateAndDelete) {
 // Replacing an asset's file keeps the asset and its address: the same folder
 // and name are uploaded again with "overwrite_once".
 TEST_F(DataApiAssets, FileReplaceKeepsTheAsset) {
-    const int id = server.AddAsset(site, QStringLiteral("chart.png"), Png(10, 10, Qt::red),
-                                   QStringLiteral("img/2024"));
+    const int id = server.AddAsset(site, QStringLiteral("chärt one.png"), Png(10, 10, Qt::red),
+                                   QStringLiteral("my img/2024"));
     const QString oldUrl = server.FindAsset(id)->Url;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("edited-copy.png"));
@@ -95,7 +95,9 @@ TEST_F(DataApiAssets, FileReplaceKeepsTheAsset) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(edited);
     }
-    const auto reply = v1->UpdateAsset(site, id, std::nullopt, path, {}, false, true, {}, false);
+    // The upload-path rules may name another folder; the asset's own place wins.
+    const auto reply = v1->UpdateAsset(site, id, std::nullopt, path, QStringLiteral("uploads"),
+                                       false, true, {}, false);
     ASSERT_TRUE(reply && reply->contains("id")) << *reply;
     EXPECT_EQ((*reply)["id"].toString(), QString::number(id));
     const auto stored = server.FindAsset(id);
@@ -106,8 +108,8 @@ TEST_F(DataApiAssets, FileReplaceKeepsTheAsset) {
     const auto upload = Last();
     EXPECT_EQ(upload.Endpoint, QStringLiteral("/sites/%1/assets/upload").arg(site));
     EXPECT_EQ(upload.FindPart("overwrite_once")->Content, "1");
-    EXPECT_EQ(upload.FindPart("path")->Content, "img/2024");
-    EXPECT_EQ(upload.FindPart("file")->FileName, "chart.png");
+    EXPECT_EQ(upload.FindPart("path")->Content, "my img/2024");
+    EXPECT_EQ(upload.FindPart("file")->FileName, QStringLiteral("chärt one.png"));
 }
 
 TEST_F(DataApiAssets, ServerRefusesWhatItDoesNotKnow) {
