@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace {
 
 const QString kPanelPrefs = QStringLiteral("panel.prefs");
@@ -988,8 +990,19 @@ bool App::notify(QObject* receiver, QEvent* event) {
         case QEvent::WindowActivate:
             if (receiver->isWidgetType()) {
                 auto* widget = static_cast<QWidget*>(receiver);
-                if (IsAppWindow(widget))
+                if (IsAppWindow(widget)) {
                     NoteWindowInFront(widget);
+                    if (ReportFirstWindow && !mFirstWindowReported && event->type() == QEvent::Show)
+                        // Windows that are shown and hidden at once (service
+                        // windows) do not count: look again on the next turn.
+                        QTimer::singleShot(0, widget, [this, widget] {
+                            if (!mFirstWindowReported && widget->isVisible()) {
+                                mFirstWindowReported = true;
+                                std::fputs("first-window\n", stdout);
+                                std::fflush(stdout);
+                            }
+                        });
+                }
             }
             break;
         default:

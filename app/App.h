@@ -256,6 +256,9 @@ public:
     bool QuitAfterStartup = false;
     // When the last visible window closes, the program quits (after start-up).
     bool QuitOnLastWindow = true;
+    // Prints "first-window" on standard output once the first window is on
+    // screen (the start-up benchmark reads it).
+    bool ReportFirstWindow = false;
     // The quit steps end the event loop; a test that runs them leaves it running.
     bool QuitEndsEventLoop = true;
     // The single-instance server (main sets it up).
@@ -293,6 +296,7 @@ private:
     bool mStartupDone = false;
     bool mInExceptionHandler = false;
     bool mLastWindowCheckQueued = false;
+    bool mFirstWindowReported = false;
 };
 
 // The running application object; nil when none is running or it is not an App.

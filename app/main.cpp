@@ -27,8 +27,10 @@ int main(int argc, char** argv) {
     instance.Listen();
     app.SetSingleInstance(&instance);
 
-    // Test hook: quit through the normal quit steps once started.
+    // Test and benchmark hooks: quit through the normal quit steps once
+    // started; report when the first window is on screen.
     app.QuitAfterStartup = qEnvironmentVariableIntValue("VORN_QUIT_AFTER_STARTUP") == 1;
+    app.ReportFirstWindow = qEnvironmentVariableIntValue("VORN_REPORT_FIRST_WINDOW") == 1;
 
     RegisterWindowLibraries();
     app.Start(files);
