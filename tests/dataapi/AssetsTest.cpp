@@ -64,6 +64,7 @@ TEST_F(DataApiAssets, MetadataUpdateAndDelete) {
     const auto updated = v1->UpdateAsset(site, id, asset, {}, {}, false, true, {}, false);
     ASSERT_TRUE(updated && updated->contains("id")) << *updated;
     EXPECT_EQ(Last().Field("__method"), "PUT");
+    EXPECT_EQ(Last().Json("asset")["description"], "A good dog");
     EXPECT_EQ(Last().Version, "v2");
     EXPECT_EQ(server.FindAsset(id)->Label, "Dog");
     EXPECT_EQ(server.FindAsset(id)->Description, "A good dog");

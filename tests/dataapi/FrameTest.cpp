@@ -192,6 +192,7 @@ TEST_F(DataApiTest, PostBodyIsSplitIntoFields) {
 
     api->Post(QStringLiteral("/sites/%1/entries").arg(site), QString(), true);
     EXPECT_FALSE(Last().HasHeader("Content-Type"));
+    EXPECT_FALSE(Last().HasHeader("Content-Length"));
     EXPECT_TRUE(Last().Body.isEmpty());
 }
 
