@@ -13,6 +13,9 @@
 #include <QToolButton>
 #include <QVector>
 
+#include "preferences/PreferencesBehaviour.h"
+#include "preferences/PreferencesSettingsBridge.h"
+
 #include <functional>
 
 class QAction;
@@ -30,6 +33,8 @@ class QStackedWidget;
 class QTableWidget;
 class QTabWidget;
 class QTimer;
+class QVariantAnimation;
+class PathEditor;
 
 // The settings window's toolbar: the eight panel buttons, in the order General,
 // Blogs, Paths, Images, PDF, Upload, Capture, Entry. Each button is a checkable
@@ -109,7 +114,7 @@ private:
 // given in points from the content area's top-left (below the toolbar), for the
 // design size of 540 by 310; each control keeps its distance to the content
 // edges it is locked to when the content height follows the shown panel.
-class Preferences : public QMainWindow {
+class Preferences : public QMainWindow, public PreferencesSettingsBridge {
     Q_OBJECT
 
     // The control-array classes: one class per array, a control of the
@@ -423,6 +428,30 @@ public:
     bool _PanelsHide_Action();
     bool _PanelsShow_Action();
 
+    // --- Behaviour: panels, window state, changes, rules, settings ---
+    // Shows a panel by its toolbar button's name (ignoring case; any other name
+    // shows General at its height at once). CurrentPanel stays as it is.
+    void SetPanel(const QString& name);
+    // Places the window and shows the panel and toolbar the state file holds.
+    void InitPanel();
+    // Writes the state file when position, panel or toolbar changed.
+    void SetWindowPrefs();
+    // An edit: enables the eight Save buttons while the window is in use.
+    void ChangeSettings();
+    // Fills the controls from the settings (when a settings file exists).
+    void ReadPreferences();
+    // Writes every panel's settings; false when the save was called off.
+    bool SavePreferences(bool reread);
+    // Runs the rule editor for a row of Pathsbox (-1: a new rule) and writes an
+    // accepted rule back.
+    void AddPath(int row, const QString& label, const QString& extensions, const QString& path);
+    // The first selected row of Pathsbox, -1 when none is.
+    int SelectedRule() const;
+    // The content height of a panel.
+    static int PanelHeight(int panel);
+    // Runs the rule editor modally; tests answer it here (empty: the dialog's exec).
+    static std::function<void(PathEditor& editor)>& RuleEditorRunner();
+
 signals:
     // A member of a control array fired; raised just before the array's
     // handler runs with the same index.
@@ -586,6 +615,15 @@ private:
     QCheckBox* mHTMLToMarkdownCB = nullptr;
     QPlainTextEdit* mTemplateArea = nullptr;
     QVector<class ViewButton*> mViewButton = QVector<class ViewButton*>(8, nullptr);
+
+    // Behaviour state.
+    void ShowPanel(int panel);
+    void AnimateContentHeight(int height);
+    void SetContentHeightNow(int height);
+    void SetSaveButtonsEnabled(bool enabled);
+    QString RuleCell(int row, int column) const;
+    PreferencesBehaviour::ChangeTracker mChanges;
+    QVariantAnimation* mHeightAnimation = nullptr;
 
     QTimer* mSelCheck = nullptr;
     QTimer* mSaveWindowSettings = nullptr;

@@ -4,17 +4,435 @@
 #include "preferences/Preferences.h"
 
 #include "app/App.h"
+#include "app/MenuBar.h"
+#include "dataapi/RIRoroDIZ.h"
+#include "preferences/PreferencesPrompts.h"
+#include "preferences/PreferencesSettingsHost.h"
+#include "preferences/ServerActions.h"
+#include "preferences/WindowState.h"
+#include "settings/FileHelpers.h"
+#include "settings/SettingsStore.h"
+#include "texts/AppTexts.h"
+#include "texts/Pictures.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
 
-void Preferences::AppPreferencesToolbar_Action(QAction*) {}
-void Preferences::PreferencesPanel_Change() {}
-void Preferences::EndpointField_TextChange() {}
-void Preferences::UserNameField_TextChange() {}
-void Preferences::PasswordField_TextChange() {}
-void Preferences::APIVersionField_TextChange() {}
-void Preferences::AdminCGIField_TextChange() {}
-void Preferences::AuthenticationButton_Action() {}
+namespace {
+
+constexpr auto kPanelPrefs = "panel.prefs";
+
+void WritePanelPrefs(bool inUse) {
+    SettingsStore::WriteToFile(SettingsStore::GetPreferencesFile(QString::fromLatin1(kPanelPrefs)),
+                               inUse ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void ShowError(QWidget* parent, const QString& message) {
+    PreferencesPrompts::Question question;
+    question.Message = message;
+    question.Icon = QStringLiteral("Caution");
+    PreferencesPrompts::Ask(parent, question);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Panels
+
+void Preferences::AppPreferencesToolbar_Action(QAction* item) {
+    if (!item)
+        return;
+    CurrentPanel = item->objectName();
+    SelCheck()->stop();
+    const int panel = qMax(0, WindowState::PanelForName(CurrentPanel));
+    PreferencesPanel()->setCurrentIndex(panel);
+    setWindowTitle(item->text());
+    if (panel == kPanelPaths) {
+        SelCheck()->setSingleShot(false);
+        SelCheck()->start();
+    }
+}
+
+void Preferences::PreferencesPanel_Change() {
+    AnimateContentHeight(PanelHeight(PreferencesPanel()->currentIndex()));
+}
+
+// ---------------------------------------------------------------------------
+// Fields that only mark a change
+
+void Preferences::EndpointField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::UserNameField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::PasswordField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::APIVersionField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::BlogIDField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::OgImageCFField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::FormatMenu_Change() {
+    ChangeSettings();
+}
+void Preferences::CaptureBasenameField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::CaptureAddTSCB_Action() {
+    ChangeSettings();
+}
+void Preferences::CaptureHideMeCB_Action() {
+    ChangeSettings();
+}
+void Preferences::CaptureResizeCB_Action() {
+    ChangeSettings();
+}
+void Preferences::CaptureWithDontShadowCB_Action() {
+    ChangeSettings();
+}
+void Preferences::ExtensionsField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::ConvertFromField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::ReductionCB_Action() {
+    ChangeSettings();
+}
+void Preferences::ThumbnailCB_Action() {
+    ChangeSettings();
+}
+void Preferences::ReductionSizeField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::ThumbnailSizeField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::ThumbnailRB_Action(int) {
+    ChangeSettings();
+}
+void Preferences::ConvertToMenu_Change() {
+    ChangeSettings();
+}
+void Preferences::ReductionRB_Action(int) {
+    ChangeSettings();
+}
+void Preferences::ThumbnailSquareCB_Action() {
+    ChangeSettings();
+}
+void Preferences::PDFThumbnailCB_Action() {
+    ChangeSettings();
+}
+void Preferences::PDFThumbnailSizeField_TextChange() {
+    ChangeSettings();
+}
+void Preferences::PDFThumbnailRB_Action(int) {
+    ChangeSettings();
+}
+void Preferences::PDFConvertToMenu_Change() {
+    ChangeSettings();
+}
+void Preferences::PDFThumbnailSquareCB_Action() {
+    ChangeSettings();
+}
+void Preferences::UploadWithEntryCB_Action() {
+    ChangeSettings();
+}
+void Preferences::DeployTextFormatRB_Action(int) {
+    ChangeSettings();
+}
+void Preferences::DefaultStatusMenu_Change() {
+    ChangeSettings();
+}
+void Preferences::SaveFileExtensionMenu_Change() {
+    ChangeSettings();
+}
+void Preferences::FontMenu_Change() {
+    ChangeSettings();
+}
+void Preferences::FontBox_Change() {
+    ChangeSettings();
+}
+void Preferences::NewEntryCB_Action() {
+    ChangeSettings();
+}
+void Preferences::TextFormatMenu_Change() {
+    ChangeSettings();
+}
+void Preferences::EmptyElementSuffixMenu_Change() {
+    ChangeSettings();
+}
+void Preferences::ShowMetadataCB_Action() {
+    ChangeSettings();
+}
+void Preferences::MetaDataTabMenu_Change() {
+    ChangeSettings();
+}
+void Preferences::HTMLToMarkdownCB_Action() {
+    ChangeSettings();
+}
+void Preferences::TemplateArea_TextChange() {
+    ChangeSettings();
+}
+
+void Preferences::CaptureModeRB_Action(int) {
+    // The shadow can be left out only when a window is captured.
+    CaptureWithDontShadowCB()->setEnabled(CaptureModeRB(1)->isChecked());
+    ChangeSettings();
+}
+
+void Preferences::autoRenameIfExistsCB_Action() {
+    if (class App* app = App())
+        app->autoRenameIfExists = autoRenameIfExistsCB()->checkState() == Qt::Checked
+                                      ? QStringLiteral("true")
+                                      : QStringLiteral("false");
+    ChangeSettings();
+}
+
+void Preferences::normalizeOrientationCB_Action() {
+    if (class App* app = App())
+        app->normalizeOrientation = normalizeOrientationCB()->checkState() == Qt::Checked
+                                        ? QStringLiteral("true")
+                                        : QStringLiteral("false");
+    ChangeSettings();
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void Preferences::SaveButton_Action(int index) {
+    class App* app = App();
+    if (!app)
+        return;
+    QJsonValue keptWindowBlogs;
+    QJsonValue keptAppBlogs;
+    PreferencesBehaviour::SaveSteps steps;
+    steps.ConfirmEndpointChange = [this] {
+        PreferencesPrompts::Question question;
+        question.Message = AppTexts::kEndPointChanged();
+        question.ShowCancel = true;
+        question.Icon = QStringLiteral("Caution");
+        return PreferencesPrompts::Ask(this, question) == QLatin1String("OK");
+    };
+    steps.ClearBlogLists = [&] {
+        keptWindowBlogs = BlogsJSON;
+        keptAppBlogs = app->Blogs;
+        BlogsJSON = QJsonValue(QJsonValue::Undefined);
+        app->Blogs = QJsonValue();
+    };
+    steps.RestoreBlogLists = [&] {
+        BlogsJSON = keptWindowBlogs;
+        app->Blogs = keptAppBlogs;
+    };
+    steps.SavePreferences = [this] { return SavePreferences(true); };
+    steps.MarkEditorsUndeployable = [app] {
+        if (!app->EntryPoints.MarkEditorUndeployable)
+            return;
+        for (QWidget* editor : ListedEditors())
+            app->EntryPoints.MarkEditorUndeployable(editor);
+    };
+    steps.ShowBlogsPanel = [this] {
+        PreferencesPanel()->setCurrentIndex(kPanelBlogs);
+        if (QAction* button = AppPreferencesToolbar()->Item(QStringLiteral("BlogsToolButton"))) {
+            button->setChecked(true);
+            setWindowTitle(button->text());
+        }
+    };
+    PreferencesBehaviour::Save(index, EndpointField()->text(), app->Endpoint, steps, mChanges);
+    SetSaveButtonsEnabled(mChanges.SaveEnabled());
+}
+
+void Preferences::EntryButton_Action() {
+    if (class App* app = App())
+        app->NewEntry(false);
+}
+
+void Preferences::FontMenu_Open() {
+    const QSignalBlocker quiet(FontMenu());
+    FontMenu()->addItem(AppTexts::kListDefault());
+    for (const QString& family : QFontDatabase::families())
+        FontMenu()->addItem(family);
+}
+
+// ---------------------------------------------------------------------------
+// The server: connection test, blog list, admin screens
+
+void Preferences::AuthenticationButton_Action() {
+    class App* app = App();
+    if (!app)
+        return;
+    if (!ServerActions::HasConnectionSettings(app->Endpoint, app->Username, app->Password)) {
+        PreferencesPrompts::Beep();
+        ShowError(this, AppTexts::kErrorNotAPISetting());
+        return;
+    }
+    AuthProgressBar()->show();
+    app->InitAPI();
+    const std::shared_ptr<RIRoroDIZ> client = app->DataAPI.get();
+    if (!client) {
+        AuthProgressBar()->hide();
+        ShowError(this, AppTexts::kErrorMessage());
+        return;
+    }
+    const QString token = client->Authentication();
+    AuthProgressBar()->hide();
+    if (token.isEmpty()) {
+        ShowError(this, AppTexts::kErrorMessage());
+        return;
+    }
+    // The token stays in the client; it is never shown.
+    PreferencesPrompts::Question note;
+    note.Message = AppTexts::kLabelAccessToken();
+    note.Icon = QStringLiteral("Note");
+    PreferencesPrompts::Ask(this, note);
+}
+
+void Preferences::ListBlogsButton_Action() {
+    class App* app = App();
+    if (!app)
+        return;
+    app->InitAPI();
+    const std::shared_ptr<RIRoroDIZ> client = app->DataAPI.get();
+    if (!client) {
+        ShowError(this, AppTexts::kErrorMessage());
+        return;
+    }
+    BlogsProgressBar()->show();
+    const ServerActions::BlogList list = ServerActions::LoadAllBlogs(
+        [&client](const QString& query) { return client->GetBlogs(0, query, true); });
+    BlogsProgressBar()->hide();
+    if (!list.Ok) {
+        ShowError(this, AppTexts::kErrorMessage());
+        return;
+    }
+    BlogsJSON = list.Items;
+    QComboBox* menu = BlogNameMenu();
+    {
+        const QSignalBlocker quiet(menu);
+        menu->clear();
+        for (const QJsonValue& element : list.Items) {
+            const QJsonObject blog = element.toObject();
+            menu->addItem(ServerActions::BlogRowText(blog),
+                          blog.value(QStringLiteral("id")).toVariant());
+        }
+        menu->setCurrentIndex(-1);
+    }
+    const QString current = BlogIDField()->text();
+    for (int row = 0; row < list.Items.size(); ++row) {
+        const QString id =
+            ServerActions::BlogIdText(list.Items.at(row).toObject().value(QStringLiteral("id")));
+        if (id.compare(current, Qt::CaseInsensitive) == 0)
+            menu->setCurrentIndex(row); // runs BlogNameMenu_Change
+    }
+}
+
+void Preferences::BlogNameMenu_Change() {
+    QComboBox* menu = BlogNameMenu();
+    const int row = menu->currentIndex();
+    if (row < 0)
+        return;
+    const QString tag = ServerActions::BlogIdText(QJsonValue::fromVariant(menu->itemData(row)));
+    if (tag.isEmpty())
+        return;
+    BlogIDField()->setText(tag);
+    OgImageCFField()->setText(
+        SettingsStore::OgImageBasenameFor(EndpointField()->text(), BlogIDField()->text()));
+}
+
+void Preferences::AdminCGIField_TextChange() {
+    const bool on = !AdminCGIField()->text().isEmpty();
+    const QPixmap picture = on ? AdminScreenIconSmall() : AdminScreenIconSmallOff();
+    for (int i = 0; i < 8; ++i) {
+        if (QToolButton* button = ViewButton(i)) {
+            button->setEnabled(on);
+            button->setIcon(QIcon(picture));
+        }
+    }
+    ChangeSettings();
+}
+
+void Preferences::ViewButton_Action(int) {
+    class App* app = App();
+    if (!app)
+        return;
+    const QString url = ServerActions::AdminScreenURL(app->AdminCGI, app->BlogID,
+                                                      PreferencesPanel()->currentIndex());
+    if (!url.isEmpty())
+        QDesktopServices::openUrl(QUrl(url));
+}
+
+// ---------------------------------------------------------------------------
+// Upload-path rules
+
+void Preferences::Pathsbox_DoubleClick() {
+    const int row = SelectedRule();
+    if (row < 0)
+        return;
+    AddPath(row, RuleCell(row, 0), RuleCell(row, 1), RuleCell(row, 2));
+}
+
+bool Preferences::Pathsbox_CellClick(int, int, int, int) {
+    EditButton()->setEnabled(true);
+    return false;
+}
+
+void Preferences::EditButton_Action() {
+    Pathsbox_DoubleClick();
+}
+
+void Preferences::AddButton_Action() {
+    AddPath(-1, QString(), QString(), QString());
+}
+
+void Preferences::DeleteButton_Action() {
+    const int row = SelectedRule();
+    // Nothing selected, or the default rule: nothing to remove, nothing asked.
+    if (row <= 0)
+        return;
+    PreferencesPrompts::Question question;
+    question.Message = AppTexts::kConfirmDelete();
+    question.ShowCancel = true;
+    question.Icon = QStringLiteral("Caution");
+    if (PreferencesPrompts::Ask(this, question) != QLatin1String("OK"))
+        return;
+    Pathsbox()->removeRow(row);
+    ChangeSettings();
+}
+
+void Preferences::SelCheck_Action() {
+    const int row = SelectedRule();
+    if (row >= 0) {
+        EditButton()->setEnabled(true);
+        DeleteButton()->setEnabled(RuleCell(row, 1) != QLatin1String("*"));
+    } else {
+        EditButton()->setEnabled(false);
+        DeleteButton()->setEnabled(false);
+    }
+    EditButton()->update();
+    DeleteButton()->update();
+}
+
+// ---------------------------------------------------------------------------
+// The upload engine (queued uploads, drop box, capture) is not part of the
+// settings themselves.
+
 void Preferences::DropBoxRectangle_Open() {}
 void Preferences::DropBoxRectangle_DropObject(const QMimeData*, int) {}
 bool Preferences::DropBoxRectangle_DragEnter(const QMimeData*, int) {
@@ -22,83 +440,92 @@ bool Preferences::DropBoxRectangle_DragEnter(const QMimeData*, int) {
 }
 void Preferences::DropBoxRectangle_DragExit(const QMimeData*, int) {}
 void Preferences::DropBoxRectangle_MouseExit() {}
-void Preferences::BlogIDField_TextChange() {}
-void Preferences::BlogNameMenu_Change() {}
-void Preferences::ListBlogsButton_Action() {}
-void Preferences::OgImageCFField_TextChange() {}
-void Preferences::Pathsbox_DoubleClick() {}
-bool Preferences::Pathsbox_CellClick(int, int, int, int) {
-    return false;
-}
-void Preferences::SaveButton_Action(int) {}
-void Preferences::autoRenameIfExistsCB_Action() {}
-void Preferences::normalizeOrientationCB_Action() {}
-void Preferences::EditButton_Action() {}
-void Preferences::AddButton_Action() {}
-void Preferences::DeleteButton_Action() {}
-void Preferences::FormatMenu_Change() {}
-void Preferences::CaptureModeRB_Action(int) {}
-void Preferences::CaptureBasenameField_TextChange() {}
-void Preferences::CaptureAddTSCB_Action() {}
 void Preferences::CaptureButton_Action() {}
-void Preferences::CaptureHideMeCB_Action() {}
-void Preferences::CaptureResizeCB_Action() {}
-void Preferences::CaptureWithDontShadowCB_Action() {}
-void Preferences::ExtensionsField_TextChange() {}
-void Preferences::ConvertFromField_TextChange() {}
-void Preferences::ReductionCB_Action() {}
-void Preferences::ThumbnailCB_Action() {}
-void Preferences::ReductionSizeField_TextChange() {}
-void Preferences::ThumbnailSizeField_TextChange() {}
-void Preferences::ThumbnailRB_Action(int) {}
-void Preferences::ConvertToMenu_Change() {}
-void Preferences::ReductionRB_Action(int) {}
-void Preferences::ThumbnailSquareCB_Action() {}
-void Preferences::PDFThumbnailCB_Action() {}
-void Preferences::PDFThumbnailSizeField_TextChange() {}
-void Preferences::PDFThumbnailRB_Action(int) {}
-void Preferences::PDFConvertToMenu_Change() {}
-void Preferences::PDFThumbnailSquareCB_Action() {}
-void Preferences::UploadWithEntryCB_Action() {}
-void Preferences::EntryButton_Action() {}
-void Preferences::DeployTextFormatRB_Action(int) {}
-void Preferences::DefaultStatusMenu_Change() {}
-void Preferences::SaveFileExtensionMenu_Change() {}
-void Preferences::FontMenu_Open() {}
-void Preferences::FontMenu_Change() {}
-void Preferences::FontBox_Change() {}
-void Preferences::NewEntryCB_Action() {}
-void Preferences::TextFormatMenu_Change() {}
-void Preferences::EmptyElementSuffixMenu_Change() {}
-void Preferences::ShowMetadataCB_Action() {}
-void Preferences::MetaDataTabMenu_Change() {}
-void Preferences::HTMLToMarkdownCB_Action() {}
-void Preferences::TemplateArea_TextChange() {}
-void Preferences::ViewButton_Action(int) {}
-
-void Preferences::SelCheck_Action() {}
-void Preferences::SaveWindowSettings_Action() {}
 void Preferences::UploadDroppedItems_Action() {}
 void Preferences::AppResetIcon_Action() {}
 
-void Preferences::AddMenuHandlers() {}
-void Preferences::Event_Open() {}
+// ---------------------------------------------------------------------------
+// Timers, menus and window events
+
+void Preferences::SaveWindowSettings_Action() {
+    SetWindowPrefs();
+}
+
+void Preferences::AddMenuHandlers() {
+    class App* app = App();
+    if (!app)
+        return;
+    app->SetWindowRole(this, WindowRole::Preferences);
+    app->AddMenuHandler(this, QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
+    app->AddMenuHandler(this, QStringLiteral("PanelsHide"),
+                        [this] { return _PanelsHide_Action(); });
+    app->AddMenuHandler(this, QStringLiteral("PanelsShow"),
+                        [this] { return _PanelsShow_Action(); });
+    app->SetEnableMenuItemsHandler(this, [this] { Event_EnableMenuItems(); });
+    app->BuildMenuBar(this);
+}
+
+void Preferences::Event_Open() {
+    ReadPreferences();
+    InitPanel();
+}
+
 bool Preferences::Event_CancelClose(bool) {
+    SettingsStore::DeleteTmp(SettingsStore::GetWorkingDir());
+    SetWindowPrefs();
     return false;
 }
-void Preferences::Event_Close() {}
-void Preferences::Event_Minimize() {}
-void Preferences::Event_Activate() {}
-void Preferences::Event_EnableMenuItems() {}
+
+void Preferences::Event_Close() {
+    class App* app = App();
+    if (app)
+        app->PanelVisible = false;
+    SetWindowPrefs();
+    if (!app || !app->Quitting)
+        WritePanelPrefs(false);
+}
+
+void Preferences::Event_Minimize() {
+    if (class App* app = App())
+        app->PanelVisible = false;
+    WritePanelPrefs(false);
+}
+
+void Preferences::Event_Activate() {
+    class App* app = App();
+    if (!app)
+        return;
+    app->ActiveWIndow = this;
+    if (!app->PanelVisible)
+        InitPanel();
+    WritePanelPrefs(true);
+    app->PanelVisible = true;
+}
+
+void Preferences::Event_EnableMenuItems() {
+    if (!isVisible())
+        return;
+    if (MenuItem* show = PanelsShow())
+        show->SetEnabled(!ToolBarVisible);
+    if (MenuItem* hide = PanelsHide())
+        hide->SetEnabled(ToolBarVisible);
+}
 
 bool Preferences::_FileClose_Action() {
-    return false;
+    close();
+    return true;
 }
+
 bool Preferences::_PanelsHide_Action() {
-    return false;
+    AppPreferencesToolbar()->hide();
+    ToolBarVisible = false;
+    return true;
 }
+
 bool Preferences::_PanelsShow_Action() {
-    return false;
+    AppPreferencesToolbar()->show();
+    ToolBarVisible = true;
+    return true;
 }
 
 void RegisterPreferencesWindow() {

@@ -1,5 +1,6 @@
 #include "preferences/PreferencesPrompts.h"
 
+#include "app/App.h"
 #include "texts/AppTexts.h"
 
 #include <QApplication>
@@ -59,6 +60,11 @@ QString ShowMessageBox(QWidget* parent, const Question& question) {
 QString Ask(QWidget* parent, const Question& question) {
     if (CurrentAsker())
         return CurrentAsker()(parent, question);
+    // The application's message box, with the application's own prompt seam.
+    if (class App* app = App())
+        return app->MyMsgBox(parent, question.Message, question.ShowCancel, question.Detail,
+                             question.ActionCaption, question.CancelCaption,
+                             question.AlternateCaption, question.Icon);
     return ShowMessageBox(parent, question);
 }
 

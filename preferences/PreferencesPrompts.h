@@ -8,7 +8,7 @@ class QWidget;
 
 // The settings window's questions and notes, and its beep. Everything the window
 // asks goes through Ask, so a test can answer without a modal window; by default
-// it is the application's message box.
+// it is the application's message box (App::MyMsgBox and its prompt seam).
 namespace PreferencesPrompts {
 
 struct Question {

@@ -1,7 +1,5 @@
 #include "preferences/ServerActions.h"
 
-#include <QJsonDocument>
-
 namespace ServerActions {
 
 namespace {
@@ -78,25 +76,6 @@ BlogList LoadAllBlogs(const SitesFetcher& fetch) {
     list.Ok = true;
     list.Items = items;
     return list;
-}
-
-OgImageLookup StoredOgImageField(const QString& blogsFileText, const QString& endpoint,
-                                 const QString& blogId) {
-    OgImageLookup lookup;
-    if (blogsFileText.trimmed().isEmpty())
-        return lookup;
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(blogsFileText.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        lookup.Valid = false;
-        return lookup;
-    }
-    const QJsonValue forEndpoint = document.object().value(endpoint);
-    const QJsonValue ogimage = forEndpoint.toObject().value(QStringLiteral("ogimage"));
-    const QJsonValue basename = ogimage.toObject().value(blogId);
-    if (!basename.isUndefined() && !basename.isNull())
-        lookup.Basename = BlogIdText(basename);
-    return lookup;
 }
 
 QString AdminScreenURL(const QString& adminCGI, const QString& blogID, int panel) {

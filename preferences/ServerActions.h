@@ -37,17 +37,6 @@ QString BlogRowText(const QJsonObject& blog);
 // Whether the element is a blog object the menu can show.
 bool IsBlogObject(const QJsonValue& element);
 
-// The og:image field basename stored for an endpoint and a blog id in the text of
-// "vorn.blogs.preferences" ({endpoint: {"ogimage": {blogId: basename}}}); empty
-// when any of the three is missing. Valid is false when the text is not a JSON
-// object.
-struct OgImageLookup {
-    bool Valid = true;
-    QString Basename;
-};
-OgImageLookup StoredOgImageField(const QString& blogsFileText, const QString& endpoint,
-                                 const QString& blogId);
-
 // The admin screen for the panel shown (0 General ... 7 Entry): the base itself
 // for General, the blog list for Blogs, the entry list for Entry and the asset
 // list for the others, with "&blog_id=" and the saved blog id (0 when empty).

@@ -4,7 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSaveFile>
 
 #include <array>
 #include <cmath>
@@ -151,18 +150,6 @@ Loaded Load(const QString& path) {
     }
     loaded.Read = Decode(QString::fromUtf8(file.readAll()));
     return loaded;
-}
-
-bool Save(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 void Discard(const QString& path) {

@@ -53,17 +53,14 @@ Reading Decode(const QString& text);
 // the fraction dropped toward zero; 0 when the text does not start with one.
 int LeadingInteger(const QString& text);
 
-// The file itself, in the settings folder's item of that name.
-// Load: Exists is false when there is no file; a file that cannot be read counts
-// as damaged.
+// Reading the file itself (the settings folder's item of that name; it is
+// written through the settings store's file writer). Exists is false when there
+// is no file; a file that cannot be read counts as damaged.
 struct Loaded {
     bool Exists = false;
     Reading Read;
 };
 Loaded Load(const QString& path);
-// Writes the text as the file's whole content (replacing it). False when the
-// file could not be written.
-bool Save(const QString& path, const QString& text);
 // Removes a damaged file.
 void Discard(const QString& path);
 

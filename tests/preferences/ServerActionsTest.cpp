@@ -1,6 +1,5 @@
 #include "preferences/ServerActions.h"
 
-#include <QJsonDocument>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -82,37 +81,6 @@ TEST(BlogList, RowTextAndIdText) {
     EXPECT_EQ(ServerActions::BlogRowText(Blog(3, "Notes")), "Notes (blog)");
     EXPECT_EQ(ServerActions::BlogIdText(QJsonValue(12)), "12");
     EXPECT_EQ(ServerActions::BlogIdText(QJsonValue("12")), "12");
-}
-
-TEST(OgImageField, StoredPerEndpointAndBlog) {
-    const QString file = QString::fromUtf8(
-        QJsonDocument(
-            QJsonObject{
-                {"https://a.test/mt-data-api.cgi",
-                 QJsonObject{{"Blogs", QJsonArray{}}, {"ogimage", QJsonObject{{"1", "og_a1"}}}}},
-                {"https://b.test/mt-data-api.cgi",
-                 QJsonObject{{"ogimage", QJsonObject{{"2", "og_b2"}}}}},
-            })
-            .toJson());
-    struct Case {
-        const char* endpoint;
-        const char* blog;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"https://a.test/mt-data-api.cgi", "1", "og_a1"},
-        {"https://a.test/mt-data-api.cgi", "2", ""}, // stored only under the other endpoint
-        {"https://b.test/mt-data-api.cgi", "2", "og_b2"},
-        {"https://c.test/mt-data-api.cgi", "1", ""},
-    };
-    for (const Case& c : cases) {
-        const ServerActions::OgImageLookup lookup =
-            ServerActions::StoredOgImageField(file, c.endpoint, c.blog);
-        EXPECT_TRUE(lookup.Valid);
-        EXPECT_EQ(lookup.Basename, c.expected) << c.endpoint << " " << c.blog;
-    }
-    EXPECT_EQ(ServerActions::StoredOgImageField("", "x", "1").Basename, "");
-    EXPECT_FALSE(ServerActions::StoredOgImageField("{broken", "x", "1").Valid);
 }
 
 TEST(AdminScreen, AddressPerPanel) {

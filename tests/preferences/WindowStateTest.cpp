@@ -123,7 +123,7 @@ TEST(WindowStateFile, PanelNamesIgnoreCase) {
         EXPECT_EQ(WindowState::PanelForName(WindowState::PanelName(panel)), panel);
 }
 
-TEST(WindowStateFile, FileRoundTripAndDamagedFile) {
+TEST(WindowStateFile, ReadsTheFileAndFindsADamagedOne) {
     QTemporaryDir folder;
     const QString path = folder.filePath(WindowState::kFileName);
     EXPECT_FALSE(WindowState::Load(path).Exists);
@@ -133,7 +133,11 @@ TEST(WindowStateFile, FileRoundTripAndDamagedFile) {
     state.Top = 4;
     state.ToolBarVisible = false;
     state.CurrentPanel = "CaptureToolButton";
-    ASSERT_TRUE(WindowState::Save(path, WindowState::Encode(state)));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(WindowState::Encode(state).toUtf8());
+    }
     WindowState::Loaded loaded = WindowState::Load(path);
     ASSERT_TRUE(loaded.Exists);
     EXPECT_FALSE(loaded.Read.Damaged);

@@ -1,0 +1,525 @@
+// The settings window at work, against a real App object and the Data API
+// stand-in server: the connection test, the blog list, saving, the rule list,
+// panel switching and the window state file.
+
+#include "app/App.h"
+#include "app/MenuBar.h"
+#include "dataapi/RIRoroDIZ.h"
+#include "preferences/Preferences.h"
+#include "preferences/PreferencesPrompts.h"
+#include "preferences/RuleEditor.h"
+#include "preferences/WindowState.h"
+#include "settings/FileHelpers.h"
+#include "settings/SettingsStore.h"
+#include "tests/support/StandInServer.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Shown {
+    QString Message;
+    QString Detail;
+    QString Icon;
+    bool ShowCancel = false;
+};
+
+QString ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Each test gets a fresh settings folder, a fresh settings window, no saved
+// connection and message boxes answered by a seam.
+class PreferencesWindowTest : public ::testing::Test {
+protected:
+    class App* app = App();
+    QList<Shown> shown;
+    QString answer = QStringLiteral("OK");
+    int beeps = 0;
+    Preferences* window = nullptr;
+
+    void SetUp() override {
+        ASSERT_NE(app, nullptr);
+        QDir(SettingsStore::PreferencesFolder()).removeRecursively();
+        WIndowMenu()->RemoveAll();
+        PreferencesPrompts::SetAsker([this](QWidget*, const PreferencesPrompts::Question& q) {
+            shown.append({q.Message, q.Detail, q.Icon, q.ShowCancel});
+            return answer;
+        });
+        PreferencesPrompts::SetBeeper([this] { ++beeps; });
+        static_cast<AppSettings&>(*app) = AppSettings();
+        app->PanelVisible = false;
+        app->Quitting = false;
+        app->PreferencesHeight = 272;
+        app->DataAPI.set(nullptr);
+        app->ListWindowRef = 0;
+        app->ListImageWindowRef = 0;
+        Preferences::RuleEditorRunner() = nullptr;
+    }
+
+    void TearDown() override {
+        if (Preferences* open = Preferences::Existing()) {
+            app->Quitting = true; // no trace of the window in "panel.prefs"
+            open->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PreferencesPrompts::SetAsker({});
+        PreferencesPrompts::SetBeeper({});
+        Preferences::RuleEditorRunner() = nullptr;
+    }
+
+    // Opens the window and marks it in use, as its activation does.
+    Preferences* Open() {
+        window = Preferences::Instance();
+        app->PanelVisible = true;
+        return window;
+    }
+
+    // Saved connection settings pointing at the stand-in.
+    void Connect(StandInServer& server, const QString& user, const QString& password) {
+        app->Endpoint = server.CGIPath() + StandInServer::Script();
+        SettingsStore::SplitEndpoint(app->Endpoint, app->CGIPath, app->DataAPIScript);
+        app->Username = user;
+        app->Password = password;
+        app->APIVersion = QStringLiteral("v2");
+    }
+
+    bool SaveEnabled() const {
+        for (int i = 0; i < 8; ++i) {
+            if (window->SaveButton(i)->isEnabled() != window->SaveButton(0)->isEnabled())
+                ADD_FAILURE() << "Save buttons differ at " << i;
+        }
+        return window->SaveButton(0)->isEnabled();
+    }
+
+    QString PreferencesFile(const char* name) const {
+        return SettingsStore::GetPreferencesFile(QString::fromLatin1(name));
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Connection test
+
+TEST_F(PreferencesWindowTest, ConnectionTestNeedsSavedSettings) {
+    StandInServer server;
+    server.AddUser("melody", "secret");
+    Connect(server, "melody", QString());
+    Open();
+    window->PasswordField()->setText("secret"); // typed, not saved: not used
+    window->AuthenticationButton()->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Message, "You do not have a API configured.  Please set this first, "
+                                "save it, then try the test again.");
+    EXPECT_EQ(shown[0].Icon, "Caution");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(server.Requests().isEmpty());
+}
+
+TEST_F(PreferencesWindowTest, ConnectionTestSucceedsWithoutShowingTheToken) {
+    StandInServer server;
+    server.AddUser("melody", "secret");
+    Connect(server, "melody", "secret");
+    Open();
+    window->AuthenticationButton()->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Message, "AccessToken :");
+    EXPECT_EQ(shown[0].Detail, "");
+    EXPECT_NE(shown[0].Icon, "Caution");
+    ASSERT_TRUE(app->DataAPI);
+    const QString token = app->DataAPI.get()->AccessToken();
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_FALSE(shown[0].Message.contains(token));
+    EXPECT_FALSE(window->AuthProgressBar()->isVisible());
+}
+
+TEST_F(PreferencesWindowTest, ConnectionTestFailureShowsTheGeneralError) {
+    StandInServer server;
+    server.AddUser("melody", "secret");
+    Connect(server, "melody", "wrong");
+    Open();
+    window->AuthenticationButton()->click();
+    ASSERT_EQ(shown.size(), 1);
+    // The server answered with its own error; the user gets the general message.
+    EXPECT_EQ(shown[0].Message, "An Error Occurred.");
+    EXPECT_EQ(shown[0].Icon, "Caution");
+    EXPECT_EQ(server.Count("POST", "/authentication"), 1);
+    EXPECT_FALSE(window->AuthProgressBar()->isVisible());
+}
+
+// ---------------------------------------------------------------------------
+// Blog list
+
+TEST_F(PreferencesWindowTest, LoadBlogsListsEveryBlogAndAChoiceFillsTheId) {
+    StandInServer server;
+    server.AddUser("melody", "secret");
+    // More blogs than the server sends in one reply.
+    QStringList ids;
+    for (int i = 1; i <= 12; ++i)
+        ids << QString::number(server.AddSite(QStringLiteral("Blog %1").arg(i)));
+    Connect(server, "melody", "secret");
+    Open();
+    WriteFile(
+        PreferencesFile(SettingsStore::kBlogsFile),
+        QJsonDocument(
+            QJsonObject{{app->Endpoint, QJsonObject{{"ogimage", QJsonObject{{ids[1], "og_two"}}}}}})
+            .toJson());
+    window->EndpointField()->setText(app->Endpoint);
+    window->BlogIDField()->setText(ids[1]);
+
+    window->ListBlogsButton()->click();
+    EXPECT_TRUE(shown.isEmpty());
+    QComboBox* menu = window->BlogNameMenu();
+    ASSERT_EQ(menu->count(), 12);
+    EXPECT_EQ(menu->itemText(0), "Blog 1 (blog)");
+    EXPECT_EQ(menu->itemText(11), "Blog 12 (blog)");
+    EXPECT_EQ(window->BlogsJSON.toArray().size(), 12);
+    // The saved blog id picks its row and brings its og:image field along.
+    EXPECT_EQ(menu->currentIndex(), 1);
+    EXPECT_EQ(window->OgImageCFField()->text(), "og_two");
+
+    menu->setCurrentIndex(10);
+    EXPECT_EQ(window->BlogIDField()->text(), ids[10]);
+    EXPECT_EQ(window->OgImageCFField()->text(), ""); // nothing stored for that blog
+    EXPECT_TRUE(SaveEnabled());
+}
+
+TEST_F(PreferencesWindowTest, FailedBlogLoadKeepsThePreviousList) {
+    StandInServer server;
+    server.AddUser("melody", "secret");
+    server.AddSite("Only");
+    Connect(server, "melody", "secret");
+    Open();
+    window->ListBlogsButton()->click();
+    ASSERT_EQ(window->BlogNameMenu()->count(), 1);
+
+    app->Password = "wrong";
+    window->ListBlogsButton()->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Message, "An Error Occurred.");
+    EXPECT_EQ(window->BlogNameMenu()->count(), 1);
+    EXPECT_EQ(window->BlogsJSON.toArray().size(), 1);
+    EXPECT_FALSE(window->BlogsProgressBar()->isVisible());
+}
+
+// ---------------------------------------------------------------------------
+// Change tracking and saving
+
+TEST_F(PreferencesWindowTest, EditsEnableSaveOnlyWhileTheWindowIsInUse) {
+    window = Preferences::Instance();
+    app->PanelVisible = false;
+    window->UserNameField()->setText("melody");
+    EXPECT_FALSE(SaveEnabled());
+    app->PanelVisible = true;
+    window->ThumbnailRB(2)->setChecked(true);
+    EXPECT_TRUE(SaveEnabled());
+}
+
+TEST_F(PreferencesWindowTest, UploadOptionsTakeEffectAtOnce) {
+    Open();
+    window->autoRenameIfExistsCB()->setChecked(true);
+    window->autoRenameIfExistsCB()->setChecked(false);
+    EXPECT_EQ(app->autoRenameIfExists, "false");
+    window->normalizeOrientationCB()->setChecked(false);
+    window->normalizeOrientationCB()->setChecked(true);
+    EXPECT_EQ(app->normalizeOrientation, "true");
+}
+
+TEST_F(PreferencesWindowTest, SaveAsksBeforeAChangedEndpointReplacesTheSavedOne) {
+    app->Endpoint = "https://old.test/mt-data-api.cgi";
+    Open();
+    window->SetPanel("ImagesToolButton");
+    window->EndpointField()->setText("https://new.test/mt-data-api.cgi");
+    window->BlogsJSON = QJsonArray{QJsonObject{{"id", 1}, {"name", "Old"}, {"class", "blog"}}};
+    ASSERT_TRUE(SaveEnabled());
+
+    answer = "Cancel";
+    window->SaveButton(3)->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Message, "End point has been changed. You may not be able to upload "
+                                "entries saved articles and editing.");
+    EXPECT_TRUE(shown[0].ShowCancel);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(SaveEnabled());
+    EXPECT_FALSE(QFile::exists(PreferencesFile(SettingsStore::kMainFile)));
+    EXPECT_EQ(window->BlogsJSON.toArray().size(), 1);
+
+    answer = "OK";
+    window->SaveButton(3)->click();
+    EXPECT_FALSE(SaveEnabled());
+    EXPECT_TRUE(window->BlogsJSON.isUndefined() || window->BlogsJSON.isNull());
+    const QJsonObject saved =
+        QJsonDocument::fromJson(ReadFile(PreferencesFile(SettingsStore::kMainFile)).toUtf8())
+            .object();
+    EXPECT_EQ(saved.value("Endpoint").toString(), "https://new.test/mt-data-api.cgi");
+    EXPECT_FALSE(saved.contains("Blogs")); // the old endpoint's blogs are not carried over
+    EXPECT_EQ(app->Endpoint, "https://new.test/mt-data-api.cgi");
+    EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelImages);
+}
+
+TEST_F(PreferencesWindowTest, SaveCalledOffByTheListWindowQuestionResetsNothing) {
+    app->Endpoint = "https://old.test/mt-data-api.cgi";
+    Open();
+    // An open entry list: the save asks whether to close it.
+    QWidget list;
+    app->ListWindowRef = App::WindowHandle(&list);
+    bool closed = false;
+    app->EntryPoints.CloseEntryList = [&] { closed = true; };
+    window->EndpointField()->setText("https://new.test/mt-data-api.cgi");
+    const QJsonArray blogs{QJsonObject{{"id", 1}, {"name", "Old"}, {"class", "blog"}}};
+    window->BlogsJSON = blogs;
+    app->Blogs = blogs;
+    int marked = 0;
+    app->EntryPoints.MarkEditorUndeployable = [&](QWidget*) { ++marked; };
+    QWidget editor;
+    app->AddWindowMenuItem(&editor);
+
+    // "OK" to the endpoint question, "Cancel" to closing the list.
+    QStringList answers{"OK", "Cancel"};
+    PreferencesPrompts::SetAsker([&](QWidget*, const PreferencesPrompts::Question& q) {
+        shown.append({q.Message, q.Detail, q.Icon, q.ShowCancel});
+        return answers.isEmpty() ? QStringLiteral("OK") : answers.takeFirst();
+    });
+    window->SaveButton(0)->click();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(SaveEnabled());
+    EXPECT_EQ(window->BlogsJSON.toArray(), blogs);
+    EXPECT_EQ(app->Blogs.toArray(), blogs);
+    EXPECT_EQ(marked, 0);
+    EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelGeneral);
+    EXPECT_FALSE(QFile::exists(PreferencesFile(SettingsStore::kMainFile)));
+
+    // Saved after all: the listed editor is marked, the Blogs panel follows.
+    window->SaveButton(0)->click();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(marked, 1);
+    EXPECT_FALSE(SaveEnabled());
+    EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelBlogs);
+    EXPECT_EQ(window->windowTitle(), "Blogs");
+    EXPECT_EQ(window->CurrentPanel, "APIToolButton");
+    app->ListWindowRef = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Upload-path rules
+
+TEST_F(PreferencesWindowTest, RuleListAddsEditsAndProtectsTheDefaultRule) {
+    Open();
+    QTableWidget* list = window->Pathsbox();
+    ASSERT_EQ(list->rowCount(), 2);
+
+    // Nothing selected: Edit, Delete and a double-click do nothing.
+    int editorRuns = 0;
+    Preferences::RuleEditorRunner() = [&](PathEditor&) { ++editorRuns; };
+    list->clearSelection();
+    window->EditButton_Action();
+    window->Pathsbox_DoubleClick();
+    window->DeleteButton_Action();
+    EXPECT_EQ(editorRuns, 0);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_FALSE(SaveEnabled());
+
+    // A new rule with an empty path.
+    Preferences::RuleEditorRunner() = [](PathEditor& editor) {
+        editor.LabelField()->setText("Docs");
+        editor.ExtensionsField()->setText("pdf,txt");
+        editor.OKButton()->click();
+    };
+    window->AddButton()->click();
+    ASSERT_EQ(list->rowCount(), 3);
+    EXPECT_EQ(list->item(2, 0)->text(), "Docs");
+    EXPECT_EQ(list->item(2, 2)->text(), "");
+    EXPECT_TRUE(SaveEnabled());
+
+    // The default rule: only its path changes.
+    bool wasDefault = false;
+    Preferences::RuleEditorRunner() = [&](PathEditor& editor) {
+        wasDefault = editor.IsDefaut && editor.ExtensionsField()->isReadOnly();
+        editor.PathField()->setText("uploads/");
+        editor.OKButton()->click();
+    };
+    list->selectRow(0);
+    window->Pathsbox_DoubleClick();
+    EXPECT_TRUE(wasDefault);
+    EXPECT_EQ(list->item(0, 2)->text(), "uploads/");
+    EXPECT_EQ(list->item(0, 1)->text(), "*");
+
+    // Delete: never the default rule; another only after "OK".
+    window->DeleteButton_Action();
+    EXPECT_EQ(list->rowCount(), 3);
+    EXPECT_TRUE(shown.isEmpty());
+    window->SelCheck_Action();
+    EXPECT_FALSE(window->DeleteButton()->isEnabled());
+    EXPECT_TRUE(window->EditButton()->isEnabled());
+
+    list->selectRow(1);
+    window->SelCheck_Action();
+    EXPECT_TRUE(window->DeleteButton()->isEnabled());
+    answer = "Cancel";
+    window->DeleteButton()->click();
+    EXPECT_EQ(list->rowCount(), 3);
+    answer = "OK";
+    window->DeleteButton()->click();
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->item(1, 0)->text(), "Docs");
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].Message, "Are you sure you want to remove this setting?");
+
+    list->clearSelection();
+    window->SelCheck_Action();
+    EXPECT_FALSE(window->EditButton()->isEnabled());
+    EXPECT_FALSE(window->DeleteButton()->isEnabled());
+}
+
+TEST_F(PreferencesWindowTest, CancelledRuleEditorChangesNothing) {
+    Open();
+    Preferences::RuleEditorRunner() = [](PathEditor& editor) {
+        editor.LabelField()->setText("Changed");
+        editor.CancelButton()->click();
+    };
+    window->Pathsbox()->selectRow(1);
+    window->EditButton_Action();
+    EXPECT_EQ(window->Pathsbox()->item(1, 0)->text(), "Images");
+    EXPECT_FALSE(SaveEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// Panels and the window state file
+
+TEST_F(PreferencesWindowTest, ToolbarAndNamesChooseThePanelAndItsHeight) {
+    Open();
+    const auto click = [this](const char* name) {
+        window->AppPreferencesToolbar()->Item(QString::fromLatin1(name))->trigger();
+    };
+    click("BlogsToolButton");
+    EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelBlogs);
+    EXPECT_EQ(window->windowTitle(), "Blogs");
+    EXPECT_EQ(window->CurrentPanel, "BlogsToolButton");
+    QTRY_COMPARE(window->ContentArea()->height(), 200);
+    click("EntryToolButton");
+    QTRY_COMPARE(window->ContentArea()->height(), 310);
+    click("PathsToolButton");
+    EXPECT_TRUE(window->SelCheck()->isActive());
+    QTRY_COMPARE(window->ContentArea()->height(), 300);
+    click("APIToolButton");
+    EXPECT_FALSE(window->SelCheck()->isActive());
+    QTRY_COMPARE(window->ContentArea()->height(), 272);
+
+    window->SetPanel("entrytoolbutton");
+    EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelEntry);
+    EXPECT_TRUE(window->AppPreferencesToolbar()->Item("EntryToolButton")->isChecked());
+    EXPECT_EQ(window->windowTitle(), "Entry");
+    EXPECT_EQ(window->CurrentPanel, "APIToolButton"); // a choice by name is not remembered
+    window->SetPanel("no such panel");
+    EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelGeneral);
+    EXPECT_EQ(window->ContentArea()->height(), 272); // at once, without animation
+}
+
+TEST_F(PreferencesWindowTest, StateFileRoundTripWithoutCreep) {
+    Open();
+    window->move(120, 90);
+    window->SetPanel("ImagesToolButton");
+    window->CurrentPanel = "ImagesToolButton";
+    window->_PanelsHide_Action();
+    window->SetWindowPrefs();
+    const QString path = PreferencesFile(WindowState::kFileName);
+    const QJsonObject stored = QJsonDocument::fromJson(ReadFile(path).toUtf8()).object();
+    EXPECT_EQ(stored.value("toolbar").toString(), "false");
+    EXPECT_EQ(stored.value("left").toString(), "120");
+    EXPECT_EQ(stored.value("top").toString(), "146");
+    EXPECT_EQ(stored.value("currentpanel").toString(), "ImagesToolButton");
+
+    // Reopened twice, and restored once more while the toolbar is hidden: the
+    // window stays where it was.
+    for (int round = 0; round < 2; ++round) {
+        app->Quitting = true;
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Open();
+        EXPECT_EQ(window->pos(), QPoint(120, 90)) << round;
+        EXPECT_FALSE(window->ToolBarVisible);
+        EXPECT_FALSE(window->AppPreferencesToolbar()->isVisible());
+        EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelImages);
+        EXPECT_EQ(window->windowTitle(), "Images");
+    }
+    window->InitPanel();
+    EXPECT_EQ(window->pos(), QPoint(120, 90));
+
+    // No change: nothing is written again.
+    QFile::remove(path);
+    window->SetWindowPrefs();
+    window->SetWindowPrefs();
+    EXPECT_TRUE(QFile::exists(path)); // a new window writes its first state
+    QFile::remove(path);
+    window->SaveWindowSettings_Action();
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(PreferencesWindowTest, DamagedStateFileIsDropped) {
+    const QString path = PreferencesFile(WindowState::kFileName);
+    WriteFile(path, R"({"toolbar":"true","left":"30","top":"40"})");
+    Open();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(window->pos(), QPoint(30, 40)); // what came before the fault stays
+    EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelGeneral);
+
+    app->Quitting = true;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WriteFile(path, "");
+    beeps = 0;
+    Open();
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(PreferencesWindowTest, PanelPrefsFollowsTheWindow) {
+    const QString path = PreferencesFile("panel.prefs");
+    Open();
+    window->Event_Activate();
+    EXPECT_EQ(ReadFile(path), "true");
+    window->Event_Minimize();
+    EXPECT_EQ(ReadFile(path), "false");
+    EXPECT_FALSE(app->PanelVisible);
+    window->Event_Activate();
+    EXPECT_TRUE(app->PanelVisible);
+    app->Quitting = false;
+    window->close();
+    EXPECT_EQ(ReadFile(path), "false");
+    EXPECT_FALSE(app->PanelVisible);
+}
+
+int main(int argc, char** argv) {
+    TestEnvironment::Prepare();
+    class App app(argc, argv);
+    app.QuitOnLastWindow = false;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
