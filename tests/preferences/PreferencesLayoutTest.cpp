@@ -8,10 +8,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -20,6 +22,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -602,6 +605,49 @@ TEST_F(PreferencesLayout, OneWindowThatCanLiveHidden) {
     EXPECT_TRUE(second->BlogsJSON.isNull() || second->BlogsJSON.isUndefined());
     // The closed window is released.
     QTRY_VERIFY(closed.isNull());
+}
+
+TEST(RoundRectangleDrops, DragEventsReachTheCallbacksWithTheDraggedItem) {
+    RoundRectangle box;
+    box.setAcceptDrops(true);
+    box.resize(100, 100);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/picture.png"))});
+    QStringList calls;
+    const QMimeData* exited = nullptr;
+    bool refuse = true;
+    box.DragEnter = [&](const QMimeData* item, int) {
+        calls << (item == &files ? "enter" : "enter?");
+        return refuse;
+    };
+    box.DragExit = [&](const QMimeData* item, int) {
+        calls << "exit";
+        exited = item;
+    };
+    box.DropObject = [&](const QMimeData* item, int action) {
+        calls << (item == &files && action == int(Qt::CopyAction) ? "drop" : "drop?");
+    };
+
+    // Refused: the drag is ignored.
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&box, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    // Accepted, then left: the exit gets the item that entered.
+    refuse = false;
+    QDragEnterEvent entered(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&box, &entered);
+    EXPECT_TRUE(entered.isAccepted());
+    QDragLeaveEvent left;
+    QCoreApplication::sendEvent(&box, &left);
+    EXPECT_EQ(exited, &files);
+
+    QDragEnterEvent again(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&box, &again);
+    QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&box, &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    EXPECT_EQ(calls, QStringList({"enter", "enter", "exit", "enter", "drop"}));
 }
 
 // Not a check: writes a picture of every panel to $VORN_SCREENSHOT_DIR, for a
