@@ -607,7 +607,7 @@ TEST_F(PreferencesLayout, OneWindowThatCanLiveHidden) {
     QTRY_VERIFY(closed.isNull());
 }
 
-TEST(RoundRectangleDrops, DragEventsReachTheCallbacksWithTheDraggedItem) {
+TEST(PreferencesLayoutDropBox, DragEventsReachTheCallbacksWithTheDraggedItem) {
     RoundRectangle box;
     box.setAcceptDrops(true);
     box.resize(100, 100);
