@@ -15,7 +15,7 @@ struct AppSettings {
     QString Endpoint;
     QString Username;
     QString Password; // plain text while running; the file holds the cipher text
-    QString APIVersion = QStringLiteral("v1");
+    QString APIVersion = QStringLiteral("v2"); // under v1 a Markdown entry cannot keep its format
     QString BlogID = QStringLiteral("1");
     QString AdminCGI;
     int ConfigVersion = 0;
