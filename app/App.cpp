@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "dataapi/RIRoroDIZ.h"
 #include "platform/DesktopScripts.h"
+#include "settings/Cipher.h"
 #include "settings/FileHelpers.h"
 #include "settings/RecentItems.h"
 #include "settings/SettingsStore.h"
@@ -1087,6 +1088,82 @@ QWidget* App::NewEntry(bool forDocument) {
 
 QStringList App::GetTitleBody(const QString& text, bool withBody) const {
     return EntryPoints.GetTitleBody ? EntryPoints.GetTitleBody(text, withBody) : QStringList();
+}
+
+namespace {
+// Calls an operation's entry point, or gives the empty result while it is not filled.
+template <typename Result, typename Function, typename... Args>
+Result Call(const Function& function, Args&&... args) {
+    return function ? function(std::forward<Args>(args)...) : Result();
+}
+} // namespace
+
+QString App::MarkdownToHTML(const QString& value) const {
+    return Call<QString>(EntryPoints.MarkdownToHTML, value);
+}
+QString App::HTMLToMarkdownText(const QString& value) const {
+    return Call<QString>(EntryPoints.HTMLToMarkdown, value);
+}
+QString App::ConvertBreaks(const QString& value) const {
+    return Call<QString>(EntryPoints.ConvertBreaks, value);
+}
+QStringList App::GetTemplate() const {
+    return Call<QStringList>(EntryPoints.GetTemplate);
+}
+QString App::EscapeMarkdown(const QString& text) const {
+    return Call<QString>(EntryPoints.EscapeMarkdown, text);
+}
+QString App::UnEscapeMarkdown(const QString& text) const {
+    return Call<QString>(EntryPoints.UnEscapeMarkdown, text);
+}
+QString App::EncodeHTML(const QString& text) const {
+    return Call<QString>(EntryPoints.EncodeHTML, text);
+}
+QString App::RegExMBS_ReplaceAll(const QString& text, const QString& pattern,
+                                 const QString& replacement) const {
+    return Call<QString>(EntryPoints.RegExMBS_ReplaceAll, text, pattern, replacement);
+}
+QString App::GetUploadPath(const QString& fileName) const {
+    return Call<QString>(EntryPoints.GetUploadPath, fileName);
+}
+bool App::IsImage(const QString& fileName) const {
+    return Call<bool>(EntryPoints.IsImage, fileName);
+}
+QString App::IsConvertTo(const QString& fileName) const {
+    return Call<QString>(EntryPoints.IsConvertTo, fileName);
+}
+QString App::GetBasename(const QString& fileName) const {
+    return Call<QString>(EntryPoints.GetBasename, fileName);
+}
+QString App::GetExtension(const QString& fileName) const {
+    return Call<QString>(EntryPoints.GetExtension, fileName);
+}
+QStringList App::GetImageSize(const QString& file) const {
+    return Call<QStringList>(EntryPoints.GetImageSize, file);
+}
+QString App::GetImageTag(const QString& url, const QString& alt, const QString& file) const {
+    return Call<QString>(EntryPoints.GetImageTag, url, alt, file);
+}
+QString App::GetLinkTag(const QString& url, const QString& text, const QString& file, bool asHTML,
+                        const QString& title) const {
+    return Call<QString>(EntryPoints.GetLinkTag, url, text, file, asHTML, title);
+}
+QString App::GetCaptureItem() const {
+    return Call<QString>(EntryPoints.GetCaptureItem);
+}
+QString App::GetCapture(QWidget* window) const {
+    return Call<QString>(EntryPoints.GetCapture, window);
+}
+QString App::ConvertToThumbnail(const QString& source, int width, int height, const QString& target,
+                                bool square) const {
+    return Call<QString>(EntryPoints.ConvertToThumbnail, source, width, height, target, square);
+}
+
+QString App::MyEncrypt(const QString& password) {
+    return SettingsStore::MyEncrypt(*this, password);
+}
+QString App::MyDecrypt(const QString& stored) {
+    return SettingsStore::MyDecrypt(*this, stored);
 }
 
 class App* App() {

@@ -243,9 +243,38 @@ public:
     QString GetTemporaryItem(bool asFolder, const QString& extension = QString());
     QString GetOGImageBasename(const QString& endpoint, int blogID) const;
 
-    // Entry documents (filled by the editor library).
+    QString MyEncrypt(const QString& password);
+    QString MyDecrypt(const QString& stored);
+
+    // Entry documents and conversion (filled by the editor library). The
+    // HTML-to-Markdown conversion is HTMLToMarkdownText here: App's property
+    // HTMLToMarkdown holds the setting of that name.
     QWidget* NewEntry(bool forDocument);
     QStringList GetTitleBody(const QString& text, bool withBody) const;
+    QString MarkdownToHTML(const QString& value) const;
+    QString HTMLToMarkdownText(const QString& value) const;
+    QString ConvertBreaks(const QString& value) const;
+    QStringList GetTemplate() const;
+    QString EscapeMarkdown(const QString& text) const;
+    QString UnEscapeMarkdown(const QString& text) const;
+    QString EncodeHTML(const QString& text) const;
+    QString RegExMBS_ReplaceAll(const QString& text, const QString& pattern,
+                                const QString& replacement) const;
+
+    // The image upload pipeline's helpers (filled by the images library).
+    QString GetUploadPath(const QString& fileName) const;
+    bool IsImage(const QString& fileName) const;
+    QString IsConvertTo(const QString& fileName) const;
+    QString GetBasename(const QString& fileName) const;
+    QString GetExtension(const QString& fileName) const;
+    QStringList GetImageSize(const QString& file) const;
+    QString GetImageTag(const QString& url, const QString& alt, const QString& file) const;
+    QString GetLinkTag(const QString& url, const QString& text, const QString& file, bool asHTML,
+                       const QString& title) const;
+    QString GetCaptureItem() const;
+    QString GetCapture(QWidget* window) const;
+    QString ConvertToThumbnail(const QString& source, int width, int height, const QString& target,
+                               bool square) const;
 
     // Starts the program once the event loop runs: the open event, then the
     // files given on the command line.

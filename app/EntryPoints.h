@@ -64,6 +64,35 @@ struct AppEntryPoints {
     std::function<QWidget*()> AssetManager;
     std::function<void()> CloseAssetManager;
 
+    // Operations of App whose work belongs to the editor library (entry
+    // documents and conversion) and to the image upload pipeline; App's
+    // operations of the same names call them and give an empty result while
+    // they are not filled.
+    std::function<QString(const QString& markdown)> MarkdownToHTML;
+    std::function<QString(const QString& html)> HTMLToMarkdown;
+    std::function<QString(const QString& text)> ConvertBreaks;
+    std::function<QStringList()> GetTemplate;
+    std::function<QString(const QString& text)> EscapeMarkdown;
+    std::function<QString(const QString& text)> UnEscapeMarkdown;
+    std::function<QString(const QString& text)> EncodeHTML;
+    std::function<QString(const QString& text, const QString& pattern, const QString& replacement)>
+        RegExMBS_ReplaceAll;
+    std::function<QString(const QString& fileName)> GetUploadPath;
+    std::function<bool(const QString& fileName)> IsImage;
+    std::function<QString(const QString& fileName)> IsConvertTo;
+    std::function<QString(const QString& fileName)> GetBasename;
+    std::function<QString(const QString& fileName)> GetExtension;
+    std::function<QStringList(const QString& file)> GetImageSize;
+    std::function<QString(const QString& url, const QString& alt, const QString& file)> GetImageTag;
+    std::function<QString(const QString& url, const QString& text, const QString& file, bool asHTML,
+                          const QString& title)>
+        GetLinkTag;
+    std::function<QString()> GetCaptureItem;
+    std::function<QString(QWidget* window)> GetCapture;
+    std::function<QString(const QString& source, int width, int height, const QString& target,
+                          bool square)>
+        ConvertToThumbnail;
+
     // The hidden watcher window: created at start-up; its 600 ms timer is set
     // repeating (true) or off (false) by the menu enabling.
     std::function<void()> CreateWatcher;

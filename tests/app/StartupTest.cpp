@@ -169,6 +169,25 @@ TEST_F(StartupTest, QuitWritesTheGeneralFlagsKeepsPanelPrefsAndRemovesTheWorking
     EXPECT_TRUE(QFileInfo(QFileInfo(working).path()).isDir()); // "Cleanup At Startup" stays
 }
 
+TEST_F(StartupTest, ClosingTheLastVisibleWindowQuits) {
+    app->QuitOnLastWindow = true;
+    app->MonitoringTimer_Action(); // nothing to open: the settings window stands in
+    ASSERT_TRUE(SettingsVisible());
+    StandInWindow* editor = MakeWindow();
+    editor->show();
+    StandInWindow* watcher = MakeWindow();
+    app->SetWindowRole(watcher, WindowRole::Service);
+    watcher->show(); // service windows do not keep the program running
+
+    editor->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app->Quitting);
+    settingsWindow->close();
+    QTRY_VERIFY(app->Quitting);
+    EXPECT_TRUE(QFileInfo::exists(Prefs(QStringLiteral("vorn.preferences.general"))));
+    app->QuitOnLastWindow = false;
+}
+
 TEST_F(StartupTest, CancelledQuitClearsTheQuittingFlag) {
     app->EntryPoints.PreferencesInstance();
     StandInWindow* editor = MakeWindow(QStringLiteral("Unsaved"));
