@@ -4,19 +4,13 @@
 
 namespace PreferencesBehaviour {
 
-void ChangeTracker::Set(bool enabled) {
-    mEnabled = enabled;
-    if (OnChange)
-        OnChange(enabled);
-}
-
 void ChangeTracker::ChangeSettings(bool panelVisible) {
     if (panelVisible)
-        Set(true);
+        mEnabled = true;
 }
 
 void ChangeTracker::Saved() {
-    Set(false);
+    mEnabled = false;
 }
 
 bool EndpointChanged(const QString& fieldEndpoint, const QString& savedEndpoint) {

@@ -18,12 +18,7 @@ public:
     void Saved();
     bool SaveEnabled() const { return mEnabled; }
 
-    // Called whenever the state changes, with the new state (the window enables
-    // or disables its buttons there).
-    std::function<void(bool enabled)> OnChange;
-
 private:
-    void Set(bool enabled);
     bool mEnabled = false;
 };
 

@@ -455,14 +455,12 @@ void Preferences::AddMenuHandlers() {
     class App* app = App();
     if (!app)
         return;
-    app->SetWindowRole(this, WindowRole::Preferences);
     app->AddMenuHandler(this, QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
     app->AddMenuHandler(this, QStringLiteral("PanelsHide"),
                         [this] { return _PanelsHide_Action(); });
     app->AddMenuHandler(this, QStringLiteral("PanelsShow"),
                         [this] { return _PanelsShow_Action(); });
     app->SetEnableMenuItemsHandler(this, [this] { Event_EnableMenuItems(); });
-    app->BuildMenuBar(this);
 }
 
 void Preferences::Event_Open() {

@@ -4,7 +4,6 @@
 #include "app/MenuBar.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesPrompts.h"
-#include "texts/AppTexts.h"
 
 QList<QWidget*> ListedEditors() {
     QList<QWidget*> editors;

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -29,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +227,43 @@ TEST_F(PreferencesWindowTest, FailedBlogLoadKeepsThePreviousList) {
     EXPECT_EQ(window->BlogNameMenu()->count(), 1);
     EXPECT_EQ(window->BlogsJSON.toArray().size(), 1);
     EXPECT_FALSE(window->BlogsProgressBar()->isVisible());
+}
+
+// ---------------------------------------------------------------------------
+// Admin screens
+
+namespace {
+// Takes the addresses the desktop would open in the browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList Opened;
+public slots:
+    void Open(const QUrl& url) { Opened << url.toString(); }
+};
+} // namespace
+
+TEST_F(PreferencesWindowTest, AdminButtonsFollowTheFieldButOpenTheSavedAddress) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    Open();
+    window->AdminCGIField()->setText("https://typed.test/mt.cgi");
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(window->ViewButton(i)->isEnabled()) << i;
+    window->ViewButton(0)->click();
+    EXPECT_TRUE(catcher.Opened.isEmpty()); // typed but not saved
+
+    app->AdminCGI = "https://saved.test/mt.cgi";
+    app->BlogID = "3";
+    window->SetPanel("EntryToolButton");
+    window->ViewButton(7)->click();
+    ASSERT_EQ(catcher.Opened.size(), 1);
+    EXPECT_EQ(catcher.Opened[0], "https://saved.test/mt.cgi?__mode=list&_type=entry&blog_id=3");
+
+    window->AdminCGIField()->clear();
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(window->ViewButton(i)->isEnabled()) << i;
+    QDesktopServices::unsetUrlHandler("https");
 }
 
 // ---------------------------------------------------------------------------
@@ -523,3 +562,5 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+#include "PreferencesWindowSuite.moc"

@@ -40,18 +40,14 @@ protected:
 
 TEST(ChangeTracking, EditsCountOnlyWhileTheWindowIsInUse) {
     PreferencesBehaviour::ChangeTracker tracker;
-    QList<bool> seen;
-    tracker.OnChange = [&](bool enabled) { seen << enabled; };
     tracker.ChangeSettings(false);
     EXPECT_FALSE(tracker.SaveEnabled());
-    EXPECT_TRUE(seen.isEmpty());
     tracker.ChangeSettings(true);
     EXPECT_TRUE(tracker.SaveEnabled());
     tracker.ChangeSettings(false); // hidden later: the unsaved edit stays marked
     EXPECT_TRUE(tracker.SaveEnabled());
     tracker.Saved();
     EXPECT_FALSE(tracker.SaveEnabled());
-    EXPECT_EQ(seen, (QList<bool>{true, false}));
 }
 
 TEST_F(SaveFlowTest, UnchangedEndpointSavesWithoutQuestion) {
