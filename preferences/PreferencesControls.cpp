@@ -165,7 +165,7 @@ void Preferences::_CreateControls0() {
           L | T, 15);
     connect(mPasswordField, &QLineEdit::textChanged, this, [this] { PasswordField_TextChange(); });
 
-    mAPIVersionField = NewField(mGroupBox1, QStringLiteral("v1"));
+    mAPIVersionField = NewField(mGroupBox1, QStringLiteral("v2"));
     Place(mAPIVersionField, QStringLiteral("APIVersionField"), mGroupBox1, QRect(142, 185, 136, 22),
           L | T, 20);
     connect(mAPIVersionField, &QLineEdit::textChanged, this,

@@ -103,7 +103,7 @@ TEST_F(PreferencesLayout, EveryControlHasItsNamePanelCaptionAndDefault) {
         {w->EndpointField(), "EndpointField", 0, none, kNoCheck, kShown},
         {w->UserNameField(), "UserNameField", 0, none, kNoCheck, kShown},
         {w->PasswordField(), "PasswordField", 0, none, kNoCheck, kShown},
-        {w->APIVersionField(), "APIVersionField", 0, "v1", kNoCheck, kShown},
+        {w->APIVersionField(), "APIVersionField", 0, "v2", kNoCheck, kShown},
         {w->APIVersionLabel(), "APIVersionLabel", 0, "API Version :", kNoCheck, kShown},
         {w->PasswordLabel(), "PasswordLabel", 0, "Password :", kNoCheck, kShown},
         {w->EndpointLabel(), "EndpointLabel", 0, "Endpoint :", kNoCheck, kShown},
