@@ -80,6 +80,8 @@ protected:
         app->DataAPI.set(nullptr);
         app->ListWindowRef = 0;
         app->ListImageWindowRef = 0;
+        app->EntryPoints = AppEntryPoints();
+        RegisterPreferencesWindow();
         Preferences::RuleEditorRunner() = nullptr;
     }
 
@@ -553,6 +555,68 @@ TEST_F(PreferencesWindowTest, PanelPrefsFollowsTheWindow) {
     window->close();
     EXPECT_EQ(ReadFile(path), "false");
     EXPECT_FALSE(app->PanelVisible);
+}
+
+// ---------------------------------------------------------------------------
+// A newcomer's first run, from an empty settings folder to a restart
+
+TEST_F(PreferencesWindowTest, FirstRunSettingsSurviveARestart) {
+    StandInServer server;
+    server.AddUser("melody", "secret");
+    server.AddSite("Notes");
+    const int diary = server.AddSite("Diary");
+    const QString endpoint = server.CGIPath() + StandInServer::Script();
+
+    // No settings file: the start-up read shows the settings window.
+    app->ReadPreferences();
+    window = Preferences::Existing();
+    ASSERT_NE(window, nullptr);
+    app->PanelVisible = true;
+    window->EndpointField()->setText(endpoint);
+    window->UserNameField()->setText("melody");
+    window->PasswordField()->setText("secret");
+    window->APIVersionField()->setText("v2");
+    window->SaveButton(0)->click();
+    EXPECT_TRUE(shown.isEmpty()); // the first endpoint is not asked about
+    EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelBlogs);
+
+    window->SetPanel("APIToolButton");
+    window->AuthenticationButton()->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Message, "AccessToken :");
+
+    window->AppPreferencesToolbar()->Item("BlogsToolButton")->trigger();
+    window->ListBlogsButton()->click();
+    ASSERT_EQ(window->BlogNameMenu()->count(), 2);
+    window->BlogNameMenu()->setCurrentIndex(1);
+    EXPECT_EQ(window->BlogIDField()->text(), QString::number(diary));
+    window->OgImageCFField()->setText("og_field");
+    window->SaveButton(1)->click();
+    EXPECT_FALSE(SaveEnabled());
+
+    // Restart: a fresh application state read from the files.
+    app->Quitting = true;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    static_cast<AppSettings&>(*app) = AppSettings();
+    app->Quitting = false;
+    app->PanelVisible = false;
+    app->ReadPreferences();
+    EXPECT_EQ(app->Endpoint, endpoint);
+    EXPECT_EQ(app->Username, "melody");
+    EXPECT_EQ(app->Password, "secret");
+    EXPECT_EQ(app->BlogID, QString::number(diary));
+    Open();
+    EXPECT_EQ(window->EndpointField()->text(), endpoint);
+    EXPECT_EQ(window->PasswordField()->text(), "secret");
+    EXPECT_EQ(window->BlogIDField()->text(), QString::number(diary));
+    ASSERT_EQ(window->BlogNameMenu()->count(), 2);
+    EXPECT_EQ(window->BlogNameMenu()->currentText(), "Diary (blog)");
+    EXPECT_EQ(window->OgImageCFField()->text(), "og_field");
+    EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelBlogs);
+    EXPECT_FALSE(SaveEnabled());
+    // The password is not stored as typed.
+    EXPECT_FALSE(ReadFile(PreferencesFile(SettingsStore::kMainFile)).contains("secret"));
 }
 
 int main(int argc, char** argv) {
