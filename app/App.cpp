@@ -1018,7 +1018,11 @@ bool App::notify(QObject* receiver, QEvent* event) {
         }
         return result;
     } catch (...) {
-        Event_UnhandledException();
+        // An event of a worker thread's own loop: report on the main thread.
+        if (QThread::currentThread() != thread())
+            ReportUnhandledException();
+        else
+            Event_UnhandledException();
         return false;
     }
 }

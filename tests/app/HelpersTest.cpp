@@ -135,6 +135,26 @@ TEST_F(HelpersTest, ErrorOnAWorkerThreadReachesTheHandler) {
     EXPECT_EQ(prompts.first().Message, QStringLiteral("An Error Occurred."));
     worker->wait();
     delete worker;
+
+    // An event handled by a worker's own event loop throws: the report still
+    // comes up on the main thread.
+    QThread* reportedOn = nullptr;
+    app->SetPromptSeam([&](const MsgBoxRequest& request) {
+        reportedOn = QThread::currentThread();
+        prompts.append(request);
+        return QString();
+    });
+    QThread loop;
+    auto* target = new QObject;
+    target->moveToThread(&loop);
+    loop.start();
+    QMetaObject::invokeMethod(
+        target, [] { throw std::runtime_error("worker event"); }, Qt::QueuedConnection);
+    QTRY_COMPARE(prompts.size(), 2);
+    EXPECT_EQ(reportedOn, app->thread());
+    loop.quit();
+    loop.wait();
+    delete target;
     delete AboutWindow::Existing();
 }
 
