@@ -202,7 +202,15 @@ App::~App() = default;
 
 void App::Start(const QStringList& files) {
     QTimer::singleShot(0, this, [this, files] {
-        Event_Open();
+        try {
+            Event_Open();
+        } catch (...) {
+            // The error is reported as any other; the start-up decision still
+            // runs, so the program does not sit there without a window.
+            if (!mMonitoringTimer->isActive() && !mStartupDone && !Quitting)
+                mMonitoringTimer->start();
+            throw;
+        }
         OpenHandedOverFiles(files);
     });
 }

@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/SingleInstance.h"
+#include "preferences/Preferences.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -8,7 +9,7 @@
 // the event loop runs. A library that is not part of the program yet leaves
 // its commands doing nothing.
 static void RegisterWindowLibraries() {
-    // The settings window: RegisterPreferencesWindow() from preferences/Preferences.h.
+    RegisterPreferencesWindow();
 }
 
 int main(int argc, char** argv) {
