@@ -71,8 +71,6 @@ enum class WindowRole {
 // uses it) and say whether they handled the command.
 using MenuHandler = std::function<bool(int index)>;
 
-// The program's single application object: the settings as properties, the
-// shared helpers and the window bookkeeping. Windows reach it through App().
 // The shared Data API client as App holds it. The entry list's worker thread
 // reads it (and may set it through InitAPI) while the main thread replaces it,
 // so it is read and written under a lock; a caller keeps the client it got
@@ -97,6 +95,17 @@ private:
     std::shared_ptr<RIRoroDIZ> mClient;
 };
 
+// The program's single application object: the settings as properties, the
+// shared helpers and the window bookkeeping. Windows reach it through App().
+//
+// What a top-level window does with it:
+//   App()->BuildMenuBar(this);                      // the shared menu bar
+//   App()->AddMenuHandler(this, "FileClose", [this] { close(); return true; });
+//   App()->SetEnableMenuItemsHandler(this, [this] { FileQuickLook()->SetEnabled(...); });
+//   App()->SetWindowRole(this, WindowRole::Editor); // what the bookkeeping sees
+// and, in its activation, App()->ActiveWIndow = this (editors also ActiveWin).
+// Menu items are found with the accessors of app/MenuBar.h (FileSave(), ...).
+// A window library fills App()->EntryPoints in its Register...() function.
 class App : public QApplication, public AppTexts, public AppSettings {
     Q_OBJECT
 public:
