@@ -1,6 +1,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "settings/RecentItems.h"
+#include "texts/AboutWindow.h"
 
 #include <QAction>
 #include <QDir>
@@ -166,6 +167,14 @@ TEST_F(MenuTest, CommandGoesToTheActiveWindowThenTheApplication) {
     MenuItemNamed(QStringLiteral("FilePreview"))->Event_Action();
     EXPECT_EQ(windowCount, 2);
     EXPECT_EQ(AppPreviewCount(), 2);
+}
+
+TEST_F(MenuTest, AboutItemReachesTheApplicationBoundUnderAnotherCase) {
+    delete AboutWindow::Existing();
+    MenuItemNamed(QStringLiteral("AboutMe"))->Action()->trigger(); // bound as "AboutME"
+    ASSERT_NE(AboutWindow::Existing(), nullptr);
+    EXPECT_TRUE(AboutWindow::Existing()->isVisible());
+    delete AboutWindow::Existing();
 }
 
 TEST_F(MenuTest, DisabledItemDoesNothingThroughItsShortcut) {
