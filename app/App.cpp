@@ -961,7 +961,8 @@ bool App::Event_UnhandledException() {
     }
     try {
         QWidget* parent = ActiveWIndow.data();
-        if (parent && !IsAppWindow(parent))
+        // A window that was closed (destroyed or only hidden) is gone for the user.
+        if (parent && (!IsAppWindow(parent) || !parent->isVisible()))
             parent = nullptr;
         if (!parent) {
             for (QWidget* window : WindowList()) {

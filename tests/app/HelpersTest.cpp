@@ -118,6 +118,14 @@ TEST_F(HelpersTest, ErrorReportNeverAttachesToAWindowThatIsGone) {
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(resets, 0); // the settings window is not in use
 
+    // Closed but not yet destroyed counts as gone too.
+    StandInWindow* closed = MakeWindow();
+    closed->show();
+    closed->close();
+    app->ActiveWIndow = closed;
+    app->Event_UnhandledException();
+    EXPECT_EQ(prompts.last().Parent, sheet);
+
     // Nothing fitting: the About window carries the report.
     delete sheet;
     app->PanelVisible = true;
