@@ -1,5 +1,7 @@
 #include "preferences/ServerActions.h"
 
+#include <QSet>
+
 namespace ServerActions {
 
 namespace {
@@ -53,28 +55,43 @@ bool IsBlogObject(const QJsonValue& element) {
 
 BlogList LoadAllBlogs(const SitesFetcher& fetch) {
     BlogList list;
+    QSet<QString> ids;
+    int received = 0;
+    // Takes one reply's blogs; false when the reply is no list of blogs. A blog
+    // that came already (a server that ignores the offset) is not taken twice.
+    const auto take = [&](const QJsonObject& reply, int& added) {
+        QJsonArray page;
+        if (!PageItems(reply, page))
+            return false;
+        received += int(page.size());
+        added = 0;
+        for (const QJsonValue& element : page) {
+            if (!IsBlogObject(element))
+                return false;
+            const QString id = BlogIdText(element.toObject().value(QStringLiteral("id")));
+            if (ids.contains(id))
+                continue;
+            ids.insert(id);
+            list.Items.append(element);
+            ++added;
+        }
+        return true;
+    };
+
     const QJsonObject first = fetch(QString());
-    QJsonArray items;
-    if (!PageItems(first, items))
-        return list;
+    int added = 0;
+    if (!take(first, added))
+        return BlogList();
     const qint64 total = first.value(QStringLiteral("totalResults")).toVariant().toLongLong();
-    const qsizetype pageSize = items.size();
-    for (int page = 1; page < kMostPages && pageSize > 0 && items.size() < total; ++page) {
-        const QString query = QStringLiteral("limit=%1&offset=%2").arg(pageSize).arg(items.size());
-        QJsonArray more;
-        if (!PageItems(fetch(query), more))
-            return list;
-        if (more.isEmpty())
+    const int pageSize = received;
+    for (int page = 1; page < kMostPages && pageSize > 0 && list.Items.size() < total; ++page) {
+        const QString query = QStringLiteral("limit=%1&offset=%2").arg(pageSize).arg(received);
+        if (!take(fetch(query), added))
+            return BlogList();
+        if (added == 0)
             break;
-        for (const QJsonValue& element : more)
-            items.append(element);
-    }
-    for (const QJsonValue& element : items) {
-        if (!IsBlogObject(element))
-            return list;
     }
     list.Ok = true;
-    list.Items = items;
     return list;
 }
 

@@ -75,6 +75,17 @@ TEST(BlogList, FailedOrMalformedRepliesGiveNoList) {
     EXPECT_TRUE(list.Ok);
     EXPECT_EQ(list.Items.size(), 1);
     EXPECT_EQ(calls, 2);
+
+    // A server that ignores the offset sends the first page again: no blog twice.
+    calls = 0;
+    const auto deaf = [&](const QString&) {
+        ++calls;
+        return QJsonObject{{"totalResults", 5}, {"items", QJsonArray{Blog(1, "A"), Blog(2, "B")}}};
+    };
+    const ServerActions::BlogList again = ServerActions::LoadAllBlogs(deaf);
+    EXPECT_TRUE(again.Ok);
+    EXPECT_EQ(again.Items.size(), 2);
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(BlogList, RowTextAndIdText) {
