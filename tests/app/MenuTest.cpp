@@ -177,6 +177,26 @@ TEST_F(MenuTest, AboutItemReachesTheApplicationBoundUnderAnotherCase) {
     delete AboutWindow::Existing();
 }
 
+TEST_F(MenuTest, StandardEditingCommandsActOnTheFocusedTextField) {
+    QWidget* window = MakeWindow();
+    auto* field = new QLineEdit(QStringLiteral("hello"), window);
+    Activate(window);
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditSelectAll")));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("hello"));
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditCut")));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditPaste")));
+    EXPECT_EQ(field->text(), QStringLiteral("hello"));
+    field->setSelection(0, 2);
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditClear")));
+    EXPECT_EQ(field->text(), QStringLiteral("llo"));
+    // A name nobody answers is not handled.
+    EXPECT_FALSE(app->DispatchMenuCommand(QStringLiteral("MarkdownStrong")));
+}
+
 TEST_F(MenuTest, DisabledItemDoesNothingThroughItsShortcut) {
     StandInWindow* window = MakeWindow();
     app->BuildMenuBar(window);

@@ -1,4 +1,9 @@
+#include "app/SingleInstance.h"
 #include "tests/support/TestEnvironment.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTest>
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,16 +12,25 @@
 
 #include <gtest/gtest.h>
 
-// The built program starts offscreen with its own settings folders and quits
-// through its quit steps, which write the general settings file.
-TEST(Smoke, ProgramStartsAndQuitsCleanly) {
-    const QString root = TestEnvironment::Root() + QStringLiteral("/smoke");
+namespace {
+
+QProcessEnvironment ProgramEnvironment(const QString& root) {
     QDir().mkpath(root + QStringLiteral("/config"));
     QDir().mkpath(root + QStringLiteral("/cache"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+} // namespace
+
+// The built program starts offscreen with its own settings folders and quits
+// through its quit steps, which write the general settings file.
+TEST(Smoke, ProgramStartsAndQuitsCleanly) {
+    const QString root = TestEnvironment::Root() + QStringLiteral("/smoke");
+    QProcessEnvironment env = ProgramEnvironment(root);
     env.insert(QStringLiteral("VORN_QUIT_AFTER_STARTUP"), QStringLiteral("1"));
 
     QProcess vorn;
@@ -28,4 +42,36 @@ TEST(Smoke, ProgramStartsAndQuitsCleanly) {
     EXPECT_EQ(vorn.exitCode(), 0) << vorn.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/config/VORN/vorn.preferences.general")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/cache/VORN/Cleanup At Startup/VORN")));
+}
+
+// A second launch with the same settings folder hands its file to the running
+// program and ends at once.
+TEST(Smoke, SecondLaunchHandsOverAndEnds) {
+    const QString root = TestEnvironment::Root() + QStringLiteral("/second");
+    const QProcessEnvironment env = ProgramEnvironment(root);
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(VORN_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The socket's name follows the settings folder.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    const QString name = SingleInstance::ServerName();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QLocalSocket probe;
+            probe.connectToServer(name);
+            return probe.waitForConnected(100);
+        }(),
+        20000);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(VORN_PROGRAM), {root + QStringLiteral("/entry.md")});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(10000);
+    QLocalServer::removeServer(name);
 }
