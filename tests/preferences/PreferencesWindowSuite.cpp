@@ -281,8 +281,12 @@ TEST_F(PreferencesWindowTest, EditsEnableSaveOnlyWhileTheWindowIsInUse) {
     EXPECT_TRUE(SaveEnabled());
 }
 
-TEST_F(PreferencesWindowTest, UploadOptionsTakeEffectAtOnce) {
+TEST_F(PreferencesWindowTest, UploadAndCaptureOptionsActAtOnce) {
     Open();
+    window->CaptureModeRB(1)->setChecked(true);
+    EXPECT_TRUE(window->CaptureWithDontShadowCB()->isEnabled());
+    window->CaptureModeRB(2)->setChecked(true);
+    EXPECT_FALSE(window->CaptureWithDontShadowCB()->isEnabled());
     window->autoRenameIfExistsCB()->setChecked(true);
     window->autoRenameIfExistsCB()->setChecked(false);
     EXPECT_EQ(app->autoRenameIfExists, "false");
@@ -541,8 +545,27 @@ TEST_F(PreferencesWindowTest, DamagedStateFileIsDropped) {
     EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_F(PreferencesWindowTest, ToolbarMenuItemsFollowTheToolbar) {
+    Open();
+    window->show();
+    window->_PanelsHide_Action();
+    window->Event_EnableMenuItems();
+    EXPECT_FALSE(window->AppPreferencesToolbar()->isVisible());
+    EXPECT_TRUE(PanelsShow()->Enabled());
+    EXPECT_FALSE(PanelsHide()->Enabled());
+    window->_PanelsShow_Action();
+    window->Event_EnableMenuItems();
+    EXPECT_TRUE(window->AppPreferencesToolbar()->isVisible());
+    EXPECT_FALSE(PanelsShow()->Enabled());
+    EXPECT_TRUE(PanelsHide()->Enabled());
+}
+
 TEST_F(PreferencesWindowTest, PanelPrefsFollowsTheWindow) {
     const QString path = PreferencesFile("panel.prefs");
+    // An open editor's temporary folder lies in the working folder, which goes
+    // with the settings window.
+    const QString editorFolder = SettingsStore::GetTemporaryItem(true);
+    ASSERT_TRUE(QDir(editorFolder).exists());
     Open();
     window->Event_Activate();
     EXPECT_EQ(ReadFile(path), "true");
@@ -555,6 +578,7 @@ TEST_F(PreferencesWindowTest, PanelPrefsFollowsTheWindow) {
     window->close();
     EXPECT_EQ(ReadFile(path), "false");
     EXPECT_FALSE(app->PanelVisible);
+    EXPECT_FALSE(QDir(editorFolder).exists());
 }
 
 // ---------------------------------------------------------------------------
