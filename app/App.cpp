@@ -941,6 +941,15 @@ void App::CreateMessage(const QString& title, const QString& text) {
     NotificationCenter->DeliverNotification(title, text);
 }
 
+void App::ReportCompletion(QWidget* parent, const QString& title, const QString& text,
+                           bool boxWithoutNotifications) {
+    if (IsMavericks)
+        CreateMessage(title, text);
+    else if (boxWithoutNotifications)
+        MyMsgBox(parent, title, false, text, QStringLiteral("OK"), QString(), QString(),
+                 QStringLiteral("Note"));
+}
+
 // ---- Unhandled errors ----
 
 void App::ReportUnhandledException() {

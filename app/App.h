@@ -237,6 +237,11 @@ public:
                              const QString& value2 = QString(), const QString& value3 = QString(),
                              const QString& value4 = QString());
     void CreateMessage(const QString& title, const QString& text);
+    // The rule of completion reports: a notification where the desktop has
+    // them, else (when `boxWithoutNotifications`) the note form of MyMsgBox
+    // over `parent` with the title as message and the text as explanation.
+    void ReportCompletion(QWidget* parent, const QString& title, const QString& text,
+                          bool boxWithoutNotifications = true);
     // Hands an exception caught on a worker thread to the handler on the main thread.
     void ReportUnhandledException();
 

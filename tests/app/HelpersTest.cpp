@@ -1,6 +1,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/FileTypes.h"
+#include "app/Notifications.h"
 #include "app/SingleInstance.h"
 #include "dataapi/RIRoroDIZ.h"
 #include "texts/AboutWindow.h"
@@ -196,6 +197,33 @@ TEST_F(HelpersTest, InitAPIBuildsANewClientOnlyFromCompleteSettings) {
 
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     EXPECT_LE(std::abs(App::GetEpoc() - now), 1);
+}
+
+TEST_F(HelpersTest, CompletionReportsFallBackToANoteWithoutNotifications) {
+    QWidget* editor = MakeWindow();
+    app->IsMavericks = false;
+    app->ReportCompletion(editor, QStringLiteral("Entry deploy completed."),
+                          QStringLiteral("Entry 'A' registered to Movable Type."));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().Parent, editor);
+    EXPECT_EQ(prompts.first().Message, QStringLiteral("Entry deploy completed."));
+    EXPECT_EQ(prompts.first().Explanation, QStringLiteral("Entry 'A' registered to Movable Type."));
+    EXPECT_FALSE(prompts.first().Caution);
+    EXPECT_FALSE(prompts.first().ShowCancel);
+    EXPECT_EQ(prompts.first().ActionCaption, QStringLiteral("OK"));
+    // Reports that show nothing without notifications.
+    app->ReportCompletion(editor, QStringLiteral("Upload complete."), QString(), false);
+    EXPECT_EQ(prompts.size(), 1);
+
+    // With notifications the report is a notification, never a box.
+    MyNotificationCenter centre;
+    app->NotificationCenter = &centre;
+    app->IsMavericks = true;
+    app->ReportCompletion(editor, QStringLiteral("Upload complete."),
+                          QStringLiteral("Uploaded 2 file(s)."));
+    EXPECT_EQ(prompts.size(), 1);
+    app->NotificationCenter = nullptr;
+    app->IsMavericks = false;
 }
 
 TEST(ResponseCacheTest, KeysByEndpointAndBlogAndKeepsNullReplies) {
