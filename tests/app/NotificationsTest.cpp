@@ -1,0 +1,86 @@
+#include "app/Notifications.h"
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+// The desktop's notification service, played on a private session bus.
+class FakeNotifications : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList Received;
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& icon,
+                const QString& summary, const QString& body, const QStringList& actions,
+                const QVariantMap& hints, int timeout) {
+        Q_UNUSED(replacesId);
+        Q_UNUSED(icon);
+        Q_UNUSED(actions);
+        Q_UNUSED(hints);
+        Q_UNUSED(timeout);
+        Received.append(appName + QLatin1Char('|') + summary + QLatin1Char('|') + body);
+        return uint(Received.size());
+    }
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
+        vendor = QStringLiteral("test");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("fake");
+    }
+};
+
+TEST(Notifications, PostedToTheDesktopServiceWhenItAnswers) {
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    QProcess bus;
+    bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                       QStringLiteral("--print-address")});
+    ASSERT_TRUE(bus.waitForReadyRead(10000));
+    const QByteArray address = bus.readLine().trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+    // Nobody serves notifications yet: no centre.
+    {
+        bool answered = true, called = false;
+        MyNotificationCenter::Probe(&bus, [&](bool available) {
+            answered = available;
+            called = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(called, 10000);
+        EXPECT_FALSE(answered);
+    }
+
+    QDBusConnection service =
+        QDBusConnection::connectToBus(QString::fromUtf8(address), QStringLiteral("fake"));
+    FakeNotifications fake;
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &fake,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+    bool answered = false, called = false;
+    MyNotificationCenter::Probe(&bus, [&](bool available) {
+        answered = available;
+        called = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(called, 10000);
+    EXPECT_TRUE(answered);
+
+    MyNotificationCenter centre;
+    EXPECT_TRUE(centre.DeliverNotification(QStringLiteral("Upload complete."),
+                                           QStringLiteral("Uploaded 2 file(s).")));
+    QTRY_COMPARE_WITH_TIMEOUT(fake.Received.size(), 1, 10000);
+    EXPECT_EQ(fake.Received.first(), QStringLiteral("VORN|Upload complete.|Uploaded 2 file(s)."));
+
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake"));
+    bus.kill();
+    bus.waitForFinished();
+}
+
+#include "NotificationsTest.moc"
