@@ -352,7 +352,7 @@ void App::SetSingleInstance(SingleInstance* instance) {
 
 bool App::_FileQuit_Action() {
     Quitting = true;
-    if (!ClosePreferencesAndWindowsForQuit()) {
+    if (!CloseWindowsForQuit()) {
         // A window refused: the quit is off, and so is its flag, so a later
         // close of the settings window is recorded again.
         Quitting = false;
@@ -364,9 +364,11 @@ bool App::_FileQuit_Action() {
     return true;
 }
 
-bool App::ClosePreferencesAndWindowsForQuit() {
-    const QList<QWidget*> snapshot = WindowList();
-    for (const QPointer<QWidget> window : snapshot) {
+bool App::CloseWindowsForQuit() {
+    // Held weakly before the first close: a close may take other windows with it.
+    const QList<QWidget*> list = WindowList();
+    const QList<QPointer<QWidget>> snapshot(list.begin(), list.end());
+    for (const QPointer<QWidget>& window : snapshot) {
         if (!window)
             continue;
         if (!window->close())

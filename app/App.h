@@ -321,7 +321,7 @@ private:
     void CheckLastWindowClosed();
     void NoteWindowInFront(QWidget* window);
     bool IsAppWindow(const QWidget* widget) const;
-    bool ClosePreferencesAndWindowsForQuit();
+    bool CloseWindowsForQuit();
     QString PanelPrefsPath() const;
 
     MainMenuBar* mMenuBar = nullptr;
