@@ -18,9 +18,12 @@
 MenuItem::MenuItem(const QString& name, const QString& text, const QString& shortcut,
                    QObject* parent)
     : QObject(parent), Name(name), mShortcutText(shortcut) {
-    mAction = new QAction(text, this);
+    // A separator keeps "-" as its text in the registry, but the action itself
+    // carries none: some styles draw a separator's text beside its line.
+    const bool separator = text == QLatin1String("-");
+    mAction = new QAction(separator ? QString() : text, this);
     mAction->setObjectName(name);
-    mAction->setSeparator(text == QLatin1String("-"));
+    mAction->setSeparator(separator);
     mAction->setMenuRole(QAction::NoRole);
     if (!shortcut.isEmpty())
         mAction->setShortcut(ShortcutFromMenuText(name, shortcut));
@@ -30,10 +33,12 @@ MenuItem::MenuItem(const QString& name, const QString& text, const QString& shor
 MenuItem::~MenuItem() = default;
 
 QString MenuItem::Text() const {
-    return mAction->text();
+    return mAction->isSeparator() ? QStringLiteral("-") : mAction->text();
 }
 
 void MenuItem::SetText(const QString& text) {
+    if (mAction->isSeparator())
+        return;
     if (mAction->text() != text)
         mAction->setText(text);
 }
@@ -222,9 +227,10 @@ MenuItem* MainMenuBar::Add(MenuItem* menu, const QString& name, const QString& c
 void MainMenuBar::Untitled0() {
     using T = AppTexts;
     MenuItem* m = AddMenu(QStringLiteral("FileMenu"), T::kMenuFile(), true);
-    Add(m, QStringLiteral("AboutMe"), T::kFileAbout());
+    // The Mac shows About, Preferences and Quit in its application menu; here
+    // Preferences opens the File menu, Quit ends it and About goes to Help.
     Add(m, QStringLiteral("AppPreferences"), T::kFilePreferences());
-    Add(m, QStringLiteral("FileQuit"), T::kFileQuit(), QStringLiteral("Cmd+Q"));
+    Add(m, QStringLiteral("AppSeparator"), QStringLiteral("-"));
     Add(m, QStringLiteral("FileNew"), T::kNewEntry(), QStringLiteral("Cmd+n"));
     Add(m, QStringLiteral("FileOpen"), T::kFileOpen(), QStringLiteral("Cmd+o"));
     Add(m, QStringLiteral("FileOpenRecent"), T::kMenuOpenRecent())->SetIsMenu(true);
@@ -258,6 +264,8 @@ void MainMenuBar::Untitled0() {
     Add(m, QStringLiteral("FilePageSetUp"), T::kMenuPageSetup(), QStringLiteral("Cmd+Shift+p"),
         false);
     Add(m, QStringLiteral("FilePrint"), T::kMenuPrint(), QStringLiteral("Cmd+p"), false);
+    Add(m, QStringLiteral("QuitSeparator"), QStringLiteral("-"));
+    Add(m, QStringLiteral("FileQuit"), T::kFileQuit(), QStringLiteral("Cmd+Q"));
 }
 
 void MainMenuBar::Untitled1() {
@@ -355,6 +363,8 @@ void MainMenuBar::Untitled4() {
 void MainMenuBar::Untitled5() {
     MenuItem* m = AddMenu(QStringLiteral("HelpMenu"), AppTexts::kMenuHelp(), true);
     Add(m, QStringLiteral("HelpMarkdownSyntax"), AppTexts::kMarkdownSyntax());
+    Add(m, QStringLiteral("AboutSeparator"), QStringLiteral("-"));
+    Add(m, QStringLiteral("AboutMe"), AppTexts::kFileAbout());
 }
 
 MenuItem* MainMenuBar::Lookup(const QString& name, int index) const {

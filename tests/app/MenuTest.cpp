@@ -37,7 +37,9 @@ TEST_F(MenuTest, BarHoldsSixMenusAndUniqueNames) {
         EXPECT_FALSE(seen.contains(item->Name.toLower())) << item->Name.toStdString();
         seen.insert(item->Name.toLower());
     }
-    EXPECT_EQ(count, 100);
+    // 100 items, and three separators around the items that Linux desktops
+    // show in the File and Help menus rather than in an application menu.
+    EXPECT_EQ(count, 103);
     // Accessors find items ignoring case, and nothing for a missing member.
     EXPECT_EQ(MenuItemNamed(QStringLiteral("aboutme")), MenuItemNamed(QStringLiteral("AboutMe")));
     EXPECT_NE(MenuWindowPropertiesItem(0), nullptr);
