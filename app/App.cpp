@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/AppSettingsHost.h"
 
 #include "app/FileTypes.h"
 #include "app/MenuBar.h"
@@ -43,108 +44,6 @@ bool IsTrue(const QString& text) {
 bool IsFalse(const QString& text) {
     return text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
 }
-
-// The application's side of the settings store's seam.
-class AppSettingsHost : public SettingsHost {
-public:
-    explicit AppSettingsHost(class App& app) : mApp(app) {}
-
-    SettingsStore::MsgAnswer MessageBox(const SettingsStore::MsgRequest& request) override {
-        QWidget* parent = nullptr;
-        switch (request.Parent) {
-        case SettingsStore::MsgParent::None:
-            break;
-        case SettingsStore::MsgParent::SettingsWindow:
-            parent = mApp.EntryPoints.PreferencesExisting ? mApp.EntryPoints.PreferencesExisting()
-                                                          : nullptr;
-            break;
-        case SettingsStore::MsgParent::EntryList:
-            parent = mApp.WindowFromHandle(mApp.ListWindowRef);
-            break;
-        case SettingsStore::MsgParent::AssetManager:
-            parent = mApp.WindowFromHandle(mApp.ListImageWindowRef);
-            break;
-        }
-        const QString cancel =
-            request.CancelCaption.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0
-                ? AppTexts::kButtonCancel()
-                : request.CancelCaption;
-        const QString answer =
-            mApp.MyMsgBox(parent, request.Message, request.ShowCancel, request.Explanation,
-                          request.ActionCaption, request.CancelCaption, request.AlternateCaption,
-                          request.Caution ? QStringLiteral("Caution") : QStringLiteral("Note"));
-        // The same order the message box reads its buttons back in.
-        if (answer == request.ActionCaption)
-            return SettingsStore::MsgAnswer::Action;
-        if (request.ShowCancel && answer == cancel)
-            return SettingsStore::MsgAnswer::Cancel;
-        if (!request.AlternateCaption.isEmpty() && answer == request.AlternateCaption)
-            return SettingsStore::MsgAnswer::Alternate;
-        return SettingsStore::MsgAnswer::Cancel;
-    }
-
-    void ShowPlainMessage(const QString& text) override {
-        mApp.MyMsgBox(nullptr, text, false, QString(), QStringLiteral("OK"), QString(), QString(),
-                      QStringLiteral("Note"));
-    }
-
-    void Beep() override { QApplication::beep(); }
-
-    void Quit() override { mApp._FileQuit_Action(); }
-
-    SettingsWindowControls* ShowSettingsWindow() override {
-        QWidget* window =
-            mApp.EntryPoints.PreferencesInstance ? mApp.EntryPoints.PreferencesInstance() : nullptr;
-        if (!window)
-            return nullptr;
-        window->show();
-        window->raise();
-        return dynamic_cast<SettingsWindowControls*>(window);
-    }
-
-    bool IsEntryListOpen() const override { return mApp.ListWindowRef != 0; }
-    void CloseEntryList() override {
-        if (mApp.EntryPoints.CloseEntryList)
-            mApp.EntryPoints.CloseEntryList();
-    }
-    bool IsAssetManagerOpen() const override { return mApp.ListImageWindowRef != 0; }
-    void CloseAssetManager() override {
-        if (mApp.EntryPoints.CloseAssetManager)
-            mApp.EntryPoints.CloseAssetManager();
-    }
-
-    void ApplyEditorFont(const SettingsStore::EditorFont& font) override {
-        if (!mApp.EntryPoints.ApplyEditorFont)
-            return;
-        for (QWidget* editor : ListedEditors())
-            mApp.EntryPoints.ApplyEditorFont(editor, font);
-    }
-
-    void ApplyOgImageField(const QString& blogID, const QString& basename) override {
-        if (!mApp.EntryPoints.ApplyOgImageField)
-            return;
-        for (QWidget* editor : ListedEditors())
-            mApp.EntryPoints.ApplyOgImageField(editor, blogID, basename);
-    }
-
-    void ReloadEntryList(const SettingsStore::EntryListReload& reload) override {
-        if (mApp.EntryPoints.ReloadEntryList)
-            mApp.EntryPoints.ReloadEntryList(reload);
-    }
-
-private:
-    QList<QWidget*> ListedEditors() const {
-        QList<QWidget*> editors;
-        if (MenuItem* menu = WIndowMenu())
-            for (int i = 0; i < menu->Count(); ++i)
-                if (auto* item = qobject_cast<WindowMenuItem*>(menu->Item(i));
-                    item && item->mWindow)
-                    editors.append(item->mWindow.data());
-        return editors;
-    }
-
-    class App& mApp;
-};
 
 } // namespace
 
@@ -806,6 +705,15 @@ QWidget* App::WindowFromHandle(quintptr handle) const {
         if (WindowHandle(window) == handle)
             return window;
     return nullptr;
+}
+
+QList<QWidget*> App::ListedEditors() const {
+    QList<QWidget*> editors;
+    if (MenuItem* menu = WIndowMenu())
+        for (int i = 0; i < menu->Count(); ++i)
+            if (auto* item = qobject_cast<WindowMenuItem*>(menu->Item(i)); item && item->mWindow)
+                editors.append(item->mWindow.data());
+    return editors;
 }
 
 QWidget* App::GetActiveDoc() {

@@ -215,6 +215,8 @@ public:
     QWidget* WindowFromHandle(quintptr handle) const;
     // The active entry editor as the Window menu knows it.
     QWidget* GetActiveDoc();
+    // The editors listed in the Window menu, in menu order.
+    QList<QWidget*> ListedEditors() const;
     // Removes an editor's Window-menu item and closes the editor.
     void CloseThisWindow(QWidget* editor);
     // Appends the Window-menu item of a new editor (the new-editor path).

@@ -245,7 +245,7 @@ void Preferences::SaveButton_Action(int index) {
     steps.MarkEditorsUndeployable = [app] {
         if (!app->EntryPoints.MarkEditorUndeployable)
             return;
-        for (QWidget* editor : ListedEditors())
+        for (QWidget* editor : app->ListedEditors())
             app->EntryPoints.MarkEditorUndeployable(editor);
     };
     steps.ShowBlogsPanel = [this] {
