@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace SettingsStore {
@@ -177,10 +178,27 @@ QString MovePreferencesAside() {
     return QDir().rename(folder, aside) ? aside : QString();
 }
 
-QString PasswordUnreadableText() {
-    return LookupText("App.kErrorPasswordUnreadable",
-                      "The saved password could not be decrypted and has not been used. "
-                      "Please enter the password again and save the settings.");
+// How many resets the settings reader has made in this run: a read nested in
+// a save (the reread) can reset, and its callers must then stop as well.
+int gResets = 0;
+
+// The og:image basename stored for an endpoint and blog id in the blogs file;
+// nothing when the file, the endpoint, its "ogimage" object or the id is
+// missing. Throws when the file is not JSON or a level is not an object.
+std::optional<QString> StoredOgImage(const QString& endpoint, const QString& blogID) {
+    const QString file = GetPreferencesFile(QString::fromLatin1(kBlogsFile));
+    if (!Exists(file))
+        return std::nullopt;
+    const QJsonObject root = ParseObject(ReadFromFile(file), QString::fromLatin1(kBlogsFile));
+    if (!root.contains(endpoint))
+        return std::nullopt;
+    const QJsonObject member = ObjectOf(root.value(endpoint), endpoint);
+    if (!member.contains(QStringLiteral("ogimage")))
+        return std::nullopt;
+    const QJsonObject ogimage = ObjectOf(member.value(QStringLiteral("ogimage")), "ogimage");
+    if (!ogimage.contains(blogID))
+        return std::nullopt;
+    return ValueText(ogimage.value(blogID));
 }
 
 // Control values in the forms the settings files store.
@@ -234,19 +252,7 @@ void SplitEndpoint(const QString& endpoint, QString& cgiPath, QString& dataAPISc
 }
 
 QString OgImageBasenameFor(const QString& endpoint, const QString& blogID) {
-    const QString file = GetPreferencesFile(QString::fromLatin1(kBlogsFile));
-    if (!Exists(file))
-        return QString();
-    const QJsonObject root = ParseObject(ReadFromFile(file), QString::fromLatin1(kBlogsFile));
-    if (!root.contains(endpoint))
-        return QString();
-    const QJsonObject member = ObjectOf(root.value(endpoint), endpoint);
-    if (!member.contains(QStringLiteral("ogimage")))
-        return QString();
-    const QJsonObject ogimage = ObjectOf(member.value(QStringLiteral("ogimage")), "ogimage");
-    if (!ogimage.contains(blogID))
-        return QString();
-    return ValueText(ogimage.value(blogID));
+    return StoredOgImage(endpoint, blogID).value_or(QString());
 }
 
 QString GetOGImageBasename(const QString& endpoint, int blogID) {
@@ -259,7 +265,6 @@ ReadResult ReadPreferences(AppSettings& s, SettingsHost& host) {
 
         const QString mainFile = GetPreferencesFile(QString::fromLatin1(kMainFile));
         const QString pathsFile = GetPreferencesFile(QString::fromLatin1(kPathsFile));
-        const QString blogsFile = GetPreferencesFile(QString::fromLatin1(kBlogsFile));
         if (!Exists(mainFile)) {
             host.ShowSettingsWindow();
             return ReadResult::NoSettingsFile;
@@ -373,23 +378,12 @@ ReadResult ReadPreferences(AppSettings& s, SettingsHost& host) {
                     NumericValue(ValueText(e.value(QStringLiteral("EditorUpperCol"))));
         }
 
-        if (Exists(blogsFile)) {
-            const QJsonObject root =
-                ParseObject(ReadFromFile(blogsFile), QString::fromLatin1(kBlogsFile));
-            if (root.contains(s.Endpoint)) {
-                const QJsonObject member = ObjectOf(root.value(s.Endpoint), s.Endpoint);
-                if (member.contains(QStringLiteral("ogimage"))) {
-                    const QJsonObject og =
-                        ObjectOf(member.value(QStringLiteral("ogimage")), "ogimage");
-                    if (og.contains(s.BlogID))
-                        s.OgImageCF = ValueText(og.value(s.BlogID));
-                }
-            }
-        }
+        if (const auto og = StoredOgImage(s.Endpoint, s.BlogID))
+            s.OgImageCF = *og;
 
         if (tellUnreadable) {
             MsgRequest request;
-            request.Message = PasswordUnreadableText();
+            request.Message = AppTexts::kErrorPasswordUnreadable();
             request.Caution = true;
             host.MessageBox(request);
         }
@@ -404,11 +398,15 @@ ReadResult ReadPreferences(AppSettings& s, SettingsHost& host) {
             request.Explanation = AppTexts::kSeveSettingConfirm();
             request.ShowCancel = true;
             request.Caution = true;
+            const int resets = gResets;
             if (host.MessageBox(request) == MsgAnswer::Action)
                 SavePreferences(s, *window, host, true);
+            if (gResets != resets)
+                return ReadResult::Reset; // the reread of that save reset the settings
         }
         return ReadResult::Read;
     } catch (...) {
+        ++gResets;
         host.Beep();
         host.ShowPlainMessage(AppTexts::kErrorInvalidSetting());
         MovePreferencesAside();
@@ -616,8 +614,8 @@ bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& ho
     WriteToFile(pathsFile, Compact(rules));
     WriteToFile(blogsFile, Compact(root));
 
-    if (reread)
-        ReadPreferences(s, host);
+    if (reread && ReadPreferences(s, host) == ReadResult::Reset)
+        return true; // written, but the settings were reset and VORN is quitting
     if (reloadList)
         host.ReloadEntryList(EntryListReloadFor(s));
     return true;

@@ -28,7 +28,8 @@ inline constexpr auto kRecentItemsFolder = "vorn.recentitems";
 enum class ReadResult {
     NoSettingsFile, // first start: the settings window was shown, nothing read
     Read,           // the settings were read (the older-format question may have run)
-    Reset,          // the files could not be read: folder moved aside, message, Quit()
+    Reset,          // the files could not be read: folder moved aside, message, Quit();
+                    // also when the save of the older-format question reset them
 };
 
 // App.ReadPreferences: reads the settings files into `settings`.
@@ -47,7 +48,8 @@ ReadResult ReadPreferences(AppSettings& settings, SettingsHost& host);
 // Preferences.SavePreferences: writes the three settings files from the
 // window's controls; with `reread` reads them back into `settings` afterwards.
 // Runs the endpoint-change question first (returns false, writing nothing, when
-// the user called the save off); true when the files were written. Errors
+// the user called the save off); true when the files were written. When the
+// reread resets the settings, nothing more is done (no entry list reload). Errors
 // (SettingsError) propagate to the caller; a failed write leaves that file and
 // the files after it untouched.
 bool SavePreferences(AppSettings& settings, SettingsWindowControls& window, SettingsHost& host,

@@ -303,6 +303,9 @@ TEST_F(SettingsStoreTest, RejectedPasswordIsKeptAndNeverEncryptedTwice) {
     EXPECT_TRUE(settings.CurrentSetting.toObject().value("Password").toString().isEmpty());
     ASSERT_EQ(host.Asked.size(), 1u); // the user is told
     EXPECT_EQ(host.Asked[0].Parent, MsgParent::None);
+    EXPECT_EQ(host.Asked[0].Message,
+              QStringLiteral("The saved password could not be decrypted and has not been used. "
+                             "Please enter the password again and save the settings."));
 
     FakeSettingsWindow window;
     ReadPreferencesIntoWindow(settings, window);
@@ -546,6 +549,82 @@ TEST_F(SettingsStoreTest, SaveMergesTheBlogsFilePerEndpoint) {
     EXPECT_EQ(ReadJson("vorn.preferences").value("Blogs").toArray(), TwoBlogs());
     EXPECT_EQ(settings.BlogName, QStringLiteral("Twelfth"));
     EXPECT_EQ(settings.Blogs, QJsonValue(TwoBlogs()));
+}
+
+TEST_F(SettingsStoreTest, SaveOfValuesThatCannotBeKeptAsShown) {
+    FakeSettingsWindow w;
+    SetUpWindowForSave(w);
+    // 16 bytes ending in a tab do not survive the cipher: stored as typed.
+    w.Texts["PasswordField"] = QStringLiteral("abcdefghijklmno\t");
+    w.Texts["BlogIDField"] = QStringLiteral("0");
+    w.Blogs = QJsonArray{QJsonObject{{"id", "0"}, {"name", "Zero"}, {"class", "blog"}}};
+    w.Rows["Pathsbox"].clear();
+    settings.Endpoint = kEndpoint;
+    settings.BlogName = QStringLiteral("Kept");
+    ASSERT_TRUE(SavePreferences(settings, w, host, false));
+
+    const QJsonObject main = ReadJson("vorn.preferences");
+    EXPECT_EQ(main.value("Password").toString(), QStringLiteral("abcdefghijklmno\t"));
+    EXPECT_FALSE(main.contains("PassEncrypt"));
+    EXPECT_EQ(settings.PassEncrypt, 0);
+    EXPECT_EQ(settings.BlogName, QStringLiteral("Kept")); // blog id 0 names no blog
+    EXPECT_EQ(ReadFromFile(Prefs("vorn.paths.preferences")), QStringLiteral("{}"));
+
+    // The next read takes the file as one of the older format and asks again.
+    host.Answers = {MsgAnswer::Cancel};
+    ASSERT_EQ(ReadPreferences(settings, host), ReadResult::Read);
+    EXPECT_EQ(settings.Password, QStringLiteral("abcdefghijklmno\t"));
+    ASSERT_EQ(host.Asked.size(), 1u);
+    EXPECT_EQ(host.Asked[0].Message, QStringLiteral("Format of the configuration file has been "
+                                                    "changed. Please save the settings again."));
+}
+
+namespace {
+
+// Makes the settings window's blog id differ from the settings it was filled
+// from, as a user's edit does.
+class EditingHost : public FakeSettingsHost {
+public:
+    SettingsWindowControls* ShowSettingsWindow() override {
+        SettingsWindowControls* window = FakeSettingsHost::ShowSettingsWindow();
+        Window->Texts["BlogIDField"] = QStringLiteral("12");
+        return window;
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsStoreTest, AResetInTheRereadStopsItsCallers) {
+    // Blog 12 has no "url": harmless while blog 1 is chosen, fatal for blog 12.
+    QJsonObject main = FullMainFile(QString());
+    main.remove(QStringLiteral("PassEncrypt"));
+    main.insert(QStringLiteral("Password"), QStringLiteral("pw"));
+    main.insert(QStringLiteral("BlogID"), QStringLiteral("1"));
+    main.insert(QStringLiteral("Blogs"),
+                QJsonArray{QJsonObject{{"id", 1}, {"name", "a"}, {"class", "b"}, {"url", "u"}},
+                           QJsonObject{{"id", 12}, {"name", "x"}, {"class", "blog"}}});
+
+    // The older-format question: OK saves blog 12, whose reread resets.
+    PutJson("vorn.preferences", main);
+    EditingHost question;
+    AppSettings asked;
+    question.Settings = &asked;
+    EXPECT_EQ(ReadPreferences(asked, question), ReadResult::Reset);
+    EXPECT_EQ(question.Quits, 1);
+
+    // A Save button with the entry list open: no reload after the reset.
+    SetUp();
+    PutJson("vorn.preferences", main);
+    FakeSettingsHost saving;
+    AppSettings s;
+    saving.Settings = &s;
+    saving.Answers = {MsgAnswer::Cancel};
+    ASSERT_EQ(ReadPreferences(s, saving), ReadResult::Read);
+    saving.EntryListOpen = true;
+    saving.Window->Texts["BlogIDField"] = QStringLiteral("12");
+    EXPECT_TRUE(SavePreferences(s, *saving.Window, saving, true));
+    EXPECT_EQ(saving.Quits, 1);
+    EXPECT_TRUE(saving.Reloads.isEmpty());
 }
 
 TEST_F(SettingsStoreTest, BadBlogsFileStopsTheSaveBeforeAnyWrite) {
