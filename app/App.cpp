@@ -45,6 +45,13 @@ bool IsFalse(const QString& text) {
     return text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
 }
 
+// Shows a window and brings it to the front.
+void BringForward(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 // ---- ResponseCache ----
@@ -170,8 +177,7 @@ void App::Event_Open() {
     if (EntryPoints.CreateWatcher)
         EntryPoints.CreateWatcher();
     if (IsFalse(ReadFromFile(PanelPrefsPath()))) {
-        if (QWidget* window =
-                EntryPoints.PreferencesInstance ? EntryPoints.PreferencesInstance() : nullptr)
+        if (QWidget* window = SettingsWindow())
             window->hide();
         WriteToFile(PanelPrefsPath(), QStringLiteral("false"));
         PanelVisible = false;
@@ -193,24 +199,29 @@ void App::MonitoringTimer_Action() {
     }
     // Without a menu bar of its own a desktop would show nothing at all here:
     // the settings window stands in.
-    bool anyVisible = false;
-    for (QWidget* window : WindowList())
-        if (window->isVisible() && RoleOf(window) != WindowRole::Service)
-            anyVisible = true;
-    if (!anyVisible)
+    if (!FrontVisibleWindow())
         ShowSettingsWindowInUse();
     emit StartupFinished();
     if (QuitAfterStartup)
         QTimer::singleShot(0, this, [this] { _FileQuit_Action(); });
 }
 
+QWidget* App::SettingsWindow() {
+    return EntryPoints.PreferencesInstance ? EntryPoints.PreferencesInstance() : nullptr;
+}
+
+QWidget* App::FrontVisibleWindow() const {
+    for (QWidget* window : WindowList())
+        if (window->isVisible() && RoleOf(window) != WindowRole::Service)
+            return window;
+    return nullptr;
+}
+
 void App::ShowSettingsWindowInUse() {
-    QWidget* window = EntryPoints.PreferencesInstance ? EntryPoints.PreferencesInstance() : nullptr;
+    QWidget* window = SettingsWindow();
     if (!window)
         return;
-    window->show();
-    window->raise();
-    window->activateWindow();
+    BringForward(window);
     PanelVisible = true;
 }
 
@@ -232,18 +243,10 @@ void App::SetSingleInstance(SingleInstance* instance) {
     connect(instance, &SingleInstance::ReopenRequested, this, [this] {
         Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp"));
         // A launch of the running program brings it forward.
-        QWidget* front = nullptr;
-        for (QWidget* window : WindowList())
-            if (window->isVisible() && RoleOf(window) != WindowRole::Service) {
-                front = window;
-                break;
-            }
-        if (front) {
-            front->raise();
-            front->activateWindow();
-        } else {
+        if (QWidget* front = FrontVisibleWindow())
+            BringForward(front);
+        else
             ShowSettingsWindowInUse();
-        }
     });
 }
 
@@ -308,10 +311,8 @@ void App::CheckLastWindowClosed() {
         QTimer::singleShot(200, this, &App::CheckLastWindowClosed);
         return;
     }
-    for (QWidget* window : WindowList())
-        if (window->isVisible() && RoleOf(window) != WindowRole::Service)
-            return;
-    _FileQuit_Action();
+    if (!FrontVisibleWindow())
+        _FileQuit_Action();
 }
 
 // ---- Menus ----
@@ -527,11 +528,8 @@ void App::Event_EnableMenuItems() {
 // ---- Application commands ----
 
 bool App::_AppPreferences_Action() {
-    QWidget* window = EntryPoints.PreferencesInstance ? EntryPoints.PreferencesInstance() : nullptr;
-    if (window) {
-        window->show();
-        window->raise();
-        window->activateWindow();
+    if (QWidget* window = SettingsWindow()) {
+        BringForward(window);
         window->update();
     }
     PanelVisible = true;
@@ -544,10 +542,7 @@ bool App::_PanelsPreferences_Action() {
 }
 
 bool App::_AboutME_Action() {
-    QWidget* about = AboutWindow::Instance();
-    about->show();
-    about->raise();
-    about->activateWindow();
+    BringForward(AboutWindow::Instance());
     return true;
 }
 
@@ -627,11 +622,8 @@ bool App::_MenuWindowProperties_Action(int index) {
         return true;
     bool ok = false;
     const quintptr handle = member->Tag.toULongLong(&ok);
-    if (QWidget* window = ok ? WindowFromHandle(handle) : nullptr) {
-        window->show();
-        window->raise();
-        window->activateWindow();
-    }
+    if (QWidget* window = ok ? WindowFromHandle(handle) : nullptr)
+        BringForward(window);
     return true;
 }
 

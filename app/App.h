@@ -320,6 +320,10 @@ protected:
 private:
     void AddApplicationMenuHandlers();
     void ShowSettingsWindowInUse();
+    // The settings window through its entry point (created when missing), or nil.
+    QWidget* SettingsWindow();
+    // The frontmost visible window other than the hidden service windows.
+    QWidget* FrontVisibleWindow() const;
     void CheckLastWindowClosed();
     void NoteWindowInFront(QWidget* window);
     bool IsAppWindow(const QWidget* widget) const;
