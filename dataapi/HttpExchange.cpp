@@ -10,6 +10,12 @@
 
 HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     HttpExchangeResult result;
+    const QString scheme = request.Url.scheme().toLower();
+    if (!request.Url.isValid() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        delete request.Multipart;
+        return result;
+    }
     QNetworkAccessManager manager;
     manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
@@ -44,8 +50,11 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     QEventLoop loop;
     QTimer idle;
     idle.setSingleShot(true);
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop,
-                     [&] { result.Body += reply->readAll(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        const QByteArray piece = reply->readAll();
+        if (!request.DiscardBody)
+            result.Body += piece;
+    });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (request.CountSentBytes && timeoutMs > 0) {
         idle.setInterval(timeoutMs);
@@ -63,7 +72,7 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
         loop.exec(request.Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     idle.stop();
 
-    if (reply->isOpen())
+    if (reply->isOpen() && !request.DiscardBody)
         result.Body += reply->readAll();
     if (reply->error() == QNetworkReply::OperationCanceledError ||
         reply->error() == QNetworkReply::TimeoutError)

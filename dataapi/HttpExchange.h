@@ -10,7 +10,9 @@ class QHttpMultiPart;
 // One blocking HTTP exchange on a network manager and connection of its own,
 // made in the calling thread. The caller waits in a local event loop: one
 // that excludes user input, or (Yield) a normal one. Redirects are not
-// followed; TLS certificates are verified.
+// followed; TLS certificates are verified. Only http and https URLs are
+// fetched: any other scheme (file:, data:, ...) gives no reply at all, so an
+// address that a server hands back can never read a local file.
 struct HttpExchangeRequest {
     QUrl Url;
     QByteArray Method = "GET"; // "GET" or "POST"
@@ -20,6 +22,7 @@ struct HttpExchangeRequest {
     int TimeoutSeconds = 30;             // idle time; 0 or less never expires
     bool Yield = false;                  // let the event loop run while waiting
     bool CountSentBytes = false;         // bytes going out also restart the idle time-out
+    bool DiscardBody = false;            // read the reply body but keep none of it
 };
 
 struct HttpExchangeResult {

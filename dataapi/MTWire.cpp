@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <utility>
+
 namespace MTWire {
 
 int VersionNumber(const QString& apiVersion) {
@@ -109,21 +111,29 @@ void EntryFromServer(QJsonObject& entry) {
     }
 }
 
-QJsonObject EntryReplyFromServer(QJsonObject reply) {
+namespace {
+// Applies the reader to a single object, or to each object of a list reply;
+// error replies go back unchanged.
+QJsonObject EachObject(QJsonObject reply, void (*reader)(QJsonObject&), bool needsId) {
     if (reply.contains(QStringLiteral("error")))
         return reply;
     if (reply.contains(QStringLiteral("items"))) {
         QJsonArray items = reply.value(QStringLiteral("items")).toArray();
         for (auto item : items) {
-            QJsonObject entry = item.toObject();
-            EntryFromServer(entry);
-            item = entry;
+            QJsonObject object = item.toObject();
+            reader(object);
+            item = object;
         }
         reply.insert(QStringLiteral("items"), items);
-    } else {
-        EntryFromServer(reply);
+    } else if (!needsId || reply.contains(QStringLiteral("id"))) {
+        reader(reply);
     }
     return reply;
+}
+} // namespace
+
+QJsonObject EntryReplyFromServer(QJsonObject reply) {
+    return EachObject(std::move(reply), EntryFromServer, false);
 }
 
 QString EntryReadPath(const QString& path, int version) {
@@ -170,20 +180,7 @@ void AssetFromServer(QJsonObject& asset) {
 }
 
 QJsonObject AssetReplyFromServer(QJsonObject reply) {
-    if (reply.contains(QStringLiteral("error")))
-        return reply;
-    if (reply.contains(QStringLiteral("items"))) {
-        QJsonArray items = reply.value(QStringLiteral("items")).toArray();
-        for (auto item : items) {
-            QJsonObject asset = item.toObject();
-            AssetFromServer(asset);
-            item = asset;
-        }
-        reply.insert(QStringLiteral("items"), items);
-    } else if (reply.contains(QStringLiteral("id"))) {
-        AssetFromServer(reply);
-    }
-    return reply;
+    return EachObject(std::move(reply), AssetFromServer, true);
 }
 
 QString UploadFileName(const QString& name) {

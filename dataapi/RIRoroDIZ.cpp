@@ -24,8 +24,10 @@ namespace {
 
 const QByteArray kBoundary = QByteArrayLiteral("--------0xKhTmLbOuNdArY");
 
-QByteArray AuthorizationValue(const QString& token) {
-    return QByteArrayLiteral("MTAuth accessToken=") + token.toUtf8();
+// The header line of an authenticated request; an empty token still goes.
+QPair<QByteArray, QByteArray> AuthorizationHeader(const QString& token) {
+    return {QByteArrayLiteral("X-MT-Authorization"),
+            QByteArrayLiteral("MTAuth accessToken=") + token.toUtf8()};
 }
 
 QString WithLeadingSlash(const QString& path) {
@@ -138,15 +140,19 @@ bool RIRoroDIZ::CheckJSON(const QByteArray& text) {
     return !text.isEmpty() && (text.contains('{') || text.contains('['));
 }
 
+QJsonObject RIRoroDIZ::RecordUnknownError() {
+    const QJsonObject error = UnkownError();
+    SetLastError(error);
+    return error;
+}
+
 QJsonObject RIRoroDIZ::toJSONItem(const QByteArray& text) {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     // A reply that only looks like JSON (a proxy's HTML error page, a body cut
     // by a time-out) is no reply the caller can use: it counts as unknown.
     if (text.isEmpty() || parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        const QJsonObject error = UnkownError();
-        SetLastError(error);
-        return error;
+        return RecordUnknownError();
     }
     const QJsonObject reply = document.object();
     if (reply.contains(QStringLiteral("error")))
@@ -156,9 +162,7 @@ QJsonObject RIRoroDIZ::toJSONItem(const QByteArray& text) {
 
 QJsonObject RIRoroDIZ::HandleReply(const QByteArray& body) {
     if (!CheckJSON(body)) {
-        const QJsonObject error = UnkownError();
-        SetLastError(error);
-        return error;
+        return RecordUnknownError();
     }
     return toJSONItem(body);
 }
@@ -215,8 +219,7 @@ QByteArray RIRoroDIZ::SendForm(const QString& url, const FormFields& fields, con
     request.Url = RequestUrl(url);
     request.Method = "POST";
     if (token)
-        request.Headers.append(
-            qMakePair(QByteArray("X-MT-Authorization"), AuthorizationValue(*token)));
+        request.Headers.append(AuthorizationHeader(*token));
     if (!fields.isEmpty()) {
         request.Body = FormBody(fields);
         request.Headers.append(
@@ -234,8 +237,7 @@ QJsonObject RIRoroDIZ::GetAt(const QString& base, const QString& path, bool auth
     HttpExchangeRequest request;
     request.Url = RequestUrl(base + WithLeadingSlash(path));
     if (auth)
-        request.Headers.append(
-            qMakePair(QByteArray("X-MT-Authorization"), AuthorizationValue(token)));
+        request.Headers.append(AuthorizationHeader(token));
     request.TimeoutSeconds = GetTimeout;
     return HandleReply(HttpExchange(std::move(request)).Body);
 }
@@ -367,9 +369,7 @@ RIRoroDIZ::UpdateAsset(qint32 siteID, qint32 assetID, const std::optional<QJsonO
                            fileName, verify, assetID, asset);
     if (asset)
         return DeleteAsset(siteID, asset, assetID);
-    const QJsonObject error = UnkownError();
-    SetLastError(error);
-    return error;
+    return RecordUnknownError();
 }
 
 QJsonObject RIRoroDIZ::DeleteAsset(qint32 siteID, const std::optional<QJsonObject>& asset,
@@ -393,9 +393,7 @@ RIRoroDIZ::UploadAsset(qint32 siteID, const QString& filePath, const QString& pa
                        bool autoRenameIfExists, bool normalizeOrientation, const QString& fileName,
                        bool verify, qint32 assetID, const std::optional<QJsonObject>& asset) {
     if (filePath.isEmpty()) {
-        const QJsonObject error = UnkownError();
-        SetLastError(error);
-        return error;
+        return RecordUnknownError();
     }
     // The options serve exactly this upload, whatever its outcome.
     std::optional<QVariantMap> options = std::move(AssetOptions);
@@ -423,9 +421,7 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
         if (!current.contains(QStringLiteral("url"))) {
             if (current.contains(QStringLiteral("error")))
                 return current;
-            const QJsonObject error = UnkownError();
-            SetLastError(error);
-            return error;
+            return RecordUnknownError();
         }
         const QUrl assetUrl(current.value(QStringLiteral("url")).toString());
         const QString serverName = current.value(QStringLiteral("filename")).toString();
@@ -536,7 +532,7 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
     HttpExchangeRequest request;
     request.Url = RequestUrl(url);
     request.Method = "POST";
-    request.Headers.append(qMakePair(QByteArray("X-MT-Authorization"), AuthorizationValue(token)));
+    request.Headers.append(AuthorizationHeader(token));
     request.Headers.append(
         qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + boundary));
     request.Multipart = multipart;
@@ -554,6 +550,7 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
                 HttpExchangeRequest check;
                 check.Url = RequestUrl(parsed.value(QStringLiteral("url")).toString());
                 check.TimeoutSeconds = GetTimeout;
+                check.DiscardBody = true;
                 failed = HttpExchange(std::move(check)).Status != 200;
             }
         }

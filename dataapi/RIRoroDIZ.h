@@ -131,6 +131,8 @@ public:
 private:
     QString GetToken();
     static QJsonObject UnkownError();
+    // A new unknown-error object, also kept in LastErrorCode.
+    QJsonObject RecordUnknownError();
     // Parses a reply that passed CheckJSON; a text that does not parse as a
     // JSON object gives the unknown-error object.
     QJsonObject toJSONItem(const QByteArray& text);

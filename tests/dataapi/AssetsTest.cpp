@@ -1,7 +1,10 @@
 #include "Fixture.h"
 
+#include "dataapi/HttpExchange.h"
+
 #include <QBuffer>
 #include <QFile>
+#include <QHttpMultiPart>
 #include <QImage>
 
 namespace {
@@ -62,7 +65,7 @@ TEST_F(DataApiAssets, MetadataUpdateAndDelete) {
     asset["description"] = "A good dog";
     asset["tags"] = QJsonArray{"pets", "dogs"};
     const auto updated = v1->UpdateAsset(site, id, asset, {}, {}, false, true, {}, false);
-    ASSERT_TRUE(updated && updated->contains("id")) << *updated;
+    ASSERT_TRUE(updated && updated->contains("id")) << updated.value_or(QJsonObject());
     EXPECT_EQ(Last().Field("__method"), "PUT");
     EXPECT_EQ(Last().Json("asset")["description"], "A good dog");
     EXPECT_EQ(Last().Version, "v2");
@@ -99,7 +102,7 @@ TEST_F(DataApiAssets, FileReplaceKeepsTheAsset) {
     // The upload-path rules may name another folder; the asset's own place wins.
     const auto reply = v1->UpdateAsset(site, id, std::nullopt, path, QStringLiteral("uploads"),
                                        false, true, {}, false);
-    ASSERT_TRUE(reply && reply->contains("id")) << *reply;
+    ASSERT_TRUE(reply && reply->contains("id")) << reply.value_or(QJsonObject());
     EXPECT_EQ((*reply)["id"].toString(), QString::number(id));
     const auto stored = server.FindAsset(id);
     EXPECT_EQ(stored->Bytes, edited);
@@ -123,6 +126,24 @@ TEST_F(DataApiAssets, ServerRefusesWhatItDoesNotKnow) {
                   .toObject()["code"]
                   .toInt(),
               404);
+
+    // A multipart POST to an asset replaces nothing.
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"x.png\"");
+    part.setBody("new bytes");
+    multipart->append(part);
+    HttpExchangeRequest request;
+    request.Url = QUrl(server.CGIPath() + StandInServer::Script() +
+                       QStringLiteral("/v2/sites/%1/assets/%2").arg(site).arg(id));
+    request.Method = "POST";
+    api->Authentication();
+    request.Headers.append(
+        {"X-MT-Authorization", "MTAuth accessToken=" + api->AccessToken().toUtf8()});
+    request.Multipart = multipart;
+    const HttpExchangeResult result = HttpExchange(std::move(request));
+    EXPECT_EQ(result.Status, 404);
+    EXPECT_EQ(server.FindAsset(id)->Bytes, Png(1, 1, Qt::red));
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "dataapi/FormEncoding.h"
 #include "dataapi/JsonText.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 
@@ -101,6 +104,19 @@ TEST_F(DataApiTest, UnreachableServersGiveTheUnknownError) {
         EXPECT_TRUE(api->Authentication().isEmpty());
         EXPECT_TRUE(IsUnknownError(*api->LastErrorCode()));
     }
+}
+
+// Addresses come from settings and from server replies: only http and https
+// go out, so none of them reads a local file.
+TEST_F(DataApiTest, OnlyHttpAddressesAreFetched) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("mt-data-api.cgi/v2/sites")));
+    QFile local(root.filePath(QStringLiteral("mt-data-api.cgi/v2/sites/1")));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("{\"id\":1,\"name\":\"local file\"}");
+    local.close();
+    api->CGIPath = QUrl::fromLocalFile(root.path()).toString() + QLatin1Char('/');
+    EXPECT_TRUE(IsUnknownError(api->Get(QStringLiteral("/sites/1"), false)));
 }
 
 TEST_F(DataApiTest, JsonErrorReplyIsTheResultWhateverTheStatus) {

@@ -133,7 +133,7 @@ TEST_F(DataApiUpload, BoundaryInsideTheFileIsAvoided) {
     const QByteArray bytes = "head\r\n----------0xKhTmLbOuNdArY--\r\ntail";
     const QString path = WriteFile(QStringLiteral("tricky.txt"), bytes);
     const auto reply = api->UploadAsset(site, path, {}, false, true, {}, false, 0, std::nullopt);
-    ASSERT_TRUE(reply && reply->contains("id")) << *reply;
+    ASSERT_TRUE(reply && reply->contains("id")) << reply.value_or(QJsonObject());
     EXPECT_NE(Uploads().last().Header("Content-Type"),
               "multipart/form-data; boundary=--------0xKhTmLbOuNdArY");
     EXPECT_EQ(server.FindAsset((*reply)["id"].toString().toInt())->Bytes, bytes);
@@ -174,7 +174,7 @@ TEST_P(UploadRetry, ChecksTheAddressAndRetriesOnce) {
     const auto uploads = Uploads();
     EXPECT_EQ(uploads.size(), GetParam().Posts);
     EXPECT_EQ(FileFetches(), GetParam().Fetches);
-    EXPECT_EQ(reply->contains("url"), GetParam().Succeeds) << *reply;
+    EXPECT_EQ(reply->contains("url"), GetParam().Succeeds) << reply.value_or(QJsonObject());
     EXPECT_TRUE(uploads.first().FindPart("extra"));
     if (uploads.size() > 1) {
         EXPECT_FALSE(uploads[1].FindPart("extra"));
@@ -244,7 +244,7 @@ TEST_F(DataApiUpload, SlowUploadDoesNotTimeOutWhileSending) {
     server.SetReadRate(8 * 1024 * 1024);
     api->PostTimeout = 1;
     const auto reply = api->UploadAsset(site, path, {}, false, true, {}, false, 0, std::nullopt);
-    ASSERT_TRUE(reply && reply->contains("id")) << *reply;
+    ASSERT_TRUE(reply && reply->contains("id")) << reply.value_or(QJsonObject());
     EXPECT_EQ(server.FindAsset((*reply)["id"].toString().toInt())->Bytes, bytes);
 }
 

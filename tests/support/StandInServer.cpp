@@ -613,6 +613,10 @@ public:
             stored.value(QStringLiteral("blog")).toObject().value(QStringLiteral("id")).toInt();
         out.insert(QStringLiteral("blog"),
                    QJsonObject{{QStringLiteral("id"), IdOut(site, version)}});
+        const int author =
+            stored.value(QStringLiteral("author")).toObject().value(QStringLiteral("id")).toInt();
+        out.insert(QStringLiteral("author"),
+                   QJsonObject{{QStringLiteral("id"), IdOut(author, version)}});
         QJsonArray categories;
         for (const QJsonValue& id : stored.value(QStringLiteral("categories")).toArray()) {
             const Category* category = FindCategory(site, id.toInt());
