@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -43,6 +45,13 @@ bool IsTrue(const QString& text) {
 }
 bool IsFalse(const QString& text) {
     return text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
+}
+
+// The whole-number value of a text that begins with a number (0 otherwise),
+// kept within the range of an int.
+int IntegerValue(const QString& text) {
+    const double value = std::trunc(SettingsStore::NumericValue(text));
+    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
 }
 
 // Shows a window and brings it to the front.
@@ -576,7 +585,7 @@ bool App::_PanelsListEntries_Action() {
         return true;
     EntryListRequest request;
     request.Title = kListEntries() + QStringLiteral(" - ") + BlogName;
-    request.BlogID = static_cast<int>(SettingsStore::NumericValue(BlogID));
+    request.BlogID = IntegerValue(BlogID);
     request.BlogName = BlogName;
     request.EndPoint = Endpoint;
     return EntryPoints.OpenEntryList(request);

@@ -4,6 +4,7 @@
 #include "texts/AboutWindow.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -13,10 +14,22 @@
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QTextEdit>
+#include <QUrl>
 
 namespace {
 
 using MenuTest = AppTest;
+
+// Catches what would go to the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> Opened;
+public slots:
+    void Open(const QUrl& url) { Opened.append(url); }
+};
 
 TEST_F(MenuTest, BarHoldsSixMenusAndUniqueNames) {
     const QList<MenuItem*>& menus = app->MenuBar()->Menus();
@@ -375,6 +388,78 @@ TEST_F(WindowMenuTest, ChoosingAnItemShowsItsEditor) {
     EXPECT_TRUE(editor->isVisible());
 }
 
+// Until the window libraries fill their entry points, their commands do
+// nothing visible and never crash.
+TEST_F(MenuTest, CommandsWithoutTheirWindowsDoNothingVisible) {
+    UrlCatcher browser;
+    const char* commands[] = {"AppPreferences",    "PanelsPreferences", "PanelsMinimize",
+                              "FileNew",           "FileOpen",          "PanelsListEntries",
+                              "PanelsListImages",  "FileCloseAll",      "PanelsBringAlltoFront",
+                              "HelpMarkdownSyntax"};
+    for (const char* command : commands) {
+        EXPECT_TRUE(app->DispatchMenuCommand(QString::fromLatin1(command))) << command;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(window->isVisible())
+                << command << " showed " << window->metaObject()->className();
+    }
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("MenuWindowProperties"), 3));
+    // The syntax page goes to the browser, and only that.
+    EXPECT_EQ(
+        browser.Opened,
+        QList<QUrl>{QUrl(QStringLiteral("https://daringfireball.net/projects/markdown/syntax"))});
+}
+
+struct ListEntriesCase {
+    const char* blogID;
+    int expectedBlogID;
+};
+
+class ListEntries : public AppTest, public ::testing::WithParamInterface<ListEntriesCase> {};
+
+TEST_P(ListEntries, OpensTheListFromTheSettingsOnceThenBringsItForward) {
+    QList<EntryListRequest> requests;
+    int shown = 0;
+    app->EntryPoints.OpenEntryList = [&](const EntryListRequest& request) {
+        requests.append(request);
+        return true;
+    };
+    app->EntryPoints.ShowEntryList = [&] { ++shown; };
+    app->BlogID = QString::fromLatin1(GetParam().blogID);
+    app->BlogName = QStringLiteral("My Blog");
+    app->Endpoint = QStringLiteral("http://127.0.0.1/mt/mt-data-api.cgi");
+    app->ListWindowRef = 0;
+
+    EXPECT_TRUE(app->_PanelsListEntries_Action());
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].Title, QStringLiteral("List Entries - My Blog"));
+    EXPECT_EQ(requests[0].BlogID, GetParam().expectedBlogID);
+    EXPECT_EQ(requests[0].BlogName, QStringLiteral("My Blog"));
+    EXPECT_EQ(requests[0].EndPoint, app->Endpoint);
+    EXPECT_EQ(shown, 0);
+
+    // Once the list has been activated it is only brought forward.
+    app->ListWindowRef = 1;
+    EXPECT_TRUE(app->_PanelsListEntries_Action());
+    EXPECT_EQ(requests.size(), 1);
+    EXPECT_EQ(shown, 1);
+    app->ListWindowRef = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(BlogIDs, ListEntries,
+                         ::testing::Values(ListEntriesCase{"12", 12}, ListEntriesCase{"7th", 7},
+                                           ListEntriesCase{"blog", 0}, ListEntriesCase{"", 0},
+                                           ListEntriesCase{"-3", -3},
+                                           ListEntriesCase{"99999999999", 2147483647},
+                                           ListEntriesCase{"1e400", 0}));
+
+TEST_F(MenuTest, ListImagesTitlesTheAssetManagerWithTheBlog) {
+    StandInWindow* manager = MakeWindow();
+    app->EntryPoints.AssetManager = [&]() -> QWidget* { return manager; };
+    app->BlogName = QStringLiteral("My Blog");
+    EXPECT_TRUE(app->_PanelsListImages_Action());
+    EXPECT_EQ(manager->windowTitle(), QStringLiteral("List Images - My Blog"));
+}
+
 TEST_F(MenuTest, CloseAllLeavesHiddenServiceWindowsAlone) {
     StandInWindow* refusing = MakeWindow();
     refusing->RefuseClose = true;
@@ -457,3 +542,5 @@ TEST_F(MenuTest, RecentDocumentsAreListedOpenedAndCleared) {
 }
 
 } // namespace
+
+#include "MenuTest.moc"
