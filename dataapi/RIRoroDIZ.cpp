@@ -418,11 +418,8 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
     if (assetID != 0) {
         const QJsonObject current = GetAt(
             AssetBase(), QStringLiteral("/sites/%1/assets/%2").arg(siteID).arg(assetID), true);
-        if (!current.contains(QStringLiteral("url"))) {
-            if (current.contains(QStringLiteral("error")))
-                return current;
-            return RecordUnknownError();
-        }
+        if (!current.contains(QStringLiteral("url")))
+            return current.contains(QStringLiteral("error")) ? current : RecordUnknownError();
         const QUrl assetUrl(current.value(QStringLiteral("url")).toString());
         const QString serverName = current.value(QStringLiteral("filename")).toString();
         if (!serverName.isEmpty())
@@ -430,6 +427,10 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
         else if (!assetUrl.fileName().isEmpty())
             fileName = assetUrl.fileName();
         const QJsonObject site = GetAt(AssetBase(), QStringLiteral("/sites/%1").arg(siteID), true);
+        // Without the site's address the asset's folder is unknown, and an
+        // upload to a guessed folder would make a second asset.
+        if (!site.contains(QStringLiteral("url")))
+            return site.contains(QStringLiteral("error")) ? site : RecordUnknownError();
         const QString sitePath =
             QUrl(site.value(QStringLiteral("url")).toString()).path(QUrl::FullyDecoded);
         QString relative = assetUrl.path(QUrl::FullyDecoded);

@@ -116,6 +116,35 @@ TEST_F(DataApiAssets, FileReplaceKeepsTheAsset) {
     EXPECT_EQ(upload.FindPart("file")->FileName, QStringLiteral("chärt one.png"));
 }
 
+// When the asset or its site cannot be read, the asset's folder is unknown:
+// nothing is uploaded, so no second asset appears in a guessed folder.
+TEST_F(DataApiAssets, FileReplaceWithoutTheAssetsPlaceSendsNoFile) {
+    const int id =
+        server.AddAsset(site, QStringLiteral("a.png"), Png(1, 1, Qt::red), QStringLiteral("pics"));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("a.png"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Png(2, 2, Qt::blue));
+    }
+    const QString siteItself = QStringLiteral("/sites/%1$").arg(site);
+    const QString theAsset = QStringLiteral("/assets/%1").arg(id);
+    for (const auto& [fault, match] : {std::pair{StandInServer::Fault::ServerError, siteItself},
+                                       std::pair{StandInServer::Fault::EmptyObject, siteItself},
+                                       std::pair{StandInServer::Fault::NotFoundPage, theAsset}}) {
+        server.SetFault(fault, 1, match);
+        const auto reply =
+            v1->UpdateAsset(site, id, std::nullopt, path, {}, false, true, {}, false);
+        ASSERT_TRUE(reply);
+        EXPECT_TRUE(reply->contains("error")) << *reply;
+        EXPECT_EQ(v1->LastErrorCode(), *reply);
+    }
+    EXPECT_EQ(server.Count("POST", QStringLiteral("/sites/%1/assets/upload").arg(site)), 0);
+    EXPECT_EQ(server.Assets().size(), 1);
+    EXPECT_EQ(server.FindAsset(id)->Bytes, Png(1, 1, Qt::red));
+}
+
 TEST_F(DataApiAssets, ServerRefusesWhatItDoesNotKnow) {
     const int id = server.AddAsset(site, QStringLiteral("x.png"), Png(1, 1, Qt::red));
     EXPECT_EQ(api->Get(QStringLiteral("/sites/%1/assets/image").arg(site), true)["error"]

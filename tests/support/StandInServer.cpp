@@ -60,6 +60,12 @@ bool HasName(const QList<QPair<QString, QString>>& pairs, const QString& name) {
     return false;
 }
 
+bool FaultMatches(const QString& match, const QString& endpoint) {
+    if (match.endsWith(QLatin1Char('$')))
+        return endpoint.endsWith(match.chopped(1));
+    return endpoint.contains(match);
+}
+
 // A Perl-style truth value: anything but the empty text and "0".
 bool Truthy(const QString& value) {
     return !value.isEmpty() && value != QLatin1String("0");
@@ -378,7 +384,7 @@ public:
         if (request.Version.isEmpty())
             return ServeFile(request);
         for (FaultRule& rule : Faults) {
-            if (rule.Remaining <= 0 || !request.Endpoint.contains(rule.Match))
+            if (rule.Remaining <= 0 || !FaultMatches(rule.Match, request.Endpoint))
                 continue;
             --rule.Remaining;
             switch (rule.Kind) {

@@ -127,7 +127,9 @@ public:
     void RevokeTokens();
 
     // Faults: the next `count` API requests whose endpoint contains `match`
-    // (all when empty) get the fault instead of their answer.
+    // (all when empty; a match ending in "$" must end the endpoint, so
+    // "/sites/1$" is the site itself and not its entries) get the fault
+    // instead of their answer.
     void SetFault(Fault fault, int count = 1, const QString& match = {});
     // The next `count` fetches of uploaded files answer 404.
     void FailFileFetches(int count);
