@@ -89,15 +89,25 @@ MenuItem* MenuItem::Child(const QString& name) const {
     return nullptr;
 }
 
-MenuItem* MenuItem::Lookup(const QString& name, int index) const {
-    for (MenuItem* child : mChildren) {
-        if (child->Name.compare(name, Qt::CaseInsensitive) == 0 &&
-            (index < 0 || child->Index == index))
-            return child;
-        if (MenuItem* found = child->Lookup(name, index))
+namespace {
+
+// The item of this name (ignoring case; with index >= 0 only that member) among
+// the items or at any depth below them, depth first.
+MenuItem* LookupIn(const QList<MenuItem*>& items, const QString& name, int index) {
+    for (MenuItem* item : items) {
+        if (item->Name.compare(name, Qt::CaseInsensitive) == 0 &&
+            (index < 0 || item->Index == index))
+            return item;
+        if (MenuItem* found = item->Lookup(name, index))
             return found;
     }
     return nullptr;
+}
+
+} // namespace
+
+MenuItem* MenuItem::Lookup(const QString& name, int index) const {
+    return LookupIn(mChildren, name, index);
 }
 
 void MenuItem::Append(MenuItem* child) {
@@ -368,14 +378,7 @@ void MainMenuBar::Untitled5() {
 }
 
 MenuItem* MainMenuBar::Lookup(const QString& name, int index) const {
-    for (MenuItem* menu : mMenus) {
-        if (menu->Name.compare(name, Qt::CaseInsensitive) == 0 &&
-            (index < 0 || menu->Index == index))
-            return menu;
-        if (MenuItem* found = menu->Lookup(name, index))
-            return found;
-    }
-    return nullptr;
+    return LookupIn(mMenus, name, index);
 }
 
 QList<MenuItem*> MainMenuBar::AllItems() const {

@@ -20,7 +20,9 @@ QString ExecutableFolder() {
 }
 } // namespace
 
-void SetAppFolderOverride(const QString& folder) { Override() = folder; }
+void SetAppFolderOverride(const QString& folder) {
+    Override() = folder;
+}
 
 QString AppFolder() {
     if (!Override().isEmpty())
@@ -37,10 +39,16 @@ QString AppFolder() {
 #endif
 }
 
-QString ResourcesFolder() { return AppFolder() + QStringLiteral("/Resources"); }
+QString ResourcesFolder() {
+    return AppFolder() + QStringLiteral("/Resources");
+}
 
-QString ScriptsFolder() { return AppFolder() + QStringLiteral("/src"); }
+QString ScriptsFolder() {
+    return AppFolder() + QStringLiteral("/src");
+}
 
-QString ResourceFile(const QString& name) { return ResourcesFolder() + QLatin1Char('/') + name; }
+QString ResourceFile(const QString& name) {
+    return ResourcesFolder() + QLatin1Char('/') + name;
+}
 
 } // namespace Platform
