@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <climits>
+
 HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     HttpExchangeResult result;
     const QString scheme = request.Url.scheme().toLower();
@@ -28,7 +30,8 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     netRequest.setRawHeader("Accept-Language", "en");
     for (const auto& header : request.Headers)
         netRequest.setRawHeader(header.first, header.second);
-    const int timeoutMs = request.TimeoutSeconds > 0 ? request.TimeoutSeconds * 1000 : 0;
+    const int timeoutMs =
+        request.TimeoutSeconds > 0 ? qMin(request.TimeoutSeconds, INT_MAX / 1000) * 1000 : 0;
     // Qt's transfer time-out only watches the reply; when the body going out
     // must count as progress, our own idle timer watches both directions.
     if (!request.CountSentBytes)

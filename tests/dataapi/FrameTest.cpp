@@ -153,6 +153,19 @@ TEST_F(DataApiTest, TokenExpiringThisSecondIsRenewed) {
     EXPECT_EQ(SignIns(), 2);
 }
 
+// A token that the server no longer accepts stays in use until its own
+// expiry: the error reply is the result, with no second sign-in or retry.
+TEST_F(DataApiTest, RefusedTokenIsNotRenewedBecauseOfAReply) {
+    api->Get(QStringLiteral("/users/me"), true);
+    const QString token = api->AccessToken();
+    server.RevokeTokens();
+    server.ClearRequests();
+    const QJsonObject reply = api->Get(QStringLiteral("/users/me"), true);
+    EXPECT_EQ(reply["error"].toObject()["code"].toInt(), 401);
+    EXPECT_EQ(server.Requests().size(), 1);
+    EXPECT_EQ(api->AccessToken(), token);
+}
+
 TEST_F(DataApiTest, RememberIsSentAsZeroWhenOff) {
     api->AuthRemember = false;
     api->Authentication();
