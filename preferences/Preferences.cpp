@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -268,9 +269,9 @@ void Preferences::CreateControls() {
     _CreateControls4();
     ApplyTabOrder();
     Relayout();
-    // The controls' own Open events, once all controls exist.
+    // The drop box's own Open event, once all controls exist. The font menu's
+    // comes when the menu is first on screen.
     DropBoxRectangle_Open();
-    FontMenu_Open();
 }
 
 void Preferences::Place(QWidget* control, const QString& name, QWidget* parent, const QRect& design,
@@ -370,6 +371,8 @@ bool Preferences::eventFilter(QObject* watched, QEvent* event) {
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             Pathsbox_DoubleClick();
         }
+    } else if (mFontMenu && watched == mFontMenu && event->type() == QEvent::Show) {
+        FontMenu_Open();
     } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
         // The content area changed its height, or a page of the Entry panel's
         // tabs was laid out: put the controls where their locks want them.

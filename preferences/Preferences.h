@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVector>
@@ -20,6 +21,7 @@
 
 class QAction;
 class QActionGroup;
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -394,6 +396,7 @@ public:
     void DeployTextFormatRB_Action(int index);
     void DefaultStatusMenu_Change();
     void SaveFileExtensionMenu_Change();
+    // The font menu is first on screen: lists the installed fonts (once).
     void FontMenu_Open();
     void FontMenu_Change();
     void FontBox_Change();
@@ -449,6 +452,14 @@ public:
     int SelectedRule() const;
     // The content height of a panel.
     static int PanelHeight(int panel);
+    // The font menu's rows: "Default", then the installed fonts in the order the
+    // system lists them. The menu itself lists them when it first comes on
+    // screen (its Open event); until then it holds only the chosen row, and the
+    // settings store reads and chooses rows through these.
+    QStringList FontMenuRows() const;
+    int FontMenuRow() const;
+    void SetFontMenuRow(int row);
+    bool FontsListed() const { return mFontsListed; }
     // Runs the rule editor modally; tests answer it here (empty: the dialog's exec).
     static std::function<void(PathEditor& editor)>& RuleEditorRunner();
 
@@ -475,6 +486,10 @@ private:
     void _CreateControls3();
     void _CreateControls4();
     void CreateSaveButton(int index, int tab);
+    template <class Member>
+    void AddRadioMember(QVector<Member*>& array, QButtonGroup* group, const char* name, int index,
+                        const QString& caption, QWidget* parent, const QRect& design, int tab,
+                        void (Preferences::*handler)(int));
 
     // Edges a control keeps its distance to.
     enum Lock { kLockLeft = 1, kLockTop = 2, kLockRight = 4, kLockBottom = 8 };
@@ -600,6 +615,9 @@ private:
     QLabel* mFileFormatLabel = nullptr;
     QComboBox* mSaveFileExtensionMenu = nullptr;
     QComboBox* mFontMenu = nullptr;
+    mutable QStringList mFontRows;
+    int mFontRow = 0;
+    bool mFontsListed = false;
     QLabel* mFontLabel = nullptr;
     QComboBox* mFontBox = nullptr;
     QLabel* mNewEntry = nullptr;

@@ -10,7 +10,6 @@
 #include "preferences/WindowState.h"
 #include "settings/FileHelpers.h"
 #include "settings/SettingsStore.h"
-#include "texts/AppTexts.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -21,28 +20,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-// The panel's caption, looked up now (also the window's title while it is shown).
-QString PanelCaption(int panel) {
-    switch (panel) {
-    case Preferences::kPanelBlogs:
-        return AppTexts::kButtonBlogs();
-    case Preferences::kPanelPaths:
-        return AppTexts::kButtonPaths();
-    case Preferences::kPanelImages:
-        return AppTexts::kButtonImages();
-    case Preferences::kPanelUpload:
-        return AppTexts::kButtonUpload();
-    case Preferences::kPanelCapture:
-        return AppTexts::kButtonCapture();
-    case Preferences::kPanelPDF:
-        return AppTexts::kButtonPDF();
-    case Preferences::kPanelEntry:
-        return AppTexts::kButtonEntry();
-    default:
-        return AppTexts::kButtonGeneral();
-    }
-}
 
 int GeneralHeight() {
     class App* app = App();
@@ -104,10 +81,11 @@ void Preferences::SetContentHeightNow(int height) {
 }
 
 void Preferences::ShowPanel(int panel) {
-    QAction* button = AppPreferencesToolbar()->Item(WindowState::PanelName(panel));
-    if (button)
+    // The panel's tool button: pressed, and its caption becomes the title.
+    if (QAction* button = AppPreferencesToolbar()->Item(WindowState::PanelName(panel))) {
         button->setChecked(true);
-    setWindowTitle(button ? button->text() : PanelCaption(panel));
+        setWindowTitle(button->text());
+    }
     PreferencesPanel()->setCurrentIndex(panel);
     if (panel == kPanelPaths) {
         SelCheck()->setSingleShot(false);

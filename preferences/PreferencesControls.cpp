@@ -21,6 +21,8 @@
 #include <QProgressBar>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -118,7 +120,61 @@ QToolButton* NewIconButton(QWidget* parent, const QPixmap& picture, int iconSide
     return button;
 }
 
+// A push button with a one-character caption that the installed fonts may not
+// draw (a pictograph): it then shows a picture in the caption's place. Its text
+// stays the caption either way.
+class PictographButton : public QPushButton {
+public:
+    PictographButton(QWidget* parent, const QPixmap& standIn)
+        : QPushButton(parent), mStandIn(standIn) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QList<uint> characters = text().toUcs4();
+        if (!characters.isEmpty() && !fontMetrics().inFontUcs4(characters.first())) {
+            option.text.clear();
+            option.icon = QIcon(mStandIn);
+            option.iconSize = QSize(16, 16);
+        }
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    QPixmap mStandIn;
+};
+
+QButtonGroup* NewExclusiveGroup(QObject* owner) {
+    auto* group = new QButtonGroup(owner);
+    group->setExclusive(true);
+    return group;
+}
+
 } // namespace
+
+// One member of a radio-button array: member 0 starts selected; its group keeps
+// one member selected, and a member that becomes selected runs the array's
+// handler with its index.
+template <class Member>
+void Preferences::AddRadioMember(QVector<Member*>& array, QButtonGroup* group, const char* name,
+                                 int index, const QString& caption, QWidget* parent,
+                                 const QRect& design, int tab, void (Preferences::*handler)(int)) {
+    auto* member = new Member(index, parent);
+    member->setText(caption);
+    member->setChecked(index == 0);
+    group->addButton(member, index);
+    array[index] = member;
+    const QString arrayName = QString::fromLatin1(name);
+    Place(member, arrayName, parent, design, L | T, tab);
+    connect(member, &QRadioButton::toggled, this, [this, member, arrayName, handler](bool checked) {
+        if (checked) {
+            emit ControlArrayAction(arrayName, member->Index);
+            (this->*handler)(member->Index);
+        }
+    });
+}
 
 // Pass 0: the toolbar, the panel container, the General panel, the Upload
 // panel's drop box, the Blogs panel and the Paths panel's list.
@@ -383,7 +439,8 @@ void Preferences::_CreateControls1() {
     // The three square buttons under the path list: Add, Delete, Edit.
     QWidget* paths = mPanelPages[kPanelPaths];
     const QFont small = SizedFont(font(), 11);
-    mEditButton = Plain(new QPushButton(paths), QString::fromUtf8("\U0001F4DD"));
+    // The memo pictograph; where no font draws it, the entry picture stands in.
+    mEditButton = Plain(new PictographButton(paths, Entry()), QString::fromUtf8("\U0001F4DD"));
     mEditButton->setFont(small);
     mEditButton->setEnabled(false);
     Place(mEditButton, QStringLiteral("EditButton"), paths, QRect(80, 266, 28, 28), L | B, 15);
@@ -427,25 +484,14 @@ void Preferences::_CreateControls1() {
           L | T, 4);
 
     // The three capture modes form one group; created in the order 1, 2, 0.
-    auto* modeGroup = new QButtonGroup(this);
-    modeGroup->setExclusive(true);
+    QButtonGroup* modeGroup = NewExclusiveGroup(this);
     auto makeMode = [this, modeGroup](int index, const QString& caption, const QRect& design,
-                                      int tab, bool on) {
-        auto* member = new class CaptureModeRB(index, mGroupBox7);
-        member->setText(caption);
-        member->setChecked(on);
-        modeGroup->addButton(member, index);
-        mCaptureModeRB[index] = member;
-        Place(member, QStringLiteral("CaptureModeRB"), mGroupBox7, design, L | T, tab);
-        connect(member, &QRadioButton::toggled, this, [this, member](bool checked) {
-            if (checked) {
-                emit ControlArrayAction(QStringLiteral("CaptureModeRB"), member->Index);
-                CaptureModeRB_Action(member->Index);
-            }
-        });
+                                      int tab) {
+        AddRadioMember(mCaptureModeRB, modeGroup, "CaptureModeRB", index, caption, mGroupBox7,
+                       design, tab, &Preferences::CaptureModeRB_Action);
     };
-    makeMode(1, AppTexts::kLabelObject(), QRect(138, 108, 100, 20), 15, false);
-    makeMode(2, AppTexts::kLabelFullScreen(), QRect(250, 79, 113, 20), 20, false);
+    makeMode(1, AppTexts::kLabelObject(), QRect(138, 108, 100, 20), 15);
+    makeMode(2, AppTexts::kLabelFullScreen(), QRect(250, 79, 113, 20), 20);
 
     mCaptureBasenameLabel = NewLabel(mGroupBox7, AppTexts::kLabelBasename());
     Place(mCaptureBasenameLabel, QStringLiteral("CaptureBasenameLabel"), mGroupBox7,
@@ -468,7 +514,7 @@ void Preferences::_CreateControls1() {
           T | R, 5);
     connect(mCaptureButton, &QToolButton::clicked, this, [this] { CaptureButton_Action(); });
 
-    makeMode(0, AppTexts::kLabelSelection(), QRect(138, 79, 91, 20), 10, true);
+    makeMode(0, AppTexts::kLabelSelection(), QRect(138, 79, 91, 20), 10);
 
     mCaptureHideMeCB = NewCheckBox(mGroupBox7, AppTexts::kLabelHIdeMe(), true);
     Place(mCaptureHideMeCB, QStringLiteral("CaptureHideMeCB"), mGroupBox7, QRect(138, 136, 125, 20),
@@ -565,23 +611,11 @@ void Preferences::_CreateControls2() {
 
     // The thumbnail and reduction rows share their group box but are two
     // separate exclusive groups.
-    auto* thumbnailGroup = new QButtonGroup(this);
-    thumbnailGroup->setExclusive(true);
+    QButtonGroup* thumbnailGroup = NewExclusiveGroup(this);
     auto makeThumbnail = [this, thumbnailGroup](int index, const QString& caption, int left,
                                                 int tab) {
-        auto* member = new class ThumbnailRB(index, mGroupBox4);
-        member->setText(caption);
-        member->setChecked(index == 0);
-        thumbnailGroup->addButton(member, index);
-        mThumbnailRB[index] = member;
-        Place(member, QStringLiteral("ThumbnailRB"), mGroupBox4, QRect(left, 218, 73, 20), L | T,
-              tab);
-        connect(member, &QRadioButton::toggled, this, [this, member](bool checked) {
-            if (checked) {
-                emit ControlArrayAction(QStringLiteral("ThumbnailRB"), member->Index);
-                ThumbnailRB_Action(member->Index);
-            }
-        });
+        AddRadioMember(mThumbnailRB, thumbnailGroup, "ThumbnailRB", index, caption, mGroupBox4,
+                       QRect(left, 218, 73, 20), tab, &Preferences::ThumbnailRB_Action);
     };
     makeThumbnail(0, AppTexts::kLabelWidth(), 142, 55);
     makeThumbnail(1, AppTexts::kLabelHeight(), 209, 60);
@@ -614,23 +648,11 @@ void Preferences::_CreateControls2() {
           L | T, 25);
 
     // Created in the order 2, 1, 0.
-    auto* reductionGroup = new QButtonGroup(this);
-    reductionGroup->setExclusive(true);
+    QButtonGroup* reductionGroup = NewExclusiveGroup(this);
     auto makeReduction = [this, reductionGroup](int index, const QString& caption, int left,
                                                 int tab) {
-        auto* member = new class ReductionRB(index, mGroupBox4);
-        member->setText(caption);
-        member->setChecked(index == 0);
-        reductionGroup->addButton(member, index);
-        mReductionRB[index] = member;
-        Place(member, QStringLiteral("ReductionRB"), mGroupBox4, QRect(left, 153, 73, 20), L | T,
-              tab);
-        connect(member, &QRadioButton::toggled, this, [this, member](bool checked) {
-            if (checked) {
-                emit ControlArrayAction(QStringLiteral("ReductionRB"), member->Index);
-                ReductionRB_Action(member->Index);
-            }
-        });
+        AddRadioMember(mReductionRB, reductionGroup, "ReductionRB", index, caption, mGroupBox4,
+                       QRect(left, 153, 73, 20), tab, &Preferences::ReductionRB_Action);
     };
     makeReduction(2, AppTexts::kLabelAuto(), 280, 40);
     makeReduction(1, AppTexts::kLabelHeight(), 209, 35);
@@ -684,23 +706,12 @@ void Preferences::_CreateControls3() {
     Place(mPDFThumbnailPxLabel, QStringLiteral("PDFThumbnailPxLabel"), mGroupBox8,
           QRect(207, 80, 19, 20), L | T, 11);
 
-    auto* dimensionGroup = new QButtonGroup(this);
-    dimensionGroup->setExclusive(true);
+    QButtonGroup* dimensionGroup = NewExclusiveGroup(this);
     auto makeDimension = [this, dimensionGroup](int index, const QString& caption, int left,
                                                 int tab) {
-        auto* member = new class PDFThumbnailRB(index, mGroupBox8);
-        member->setText(caption);
-        member->setChecked(index == 0);
-        dimensionGroup->addButton(member, index);
-        mPDFThumbnailRB[index] = member;
-        Place(member, QStringLiteral("PDFThumbnailRB"), mGroupBox8, QRect(left, 112, 73, 20), L | T,
-              tab);
-        connect(member, &QRadioButton::toggled, this, [this, member](bool checked) {
-            if (checked) {
-                emit ControlArrayAction(QStringLiteral("PDFThumbnailRB"), member->Index);
-                PDFThumbnailRB_Action(member->Index);
-            }
-        });
+        AddRadioMember(mPDFThumbnailRB, dimensionGroup, "PDFThumbnailRB", index, caption,
+                       mGroupBox8, QRect(left, 112, 73, 20), tab,
+                       &Preferences::PDFThumbnailRB_Action);
     };
     makeDimension(0, AppTexts::kLabelWidth(), 142, 10);
     makeDimension(1, AppTexts::kLabelHeight(), 209, 15);
@@ -762,22 +773,11 @@ void Preferences::_CreateControls3() {
     connect(mEntryButton, &QToolButton::clicked, this, [this] { EntryButton_Action(); });
 
     // The captions "Markdown" and "HTML" are fixed texts in every language.
-    auto* formatGroup = new QButtonGroup(this);
-    formatGroup->setExclusive(true);
+    QButtonGroup* formatGroup = NewExclusiveGroup(this);
     auto makeFormat = [this, formatGroup, settings](int index, const QString& caption,
                                                     const QRect& design, int tab) {
-        auto* member = new class DeployTextFormatRB(index, settings);
-        member->setText(caption);
-        member->setChecked(index == 0);
-        formatGroup->addButton(member, index);
-        mDeployTextFormatRB[index] = member;
-        Place(member, QStringLiteral("DeployTextFormatRB"), settings, design, L | T, tab);
-        connect(member, &QRadioButton::toggled, this, [this, member](bool checked) {
-            if (checked) {
-                emit ControlArrayAction(QStringLiteral("DeployTextFormatRB"), member->Index);
-                DeployTextFormatRB_Action(member->Index);
-            }
-        });
+        AddRadioMember(mDeployTextFormatRB, formatGroup, "DeployTextFormatRB", index, caption,
+                       settings, design, tab, &Preferences::DeployTextFormatRB_Action);
     };
     makeFormat(0, QStringLiteral("Markdown"), QRect(142, 169, 91, 20), 25);
     makeFormat(1, QStringLiteral("HTML"), QRect(232, 169, 72, 20), 30);
@@ -808,10 +808,12 @@ void Preferences::_CreateControls3() {
     connect(mSaveFileExtensionMenu, &QComboBox::currentIndexChanged, this,
             [this] { SaveFileExtensionMenu_Change(); });
 
-    // Filled by its Open handler once the controls exist.
-    mFontMenu = NewPopup(settings, {}, 0);
+    // Until it first comes on screen it holds only its chosen row; its Open
+    // handler then lists the installed fonts.
+    mFontMenu = NewPopup(settings, {AppTexts::kListDefault()}, 0);
     Place(mFontMenu, QStringLiteral("FontMenu"), settings, QRect(142, 108, 249, 20), L | T, 10);
     connect(mFontMenu, &QComboBox::currentIndexChanged, this, [this] { FontMenu_Change(); });
+    mFontMenu->installEventFilter(this);
 
     mFontLabel = NewLabel(settings, AppTexts::kLabelFont());
     Place(mFontLabel, QStringLiteral("FontLabel"), settings, QRect(38, 109, 98, 20), L | T, 26);

@@ -264,11 +264,47 @@ void Preferences::EntryButton_Action() {
         app->NewEntry(false);
 }
 
+QStringList Preferences::FontMenuRows() const {
+    if (mFontRows.isEmpty())
+        mFontRows = QStringList{AppTexts::kListDefault()} + QFontDatabase::families();
+    return mFontRows;
+}
+
+int Preferences::FontMenuRow() const {
+    return mFontsListed ? FontMenu()->currentIndex() : mFontRow;
+}
+
+void Preferences::SetFontMenuRow(int row) {
+    const QStringList rows = FontMenuRows();
+    if (row < 0 || row >= rows.size())
+        row = -1;
+    if (mFontsListed) {
+        FontMenu()->setCurrentIndex(row);
+        return;
+    }
+    if (row == mFontRow)
+        return;
+    mFontRow = row;
+    {
+        // The one row the menu holds becomes the chosen one.
+        const QSignalBlocker quiet(FontMenu());
+        FontMenu()->clear();
+        if (row >= 0) {
+            FontMenu()->addItem(rows.at(row));
+            FontMenu()->setCurrentIndex(0);
+        }
+    }
+    FontMenu_Change();
+}
+
 void Preferences::FontMenu_Open() {
+    if (mFontsListed)
+        return;
+    mFontsListed = true;
     const QSignalBlocker quiet(FontMenu());
-    FontMenu()->addItem(AppTexts::kListDefault());
-    for (const QString& family : QFontDatabase::families())
-        FontMenu()->addItem(family);
+    FontMenu()->clear();
+    FontMenu()->addItems(FontMenuRows());
+    FontMenu()->setCurrentIndex(mFontRow);
 }
 
 // ---------------------------------------------------------------------------

@@ -149,6 +149,8 @@ void PreferencesSettingsBridge::SelectMember(const QString& group, int member) {
 
 int PreferencesSettingsBridge::ListIndex(const QString& control) const {
     QWidget* widget = Control(control);
+    if (widget == Window().FontMenu())
+        return Window().FontMenuRow();
     if (auto* box = qobject_cast<QComboBox*>(widget))
         return box->currentIndex();
     if (auto* list = qobject_cast<QTableWidget*>(widget)) {
@@ -165,7 +167,9 @@ int PreferencesSettingsBridge::ListIndex(const QString& control) const {
 
 void PreferencesSettingsBridge::SetListIndex(const QString& control, int row) {
     QWidget* widget = Control(control);
-    if (auto* box = qobject_cast<QComboBox*>(widget)) {
+    if (widget == Window().FontMenu()) {
+        Window().SetFontMenuRow(row);
+    } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
         box->setCurrentIndex(row >= 0 && row < box->count() ? row : -1);
     } else if (auto* list = qobject_cast<QTableWidget*>(widget)) {
         list->clearSelection();
@@ -176,6 +180,8 @@ void PreferencesSettingsBridge::SetListIndex(const QString& control, int row) {
 
 int PreferencesSettingsBridge::RowCount(const QString& control) const {
     QWidget* widget = Control(control);
+    if (widget == Window().FontMenu())
+        return int(Window().FontMenuRows().size());
     if (auto* box = qobject_cast<QComboBox*>(widget))
         return box->count();
     if (auto* list = qobject_cast<QTableWidget*>(widget))
@@ -185,6 +191,10 @@ int PreferencesSettingsBridge::RowCount(const QString& control) const {
 
 QString PreferencesSettingsBridge::CellText(const QString& control, int row, int column) const {
     QWidget* widget = Control(control);
+    // The font menu lists its fonts only once it is on screen; its rows are
+    // read from the window until then.
+    if (widget == Window().FontMenu())
+        return column == 0 ? Window().FontMenuRows().value(row) : QString();
     if (auto* box = qobject_cast<QComboBox*>(widget))
         return row >= 0 && row < box->count() && column == 0 ? box->itemText(row) : QString();
     if (auto* list = qobject_cast<QTableWidget*>(widget)) {

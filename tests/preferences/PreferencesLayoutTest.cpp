@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -338,6 +339,36 @@ TEST_F(PreferencesLayout, MenusOfferTheirRowsInOrder) {
     QTest::keyClick(sizes->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(sizes->currentText(), "15");
     EXPECT_EQ(sizes->count(), 17);
+}
+
+TEST_F(PreferencesLayout, FontMenuListsTheFontsWhenItFirstComesOnScreen) {
+    Preferences* w = Preferences::Instance();
+    const QStringList rows = QStringList{"Default"} + QFontDatabase::families();
+    // Shown on the General panel, or hidden on the Entry panel: the menu is not
+    // on screen and holds only its chosen row, while its rows are known.
+    EXPECT_EQ(w->FontMenuRows(), rows);
+    w->hide();
+    w->PreferencesPanel()->setCurrentIndex(Preferences::kPanelEntry);
+    EXPECT_FALSE(w->FontsListed());
+    ASSERT_EQ(w->FontMenu()->count(), 1);
+    EXPECT_EQ(w->FontMenu()->currentText(), "Default");
+    const int chosen = int(rows.size()) - 1;
+    w->SetFontMenuRow(chosen);
+    EXPECT_EQ(w->FontMenuRow(), chosen);
+    EXPECT_EQ(w->FontMenu()->currentText(), rows.last());
+    EXPECT_EQ(w->FontMenu()->count(), 1);
+
+    // On screen: "Default", then every installed font, the choice kept.
+    w->show();
+    ASSERT_TRUE(w->FontsListed());
+    QStringList listed;
+    for (int i = 0; i < w->FontMenu()->count(); ++i)
+        listed << w->FontMenu()->itemText(i);
+    EXPECT_EQ(listed, rows);
+    EXPECT_EQ(w->FontMenu()->currentIndex(), chosen);
+    w->SetFontMenuRow(0);
+    EXPECT_EQ(w->FontMenu()->currentText(), "Default");
+    EXPECT_EQ(w->FontMenu()->count(), rows.size());
 }
 
 TEST_F(PreferencesLayout, PathListStartsWithTheTwoRulesAndNoSelection) {

@@ -20,6 +20,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -369,6 +370,43 @@ TEST_F(PreferencesWindowTest, SaveCalledOffByTheListWindowQuestionResetsNothing)
     EXPECT_EQ(window->windowTitle(), "Blogs");
     EXPECT_EQ(window->CurrentPanel, "APIToolButton");
     app->ListWindowRef = 0;
+}
+
+TEST_F(PreferencesWindowTest, StoredFontIsKeptBeforeTheMenuListsTheFonts) {
+    const QStringList families = QFontDatabase::families();
+    ASSERT_FALSE(families.isEmpty());
+    Open();
+    ASSERT_TRUE(window->SavePreferences(true)); // a settings file to fill from
+    const struct {
+        QString stored;
+        QString chosen; // what the menu shows and a save writes
+    } cases[] = {
+        {families.first().toLower(), families.first()},
+        {"No Such Font", "Default"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        app->Quitting = true;
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        app->FontName = c.stored;
+        Open();
+        EXPECT_FALSE(window->FontsListed());
+        EXPECT_EQ(window->FontMenu()->currentText(), c.chosen);
+        ASSERT_TRUE(window->SavePreferences(false));
+        const QJsonObject saved =
+            QJsonDocument::fromJson(ReadFile(PreferencesFile(SettingsStore::kMainFile)).toUtf8())
+                .object();
+        EXPECT_EQ(saved.value("FontName").toString(), c.chosen);
+    }
+
+    // Listed on the Entry panel with the choice kept; a new choice is an edit.
+    window->SetPanel("EntryToolButton");
+    ASSERT_TRUE(window->FontsListed());
+    EXPECT_EQ(window->FontMenu()->currentText(), "Default");
+    EXPECT_FALSE(SaveEnabled());
+    window->FontMenu()->setCurrentIndex(1);
+    EXPECT_TRUE(SaveEnabled());
 }
 
 // ---------------------------------------------------------------------------
