@@ -372,7 +372,12 @@ bool Preferences::eventFilter(QObject* watched, QEvent* event) {
             Pathsbox_DoubleClick();
         }
     } else if (mFontMenu && watched == mFontMenu && event->type() == QEvent::Show) {
-        FontMenu_Open();
+        // Listed once the menu stays on screen: a window shown and hidden at
+        // once (at start-up) does not list the fonts.
+        QTimer::singleShot(0, this, [this] {
+            if (mFontMenu->isVisible())
+                FontMenu_Open();
+        });
     } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
         // The content area changed its height, or a page of the Entry panel's
         // tabs was laid out: put the controls where their locks want them.

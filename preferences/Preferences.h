@@ -396,7 +396,8 @@ public:
     void DeployTextFormatRB_Action(int index);
     void DefaultStatusMenu_Change();
     void SaveFileExtensionMenu_Change();
-    // The font menu is first on screen: lists the installed fonts (once).
+    // The font menu stays on screen or opens for the first time: lists the
+    // installed fonts (once).
     void FontMenu_Open();
     void FontMenu_Change();
     void FontBox_Change();
@@ -453,8 +454,8 @@ public:
     // The content height of a panel.
     static int PanelHeight(int panel);
     // The font menu's rows: "Default", then the installed fonts in the order the
-    // system lists them. The menu itself lists them when it first comes on
-    // screen (its Open event); until then it holds only the chosen row, and the
+    // system lists them. The menu itself lists them once it first stays on
+    // screen or opens (its Open event); until then it holds only the chosen row, and the
     // settings store reads and chooses rows through these.
     QStringList FontMenuRows() const;
     int FontMenuRow() const;

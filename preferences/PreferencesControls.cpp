@@ -146,6 +146,19 @@ private:
     QPixmap mStandIn;
 };
 
+// A pop-up menu that says when it is about to open.
+class FontPopup : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> BeforePopup;
+
+    void showPopup() override {
+        if (BeforePopup)
+            BeforePopup();
+        QComboBox::showPopup();
+    }
+};
+
 QButtonGroup* NewExclusiveGroup(QObject* owner) {
     auto* group = new QButtonGroup(owner);
     group->setExclusive(true);
@@ -808,9 +821,12 @@ void Preferences::_CreateControls3() {
     connect(mSaveFileExtensionMenu, &QComboBox::currentIndexChanged, this,
             [this] { SaveFileExtensionMenu_Change(); });
 
-    // Until it first comes on screen it holds only its chosen row; its Open
+    // Until it stays on screen or opens it holds only its chosen row; its Open
     // handler then lists the installed fonts.
-    mFontMenu = NewPopup(settings, {AppTexts::kListDefault()}, 0);
+    auto* fontMenu = new FontPopup(settings);
+    fontMenu->addItem(AppTexts::kListDefault());
+    fontMenu->BeforePopup = [this] { FontMenu_Open(); };
+    mFontMenu = fontMenu;
     Place(mFontMenu, QStringLiteral("FontMenu"), settings, QRect(142, 108, 249, 20), L | T, 10);
     connect(mFontMenu, &QComboBox::currentIndexChanged, this, [this] { FontMenu_Change(); });
     mFontMenu->installEventFilter(this);

@@ -341,7 +341,7 @@ TEST_F(PreferencesLayout, MenusOfferTheirRowsInOrder) {
     EXPECT_EQ(sizes->count(), 17);
 }
 
-TEST_F(PreferencesLayout, FontMenuListsTheFontsWhenItFirstComesOnScreen) {
+TEST_F(PreferencesLayout, FontMenuListsTheFontsWhenItFirstStaysOnScreenOrOpens) {
     Preferences* w = Preferences::Instance();
     const QStringList rows = QStringList{"Default"} + QFontDatabase::families();
     // Shown on the General panel, or hidden on the Entry panel: the menu is not
@@ -358,9 +358,15 @@ TEST_F(PreferencesLayout, FontMenuListsTheFontsWhenItFirstComesOnScreen) {
     EXPECT_EQ(w->FontMenu()->currentText(), rows.last());
     EXPECT_EQ(w->FontMenu()->count(), 1);
 
+    // Shown and hidden at once, as at start-up: still not listed.
+    w->show();
+    w->hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w->FontsListed());
+
     // On screen: "Default", then every installed font, the choice kept.
     w->show();
-    ASSERT_TRUE(w->FontsListed());
+    QTRY_VERIFY(w->FontsListed());
     QStringList listed;
     for (int i = 0; i < w->FontMenu()->count(); ++i)
         listed << w->FontMenu()->itemText(i);
@@ -369,6 +375,16 @@ TEST_F(PreferencesLayout, FontMenuListsTheFontsWhenItFirstComesOnScreen) {
     w->SetFontMenuRow(0);
     EXPECT_EQ(w->FontMenu()->currentText(), "Default");
     EXPECT_EQ(w->FontMenu()->count(), rows.size());
+}
+
+TEST_F(PreferencesLayout, FontMenuListsTheFontsWhenItOpens) {
+    Preferences* w = Preferences::Instance();
+    w->PreferencesPanel()->setCurrentIndex(Preferences::kPanelEntry);
+    ASSERT_FALSE(w->FontsListed());
+    w->FontMenu()->showPopup();
+    EXPECT_TRUE(w->FontsListed());
+    EXPECT_EQ(w->FontMenu()->count(), w->FontMenuRows().size());
+    w->FontMenu()->hidePopup();
 }
 
 TEST_F(PreferencesLayout, PathListStartsWithTheTwoRulesAndNoSelection) {

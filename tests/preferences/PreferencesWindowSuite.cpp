@@ -402,7 +402,7 @@ TEST_F(PreferencesWindowTest, StoredFontIsKeptBeforeTheMenuListsTheFonts) {
 
     // Listed on the Entry panel with the choice kept; a new choice is an edit.
     window->SetPanel("EntryToolButton");
-    ASSERT_TRUE(window->FontsListed());
+    QTRY_VERIFY(window->FontsListed());
     EXPECT_EQ(window->FontMenu()->currentText(), "Default");
     EXPECT_FALSE(SaveEnabled());
     window->FontMenu()->setCurrentIndex(1);
