@@ -36,6 +36,8 @@ void Prepare() {
     });
 }
 
-QString Root() { return Folder() ? Folder()->path() : QString(); }
+QString Root() {
+    return Folder() ? Folder()->path() : QString();
+}
 
 } // namespace TestEnvironment
