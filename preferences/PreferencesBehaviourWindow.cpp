@@ -3,9 +3,9 @@
 // and filling and saving the settings through the settings store.
 
 #include "app/App.h"
+#include "app/AppSettingsHost.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesPrompts.h"
-#include "preferences/PreferencesSettingsHost.h"
 #include "preferences/RuleEditor.h"
 #include "preferences/WindowState.h"
 #include "settings/FileHelpers.h"
@@ -173,7 +173,7 @@ bool Preferences::SavePreferences(bool reread) {
     class App* app = App();
     if (!app)
         return false;
-    PreferencesSettingsHost host;
+    AppSettingsHost host(*app);
     return SettingsStore::SavePreferences(*app, *this, host, reread);
 }
 

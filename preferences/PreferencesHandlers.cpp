@@ -7,7 +7,6 @@
 #include "app/MenuBar.h"
 #include "dataapi/RIRoroDIZ.h"
 #include "preferences/PreferencesPrompts.h"
-#include "preferences/PreferencesSettingsHost.h"
 #include "preferences/ServerActions.h"
 #include "preferences/WindowState.h"
 #include "settings/FileHelpers.h"
@@ -38,11 +37,17 @@ void WritePanelPrefs(bool inUse) {
                                inUse ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+// The application's message box over the window: OK (and Cancel); returns the
+// pressed button's caption.
+QString Ask(QWidget* parent, const QString& message, bool withCancel, const QString& icon) {
+    class App* app = App();
+    return app ? app->MyMsgBox(parent, message, withCancel, QString(), QStringLiteral("OK"),
+                               QStringLiteral("Cancel"), QString(), icon)
+               : QString();
+}
+
 void ShowError(QWidget* parent, const QString& message) {
-    PreferencesPrompts::Question question;
-    question.Message = message;
-    question.Icon = QStringLiteral("Caution");
-    PreferencesPrompts::Ask(parent, question);
+    Ask(parent, message, false, QStringLiteral("Caution"));
 }
 
 } // namespace
@@ -225,11 +230,8 @@ void Preferences::SaveButton_Action(int index) {
     QJsonValue keptAppBlogs;
     PreferencesBehaviour::SaveSteps steps;
     steps.ConfirmEndpointChange = [this] {
-        PreferencesPrompts::Question question;
-        question.Message = AppTexts::kEndPointChanged();
-        question.ShowCancel = true;
-        question.Icon = QStringLiteral("Caution");
-        return PreferencesPrompts::Ask(this, question) == QLatin1String("OK");
+        return Ask(this, AppTexts::kEndPointChanged(), true, QStringLiteral("Caution")) ==
+               QLatin1String("OK");
     };
     steps.ClearBlogLists = [&] {
         keptWindowBlogs = BlogsJSON;
@@ -334,10 +336,7 @@ void Preferences::AuthenticationButton_Action() {
         return;
     }
     // The token stays in the client; it is never shown.
-    PreferencesPrompts::Question note;
-    note.Message = AppTexts::kLabelAccessToken();
-    note.Icon = QStringLiteral("Note");
-    PreferencesPrompts::Ask(this, note);
+    Ask(this, AppTexts::kLabelAccessToken(), false, QStringLiteral("Note"));
 }
 
 void Preferences::ListBlogsButton_Action() {
@@ -442,11 +441,8 @@ void Preferences::DeleteButton_Action() {
     // Nothing selected, or the default rule: nothing to remove, nothing asked.
     if (row <= 0)
         return;
-    PreferencesPrompts::Question question;
-    question.Message = AppTexts::kConfirmDelete();
-    question.ShowCancel = true;
-    question.Icon = QStringLiteral("Caution");
-    if (PreferencesPrompts::Ask(this, question) != QLatin1String("OK"))
+    if (Ask(this, AppTexts::kConfirmDelete(), true, QStringLiteral("Caution")) !=
+        QLatin1String("OK"))
         return;
     Pathsbox()->removeRow(row);
     ChangeSettings();

@@ -1,6 +1,6 @@
 #include "preferences/RuleEditor.h"
 
-#include "preferences/PreferencesPrompts.h"
+#include "app/App.h"
 #include "texts/AppTexts.h"
 
 #include <QLabel>
@@ -125,10 +125,9 @@ void PathEditor::PathField_TextChange() {
 
 void PathEditor::OKButton_Action() {
     if (ExtensionsRefused(mExtensionsField->text(), IsDefaut)) {
-        PreferencesPrompts::Question question;
-        question.Message = AppTexts::kMessageExtensionInvalid();
-        question.Icon = QStringLiteral("Caution");
-        PreferencesPrompts::Ask(this, question);
+        if (class App* app = App())
+            app->MyMsgBox(this, AppTexts::kMessageExtensionInvalid(), false, QString(),
+                          QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
         return;
     }
     ButtonPressed = QStringLiteral("OK");

@@ -1,5 +1,6 @@
 #include "settings/RecentItems.h"
 
+#include "platform/DesktopScripts.h"
 #include "settings/FileHelpers.h"
 #include "settings/SettingsStore.h"
 
@@ -70,16 +71,6 @@ bool Earlier(const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
-// A link name for the document in the folder: its file name, numbered when
-// another entry already has it.
-QString NewLinkPath(const QString& folder, const QString& documentPath) {
-    const QString name = QFileInfo(documentPath).fileName();
-    QString path = folder + u'/' + name;
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
-        path = folder + u'/' + name + u' ' + QString::number(n);
-    return path;
-}
-
 } // namespace
 
 QString RecentCaptionFor(const QString& fileName) {
@@ -116,11 +107,10 @@ void SetRecentItem(const QString& documentPath) {
             listed = true;
         }
     }
-    if (!listed) {
-        const QString link = NewLinkPath(folder, document);
-        if (QFile::link(document, link))
-            SetLinkTime(link, now);
-    }
+    // Only live links are left in the folder, so a new link is named after the
+    // document, numbered past other documents' links of the same name.
+    if (!listed)
+        MakeAlias(document, folder);
 
     QList<Entry> entries = ListEntries(folder);
     if (entries.size() > kRecentItemsLimit) {

@@ -44,6 +44,12 @@ struct Shown {
     bool ShowCancel = false;
 };
 
+Shown ShownFrom(const MsgBoxRequest& request) {
+    return {request.Message, request.Explanation,
+            request.Caution ? QStringLiteral("Caution") : QStringLiteral("Note"),
+            request.ShowCancel};
+}
+
 QString ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -69,8 +75,8 @@ protected:
         ASSERT_NE(app, nullptr);
         QDir(SettingsStore::PreferencesFolder()).removeRecursively();
         WIndowMenu()->RemoveAll();
-        PreferencesPrompts::SetAsker([this](QWidget*, const PreferencesPrompts::Question& q) {
-            shown.append({q.Message, q.Detail, q.Icon, q.ShowCancel});
+        app->SetPromptSeam([this](const MsgBoxRequest& r) {
+            shown.append(ShownFrom(r));
             return answer;
         });
         PreferencesPrompts::SetBeeper([this] { ++beeps; });
@@ -92,7 +98,7 @@ protected:
             open->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PreferencesPrompts::SetAsker({});
+        app->SetPromptSeam({});
         PreferencesPrompts::SetBeeper({});
         Preferences::RuleEditorRunner() = nullptr;
     }
@@ -347,8 +353,8 @@ TEST_F(PreferencesWindowTest, SaveCalledOffByTheListWindowQuestionResetsNothing)
 
     // "OK" to the endpoint question, "Cancel" to closing the list.
     QStringList answers{"OK", "Cancel"};
-    PreferencesPrompts::SetAsker([&](QWidget*, const PreferencesPrompts::Question& q) {
-        shown.append({q.Message, q.Detail, q.Icon, q.ShowCancel});
+    app->SetPromptSeam([&](const MsgBoxRequest& r) {
+        shown.append(ShownFrom(r));
         return answers.isEmpty() ? QStringLiteral("OK") : answers.takeFirst();
     });
     window->SaveButton(0)->click();

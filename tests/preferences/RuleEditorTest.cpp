@@ -1,5 +1,6 @@
 #include "preferences/RuleEditor.h"
-#include "preferences/PreferencesPrompts.h"
+#include "app/App.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,13 +15,13 @@ namespace {
 class RuleEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PreferencesPrompts::SetAsker([this](QWidget*, const PreferencesPrompts::Question& q) {
-            messages << q.Message;
+        App()->SetPromptSeam([this](const MsgBoxRequest& r) {
+            messages << r.Message;
             return QStringLiteral("OK");
         });
         editor = std::make_unique<PathEditor>();
     }
-    void TearDown() override { PreferencesPrompts::SetAsker({}); }
+    void TearDown() override { App()->SetPromptSeam({}); }
 
     QStringList messages;
     std::unique_ptr<PathEditor> editor;
@@ -104,4 +105,13 @@ TEST_F(RuleEditorTest, CancelLeavesCancelAndOneEditorAtATime) {
     EXPECT_EQ(fresh->ButtonPressed, "Cancel");
     EXPECT_FALSE(fresh->IsDefaut);
     EXPECT_FALSE(fresh->LabelField()->isReadOnly());
+}
+
+// The editor's messages are the application's message box: the suite runs
+// with VORN's own App object.
+int main(int argc, char** argv) {
+    TestEnvironment::Prepare();
+    class App app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
