@@ -229,8 +229,16 @@ private:
     const SettingsWindowControls& w;
 };
 
+// The words a radio group or pop-up menu stores, by member or row; the save
+// and the window's fill use the same lists.
 const QStringList kDims = {QStringLiteral("width"), QStringLiteral("height"),
                            QStringLiteral("auto")};
+const QStringList kCaptureModes = {QStringLiteral("selection"), QStringLiteral("object"),
+                                   QStringLiteral("fullscreen")};
+const QStringList kSaveFileExtensions = {QStringLiteral(".json"), QStringLiteral(".md")};
+const QStringList kDeployTextFormats = {QStringLiteral("Markdown"), QStringLiteral("HTML")};
+const QStringList kDefaultStatuses = {QStringLiteral("Draft"), QStringLiteral("Publish"),
+                                      QStringLiteral("Future")};
 
 } // namespace
 
@@ -531,10 +539,7 @@ bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& ho
     m.insert(QStringLiteral("ThumbnailSize"), c.Text(QStringLiteral("ThumbnailSizeField")));
     m.insert(QStringLiteral("ThumbnailDim"), c.Word(QStringLiteral("ThumbnailRB"), kDims));
     m.insert(QStringLiteral("CaptureFormat"), c.RowText(QStringLiteral("FormatMenu")));
-    m.insert(QStringLiteral("CaptureMode"),
-             c.Word(QStringLiteral("CaptureModeRB"),
-                    {QStringLiteral("selection"), QStringLiteral("object"),
-                     QStringLiteral("fullscreen")}));
+    m.insert(QStringLiteral("CaptureMode"), c.Word(QStringLiteral("CaptureModeRB"), kCaptureModes));
     m.insert(QStringLiteral("CaptureBasename"), c.Text(QStringLiteral("CaptureBasenameField")));
     m.insert(QStringLiteral("CaptureAddTS"), c.Flag(QStringLiteral("CaptureAddTSCB")));
     m.insert(QStringLiteral("AdminCGI"), c.Text(QStringLiteral("AdminCGIField")));
@@ -552,15 +557,11 @@ bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& ho
     m.insert(QStringLiteral("UploadWithEntry"), c.Flag(QStringLiteral("UploadWithEntryCB")));
     m.insert(QStringLiteral("TextFormat"), c.RowText(QStringLiteral("TextFormatMenu")));
     m.insert(QStringLiteral("SaveFileExtension"),
-             c.ByIndex(QStringLiteral("SaveFileExtensionMenu"),
-                       {QStringLiteral(".json"), QStringLiteral(".md")}));
+             c.ByIndex(QStringLiteral("SaveFileExtensionMenu"), kSaveFileExtensions));
     m.insert(QStringLiteral("DeployTextFormat"),
-             c.Word(QStringLiteral("DeployTextFormatRB"),
-                    {QStringLiteral("Markdown"), QStringLiteral("HTML")}));
-    m.insert(
-        QStringLiteral("DefaultStatus"),
-        c.ByIndex(QStringLiteral("DefaultStatusMenu"),
-                  {QStringLiteral("Draft"), QStringLiteral("Publish"), QStringLiteral("Future")}));
+             c.Word(QStringLiteral("DeployTextFormatRB"), kDeployTextFormats));
+    m.insert(QStringLiteral("DefaultStatus"),
+             c.ByIndex(QStringLiteral("DefaultStatusMenu"), kDefaultStatuses));
     m.insert(QStringLiteral("FontName"), fontName);
     m.insert(QStringLiteral("FontSize"), fontSize);
     m.insert(QStringLiteral("CreateNewEntry"), c.Flag(QStringLiteral("NewEntryCB")));
@@ -681,9 +682,7 @@ void ReadPreferencesIntoWindow(const AppSettings& s, SettingsWindowControls& w) 
     flag("normalizeOrientationCB", s.normalizeOrientation);
     text("CaptureBasenameField", s.CaptureBasename);
     flag("CaptureAddTSCB", s.CaptureAddTS);
-    word("CaptureModeRB", s.CaptureMode,
-         {QStringLiteral("selection"), QStringLiteral("object"), QStringLiteral("fullscreen")},
-         true);
+    word("CaptureModeRB", s.CaptureMode, kCaptureModes, true);
     flag("HTMLToMarkdownCB", s.HTMLToMarkdown);
 
     if (IsNil(s.ItemsJSON))
@@ -715,14 +714,11 @@ void ReadPreferencesIntoWindow(const AppSettings& s, SettingsWindowControls& w) 
     flag("PDFThumbnailSquareCB", s.PDFThumbnailSquare);
     word("PDFThumbnailRB", s.PDFThumbnailDim, kDims, true);
     text("TemplateArea", s.EntryTemplate);
-    word("SaveFileExtensionMenu", s.SaveFileExtension,
-         {QStringLiteral(".json"), QStringLiteral(".md")}, false);
+    word("SaveFileExtensionMenu", s.SaveFileExtension, kSaveFileExtensions, false);
     flag("UploadWithEntryCB", s.UploadWithEntry);
     rowText("TextFormatMenu", s.TextFormat);
-    word("DefaultStatusMenu", s.DefaultStatus,
-         {QStringLiteral("Draft"), QStringLiteral("Publish"), QStringLiteral("Future")}, false);
-    word("DeployTextFormatRB", s.DeployTextFormat,
-         {QStringLiteral("Markdown"), QStringLiteral("HTML")}, true);
+    word("DefaultStatusMenu", s.DefaultStatus, kDefaultStatuses, false);
+    word("DeployTextFormatRB", s.DeployTextFormat, kDeployTextFormats, true);
     w.SetListIndex(QStringLiteral("FontMenu"), 0);
     rowText("FontMenu", s.FontName);
     if (!SameText(s.FontSize, "Default"))
