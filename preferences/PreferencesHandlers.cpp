@@ -250,13 +250,7 @@ void Preferences::SaveButton_Action(int index) {
         for (QWidget* editor : app->ListedEditors())
             app->EntryPoints.MarkEditorUndeployable(editor);
     };
-    steps.ShowBlogsPanel = [this] {
-        PreferencesPanel()->setCurrentIndex(kPanelBlogs);
-        if (QAction* button = AppPreferencesToolbar()->Item(QStringLiteral("BlogsToolButton"))) {
-            button->setChecked(true);
-            setWindowTitle(button->text());
-        }
-    };
+    steps.ShowBlogsPanel = [this] { ShowPanel(kPanelBlogs); };
     PreferencesBehaviour::Save(index, EndpointField()->text(), app->Endpoint, steps, mChanges);
     SetSaveButtonsEnabled(mChanges.SaveEnabled());
 }
