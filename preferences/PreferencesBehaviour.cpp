@@ -1,6 +1,7 @@
 #include "preferences/PreferencesBehaviour.h"
 
 #include "preferences/PreferencesPrompts.h"
+#include "settings/SettingsStore.h"
 
 namespace PreferencesBehaviour {
 
@@ -13,13 +14,9 @@ void ChangeTracker::Saved() {
     mEnabled = false;
 }
 
-bool EndpointChanged(const QString& fieldEndpoint, const QString& savedEndpoint) {
-    return fieldEndpoint.compare(savedEndpoint, Qt::CaseInsensitive) != 0;
-}
-
 SaveOutcome Save(int member, const QString& fieldEndpoint, const QString& savedEndpoint,
                  const SaveSteps& steps, ChangeTracker& tracker) {
-    const bool changed = EndpointChanged(fieldEndpoint, savedEndpoint);
+    const bool changed = SettingsStore::EndpointChanged(fieldEndpoint, savedEndpoint);
     if (changed && !savedEndpoint.isEmpty()) {
         PreferencesPrompts::Beep();
         if (!steps.ConfirmEndpointChange || !steps.ConfirmEndpointChange())

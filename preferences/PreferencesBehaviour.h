@@ -22,9 +22,6 @@ private:
     bool mEnabled = false;
 };
 
-// The endpoint in the field differs from the saved one (letter case does not count).
-bool EndpointChanged(const QString& fieldEndpoint, const QString& savedEndpoint);
-
 // The steps of a save that touch the rest of the program, supplied by the window.
 struct SaveSteps {
     // The question before a changed endpoint replaces a saved one; true for "OK".

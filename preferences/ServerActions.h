@@ -9,8 +9,7 @@
 
 // What the settings window asks of the server and of the admin script, without
 // the window: the connection test's preconditions, the complete blog list, the
-// blog menu's rows, the og:image field stored per blog, and the admin-screen
-// addresses.
+// blog menu's rows and the admin-screen addresses.
 namespace ServerActions {
 
 // The connection test needs a saved endpoint, user name and password.

@@ -423,9 +423,13 @@ ReadResult ReadPreferences(AppSettings& s, SettingsHost& host) {
     }
 }
 
+bool EndpointChanged(const QString& fieldEndpoint, const QString& savedEndpoint) {
+    return !SameText(fieldEndpoint, savedEndpoint);
+}
+
 bool CheckEndpointChange(const AppSettings& s, const SettingsWindowControls& window,
                          SettingsHost& host) {
-    if (SameText(window.ControlText(QStringLiteral("EndpointField")), s.Endpoint))
+    if (!EndpointChanged(window.ControlText(QStringLiteral("EndpointField")), s.Endpoint))
         return true;
     auto ask = [&](MsgParent parent) {
         MsgRequest request;

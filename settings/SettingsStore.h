@@ -62,8 +62,12 @@ bool SavePreferences(AppSettings& settings, SettingsWindowControls& window, Sett
 // stops where it failed).
 void ReadPreferencesIntoWindow(const AppSettings& settings, SettingsWindowControls& window);
 
+// The endpoint in the field differs from the saved one (letter case does not
+// count). Every step of a save that depends on a changed endpoint asks this.
+bool EndpointChanged(const QString& fieldEndpoint, const QString& savedEndpoint);
+
 // The steps a save runs on other windows.
-// CheckEndpointChange: when the endpoint field differs (ignoring case) from
+// CheckEndpointChange: when the endpoint field differs (EndpointChanged) from
 // settings.Endpoint, asks before closing the entry list and then the asset
 // manager; false (after a beep) when the user cancels.
 bool CheckEndpointChange(const AppSettings& settings, const SettingsWindowControls& window,
