@@ -5,7 +5,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 
 #include <climits>
@@ -65,10 +64,7 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
         QObject::connect(reply, &QNetworkReply::uploadProgress, &idle, restart);
         QObject::connect(reply, &QNetworkReply::downloadProgress, &idle, restart);
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &idle, restart);
-        QObject::connect(&idle, &QTimer::timeout, reply, [&] {
-            result.TimedOut = true;
-            reply->abort();
-        });
+        QObject::connect(&idle, &QTimer::timeout, reply, &QNetworkReply::abort);
         idle.start();
     }
     if (!reply->isFinished())
@@ -77,9 +73,6 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
 
     if (reply->isOpen() && !request.DiscardBody)
         result.Body += reply->readAll();
-    if (reply->error() == QNetworkReply::OperationCanceledError ||
-        reply->error() == QNetworkReply::TimeoutError)
-        result.TimedOut = true;
     result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->disconnect();
     delete reply;

@@ -28,7 +28,6 @@ struct HttpExchangeRequest {
 struct HttpExchangeResult {
     QByteArray Body; // what arrived, also after a time-out; empty on failure
     int Status = 0;  // 0 when no reply came
-    bool TimedOut = false;
 };
 
 HttpExchangeResult HttpExchange(HttpExchangeRequest request);

@@ -1,6 +1,7 @@
 #include "dataapi/JsonText.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QVariant>
 
 #include <cmath>
@@ -119,8 +120,4 @@ QByteArray JSONText(const QJsonValue& value) {
     QString out;
     Write(value, out);
     return out.toUtf8();
-}
-
-QByteArray JSONText(const QJsonObject& object) {
-    return JSONText(QJsonValue(object));
 }

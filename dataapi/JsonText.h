@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QJsonValue>
 
 // The compact JSON text that the Data API client sends (entry and asset
@@ -9,4 +8,3 @@
 // invisible and line-separating characters written as \u escapes, whole
 // numbers in plain decimal and other numbers without an exponent.
 QByteArray JSONText(const QJsonValue& value);
-QByteArray JSONText(const QJsonObject& object);

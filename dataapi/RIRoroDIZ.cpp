@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -34,10 +33,6 @@ QString WithLeadingSlash(const QString& path) {
     return path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
 }
 
-QUrl RequestUrl(const QString& text) {
-    return QUrl(text, QUrl::TolerantMode);
-}
-
 // A query that is the plain decimal text of a number: "125" but not "0125",
 // "+125", " 125" or "125a".
 bool IsIdQuery(const QString& query) {
@@ -46,20 +41,13 @@ bool IsIdQuery(const QString& query) {
     return ok && QString::number(number) == query;
 }
 
+// A text as it is, null as empty text, anything else as its JSON text.
 QString ValueText(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String:
+    if (value.isString())
         return value.toString();
-    case QJsonValue::Double:
-        return QString::fromUtf8(JSONText(value));
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
+    if (value.isNull() || value.isUndefined())
         return {};
-    default:
-        return QString::fromUtf8(JSONText(value));
-    }
+    return QString::fromUtf8(JSONText(value));
 }
 
 QByteArray WithoutLineBreaks(const QString& text) {
@@ -151,7 +139,7 @@ QJsonObject RIRoroDIZ::toJSONItem(const QByteArray& text) {
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     // A reply that only looks like JSON (a proxy's HTML error page, a body cut
     // by a time-out) is no reply the caller can use: it counts as unknown.
-    if (text.isEmpty() || parseError.error != QJsonParseError::NoError || !document.isObject()) {
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         return RecordUnknownError();
     }
     const QJsonObject reply = document.object();
@@ -216,7 +204,7 @@ QString RIRoroDIZ::GetToken() {
 QByteArray RIRoroDIZ::SendForm(const QString& url, const FormFields& fields, const QString* token,
                                int timeoutSeconds) {
     HttpExchangeRequest request;
-    request.Url = RequestUrl(url);
+    request.Url = QUrl(url);
     request.Method = "POST";
     if (token)
         request.Headers.append(AuthorizationHeader(*token));
@@ -235,7 +223,7 @@ QJsonObject RIRoroDIZ::GetAt(const QString& base, const QString& path, bool auth
         token = GetToken();
     InitRequest();
     HttpExchangeRequest request;
-    request.Url = RequestUrl(base + WithLeadingSlash(path));
+    request.Url = QUrl(base + WithLeadingSlash(path));
     if (auth)
         request.Headers.append(AuthorizationHeader(token));
     request.TimeoutSeconds = GetTimeout;
@@ -453,12 +441,7 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
     QByteArray smallContent;
     const bool streamed = file->size() > 0 && !file->isSequential();
     if (!streamed) {
-        while (true) {
-            const QByteArray piece = file->read(1024);
-            if (piece.isEmpty())
-                break;
-            smallContent += piece;
-        }
+        smallContent = file->readAll();
         if (file->error() != QFileDevice::NoError)
             return std::nullopt;
     }
@@ -531,7 +514,7 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
     }
 
     HttpExchangeRequest request;
-    request.Url = RequestUrl(url);
+    request.Url = QUrl(url);
     request.Method = "POST";
     request.Headers.append(AuthorizationHeader(token));
     request.Headers.append(
@@ -549,7 +532,7 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
             failed = !parsed.contains(QStringLiteral("url"));
             if (!failed) {
                 HttpExchangeRequest check;
-                check.Url = RequestUrl(parsed.value(QStringLiteral("url")).toString());
+                check.Url = QUrl(parsed.value(QStringLiteral("url")).toString());
                 check.TimeoutSeconds = GetTimeout;
                 check.DiscardBody = true;
                 failed = HttpExchange(std::move(check)).Status != 200;

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -277,17 +276,18 @@ public:
         Server = nullptr;
     }
 
+    qint64 CurrentReadRate() const {
+        QMutexLocker locker(&Lock);
+        return ReadRate;
+    }
+
     void Accept(QTcpSocket* socket) {
         socket->setParent(this);
         auto* state = new Connection;
         auto* pump = new QTimer(socket);
         connect(socket, &QObject::destroyed, this, [state] { delete state; });
         auto readSome = [this, socket, state, pump] {
-            qint64 rate;
-            {
-                QMutexLocker locker(&Lock);
-                rate = ReadRate;
-            }
+            const qint64 rate = CurrentReadRate();
             if (rate > 0) {
                 if (!pump->isActive()) {
                     pump->start(20);
@@ -302,16 +302,10 @@ public:
             TryHandle(socket, state);
         };
         connect(pump, &QTimer::timeout, socket, [state, readSome, this] {
-            qint64 rate;
-            {
-                QMutexLocker locker(&Lock);
-                rate = ReadRate;
-            }
-            state->Allowance = rate / 50;
+            state->Allowance = CurrentReadRate() / 50;
             readSome();
         });
-        QMutexLocker locker(&Lock);
-        if (ReadRate > 0) {
+        if (CurrentReadRate() > 0) {
             socket->setReadBufferSize(64 * 1024);
             socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
         }
@@ -615,8 +609,7 @@ public:
 
     QJsonObject EntryOut(const QJsonObject& stored, int version, bool render) const {
         QJsonObject out = stored;
-        const int site =
-            stored.value(QStringLiteral("blog")).toObject().value(QStringLiteral("id")).toInt();
+        const int site = SiteOf(stored);
         out.insert(QStringLiteral("blog"),
                    QJsonObject{{QStringLiteral("id"), IdOut(site, version)}});
         const int author =
@@ -669,6 +662,20 @@ public:
         }
     }
 
+    // The "entry" field of a write, when it holds a JSON object.
+    static std::optional<QJsonObject> EntryInput(const Request& request) {
+        QJsonParseError error{};
+        const QJsonDocument input =
+            QJsonDocument::fromJson(request.Field(QStringLiteral("entry")).toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !input.isObject())
+            return std::nullopt;
+        return input.object();
+    }
+
+    static int SiteOf(const QJsonObject& entry) {
+        return entry.value(QStringLiteral("blog")).toObject().value(QStringLiteral("id")).toInt();
+    }
+
     Reply EntryEndpoint(const Request& request, const QString& method, const Site& site,
                         const QStringList& path, int version, std::optional<int> user) {
         const bool render = !Truthy(request.Query(QStringLiteral("noTextFilter")));
@@ -681,10 +688,7 @@ public:
                 for (auto it = Entries.constEnd(); it != Entries.constBegin();) {
                     --it;
                     const QJsonObject& entry = it.value();
-                    if (entry.value(QStringLiteral("blog"))
-                            .toObject()
-                            .value(QStringLiteral("id"))
-                            .toInt() != site.Id)
+                    if (SiteOf(entry) != site.Id)
                         continue;
                     if (!status.isEmpty() &&
                         entry.value(QStringLiteral("status")).toString() != status)
@@ -703,14 +707,12 @@ public:
             }
             if (method != QLatin1String("POST"))
                 return ErrorReply(404, QStringLiteral("Unknown endpoint"));
-            QJsonParseError error{};
-            const QJsonDocument input =
-                QJsonDocument::fromJson(request.Field(QStringLiteral("entry")).toUtf8(), &error);
-            if (error.error != QJsonParseError::NoError || !input.isObject())
+            const std::optional<QJsonObject> input = EntryInput(request);
+            if (!input)
                 return ErrorReply(400, QStringLiteral("A resource \"entry\" is required."));
             const int id = NextId++;
             QJsonObject stored = NewEntryObject(id, site, *user);
-            ApplyEntryFields(stored, input.object(), version, site.Id);
+            ApplyEntryFields(stored, *input, version, site.Id);
             Entries.insert(id, stored);
             RecordNote(id, request);
             return JsonReply(EntryOut(stored, version, false));
@@ -719,19 +721,15 @@ public:
             return ErrorReply(404, QStringLiteral("Unknown endpoint"));
         const int id = path[3].toInt();
         auto it = Entries.find(id);
-        if (it == Entries.end() || QString::number(id) != path[3] ||
-            it->value(QStringLiteral("blog")).toObject().value(QStringLiteral("id")).toInt() !=
-                site.Id)
+        if (it == Entries.end() || QString::number(id) != path[3] || SiteOf(*it) != site.Id)
             return ErrorReply(404, QStringLiteral("Entry not found"));
         if (method == QLatin1String("GET"))
             return JsonReply(Filtered(EntryOut(*it, version, render), request));
         if (method == QLatin1String("PUT")) {
-            QJsonParseError error{};
-            const QJsonDocument input =
-                QJsonDocument::fromJson(request.Field(QStringLiteral("entry")).toUtf8(), &error);
-            if (error.error != QJsonParseError::NoError || !input.isObject())
+            const std::optional<QJsonObject> input = EntryInput(request);
+            if (!input)
                 return ErrorReply(400, QStringLiteral("A resource \"entry\" is required."));
-            ApplyEntryFields(*it, input.object(), version, site.Id);
+            ApplyEntryFields(*it, *input, version, site.Id);
             it->insert(QStringLiteral("modifiedDate"), Now());
             RecordNote(id, request);
             return JsonReply(EntryOut(*it, version, false));
@@ -862,8 +860,7 @@ public:
         if (method == QLatin1String("GET"))
             return JsonReply(AssetOut(*it, version));
         if (method == QLatin1String("PUT")) {
-            const QJsonObject input =
-                QJsonDocument::fromJson(request.Field(QStringLiteral("asset")).toUtf8()).object();
+            const QJsonObject input = request.Json(QStringLiteral("asset"));
             if (input.contains(QStringLiteral("label")))
                 it->Label = input.value(QStringLiteral("label")).toString();
             if (input.contains(QStringLiteral("description")))
@@ -936,8 +933,7 @@ public:
     Reply ServeFile(const Request& request) {
         if (request.Method == "GET") {
             for (const Asset& asset : AssetStore) {
-                if (QString::fromUtf8(QByteArray::fromPercentEncoding(
-                        QUrl(asset.Url).path(QUrl::FullyEncoded).toUtf8())) != request.Path)
+                if (QUrl(asset.Url).path(QUrl::FullyDecoded) != request.Path)
                     continue;
                 if (FileFetchFailures > 0) {
                     --FileFetchFailures;
