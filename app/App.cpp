@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -33,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 namespace {
 
@@ -47,18 +47,25 @@ bool IsFalse(const QString& text) {
     return text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
 }
 
+// The caption a message box shows for its cancel button: "Cancel" (in any
+// case) is the localized text.
+QString ShownCancelCaption(const QString& caption) {
+    return caption.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0
+               ? AppTexts::kButtonCancel()
+               : caption;
+}
+
+// Calls an operation's entry point, or gives the empty result while it is not filled.
+template <typename Result, typename Function, typename... Args>
+Result Call(const Function& function, Args&&... args) {
+    return function ? function(std::forward<Args>(args)...) : Result();
+}
+
 // The whole-number value of a text that begins with a number (0 otherwise),
 // kept within the range of an int.
 int IntegerValue(const QString& text) {
     const double value = std::trunc(SettingsStore::NumericValue(text));
     return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
-
-// Shows a window and brings it to the front.
-void BringForward(QWidget* window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
 }
 
 } // namespace
@@ -155,8 +162,17 @@ void App::AddApplicationMenuHandlers() {
                    MenuHandler([this](int index) { return _MenuWindowProperties_Action(index); }));
 }
 
-QString App::PanelPrefsPath() const {
-    return GetPreferencesFile(kPanelPrefs);
+QString App::ReadPanelPrefs() const {
+    try {
+        return ReadFromFile(GetPreferencesFile(kPanelPrefs));
+    } catch (const SettingsStore::SettingsError&) {
+        return QString(); // unreadable: as if there were none
+    }
+}
+
+void App::WritePanelPrefs(bool inUse) {
+    WriteToFile(GetPreferencesFile(kPanelPrefs),
+                inUse ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void App::Event_Open() {
@@ -185,10 +201,10 @@ void App::Event_Open() {
     mMonitoringTimer->start();
     if (EntryPoints.CreateWatcher)
         EntryPoints.CreateWatcher();
-    if (IsFalse(ReadFromFile(PanelPrefsPath()))) {
+    if (IsFalse(ReadPanelPrefs())) {
         if (QWidget* window = SettingsWindow())
             window->hide();
-        WriteToFile(PanelPrefsPath(), QStringLiteral("false"));
+        WritePanelPrefs(false);
         PanelVisible = false;
     }
 }
@@ -202,7 +218,7 @@ void App::MonitoringTimer_Action() {
     if (!AppOpenDocument) {
         if (IsTrue(CreateNewEntry)) {
             NewEntry(false);
-        } else if (IsTrue(ReadFromFile(PanelPrefsPath()))) {
+        } else if (IsTrue(ReadPanelPrefs())) {
             ShowSettingsWindowInUse();
         }
     }
@@ -216,7 +232,7 @@ void App::MonitoringTimer_Action() {
 }
 
 QWidget* App::SettingsWindow() {
-    return EntryPoints.PreferencesInstance ? EntryPoints.PreferencesInstance() : nullptr;
+    return Call<QWidget*>(EntryPoints.PreferencesInstance);
 }
 
 QWidget* App::FrontVisibleWindow() const {
@@ -247,7 +263,6 @@ void App::Event_OpenDocument(const QString& path) {
 }
 
 void App::SetSingleInstance(SingleInstance* instance) {
-    mSingleInstance = instance;
     connect(instance, &SingleInstance::FilesReceived, this, &App::OpenHandedOverFiles);
     connect(instance, &SingleInstance::ReopenRequested, this, [this] {
         Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp"));
@@ -336,10 +351,15 @@ void App::AddMenuHandler(QWidget* window, const QString& name, MenuHandler handl
         mAppHandlers.insert(key, std::move(handler));
         return;
     }
+    BindingsFor(window).Handlers.insert(key, std::move(handler));
+}
+
+App::WindowBindings& App::BindingsFor(QWidget* window) {
+    // A window's bindings go with the window.
     if (!mWindowBindings.contains(window))
         connect(window, &QObject::destroyed, this,
                 [this, window] { mWindowBindings.remove(window); });
-    mWindowBindings[window].Handlers.insert(key, std::move(handler));
+    return mWindowBindings[window];
 }
 
 void App::AddMenuHandler(QWidget* window, const QString& name, std::function<bool()> handler) {
@@ -350,10 +370,7 @@ void App::AddMenuHandler(QWidget* window, const QString& name, std::function<boo
 void App::SetEnableMenuItemsHandler(QWidget* window, std::function<void()> handler) {
     if (!window)
         return;
-    if (!mWindowBindings.contains(window))
-        connect(window, &QObject::destroyed, this,
-                [this, window] { mWindowBindings.remove(window); });
-    mWindowBindings[window].Enabler = std::move(handler);
+    BindingsFor(window).Enabler = std::move(handler);
 }
 
 namespace {
@@ -363,22 +380,7 @@ bool StandardEditCommand(const QString& key) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return false;
-    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
-        if (key == QLatin1String("editcut"))
-            line->cut();
-        else if (key == QLatin1String("editcopy"))
-            line->copy();
-        else if (key == QLatin1String("editpaste"))
-            line->paste();
-        else if (key == QLatin1String("editclear"))
-            line->del();
-        else if (key == QLatin1String("editselectall"))
-            line->selectAll();
-        else
-            return false;
-        return true;
-    }
-    auto text = [&](auto* edit) {
+    auto act = [&](auto* edit) {
         if (key == QLatin1String("editcut"))
             edit->cut();
         else if (key == QLatin1String("editcopy"))
@@ -386,19 +388,25 @@ bool StandardEditCommand(const QString& key) {
         else if (key == QLatin1String("editpaste"))
             edit->paste();
         else if (key == QLatin1String("editclear")) {
-            QTextCursor cursor = edit->textCursor();
-            cursor.removeSelectedText();
-            edit->setTextCursor(cursor);
+            if constexpr (std::is_same_v<decltype(edit), QLineEdit*>) {
+                edit->del(); // the selection, else the character after the cursor
+            } else {
+                QTextCursor cursor = edit->textCursor();
+                cursor.removeSelectedText();
+                edit->setTextCursor(cursor);
+            }
         } else if (key == QLatin1String("editselectall"))
             edit->selectAll();
         else
             return false;
         return true;
     };
+    if (auto* edit = qobject_cast<QLineEdit*>(focus))
+        return act(edit);
     if (auto* edit = qobject_cast<QTextEdit*>(focus))
-        return text(edit);
+        return act(edit);
     if (auto* edit = qobject_cast<QPlainTextEdit*>(focus))
-        return text(edit);
+        return act(edit);
     // Other controls (the web view) take the standard keys.
     QKeySequence::StandardKey standard;
     if (key == QLatin1String("editcut"))
@@ -542,7 +550,7 @@ bool App::_AppPreferences_Action() {
         window->update();
     }
     PanelVisible = true;
-    WriteToFile(PanelPrefsPath(), QStringLiteral("true"));
+    WritePanelPrefs(true);
     return true;
 }
 
@@ -639,12 +647,9 @@ bool App::_MenuWindowProperties_Action(int index) {
 void App::CloseAppProps() {
     InPropsClosing = true;
     try {
-        for (auto it = PropWindows.constBegin(); it != PropWindows.constEnd(); ++it) {
-            const quintptr handle = it.value();
-            for (QWidget* window : WindowList())
-                if (WindowHandle(window) == handle)
-                    window->close();
-        }
+        for (auto it = PropWindows.constBegin(); it != PropWindows.constEnd(); ++it)
+            if (QWidget* window = WindowFromHandle(it.value()))
+                window->close();
     } catch (...) {
         return;
     }
@@ -666,29 +671,14 @@ WindowRole App::RoleOf(const QWidget* window) const {
     return mRoles.value(window, WindowRole::Other);
 }
 
-bool App::IsAppWindow(const QWidget* widget) const {
-    if (!widget || !widget->isWindow() || qobject_cast<const QMenu*>(widget))
-        return false;
-    switch (widget->windowType()) {
-    case Qt::Popup:
-    case Qt::ToolTip:
-    case Qt::Desktop:
-    case Qt::SplashScreen:
-    case Qt::SubWindow:
-        return false;
-    default:
-        return true;
-    }
-}
-
 QList<QWidget*> App::WindowList() const {
     QList<QWidget*> list;
     for (const QPointer<QWidget>& window : mFrontOrder)
-        if (window && IsAppWindow(window) && !list.contains(window.data()))
+        if (window && IsOrdinaryWindow(window) && !list.contains(window.data()))
             list.append(window.data());
     const QWidgetList all = topLevelWidgets();
     for (QWidget* window : all)
-        if (IsAppWindow(window) && !list.contains(window))
+        if (IsOrdinaryWindow(window) && !list.contains(window))
             list.append(window);
     return list;
 }
@@ -776,6 +766,24 @@ QString App::MyMsgBox(QWidget* parent, const QString& message, bool withCancel,
                       const QString& explanation, const QString& actionCaption,
                       const QString& cancelCaption, const QString& alternateCaption,
                       const QString& icon) {
+    switch (MyMsgBoxButton(parent, message, withCancel, explanation, actionCaption, cancelCaption,
+                           alternateCaption, icon)) {
+    case MsgBoxButton::Action:
+        return actionCaption;
+    case MsgBoxButton::Cancel:
+        return ShownCancelCaption(cancelCaption);
+    case MsgBoxButton::Alternate:
+        return alternateCaption;
+    case MsgBoxButton::None:
+        break;
+    }
+    return QString();
+}
+
+MsgBoxButton App::MyMsgBoxButton(QWidget* parent, const QString& message, bool withCancel,
+                                 const QString& explanation, const QString& actionCaption,
+                                 const QString& cancelCaption, const QString& alternateCaption,
+                                 const QString& icon) {
     MsgBoxRequest request;
     request.Parent = parent;
     request.Message = message;
@@ -784,10 +792,7 @@ QString App::MyMsgBox(QWidget* parent, const QString& message, bool withCancel,
     request.ActionCaption = actionCaption;
     request.ShowCancel = withCancel;
     if (withCancel)
-        request.CancelCaption =
-            cancelCaption.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0
-                ? kButtonCancel()
-                : cancelCaption;
+        request.CancelCaption = ShownCancelCaption(cancelCaption);
     request.ShowAlternate = !alternateCaption.isEmpty();
     request.AlternateCaption = alternateCaption;
 
@@ -796,12 +801,12 @@ QString App::MyMsgBox(QWidget* parent, const QString& message, bool withCancel,
         // the same order as the buttons of a real dialog.
         const QString pressed = mPromptSeam(request);
         if (pressed == request.ActionCaption)
-            return request.ActionCaption;
+            return MsgBoxButton::Action;
         if (request.ShowCancel && pressed == request.CancelCaption)
-            return request.CancelCaption;
+            return MsgBoxButton::Cancel;
         if (request.ShowAlternate && pressed == request.AlternateCaption)
-            return request.AlternateCaption;
-        return QString();
+            return MsgBoxButton::Alternate;
+        return MsgBoxButton::None;
     }
 
     QMessageBox box(parent);
@@ -825,12 +830,12 @@ QString App::MyMsgBox(QWidget* parent, const QString& message, bool withCancel,
     // accelerator marks to the captions.
     QAbstractButton* pressed = box.clickedButton();
     if (pressed && pressed == action)
-        return request.ActionCaption;
+        return MsgBoxButton::Action;
     if (pressed && pressed == cancel)
-        return request.CancelCaption;
+        return MsgBoxButton::Cancel;
     if (pressed && pressed == alternate)
-        return request.AlternateCaption;
-    return QString();
+        return MsgBoxButton::Alternate;
+    return MsgBoxButton::None;
 }
 
 QString App::Translate(const QString& text, const QString& value1, const QString& value2,
@@ -882,7 +887,7 @@ bool App::Event_UnhandledException() {
     try {
         QWidget* parent = ActiveWIndow.data();
         // A window that was closed (destroyed or only hidden) is gone for the user.
-        if (parent && (!IsAppWindow(parent) || !parent->isVisible()))
+        if (parent && (!IsOrdinaryWindow(parent) || !parent->isVisible()))
             parent = nullptr;
         if (!parent) {
             for (QWidget* window : WindowList()) {
@@ -920,7 +925,7 @@ bool App::notify(QObject* receiver, QEvent* event) {
         case QEvent::WindowActivate:
             if (receiver->isWidgetType()) {
                 auto* widget = static_cast<QWidget*>(receiver);
-                if (IsAppWindow(widget)) {
+                if (IsOrdinaryWindow(widget)) {
                     NoteWindowInFront(widget);
                     if (ReportFirstWindow && !mFirstWindowReported && event->type() == QEvent::Show)
                         // Windows that are shown and hidden at once (service
@@ -940,7 +945,7 @@ bool App::notify(QObject* receiver, QEvent* event) {
         }
         const bool result = QApplication::notify(receiver, event);
         if (event->type() == QEvent::Close && event->isAccepted() && receiver->isWidgetType() &&
-            IsAppWindow(static_cast<QWidget*>(receiver)) && mStartupDone &&
+            IsOrdinaryWindow(static_cast<QWidget*>(receiver)) && mStartupDone &&
             !mLastWindowCheckQueued) {
             mLastWindowCheckQueued = true;
             QTimer::singleShot(0, this, &App::CheckLastWindowClosed);
@@ -1016,20 +1021,12 @@ QString App::GetOGImageBasename(const QString& endpoint, int blogID) const {
 }
 
 QWidget* App::NewEntry(bool forDocument) {
-    return EntryPoints.NewEntry ? EntryPoints.NewEntry(forDocument) : nullptr;
+    return Call<QWidget*>(EntryPoints.NewEntry, forDocument);
 }
 
 QStringList App::GetTitleBody(const QString& text, bool withBody) const {
-    return EntryPoints.GetTitleBody ? EntryPoints.GetTitleBody(text, withBody) : QStringList();
+    return Call<QStringList>(EntryPoints.GetTitleBody, text, withBody);
 }
-
-namespace {
-// Calls an operation's entry point, or gives the empty result while it is not filled.
-template <typename Result, typename Function, typename... Args>
-Result Call(const Function& function, Args&&... args) {
-    return function ? function(std::forward<Args>(args)...) : Result();
-}
-} // namespace
 
 QString App::MarkdownToHTML(const QString& value) const {
     return Call<QString>(EntryPoints.MarkdownToHTML, value);

@@ -56,6 +56,10 @@ struct MsgBoxRequest {
     QString AlternateCaption;
 };
 
+// The button of a message box that was pressed; None when it was closed
+// without one.
+enum class MsgBoxButton { None, Action, Cancel, Alternate };
+
 // The role a top-level window plays for the application's bookkeeping.
 enum class WindowRole {
     Other,        // dialogs, small windows
@@ -230,6 +234,12 @@ public:
                      const QString& explanation, const QString& actionCaption,
                      const QString& cancelCaption, const QString& alternateCaption,
                      const QString& icon);
+    // The same message box, telling which of its buttons was pressed: for
+    // callers that act on the button rather than on its caption.
+    MsgBoxButton MyMsgBoxButton(QWidget* parent, const QString& message, bool withCancel,
+                                const QString& explanation, const QString& actionCaption,
+                                const QString& cancelCaption, const QString& alternateCaption,
+                                const QString& icon);
     // Tests answer message boxes here instead of a dialog: the seam gets the
     // request and returns the caption of the button "pressed".
     void SetPromptSeam(std::function<QString(const MsgBoxRequest&)> seam) {
@@ -326,19 +336,21 @@ private:
     QWidget* FrontVisibleWindow() const;
     void CheckLastWindowClosed();
     void NoteWindowInFront(QWidget* window);
-    bool IsAppWindow(const QWidget* widget) const;
     bool CloseWindowsForQuit();
-    QString PanelPrefsPath() const;
+    // "panel.prefs": whether the settings window was in use. A missing or
+    // unreadable file reads as the empty text.
+    QString ReadPanelPrefs() const;
+    void WritePanelPrefs(bool inUse);
 
     MainMenuBar* mMenuBar = nullptr;
     QTimer* mMonitoringTimer = nullptr;
-    SingleInstance* mSingleInstance = nullptr;
     std::function<QString(const MsgBoxRequest&)> mPromptSeam;
     struct WindowBindings {
         QHash<QString, MenuHandler> Handlers;
         std::function<void()> Enabler;
     };
     QHash<const QWidget*, WindowBindings> mWindowBindings;
+    WindowBindings& BindingsFor(QWidget* window);
     QHash<QString, MenuHandler> mAppHandlers;
     QHash<const QWidget*, WindowRole> mRoles;
     QList<QPointer<QWidget>> mFrontOrder;

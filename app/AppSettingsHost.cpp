@@ -21,21 +21,18 @@ QWidget* AppSettingsHost::ParentWindow(SettingsStore::MsgParent parent) const {
 }
 
 SettingsStore::MsgAnswer AppSettingsHost::MessageBox(const SettingsStore::MsgRequest& request) {
-    const QString cancel =
-        request.CancelCaption.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0
-            ? AppTexts::kButtonCancel()
-            : request.CancelCaption;
-    const QString answer = mApp.MyMsgBox(
+    switch (mApp.MyMsgBoxButton(
         ParentWindow(request.Parent), request.Message, request.ShowCancel, request.Explanation,
         request.ActionCaption, request.CancelCaption, request.AlternateCaption,
-        request.Caution ? QStringLiteral("Caution") : QStringLiteral("Note"));
-    // The same order the message box reads its buttons back in.
-    if (answer == request.ActionCaption)
+        request.Caution ? QStringLiteral("Caution") : QStringLiteral("Note"))) {
+    case MsgBoxButton::Action:
         return SettingsStore::MsgAnswer::Action;
-    if (request.ShowCancel && answer == cancel)
-        return SettingsStore::MsgAnswer::Cancel;
-    if (!request.AlternateCaption.isEmpty() && answer == request.AlternateCaption)
+    case MsgBoxButton::Alternate:
         return SettingsStore::MsgAnswer::Alternate;
+    case MsgBoxButton::Cancel:
+    case MsgBoxButton::None:
+        break;
+    }
     return SettingsStore::MsgAnswer::Cancel;
 }
 

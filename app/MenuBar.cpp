@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/FileTypes.h"
+#include "platform/DesktopScripts.h"
 #include "settings/RecentItems.h"
 
 #include <QAction>
@@ -470,11 +471,8 @@ bool WindowMenuItem::IsWindow(const QWidget* editor) const {
 }
 
 bool WindowMenuItem::Event_Action() {
-    if (QWidget* editor = mWindow.data()) {
-        editor->show();
-        editor->raise();
-        editor->activateWindow();
-    }
+    if (QWidget* editor = mWindow.data())
+        BringForward(editor);
     return false;
 }
 

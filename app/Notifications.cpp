@@ -40,8 +40,5 @@ bool MyNotificationCenter::DeliverNotification(const QString& title, const QStri
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vorn"));
     call << QStringLiteral("VORN") << uint(0) << QString() << title << text << QStringList()
          << hints << int(-1);
-    const bool sent = bus.send(call);
-    if (sent)
-        ++mDelivered;
-    return sent;
+    return bus.send(call);
 }

@@ -20,10 +20,4 @@ public:
     // Posts one notification with a title and a text; false when the bus
     // refused the message.
     bool DeliverNotification(const QString& title, const QString& text);
-
-    // Tests count what was posted here.
-    int Delivered() const { return mDelivered; }
-
-private:
-    int mDelivered = 0;
 };

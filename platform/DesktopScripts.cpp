@@ -6,11 +6,33 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QUrl>
 #include <QWidget>
 
 #include <filesystem>
 #include <system_error>
+
+bool IsOrdinaryWindow(const QWidget* widget) {
+    if (!widget || !widget->isWindow() || qobject_cast<const QMenu*>(widget))
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Desktop:
+    case Qt::SplashScreen:
+    case Qt::SubWindow:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void BringForward(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
 
 void ActivateMe() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -19,21 +41,14 @@ void ActivateMe() {
     QWidget* first = nullptr;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
-        if (!window->isVisible() || !window->isWindow() || window == active)
-            continue;
-        const Qt::WindowType type = window->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen ||
-            type == Qt::Desktop)
+        if (!window->isVisible() || window == active || !IsOrdinaryWindow(window))
             continue;
         window->raise();
         if (!first)
             first = window;
     }
-    QWidget* front = active ? active : first;
-    if (front) {
-        front->raise();
-        front->activateWindow();
-    }
+    if (QWidget* front = active ? active : first)
+        BringForward(front);
 }
 
 namespace {

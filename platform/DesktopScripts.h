@@ -2,8 +2,17 @@
 
 #include <QString>
 
+class QWidget;
+
 // What VORN asks of the desktop in place of the three scripts of its
 // resources folder. None of them runs a shell.
+
+// True for a window as the user sees one: a top-level window that is not a
+// menu, a tool tip, a splash screen or the desktop.
+bool IsOrdinaryWindow(const QWidget* widget);
+
+// Shows the window, raises it and makes it the active window.
+void BringForward(QWidget* window);
 
 // Brings every visible window of VORN to the front and makes VORN the active
 // application: the window that was active stays on top and keeps the focus

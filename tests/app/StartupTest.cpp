@@ -127,6 +127,19 @@ INSTANTIATE_TEST_SUITE_P(StartupTable, StartupDecision, ::testing::ValuesIn(kSta
                              return name.toStdString();
                          });
 
+TEST_F(StartupTest, UnreadablePanelPrefsCountsAsNoRecord) {
+    WriteMainSettings(QStringLiteral("false"));
+    // A folder of that name cannot be read as text.
+    ASSERT_TRUE(QDir().mkpath(Prefs(QStringLiteral("panel.prefs"))));
+    QSignalSpy finished(app, &App::StartupFinished);
+
+    app->Event_Open();
+
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_TRUE(SettingsVisible()); // nothing else opened: the settings window stands in
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
 TEST_F(StartupTest, OpenEventPreparesSharedState) {
     WriteMainSettings(QStringLiteral("false"));
     QSignalSpy finished(app, &App::StartupFinished);
