@@ -413,9 +413,7 @@ public:
             return ErrorReply(404, QStringLiteral("Unknown endpoint"));
         const int version = versionMatch.captured(1).toInt();
 
-        QString method = QString::fromLatin1(request.Method);
-        if (method == QLatin1String("POST") && request.HasField(QStringLiteral("__method")))
-            method = request.Field(QStringLiteral("__method")).toUpper();
+        const QString method = EffectiveMethod(request);
         const QStringList path = request.Endpoint.mid(1).split(QLatin1Char('/'));
 
         if (path == QStringList{QStringLiteral("authentication")} &&
@@ -499,6 +497,13 @@ public:
             return AssetEndpoint(request, method, *site, path, version);
         }
         return ErrorReply(404, QStringLiteral("Unknown endpoint"));
+    }
+
+    // The method of the request line, or the "__method" override of a POST.
+    static QString EffectiveMethod(const Request& request) {
+        if (request.Method == "POST" && request.HasField(QStringLiteral("__method")))
+            return request.Field(QStringLiteral("__method")).toUpper();
+        return QString::fromLatin1(request.Method);
     }
 
     Reply SignIn(const Request& request) {
@@ -1074,13 +1079,10 @@ void StandInServer::ClearRequests() {
 int StandInServer::Count(const QByteArray& method, const QString& endpoint) const {
     QMutexLocker locker(&mWorker->Lock);
     int count = 0;
-    for (const Request& request : mWorker->Received) {
-        QByteArray effective = request.Method;
-        if (request.HasField(QStringLiteral("__method")))
-            effective = request.Field(QStringLiteral("__method")).toUpper().toLatin1();
-        if (effective == method && request.Endpoint == endpoint)
+    for (const Request& request : mWorker->Received)
+        if (Worker::EffectiveMethod(request) == QLatin1String(method) &&
+            request.Endpoint == endpoint)
             ++count;
-    }
     return count;
 }
 
