@@ -319,6 +319,11 @@ public:
     // The single-instance server (main sets it up).
     void SetSingleInstance(SingleInstance* instance);
 
+    // "panel.prefs": whether the settings window was in use. A missing or
+    // unreadable file reads as the empty text.
+    QString ReadPanelPrefs() const;
+    void WritePanelPrefs(bool inUse);
+
 signals:
     // The start-up decision has run.
     void StartupFinished();
@@ -337,10 +342,6 @@ private:
     void CheckLastWindowClosed();
     void NoteWindowInFront(QWidget* window);
     bool CloseWindowsForQuit();
-    // "panel.prefs": whether the settings window was in use. A missing or
-    // unreadable file reads as the empty text.
-    QString ReadPanelPrefs() const;
-    void WritePanelPrefs(bool inUse);
 
     MainMenuBar* mMenuBar = nullptr;
     QTimer* mMonitoringTimer = nullptr;

@@ -9,8 +9,7 @@ class QWidget;
 
 // The application's side of the settings store's seam: message boxes over the
 // window the store names, the settings window, quitting, the list windows an
-// endpoint change closes and the open editors a save updates. The settings
-// window derives from it to route its prompts through its own seam.
+// endpoint change closes and the open editors a save updates.
 class AppSettingsHost : public SettingsHost {
 public:
     explicit AppSettingsHost(class App& app) : mApp(app) {}
@@ -28,7 +27,7 @@ public:
     void ApplyOgImageField(const QString& blogID, const QString& basename) override;
     void ReloadEntryList(const SettingsStore::EntryListReload& reload) override;
 
-protected:
+private:
     // The window of a message's parent as the store names it.
     QWidget* ParentWindow(SettingsStore::MsgParent parent) const;
 

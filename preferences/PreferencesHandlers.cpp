@@ -30,13 +30,6 @@
 
 namespace {
 
-constexpr auto kPanelPrefs = "panel.prefs";
-
-void WritePanelPrefs(bool inUse) {
-    SettingsStore::WriteToFile(SettingsStore::GetPreferencesFile(QString::fromLatin1(kPanelPrefs)),
-                               inUse ? QStringLiteral("true") : QStringLiteral("false"));
-}
-
 // The application's message box over the window: OK (and Cancel); returns the
 // pressed button's caption.
 QString Ask(QWidget* parent, const QString& message, bool withCancel, const QString& icon) {
@@ -505,14 +498,15 @@ void Preferences::Event_Close() {
     if (app)
         app->PanelVisible = false;
     SetWindowPrefs();
-    if (!app || !app->Quitting)
-        WritePanelPrefs(false);
+    if (app && !app->Quitting)
+        app->WritePanelPrefs(false);
 }
 
 void Preferences::Event_Minimize() {
-    if (class App* app = App())
+    if (class App* app = App()) {
         app->PanelVisible = false;
-    WritePanelPrefs(false);
+        app->WritePanelPrefs(false);
+    }
 }
 
 void Preferences::Event_Activate() {
@@ -522,7 +516,7 @@ void Preferences::Event_Activate() {
     app->ActiveWIndow = this;
     if (!app->PanelVisible)
         InitPanel();
-    WritePanelPrefs(true);
+    app->WritePanelPrefs(true);
     app->PanelVisible = true;
 }
 
