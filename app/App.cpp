@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/AppSettingsHost.h"
 
+#include "app/AboutWindow.h"
 #include "app/FileTypes.h"
 #include "app/MenuBar.h"
 #include "app/Notifications.h"
@@ -11,7 +12,6 @@
 #include "settings/FileHelpers.h"
 #include "settings/RecentItems.h"
 #include "settings/SettingsStore.h"
-#include "texts/AboutWindow.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

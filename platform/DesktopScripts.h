@@ -4,8 +4,9 @@
 
 class QWidget;
 
-// What VORN asks of the desktop in place of the three scripts of its
-// resources folder. None of them runs a shell.
+// What VORN asks of the desktop in place of the scripts of its resources
+// folder: bringing windows forward and revealing a file. None of them runs a
+// shell. Making an alias needs no desktop: platform/FileAlias.h.
 
 // True for a window as the user sees one: a top-level window that is not a
 // menu, a tool tip, a splash screen or the desktop.
@@ -25,12 +26,3 @@ void ActivateMe();
 // manager answers, opens the folder that holds the file. Returns false, and
 // opens nothing, when there is no such file or nothing could be opened.
 bool RevealFile(const QString& path);
-
-// Makes, in the folder, an alias of the item at target: a symbolic link named
-// after the item that resolves to its absolute path. When a link of that name
-// already resolves to the item, that link is kept; when a link of that name
-// points elsewhere, the new link is named "<name> 2", "<name> 3" ... instead,
-// so no other alias is lost. Never replaces anything that is not a link.
-// Returns true when the folder holds an alias of the item on return; otherwise
-// false, with the reason in *error when error is not null.
-bool MakeAlias(const QString& target, const QString& folder, QString* error = nullptr);

@@ -1,6 +1,6 @@
 #include "settings/RecentItems.h"
 
-#include "platform/DesktopScripts.h"
+#include "platform/FileAlias.h"
 #include "settings/FileHelpers.h"
 #include "settings/SettingsStore.h"
 

@@ -1,10 +1,10 @@
 #include "tests/app/AppFixture.h"
 
+#include "app/AboutWindow.h"
 #include "app/FileTypes.h"
 #include "app/Notifications.h"
 #include "app/SingleInstance.h"
 #include "dataapi/RIRoroDIZ.h"
-#include "texts/AboutWindow.h"
 
 #include <QDateTime>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "tests/app/AppFixture.h"
 
+#include "app/AboutWindow.h"
 #include "settings/RecentItems.h"
-#include "texts/AboutWindow.h"
 
 #include <QAction>
 #include <QDesktopServices>

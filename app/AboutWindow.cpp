@@ -1,4 +1,4 @@
-#include "texts/AboutWindow.h"
+#include "app/AboutWindow.h"
 
 #include "texts/AppTexts.h"
 #include "texts/Pictures.h"

@@ -695,4 +695,4 @@ int main(int argc, char** argv) {
     return RUN_ALL_TESTS();
 }
 
-#include "PreferencesWindowSuite.moc"
+#include "PreferencesWindowTest.moc"
