@@ -1,9 +1,5 @@
-#include "app/App.h"
-#include "app/SingleInstance.h"
-#include "preferences/Preferences.h"
-
-#include <QFileInfo>
-#include <QStringList>
+#include "app/AppMain.h"
+#include "preferences/Register.h"
 
 // Each window library fills the application's entry points here, once, before
 // the event loop runs. A library that is not part of the program yet leaves
@@ -13,27 +9,5 @@ static void RegisterWindowLibraries() {
 }
 
 int main(int argc, char** argv) {
-    class App app(argc, argv);
-
-    QStringList files;
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        files.append(QFileInfo(arguments.at(i)).absoluteFilePath());
-
-    // A VORN of this user and settings folder runs already: it takes the files
-    // (without files: re-opens) and this launch ends.
-    if (SingleInstance::SendToRunning(files))
-        return 0;
-    SingleInstance instance;
-    instance.Listen();
-    app.SetSingleInstance(&instance);
-
-    // Test and benchmark hooks: quit through the normal quit steps once
-    // started; report when the first window is on screen.
-    app.QuitAfterStartup = qEnvironmentVariableIntValue("VORN_QUIT_AFTER_STARTUP") == 1;
-    app.ReportFirstWindow = qEnvironmentVariableIntValue("VORN_REPORT_FIRST_WINDOW") == 1;
-
-    RegisterWindowLibraries();
-    app.Start(files);
-    return app.exec();
+    return AppMain(argc, argv, RegisterWindowLibraries);
 }

@@ -649,6 +649,3 @@ private:
     QTimer* mUploadDroppedItems = nullptr;
     QTimer* mAppResetIcon = nullptr;
 };
-
-// Fills the application's window entry points for the settings window.
-void RegisterPreferencesWindow();

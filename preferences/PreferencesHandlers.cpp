@@ -545,18 +545,3 @@ bool Preferences::_PanelsShow_Action() {
     ToolBarVisible = true;
     return true;
 }
-
-void RegisterPreferencesWindow() {
-    class App* app = App();
-    if (!app) {
-        return;
-    }
-    app->EntryPoints.PreferencesInstance = [] { return Preferences::Instance(); };
-    app->EntryPoints.PreferencesExisting = [] { return Preferences::Existing(); };
-    app->EntryPoints.PreferencesResetProgress = [] {
-        if (Preferences* window = Preferences::Existing()) {
-            window->AuthProgressBar()->setVisible(false);
-            window->BlogsProgressBar()->setVisible(false);
-        }
-    };
-}

@@ -7,6 +7,7 @@
 #include "dataapi/RIRoroDIZ.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesPrompts.h"
+#include "preferences/Register.h"
 #include "preferences/RuleEditor.h"
 #include "preferences/WindowState.h"
 #include "settings/FileHelpers.h"
