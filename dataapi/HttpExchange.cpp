@@ -9,12 +9,40 @@
 
 #include <climits>
 
+namespace {
+
+// Connection and protocol failures; HTTP error statuses are replies, not
+// failures of the network.
+QString NetworkFailure(const QNetworkReply& reply) {
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error == QNetworkReply::NoError)
+        return {};
+    if ((error >= QNetworkReply::ContentAccessDenied &&
+         error < QNetworkReply::ProtocolUnknownError) ||
+        error >= QNetworkReply::InternalServerError)
+        return {};
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Connection refused");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the idle time-out aborts the reply
+        return QStringLiteral("Timed out");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Host not found");
+    default:
+        return reply.errorString();
+    }
+}
+
+} // namespace
+
 HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     HttpExchangeResult result;
     const QString scheme = request.Url.scheme().toLower();
     if (!request.Url.isValid() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         delete request.Multipart;
+        result.NetworkFailure = QStringLiteral("Not an http or https address");
         return result;
     }
     QNetworkAccessManager manager;
@@ -74,6 +102,7 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     if (reply->isOpen() && !request.DiscardBody)
         result.Body += reply->readAll();
     result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.NetworkFailure = NetworkFailure(*reply);
     reply->disconnect();
     delete reply;
     return result;

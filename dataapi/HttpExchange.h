@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QString>
 #include <QUrl>
 
 class QHttpMultiPart;
@@ -28,6 +29,11 @@ struct HttpExchangeRequest {
 struct HttpExchangeResult {
     QByteArray Body; // what arrived, also after a time-out; empty on failure
     int Status = 0;  // 0 when no reply came
+    // Why the exchange failed below HTTP, in short English: "Connection
+    // refused", "Timed out", "Host not found", "Not an http or https address",
+    // else Qt's own error text. Empty when the connection did its job, an
+    // HTTP error status included.
+    QString NetworkFailure;
 };
 
 HttpExchangeResult HttpExchange(HttpExchangeRequest request);

@@ -18,7 +18,7 @@ int VersionNumber(const QString& apiVersion) {
     return ok ? number : 1;
 }
 
-QString AssetVersion(const QString& apiVersion) {
+QString ContentVersion(const QString& apiVersion) {
     return VersionNumber(apiVersion) >= 2 ? apiVersion : QStringLiteral("v2");
 }
 
@@ -136,7 +136,7 @@ QJsonObject EntryReplyFromServer(QJsonObject reply) {
     return EachObject(std::move(reply), EntryFromServer, false);
 }
 
-QString EntryReadPath(const QString& path, int version) {
+QString EntryReadPath(const QString& path) {
     QString out = path;
     const qsizetype queryStart = out.indexOf(QLatin1Char('?'));
     if (queryStart >= 0) {
@@ -153,10 +153,30 @@ QString EntryReadPath(const QString& path, int version) {
         }
         out = out.left(queryStart + 1) + params.join(QLatin1Char('&'));
     }
-    if (version >= 2)
-        out += (queryStart >= 0 ? QStringLiteral("&") : QStringLiteral("?")) +
-               QStringLiteral("noTextFilter=1");
+    out += (queryStart >= 0 ? QStringLiteral("&") : QStringLiteral("?")) +
+           QStringLiteral("noTextFilter=1");
     return out;
+}
+
+QJsonObject ErrorFromServer(QJsonObject reply) {
+    QJsonObject error = reply.value(QStringLiteral("error")).toObject();
+    const QJsonValue message = error.value(QStringLiteral("message"));
+    if (!message.isString())
+        return reply;
+    QString text = message.toString();
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    if (text.size() == message.toString().size())
+        return reply;
+    error.insert(QStringLiteral("message"), text);
+    reply.insert(QStringLiteral("error"), error);
+    return reply;
+}
+
+bool IsRefusedToken(const QJsonObject& reply) {
+    const QJsonValue code =
+        reply.value(QStringLiteral("error")).toObject().value(QStringLiteral("code"));
+    return IdText(code) == QLatin1String("401");
 }
 
 void AssetFromServer(QJsonObject& asset) {

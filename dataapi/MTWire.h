@@ -10,18 +10,25 @@
 // - entries are sent with "format" (the text format) and "categories" next to
 //   "convertBreaks" and "categoryId"/"categoryIds", and read back with
 //   "convertBreaks" and the category ids derived from them;
-// - entry reads ask for the stored source (noTextFilter=1) and for
-//   "categories" wherever they ask for "categoryId";
-// - asset operations run on version 2 or later and list images through
-//   /assets?class=image; asset objects get "file_name", "image_width",
+// - entry and asset operations run on version 2 or later (version 1 has no
+//   text format, so a Markdown entry written there would be stored as rich
+//   text); the sign-in keeps the account's version, and its token serves
+//   every version;
+// - entry reads and writes ask for the stored source (noTextFilter=1), and
+//   reads for "categories" wherever they ask for "categoryId";
+// - images are listed through /assets?class=image;
+// - error messages lose the trailing line feed that the server puts there;
+// - a refused token is an error reply with the code 401; asset objects get "file_name",
+// "image_width",
 //   "image_height" and "icon_url" filled from "filename" and "meta";
 // - ids are read as text whether they arrive as text or as numbers.
 namespace MTWire {
 
 // "v3" gives 3; anything without a number gives 1.
 int VersionNumber(const QString& apiVersion);
-// The API version that asset operations use: the setting, at least "v2".
-QString AssetVersion(const QString& apiVersion);
+// The API version that entry and asset operations use: the setting, at
+// least "v2".
+QString ContentVersion(const QString& apiVersion);
 
 // An id as decimal text, whether it came as a number or as text; empty when
 // there is none.
@@ -34,8 +41,13 @@ void EntryToServer(QJsonObject& entry);
 void EntryFromServer(QJsonObject& entry);
 // The same for a reply: a single entry or a list envelope; error replies stay.
 QJsonObject EntryReplyFromServer(QJsonObject reply);
-// The path (with query) of an entry read, adapted for the API version.
-QString EntryReadPath(const QString& path, int version);
+// The path (with query) of an entry read on version 2 or later.
+QString EntryReadPath(const QString& path);
+
+// An error reply with its "message" freed of trailing line breaks.
+QJsonObject ErrorFromServer(QJsonObject reply);
+// True for an error reply whose code, number or text, is 401.
+bool IsRefusedToken(const QJsonObject& reply);
 
 // Fills the application's asset members from the server's.
 void AssetFromServer(QJsonObject& asset);

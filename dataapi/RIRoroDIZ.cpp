@@ -104,8 +104,8 @@ QString RIRoroDIZ::APIBase() const {
     return CGIPath + DataAPIScript + QLatin1Char('/') + APIVersion;
 }
 
-QString RIRoroDIZ::AssetBase() const {
-    return CGIPath + DataAPIScript + QLatin1Char('/') + MTWire::AssetVersion(APIVersion);
+QString RIRoroDIZ::ContentBase() const {
+    return CGIPath + DataAPIScript + QLatin1Char('/') + MTWire::ContentVersion(APIVersion);
 }
 
 void RIRoroDIZ::InitRequest() {
@@ -128,31 +128,38 @@ bool RIRoroDIZ::CheckJSON(const QByteArray& text) {
     return !text.isEmpty() && (text.contains('{') || text.contains('['));
 }
 
-QJsonObject RIRoroDIZ::RecordUnknownError() {
-    const QJsonObject error = UnkownError();
+QJsonObject RIRoroDIZ::RecordUnknownError(const QString& networkFailure) {
+    QJsonObject error = UnkownError();
+    if (!networkFailure.isEmpty()) {
+        QJsonObject inner = error.value(QStringLiteral("error")).toObject();
+        inner.insert(QStringLiteral("network"), networkFailure);
+        error.insert(QStringLiteral("error"), inner);
+    }
     SetLastError(error);
     return error;
 }
 
-QJsonObject RIRoroDIZ::toJSONItem(const QByteArray& text) {
+QJsonObject RIRoroDIZ::toJSONItem(const QByteArray& text, const QString& networkFailure) {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     // A reply that only looks like JSON (a proxy's HTML error page, a body cut
     // by a time-out) is no reply the caller can use: it counts as unknown.
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        return RecordUnknownError();
+        return RecordUnknownError(networkFailure);
     }
-    const QJsonObject reply = document.object();
-    if (reply.contains(QStringLiteral("error")))
+    QJsonObject reply = document.object();
+    if (reply.contains(QStringLiteral("error"))) {
+        reply = MTWire::ErrorFromServer(std::move(reply));
         SetLastError(reply);
+    }
     return reply;
 }
 
-QJsonObject RIRoroDIZ::HandleReply(const QByteArray& body) {
-    if (!CheckJSON(body)) {
-        return RecordUnknownError();
+QJsonObject RIRoroDIZ::HandleReply(const HttpExchangeResult& result) {
+    if (!CheckJSON(result.Body)) {
+        return RecordUnknownError(result.NetworkFailure);
     }
-    return toJSONItem(body);
+    return toJSONItem(result.Body, result.NetworkFailure);
 }
 
 qint32 RIRoroDIZ::GetEpoc(const std::optional<QDateTime>& date) {
@@ -164,20 +171,23 @@ qint32 RIRoroDIZ::GetEpoc(const std::optional<QDateTime>& date) {
 // ---------------------------------------------------------------- sign-in
 
 QString RIRoroDIZ::Authentication() {
+    return SignIn().Token;
+}
+
+RIRoroDIZ::SignInResult RIRoroDIZ::SignIn() {
     InitRequest();
     const FormFields fields{
         {QStringLiteral("username"), UserName},
         {QStringLiteral("password"), Password},
         {QStringLiteral("remember"), AuthRemember ? QStringLiteral("1") : QStringLiteral("0")},
         {QStringLiteral("clientId"), ClientID}};
-    const QByteArray body =
-        SendForm(APIBase() + QStringLiteral("/authentication"), fields, nullptr, AuthTimeout);
-    const QJsonObject reply = HandleReply(body);
+    const QJsonObject reply = HandleReply(
+        SendForm(APIBase() + QStringLiteral("/authentication"), fields, nullptr, AuthTimeout));
     if (reply.contains(QStringLiteral("error")))
-        return {};
+        return {{}, reply};
     if (!reply.contains(QStringLiteral("accessToken"))) {
         SetLastError(reply);
-        return {};
+        return {{}, reply};
     }
     const QString token = reply.value(QStringLiteral("accessToken")).toString();
     // A reply without a lifetime gives a token that is not reused.
@@ -187,22 +197,54 @@ QString RIRoroDIZ::Authentication() {
     QMutexLocker locker(&mLock);
     mAccessToken = token;
     mTokenExpires = qint32(expires);
-    return token;
+    return {token, {}};
 }
 
-QString RIRoroDIZ::GetToken() {
+QString RIRoroDIZ::GetToken(bool* kept) {
     {
         QMutexLocker locker(&mLock);
-        if (mTokenExpires != -1 && GetEpoc() < mTokenExpires && !mAccessToken.isEmpty())
+        if (mTokenExpires != -1 && GetEpoc() < mTokenExpires && !mAccessToken.isEmpty()) {
+            if (kept)
+                *kept = true;
             return mAccessToken;
+        }
     }
+    if (kept)
+        *kept = false;
     return Authentication();
+}
+
+void RIRoroDIZ::DropToken(const QString& token) {
+    QMutexLocker locker(&mLock);
+    // Another thread may have signed in meanwhile; its token stays.
+    if (mAccessToken == token) {
+        mAccessToken.clear();
+        mTokenExpires = -1;
+    }
+}
+
+QJsonObject RIRoroDIZ::Authorized(const std::function<HttpExchangeResult(const QString&)>& send) {
+    bool kept = false;
+    const QString token = GetToken(&kept);
+    InitRequest();
+    const QJsonObject reply = HandleReply(send(token));
+    if (!kept || !MTWire::IsRefusedToken(reply))
+        return reply;
+    // The server no longer takes a token that our clock still counts as
+    // valid (signed out on the server, or its clock runs ahead): one new
+    // sign-in and one more attempt, never more.
+    DropToken(token);
+    const SignInResult fresh = SignIn();
+    if (fresh.Token.isEmpty())
+        return fresh.Failure;
+    InitRequest();
+    return HandleReply(send(fresh.Token));
 }
 
 // ---------------------------------------------------------------- generic requests
 
-QByteArray RIRoroDIZ::SendForm(const QString& url, const FormFields& fields, const QString* token,
-                               int timeoutSeconds) {
+HttpExchangeResult RIRoroDIZ::SendForm(const QString& url, const FormFields& fields,
+                                       const QString* token, int timeoutSeconds) {
     HttpExchangeRequest request;
     request.Url = QUrl(url);
     request.Method = "POST";
@@ -214,20 +256,23 @@ QByteArray RIRoroDIZ::SendForm(const QString& url, const FormFields& fields, con
             qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
     }
     request.TimeoutSeconds = timeoutSeconds;
-    return HttpExchange(std::move(request)).Body;
+    return HttpExchange(std::move(request));
 }
 
 QJsonObject RIRoroDIZ::GetAt(const QString& base, const QString& path, bool auth) {
-    QString token;
+    const QUrl url(base + WithLeadingSlash(path));
+    auto send = [&](const QString* token) {
+        HttpExchangeRequest request;
+        request.Url = url;
+        if (token)
+            request.Headers.append(AuthorizationHeader(*token));
+        request.TimeoutSeconds = GetTimeout;
+        return HttpExchange(std::move(request));
+    };
     if (auth)
-        token = GetToken();
+        return Authorized([&](const QString& token) { return send(&token); });
     InitRequest();
-    HttpExchangeRequest request;
-    request.Url = QUrl(base + WithLeadingSlash(path));
-    if (auth)
-        request.Headers.append(AuthorizationHeader(token));
-    request.TimeoutSeconds = GetTimeout;
-    return HandleReply(HttpExchange(std::move(request)).Body);
+    return HandleReply(send(nullptr));
 }
 
 QJsonObject RIRoroDIZ::Get(const QString& path, bool auth) {
@@ -235,13 +280,13 @@ QJsonObject RIRoroDIZ::Get(const QString& path, bool auth) {
 }
 
 QJsonObject RIRoroDIZ::Post(const QString& path, const QString& body, bool auth) {
-    QString token;
+    const QString url = APIBase() + WithLeadingSlash(path);
+    const FormFields fields = ParsePostBody(body);
     if (auth)
-        token = GetToken();
+        return Authorized(
+            [&](const QString& token) { return SendForm(url, fields, &token, PostTimeout); });
     InitRequest();
-    const QByteArray reply = SendForm(APIBase() + WithLeadingSlash(path), ParsePostBody(body),
-                                      auth ? &token : nullptr, PostTimeout);
-    return HandleReply(reply);
+    return HandleReply(SendForm(url, fields, nullptr, PostTimeout));
 }
 
 QString RIRoroDIZ::EscapeJSON(const QString& text) {
@@ -267,8 +312,7 @@ QJsonObject RIRoroDIZ::GetEntries(qint32 siteID, const QString& query, bool auth
         path += QLatin1Char('/') + query + QStringLiteral("?force=1&updated_at=entry");
     else
         path += QLatin1Char('?') + query + QStringLiteral("&updated_at=entry");
-    path = MTWire::EntryReadPath(path, MTWire::VersionNumber(APIVersion));
-    return MTWire::EntryReplyFromServer(Get(path, auth));
+    return MTWire::EntryReplyFromServer(GetAt(ContentBase(), MTWire::EntryReadPath(path), auth));
 }
 
 QJsonObject RIRoroDIZ::GetEntry(qint32 siteID, qint32 entryID, bool auth) {
@@ -280,9 +324,7 @@ QJsonObject RIRoroDIZ::NewEntry(qint32 siteID, QJsonObject* entry) {
 }
 
 QJsonObject RIRoroDIZ::UpdateEntry(qint32 siteID, QJsonObject* entry, qint32 entryID) {
-    const QString token = GetToken();
-    InitRequest();
-    QString url = APIBase() + QStringLiteral("/sites/%1/entries").arg(siteID);
+    QString url = ContentBase() + QStringLiteral("/sites/%1/entries").arg(siteID);
     if (entryID > 0)
         url += QStringLiteral("/%1").arg(entryID);
 
@@ -303,8 +345,11 @@ QJsonObject RIRoroDIZ::UpdateEntry(qint32 siteID, QJsonObject* entry, qint32 ent
         QJsonObject wire = *entry;
         MTWire::EntryToServer(wire);
         fields.append({QStringLiteral("entry"), QString::fromUtf8(JSONText(wire))});
+        // The reply then carries the stored source, not the server's HTML.
+        fields.append({QStringLiteral("noTextFilter"), QStringLiteral("1")});
     }
-    return MTWire::EntryReplyFromServer(HandleReply(SendForm(url, fields, &token, PostTimeout)));
+    return MTWire::EntryReplyFromServer(Authorized(
+        [&](const QString& token) { return SendForm(url, fields, &token, PostTimeout); }));
 }
 
 // ---------------------------------------------------------------- sites, users, categories
@@ -345,7 +390,7 @@ QJsonObject RIRoroDIZ::GetImages(qint32 siteID, const QString& query, bool auth)
         path += QLatin1Char('/') + query;
     else
         path += QStringLiteral("?class=image&") + query;
-    return MTWire::AssetReplyFromServer(GetAt(AssetBase(), path, auth));
+    return MTWire::AssetReplyFromServer(GetAt(ContentBase(), path, auth));
 }
 
 std::optional<QJsonObject>
@@ -362,9 +407,7 @@ RIRoroDIZ::UpdateAsset(qint32 siteID, qint32 assetID, const std::optional<QJsonO
 
 QJsonObject RIRoroDIZ::DeleteAsset(qint32 siteID, const std::optional<QJsonObject>& asset,
                                    qint32 assetID) {
-    const QString token = GetToken();
-    InitRequest();
-    QString url = AssetBase() + QStringLiteral("/sites/%1/assets").arg(siteID);
+    QString url = ContentBase() + QStringLiteral("/sites/%1/assets").arg(siteID);
     FormFields fields;
     if (assetID > 0) {
         url += QStringLiteral("/%1").arg(assetID);
@@ -373,7 +416,8 @@ QJsonObject RIRoroDIZ::DeleteAsset(qint32 siteID, const std::optional<QJsonObjec
     }
     if (asset)
         fields.append({QStringLiteral("asset"), QString::fromUtf8(JSONText(*asset))});
-    return MTWire::AssetReplyFromServer(HandleReply(SendForm(url, fields, &token, PostTimeout)));
+    return MTWire::AssetReplyFromServer(Authorized(
+        [&](const QString& token) { return SendForm(url, fields, &token, PostTimeout); }));
 }
 
 std::optional<QJsonObject>
@@ -399,13 +443,11 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
                                              const std::optional<QJsonObject>& asset,
                                              std::optional<QVariantMap> options,
                                              const QString& label) {
-    const QString token = GetToken();
-
     // The server replaces a file when the same folder and name are uploaded
     // again with "overwrite_once": both are taken from the asset itself.
     if (assetID != 0) {
         const QJsonObject current = GetAt(
-            AssetBase(), QStringLiteral("/sites/%1/assets/%2").arg(siteID).arg(assetID), true);
+            ContentBase(), QStringLiteral("/sites/%1/assets/%2").arg(siteID).arg(assetID), true);
         if (!current.contains(QStringLiteral("url")))
             return current.contains(QStringLiteral("error")) ? current : RecordUnknownError();
         const QUrl assetUrl(current.value(QStringLiteral("url")).toString());
@@ -414,7 +456,8 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
             fileName = serverName;
         else if (!assetUrl.fileName().isEmpty())
             fileName = assetUrl.fileName();
-        const QJsonObject site = GetAt(AssetBase(), QStringLiteral("/sites/%1").arg(siteID), true);
+        const QJsonObject site =
+            GetAt(ContentBase(), QStringLiteral("/sites/%1").arg(siteID), true);
         // Without the site's address the asset's folder is unknown, and an
         // upload to a guessed folder would make a second asset.
         if (!site.contains(QStringLiteral("url")))
@@ -431,21 +474,24 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
     }
     InitRequest();
 
-    const QString base = assetID != 0 ? AssetBase() : APIBase();
+    const QString base = assetID != 0 ? ContentBase() : APIBase();
     const QString url = base + QStringLiteral("/sites/%1/assets/upload").arg(siteID);
 
-    auto file = std::make_unique<QFile>(filePath);
-    if (!file->open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Files that report no length (pipes, some virtual files) are read whole.
+    // Files that report no length (pipes, some virtual files) are read whole,
+    // once; others are streamed from a fresh handle on every send.
     QByteArray smallContent;
-    const bool streamed = file->size() > 0 && !file->isSequential();
-    if (!streamed) {
-        smallContent = file->readAll();
-        if (file->error() != QFileDevice::NoError)
+    bool streamed = false;
+    {
+        QFile probe(filePath);
+        if (!probe.open(QIODevice::ReadOnly))
             return std::nullopt;
+        streamed = probe.size() > 0 && !probe.isSequential();
+        if (!streamed) {
+            smallContent = probe.readAll();
+            if (probe.error() != QFileDevice::NoError)
+                return std::nullopt;
+        }
     }
-    const qint64 fileSize = streamed ? file->size() : smallContent.size();
 
     const QString sentName =
         MTWire::UploadFileName(fileName.isEmpty() ? QFileInfo(filePath).fileName() : fileName);
@@ -467,83 +513,87 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
     }
     const QByteArray assetText = asset ? JSONText(*asset) : QByteArray();
 
-    // The fixed boundary, unless some content holds it.
-    QByteArray boundary = kBoundary;
-    auto boundaryOccurs = [&](const QByteArray& candidate) {
-        if (assetText.contains(candidate) || smallContent.contains(candidate))
-            return true;
-        for (const auto& part : textParts)
-            if (part.second.contains(candidate))
+    auto send = [&](const QString& token) -> HttpExchangeResult {
+        auto file = std::make_unique<QFile>(filePath);
+        if (streamed && !file->open(QIODevice::ReadOnly))
+            return {};
+        const qint64 fileSize = streamed ? file->size() : smallContent.size();
+
+        // The fixed boundary, unless some content holds it.
+        QByteArray boundary = kBoundary;
+        auto boundaryOccurs = [&](const QByteArray& candidate) {
+            if (assetText.contains(candidate) || smallContent.contains(candidate))
                 return true;
-        return streamed && FileContains(*file, candidate);
-    };
-    while (boundaryOccurs(boundary))
-        boundary = kBoundary + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+            for (const auto& part : textParts)
+                if (part.second.contains(candidate))
+                    return true;
+            return streamed && FileContains(*file, candidate);
+        };
+        while (boundaryOccurs(boundary))
+            boundary = kBoundary + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    multipart->setBoundary(boundary);
-    auto dispositionFor = [](const QByteArray& name) {
-        return QByteArrayLiteral("form-data; name=\"") + name + '"';
-    };
-    for (const auto& [name, value] : textParts) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", dispositionFor(name));
-        part.setBody(value);
-        multipart->append(part);
-    }
-    {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition",
-                          dispositionFor("file") + "; filename=\"" + sentName.toUtf8() + '"');
-        part.setRawHeader("Content-Type", mimeType.toUtf8());
-        part.setRawHeader("Content-Length", QByteArray::number(fileSize));
-        part.setRawHeader("Content-Transfer-Encoding", "binary");
-        if (streamed) {
-            file->setParent(multipart);
-            part.setBodyDevice(file.release());
-        } else {
-            part.setBody(smallContent);
+        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        multipart->setBoundary(boundary);
+        auto dispositionFor = [](const QByteArray& name) {
+            return QByteArrayLiteral("form-data; name=\"") + name + '"';
+        };
+        for (const auto& [name, value] : textParts) {
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition", dispositionFor(name));
+            part.setBody(value);
+            multipart->append(part);
         }
-        multipart->append(part);
-    }
-    if (asset) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", dispositionFor("asset"));
-        part.setBody(assetText);
-        multipart->append(part);
-    }
+        {
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition",
+                              dispositionFor("file") + "; filename=\"" + sentName.toUtf8() + '"');
+            part.setRawHeader("Content-Type", mimeType.toUtf8());
+            part.setRawHeader("Content-Length", QByteArray::number(fileSize));
+            part.setRawHeader("Content-Transfer-Encoding", "binary");
+            if (streamed) {
+                file->setParent(multipart);
+                part.setBodyDevice(file.release());
+            } else {
+                part.setBody(smallContent);
+            }
+            multipart->append(part);
+        }
+        if (asset) {
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition", dispositionFor("asset"));
+            part.setBody(assetText);
+            multipart->append(part);
+        }
 
-    HttpExchangeRequest request;
-    request.Url = QUrl(url);
-    request.Method = "POST";
-    request.Headers.append(AuthorizationHeader(token));
-    request.Headers.append(
-        qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + boundary));
-    request.Multipart = multipart;
-    request.TimeoutSeconds = PostTimeout;
-    request.Yield = true;
-    request.CountSentBytes = true;
-    const QByteArray body = HttpExchange(std::move(request)).Body;
+        HttpExchangeRequest request;
+        request.Url = QUrl(url);
+        request.Method = "POST";
+        request.Headers.append(AuthorizationHeader(token));
+        request.Headers.append(
+            qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + boundary));
+        request.Multipart = multipart;
+        request.TimeoutSeconds = PostTimeout;
+        request.Yield = true;
+        request.CountSentBytes = true;
+        return HttpExchange(std::move(request));
+    };
+    const QJsonObject reply = Authorized(send);
 
     if (verify) {
-        bool failed = !CheckJSON(body);
+        bool failed = !reply.contains(QStringLiteral("url"));
         if (!failed) {
-            const QJsonObject parsed = toJSONItem(body);
-            failed = !parsed.contains(QStringLiteral("url"));
-            if (!failed) {
-                HttpExchangeRequest check;
-                check.Url = QUrl(parsed.value(QStringLiteral("url")).toString());
-                check.TimeoutSeconds = GetTimeout;
-                check.DiscardBody = true;
-                failed = HttpExchange(std::move(check)).Status != 200;
-            }
+            HttpExchangeRequest check;
+            check.Url = QUrl(reply.value(QStringLiteral("url")).toString());
+            check.TimeoutSeconds = GetTimeout;
+            check.DiscardBody = true;
+            failed = HttpExchange(std::move(check)).Status != 200;
         }
         if (failed)
             return Upload(siteID, filePath, path, autoRenameIfExists, normalizeOrientation,
                           fileName, false, assetID, asset, std::nullopt, label);
     }
 
-    QJsonObject result = MTWire::AssetReplyFromServer(HandleReply(body));
+    QJsonObject result = MTWire::AssetReplyFromServer(reply);
     // The server takes no label with the file; it is set on the new asset.
     if (!label.isEmpty() && result.contains(QStringLiteral("id")) &&
         !result.contains(QStringLiteral("error"))) {

@@ -11,7 +11,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
+
+struct HttpExchangeResult;
 
 // The client of the Movable Type Data API. One object stands for one server
 // account: it signs in, keeps the access token until it expires and makes
@@ -27,6 +30,23 @@
 // the HTTP status, or the "unknown error" object ({"error":{"code":"500",
 // "message":"Unknown"}}) when the reply was empty or no JSON. Callers test
 // "error", "id", "url" and "items".
+//
+// Error replies keep their reason for the windows:
+// - the server's "message" comes without the line feed that Movable Type
+//   puts at its end;
+// - when the exchange failed below HTTP, the unknown-error object's "error"
+//   also holds "network", a short English reason: "Connection refused",
+//   "Timed out", "Host not found", "Not an http or https address", else Qt's
+//   own error text. "code" and "message" stay "500" and "Unknown", so
+//   callers that test them see no difference.
+//
+// Tokens: a kept token is used until its expiry on our clock. When the server
+// answers an authenticated request with the error code 401 although the
+// token was one kept from an earlier sign-in (revoked by a sign-out on the
+// server, or expired on the server's clock), the client drops it, signs in
+// once and sends the request once more; a failed sign-in gives its own error
+// reply. A token fresh from a sign-in is never renewed because of a reply, so
+// nothing loops, and a 401 challenge is never answered with credentials.
 //
 // Wire adaptation: the client keeps the entry and asset objects that the rest
 // of the application knows ("convertBreaks", "categoryId"/"categoryIds",
@@ -129,21 +149,35 @@ public:
     QString APIBase() const;
 
 private:
-    QString GetToken();
+    struct SignInResult {
+        QString Token;       // empty when the sign-in failed
+        QJsonObject Failure; // then its error reply, also in LastErrorCode
+    };
+    SignInResult SignIn();
+    // The token for a request: the kept one while it is valid (kept true),
+    // else one from a new sign-in, empty when that failed.
+    QString GetToken(bool* kept = nullptr);
+    // Forgets the token, unless another sign-in has replaced it meanwhile.
+    void DropToken(const QString& token);
+    // An authenticated request: send makes the exchange with the token it is
+    // given; renews a refused kept token once (see the class comment).
+    QJsonObject Authorized(const std::function<HttpExchangeResult(const QString&)>& send);
     static QJsonObject UnkownError();
-    // A new unknown-error object, also kept in LastErrorCode.
-    QJsonObject RecordUnknownError();
+    // A new unknown-error object, with "network" when a reason is given,
+    // also kept in LastErrorCode.
+    QJsonObject RecordUnknownError(const QString& networkFailure = {});
     // Parses a reply that passed CheckJSON; a text that does not parse as a
     // JSON object gives the unknown-error object.
-    QJsonObject toJSONItem(const QByteArray& text);
+    QJsonObject toJSONItem(const QByteArray& text, const QString& networkFailure);
     void SetLastError(const QJsonObject& error);
     // The reply check shared by every request.
-    QJsonObject HandleReply(const QByteArray& body);
-    // A request below an API base with the token header when token is set.
+    QJsonObject HandleReply(const HttpExchangeResult& result);
+    // A request below an API base with the token header when auth is set.
     QJsonObject GetAt(const QString& base, const QString& path, bool auth);
-    QByteArray SendForm(const QString& url, const QList<QPair<QString, QString>>& fields,
-                        const QString* token, int timeoutSeconds);
-    QString AssetBase() const;
+    HttpExchangeResult SendForm(const QString& url, const QList<QPair<QString, QString>>& fields,
+                                const QString* token, int timeoutSeconds);
+    // The base of entry and asset operations: version 2 at least.
+    QString ContentBase() const;
     std::optional<QJsonObject> Upload(qint32 siteID, const QString& filePath, QString path,
                                       bool autoRenameIfExists, bool normalizeOrientation,
                                       QString fileName, bool verify, qint32 assetID,

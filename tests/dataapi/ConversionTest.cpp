@@ -64,4 +64,23 @@ TEST(DataApiIds, AreReadAsTextOrNumber) {
     EXPECT_EQ(MTWire::IdText(QJsonValue()), "");
 }
 
+TEST(DataApiErrors, MessagesLoseTheirTrailingLineFeed) {
+    auto error = [](const QJsonValue& code, const QJsonValue& message) {
+        return QJsonObject{{"error", QJsonObject{{"code", code}, {"message", message}}}};
+    };
+    struct Case {
+        QJsonObject In;
+        QJsonObject Out;
+    };
+    for (const Case& c : {Case{error(401, "Invalid login\n"), error(401, "Invalid login")},
+                          Case{error(409, "A clash.\r\n"), error(409, "A clash.")},
+                          Case{error(404, "Two\nlines"), error(404, "Two\nlines")},
+                          Case{error(500, QJsonValue()), error(500, QJsonValue())}})
+        EXPECT_EQ(MTWire::ErrorFromServer(c.In), c.Out) << c.In;
+    EXPECT_TRUE(MTWire::IsRefusedToken(error(401, "x")));
+    EXPECT_TRUE(MTWire::IsRefusedToken(error("401", "x")));
+    EXPECT_FALSE(MTWire::IsRefusedToken(error(403, "x")));
+    EXPECT_FALSE(MTWire::IsRefusedToken(QJsonObject{{"code", 401}}));
+}
+
 } // namespace

@@ -7,7 +7,7 @@ namespace {
 struct PathCase {
     const char* Name;
     std::function<void(RIRoroDIZ&)> Call;
-    const char* Target; // below the API base
+    const char* Target; // below the script, version included
 };
 
 void PrintTo(const PathCase& c, std::ostream* out) {
@@ -17,45 +17,49 @@ void PrintTo(const PathCase& c, std::ostream* out) {
 class RequestPaths : public DataApiTest, public ::testing::WithParamInterface<PathCase> {};
 
 // Queries go into the URL as written; only plain decimal ids read one item.
+// A version 1 account reads its entries through version 2, which knows text
+// formats, and asks for their stored source.
 TEST_P(RequestPaths, AreBuiltAsWritten) {
     auto client = MakeClient(QStringLiteral("v1"));
     GetParam().Call(*client);
-    EXPECT_EQ(Last().Target, Base(QStringLiteral("v1")).toUtf8() + GetParam().Target);
+    EXPECT_EQ(Last().Target, QByteArray("/cgi-bin/mt/mt-data-api.cgi/") + GetParam().Target);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DataApi, RequestPaths,
     ::testing::Values(
         PathCase{"EntriesEmpty", [](RIRoroDIZ& c) { c.GetEntries(3, {}, false); },
-                 "/sites/3/entries?updated_at=entry"},
+                 "v2/sites/3/entries?updated_at=entry&noTextFilter=1"},
         PathCase{"EntriesId", [](RIRoroDIZ& c) { c.GetEntries(3, QStringLiteral("125"), false); },
-                 "/sites/3/entries/125?force=1&updated_at=entry"},
+                 "v2/sites/3/entries/125?force=1&updated_at=entry&noTextFilter=1"},
         PathCase{"GetEntry", [](RIRoroDIZ& c) { c.GetEntry(3, 125, true); },
-                 "/sites/3/entries/125?force=1&updated_at=entry"},
+                 "v2/sites/3/entries/125?force=1&updated_at=entry&noTextFilter=1"},
         PathCase{"LeadingZero",
                  [](RIRoroDIZ& c) { c.GetEntries(3, QStringLiteral("0125"), false); },
-                 "/sites/3/entries?0125&updated_at=entry"},
+                 "v2/sites/3/entries?0125&updated_at=entry&noTextFilter=1"},
         PathCase{"Letters", [](RIRoroDIZ& c) { c.GetEntries(3, QStringLiteral("125a"), false); },
-                 "/sites/3/entries?125a&updated_at=entry"},
+                 "v2/sites/3/entries?125a&updated_at=entry&noTextFilter=1"},
         PathCase{"Paging",
                  [](RIRoroDIZ& c) { c.GetEntries(3, QStringLiteral("limit=20&offset=40"), false); },
-                 "/sites/3/entries?limit=20&offset=40&updated_at=entry"},
+                 "v2/sites/3/entries?limit=20&offset=40&updated_at=entry&noTextFilter=1"},
         PathCase{"FieldsAskForCategories",
                  [](RIRoroDIZ& c) {
                      c.GetEntries(3, QStringLiteral("fields=id,title,categoryId&limit=5"), false);
                  },
-                 "/sites/3/entries?fields=id,title,categoryId,categories&limit=5&updated_at=entry"},
-        PathCase{"MySites", [](RIRoroDIZ& c) { c.GetBlogs(0, {}, true); }, "/users/me/sites"},
+                 "v2/sites/3/"
+                 "entries?fields=id,title,categoryId,categories&limit=5&updated_at=entry&"
+                 "noTextFilter=1"},
+        PathCase{"MySites", [](RIRoroDIZ& c) { c.GetBlogs(0, {}, true); }, "v1/users/me/sites"},
         PathCase{"UserSites", [](RIRoroDIZ& c) { c.GetBlogs(7, QStringLiteral("limit=50"), true); },
-                 "/users/7/sites?limit=50"},
-        PathCase{"Blog", [](RIRoroDIZ& c) { c.GetBlog(3, {}, false); }, "/sites/3"},
-        PathCase{"Me", [](RIRoroDIZ& c) { c.GetUser(0, {}); }, "/users/me"},
-        PathCase{"User", [](RIRoroDIZ& c) { c.GetUser(-2, {}); }, "/users/-2"},
+                 "v1/users/7/sites?limit=50"},
+        PathCase{"Blog", [](RIRoroDIZ& c) { c.GetBlog(3, {}, false); }, "v1/sites/3"},
+        PathCase{"Me", [](RIRoroDIZ& c) { c.GetUser(0, {}); }, "v1/users/me"},
+        PathCase{"User", [](RIRoroDIZ& c) { c.GetUser(-2, {}); }, "v1/users/-2"},
         PathCase{"Categories",
                  [](RIRoroDIZ& c) {
                      c.GetCategories(3, QStringLiteral("fields=label,id,parent"), true);
                  },
-                 "/sites/3/categories?fields=label,id,parent"}),
+                 "v1/sites/3/categories?fields=label,id,parent"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DataApiTest, GetUserAlwaysSendsTheToken) {
@@ -84,7 +88,8 @@ TEST_F(DataApiTest, UpdateEntrySendsItsFields) {
     EXPECT_EQ(request.Endpoint, QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id));
     EXPECT_EQ(request.Field("__method"), "PUT");
     EXPECT_EQ(request.Field("entry"), "{\"status\":\"Draft\"}");
-    EXPECT_EQ(request.Form.size(), 2);
+    EXPECT_EQ(request.Field("noTextFilter"), "1");
+    EXPECT_EQ(request.Form.size(), 3);
     EXPECT_EQ(reply["id"].toInt(), id);
     EXPECT_EQ(server.Entry(id)->value("status"), "Draft");
     EXPECT_EQ(server.Entry(id)->value("title"), "Old");
@@ -199,11 +204,50 @@ TEST_F(DataApiTest, EntryListsCarryCategoryIds) {
     EXPECT_EQ(page["totalResults"].toInt(), 1);
     EXPECT_EQ(page["items"][0]["categoryId"], QString::number(news));
 
-    // Version 1 sends label paths: no ids to derive, nothing invented.
+    // A version 1 account reads through version 2 and gets the ids too.
     auto v1 = MakeClient(QStringLiteral("v1"));
     const QJsonObject old = v1->GetEntries(site, QStringLiteral("fields=id,categoryId"), true);
-    EXPECT_EQ(old["items"][0]["categories"], (QJsonArray{"News"}));
-    EXPECT_FALSE(old["items"][0].toObject().contains("categoryId"));
+    EXPECT_EQ(old["items"][0]["categoryId"], QString::number(news));
+}
+
+// Version 1 has no text format: an entry written there would be stored as
+// the site's default (rich text). The writes go to version 2, with the token
+// of the version 1 sign-in, and their replies carry the source.
+TEST_F(DataApiTest, VersionOneAccountWritesMarkdownAsMarkdown) {
+    auto v1 = MakeClient(QStringLiteral("v1"));
+    const QString source = QStringLiteral("# Head\n\nSome *emphasis*.");
+    QJsonObject entry{{"title", "T"}, {"body", source}, {"convertBreaks", "markdown"}};
+    const QJsonObject created = v1->NewEntry(site, &entry);
+    ASSERT_TRUE(created.contains("id")) << created;
+    EXPECT_EQ(server.Requests().first().Version, "v1"); // the sign-in
+    EXPECT_EQ(Last().Version, "v2");
+    const int id = created["id"].toInt();
+    EXPECT_EQ(server.Entry(id)->value("format"), "markdown");
+    EXPECT_EQ(created["body"], source);
+    EXPECT_EQ(created["convertBreaks"], "markdown");
+
+    QJsonObject changed = created;
+    changed["body"] = source + QStringLiteral("\n\nMore *text*.");
+    const QJsonObject updated = v1->UpdateEntry(site, &changed, id);
+    EXPECT_EQ(updated["body"], changed["body"]);
+    EXPECT_EQ(server.Entry(id)->value("body"), changed["body"]);
+
+    v1->UpdateEntry(site, nullptr, id);
+    EXPECT_EQ(Last().Version, "v2");
+    EXPECT_FALSE(server.Entry(id));
+}
+
+// The server renders the body of a write's reply through its text filter
+// unless told not to; the reply is what the editor keeps.
+TEST_F(DataApiTest, StandInRendersWriteRepliesWithoutNoTextFilter) {
+    const int id = server.AddEntry(site, {{"body", "*x*"}, {"format", "markdown"}});
+    const QJsonObject rendered = api->Post(QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id),
+                                           QStringLiteral("__method=PUT&entry={}"), true);
+    EXPECT_EQ(rendered["body"], "<p><em>x</em></p>");
+    const QJsonObject source =
+        api->Post(QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id),
+                  QStringLiteral("__method=PUT&entry={}&noTextFilter=1"), true);
+    EXPECT_EQ(source["body"], "*x*");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -90,20 +91,41 @@ TEST_F(DataApiTest, StalledReplyEndsAtTheIdleTimeout) {
     EXPECT_TRUE(IsUnknownError(api->Get(QStringLiteral("/sites/%1").arg(site), false)));
 }
 
-TEST_F(DataApiTest, UnreachableServersGiveTheUnknownError) {
+// A failure below HTTP keeps its reason beside the unknown error's code and
+// message, so a window can say why.
+TEST_F(DataApiTest, UnreachableServersGiveTheUnknownErrorWithTheReason) {
     quint16 closedPort = 0;
     {
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         closedPort = probe.serverPort();
     }
-    for (const QString& cgi : {QStringLiteral("http://127.0.0.1:%1/cgi-bin/").arg(closedPort),
-                               QStringLiteral("http://bad host name/cgi-bin/")}) {
-        api->CGIPath = cgi;
-        EXPECT_TRUE(IsUnknownError(api->Get(QStringLiteral("/sites/1"), false))) << cgi;
+    struct Case {
+        QString CGIPath;
+        QString Reason;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("http://127.0.0.1:%1/cgi-bin/").arg(closedPort),
+               "Connection refused"},
+          Case{QStringLiteral("http://bad host name/cgi-bin/"), "Not an http or https address"},
+          Case{QStringLiteral("ftp://127.0.0.1/cgi-bin/"), "Not an http or https address"}}) {
+        api->CGIPath = c.CGIPath;
+        const QJsonObject reply = api->Get(QStringLiteral("/sites/1"), false);
+        EXPECT_TRUE(IsUnknownError(reply)) << c.CGIPath;
+        EXPECT_EQ(reply["error"].toObject()["network"], c.Reason) << c.CGIPath;
         EXPECT_TRUE(api->Authentication().isEmpty());
-        EXPECT_TRUE(IsUnknownError(*api->LastErrorCode()));
+        EXPECT_EQ((*api->LastErrorCode())["error"].toObject()["network"], c.Reason);
     }
+    server.SetFault(StandInServer::Fault::Stall);
+    api->CGIPath = server.CGIPath();
+    api->GetTimeout = 1;
+    EXPECT_EQ(api->Get(QStringLiteral("/sites/1"), false)["error"].toObject()["network"],
+              "Timed out");
+    // A reply that came, however useless, is no network failure.
+    server.SetFault(StandInServer::Fault::HtmlPage);
+    const QJsonObject page = api->Get(QStringLiteral("/sites/1"), false);
+    EXPECT_TRUE(IsUnknownError(page));
+    EXPECT_FALSE(page["error"].toObject().contains("network"));
 }
 
 // Addresses come from settings and from server replies: only http and https
@@ -153,17 +175,90 @@ TEST_F(DataApiTest, TokenExpiringThisSecondIsRenewed) {
     EXPECT_EQ(SignIns(), 2);
 }
 
-// A token that the server no longer accepts stays in use until its own
-// expiry: the error reply is the result, with no second sign-in or retry.
-TEST_F(DataApiTest, RefusedTokenIsNotRenewedBecauseOfAReply) {
-    api->Get(QStringLiteral("/users/me"), true);
-    const QString token = api->AccessToken();
+// A token that the server no longer takes (a sign-out on the server, or its
+// clock ahead of ours) is replaced by one new sign-in, and the request goes
+// once more; every authenticated operation does it.
+struct RenewCase {
+    const char* Name;
+    std::function<bool(RIRoroDIZ&, int site, int entry)> Call; // true on success
+};
+
+void PrintTo(const RenewCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class RefusedToken : public DataApiTest, public ::testing::WithParamInterface<RenewCase> {};
+
+TEST_P(RefusedToken, IsRenewedOnceAndTheRequestSucceeds) {
+    const int entry = server.AddEntry(site, {{"title", "T"}});
+    api->Authentication();
+    const QString revoked = api->AccessToken();
     server.RevokeTokens();
     server.ClearRequests();
-    const QJsonObject reply = api->Get(QStringLiteral("/users/me"), true);
+    EXPECT_TRUE(GetParam().Call(*api, site, entry));
+    EXPECT_EQ(SignIns(), 1);
+    EXPECT_NE(api->AccessToken(), revoked);
+    EXPECT_FALSE(api->LastErrorCode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataApi, RefusedToken,
+    ::testing::Values(
+        RenewCase{"Get",
+                  [](RIRoroDIZ& c, int, int) {
+                      return c.Get(QStringLiteral("/users/me"), true).contains("id");
+                  }},
+        RenewCase{"Post",
+                  [](RIRoroDIZ& c, int s, int) {
+                      return c
+                          .Post(QStringLiteral("/sites/%1/entries").arg(s),
+                                QStringLiteral("entry={}"), true)
+                          .contains("id");
+                  }},
+        RenewCase{"NewEntry",
+                  [](RIRoroDIZ& c, int s, int) {
+                      QJsonObject entry{{"title", "New"}};
+                      return c.NewEntry(s, &entry).contains("id");
+                  }},
+        RenewCase{"GetEntry",
+                  [](RIRoroDIZ& c, int s, int e) { return c.GetEntry(s, e, true).contains("id"); }},
+        RenewCase{"DeleteEntry", [](RIRoroDIZ& c, int s,
+                                    int e) { return c.UpdateEntry(s, nullptr, e).contains("id"); }},
+        RenewCase{"Images", [](RIRoroDIZ& c, int s,
+                               int) { return c.GetImages(s, {}, true).contains("items"); }},
+        RenewCase{"Upload",
+                  [](RIRoroDIZ& c, int s, int) {
+                      QTemporaryDir folder;
+                      QFile file(folder.filePath(QStringLiteral("a.png")));
+                      file.open(QIODevice::WriteOnly);
+                      file.write("png bytes");
+                      file.close();
+                      const auto reply = c.UploadAsset(s, file.fileName(), {}, true, true, {},
+                                                       false, 0, std::nullopt);
+                      return reply && reply->contains("url");
+                  }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(DataApiTest, RefusedTokenIsRenewedOnlyOnce) {
+    api->Authentication();
+    // The new sign-in fails: its error is the result, nothing more is sent.
+    server.RevokeTokens();
+    api->Password = QStringLiteral("changed");
+    server.ClearRequests();
+    QJsonObject reply = api->Get(QStringLiteral("/users/me"), true);
+    EXPECT_EQ(reply["error"].toObject()["message"], "Invalid login");
+    EXPECT_EQ(api->LastErrorCode(), reply);
+    EXPECT_EQ(server.Requests().size(), 2);
+    EXPECT_EQ(SignIns(), 1);
+
+    // A token fresh from its sign-in is not renewed because of a reply: the
+    // server that refuses it gets one sign-in and one request.
+    api->Password = QStringLiteral("s3cr+t&=é");
+    server.SetTokenLifetime(0);
+    server.ClearRequests();
+    reply = api->Get(QStringLiteral("/users/me"), true);
     EXPECT_EQ(reply["error"].toObject()["code"].toInt(), 401);
-    EXPECT_EQ(server.Requests().size(), 1);
-    EXPECT_EQ(api->AccessToken(), token);
+    EXPECT_EQ(server.Requests().size(), 2);
 }
 
 TEST_F(DataApiTest, RememberIsSentAsZeroWhenOff) {

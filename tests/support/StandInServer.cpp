@@ -684,6 +684,8 @@ public:
     Reply EntryEndpoint(const Request& request, const QString& method, const Site& site,
                         const QStringList& path, int version, std::optional<int> user) {
         const bool render = !Truthy(request.Query(QStringLiteral("noTextFilter")));
+        // A write takes its parameters from the form, as CGI reads a POST.
+        const bool renderWrite = !Truthy(request.Field(QStringLiteral("noTextFilter")));
         if (path.size() == 3) {
             if (method == QLatin1String("GET")) {
                 QJsonArray items;
@@ -720,7 +722,7 @@ public:
             ApplyEntryFields(stored, *input, version, site.Id);
             Entries.insert(id, stored);
             RecordNote(id, request);
-            return JsonReply(EntryOut(stored, version, false));
+            return JsonReply(EntryOut(stored, version, renderWrite));
         }
         if (path.size() != 4)
             return ErrorReply(404, QStringLiteral("Unknown endpoint"));
@@ -737,10 +739,10 @@ public:
             ApplyEntryFields(*it, *input, version, site.Id);
             it->insert(QStringLiteral("modifiedDate"), Now());
             RecordNote(id, request);
-            return JsonReply(EntryOut(*it, version, false));
+            return JsonReply(EntryOut(*it, version, renderWrite));
         }
         if (method == QLatin1String("DELETE")) {
-            const QJsonObject out = EntryOut(*it, version, false);
+            const QJsonObject out = EntryOut(*it, version, renderWrite);
             Entries.erase(it);
             return JsonReply(out);
         }
