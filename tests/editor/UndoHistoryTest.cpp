@@ -1,0 +1,189 @@
+#include "editor/UndoHistory.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Snapshot = UndoHistory::Snapshot;
+
+// A text area as the history sees it: every change of its text reports to the
+// history from inside the change, as the editor's change handler does.
+class Area {
+public:
+    explicit Area(UndoHistory& history) : mHistory(history) {}
+
+    void Set(const QString& text, int start = -1, int length = 0) {
+        mState = {text, start < 0 ? int(text.size()) : start, length};
+        mHistory.TextChanged(mState);
+    }
+    void Type(const QString& characters) {
+        for (const QChar c : characters)
+            Set(mState.Text + c);
+    }
+    // An editing command: a snapshot first, then its one change.
+    void Command(const QString& newText) {
+        mHistory.EditorAction(mState);
+        Set(newText);
+    }
+    bool Undo() {
+        return mHistory.Undo(mState, [this](const Snapshot& s) { Set(s.Text, s.Start, s.Length); });
+    }
+    bool Redo() {
+        return mHistory.Redo(mState, [this](const Snapshot& s) { Set(s.Text, s.Start, s.Length); });
+    }
+    const Snapshot& State() const { return mState; }
+    QString Text() const { return mState.Text; }
+
+private:
+    UndoHistory& mHistory;
+    Snapshot mState;
+};
+
+TEST(UndoHistory, FiveCharacterRule) {
+    UndoHistory history;
+    Area area(history);
+    area.Set("start");
+    history.StartAfresh(area.State());
+    area.Type("typing one at a time");
+    EXPECT_EQ(history.Count(), 1);
+    area.Set(area.Text() + "12345"); // exactly 5: nothing
+    EXPECT_EQ(history.Count(), 1);
+    area.Set(QString(area.Text()).replace(0, 5, "START")); // same length: nothing
+    EXPECT_EQ(history.Count(), 1);
+    const QString beforePaste = area.Text();
+    area.Set(beforePaste + "123456"); // 6: the state before is recorded
+    ASSERT_EQ(history.Count(), 2);
+    EXPECT_EQ(history.At(1).Text, beforePaste);
+    area.Set(beforePaste); // deleting 6 records too
+    EXPECT_EQ(history.Count(), 3);
+}
+
+TEST(UndoHistory, WalkIsExactInverse) {
+    // W, X, Y recorded by commands; the current text is Z.
+    UndoHistory history;
+    Area area(history);
+    area.Set("W");
+    history.StartAfresh(area.State());
+    area.Command("X");
+    area.Command("Y");
+    area.Command("Z");
+    QStringList walk;
+    for (int i = 0; i < 4; ++i)
+        walk << (area.Undo() ? area.Text() : "-");
+    for (int i = 0; i < 4; ++i)
+        walk << (area.Redo() ? area.Text() : "-");
+    EXPECT_EQ(walk, (QStringList{"Y", "X", "W", "-", "X", "Y", "Z", "-"}));
+    EXPECT_EQ(area.Text(), "Z");
+}
+
+TEST(UndoHistory, TypeUndoRedoGivesTheTypingBack) {
+    UndoHistory history;
+    Area area(history);
+    area.Set("text");
+    history.StartAfresh(area.State());
+    area.Type(" more");
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.Text(), "text");
+    ASSERT_TRUE(area.Redo());
+    EXPECT_EQ(area.Text(), "text more");
+    EXPECT_FALSE(area.Redo());
+}
+
+TEST(UndoHistory, NothingToUndo) {
+    UndoHistory history;
+    Area area(history);
+    area.Set("x");
+    EXPECT_FALSE(area.Undo()); // empty history
+    EXPECT_FALSE(area.Redo());
+    history.StartAfresh(area.State());
+    EXPECT_FALSE(area.Undo()); // just loaded: the text would stay as it is
+    EXPECT_EQ(history.Count(), 1);
+    EXPECT_EQ(area.Text(), "x");
+}
+
+TEST(UndoHistory, AnUndoThatChangesNothingIsNoStep) {
+    // The first command records the same text as the editor's first snapshot.
+    UndoHistory history;
+    Area area(history);
+    area.Set("new");
+    history.EditorAction(area.State());
+    area.Command("# new");
+    EXPECT_EQ(history.Count(), 2);
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.Text(), "new");
+    EXPECT_FALSE(area.Undo());
+    ASSERT_TRUE(area.Redo());
+    EXPECT_EQ(area.Text(), "# new");
+}
+
+TEST(UndoHistory, SelectionComesBackWithTheText) {
+    UndoHistory history;
+    Area area(history);
+    area.Set("ab word cd", 3, 4);
+    history.EditorAction(area.State());
+    area.Set("ab __word__ cd", 3, 8);
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.State(), (Snapshot{"ab word cd", 3, 4}));
+    ASSERT_TRUE(area.Redo());
+    EXPECT_EQ(area.State(), (Snapshot{"ab __word__ cd", 3, 8}));
+}
+
+TEST(UndoHistory, TypingAfterAnUndoDropsWhatLayAbove) {
+    UndoHistory history;
+    Area area(history);
+    area.Set("A");
+    history.StartAfresh(area.State());
+    area.Command("B");
+    area.Command("C");
+    ASSERT_TRUE(area.Undo()); // B
+    area.Type("!");
+    EXPECT_FALSE(area.Redo()); // C is gone
+    ASSERT_TRUE(area.Undo());  // the typed character goes
+    EXPECT_EQ(area.Text(), "B");
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.Text(), "A");
+    ASSERT_TRUE(area.Redo());
+    ASSERT_TRUE(area.Redo());
+    EXPECT_EQ(area.Text(), "B!");
+}
+
+TEST(UndoHistory, ACommandAfterAnUndoKeepsTheUndoneStates) {
+    UndoHistory history;
+    Area area(history);
+    area.Set("A");
+    history.StartAfresh(area.State());
+    area.Command("B");
+    ASSERT_TRUE(area.Undo()); // A
+    area.Command("D");
+    QStringList walk;
+    while (area.Undo())
+        walk << area.Text();
+    EXPECT_EQ(walk, (QStringList{"A", "B", "A"}));
+}
+
+TEST(UndoHistory, MemoryIsBounded) {
+    UndoHistory history;
+    Area area(history);
+    area.Set("0");
+    history.StartAfresh(area.State());
+    for (int i = 1; i <= UndoHistory::kMaxSnapshots + 50; ++i)
+        area.Command(QString::number(i));
+    EXPECT_EQ(history.Count(), UndoHistory::kMaxSnapshots);
+    // The oldest went; the newest are still there to walk back through.
+    EXPECT_EQ(history.At(0).Text, QString::number(50));
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.Text(), QString::number(UndoHistory::kMaxSnapshots + 49));
+
+    UndoHistory big;
+    Area bigArea(big);
+    const QString megabyte(1024 * 1024, QChar('x'));
+    bigArea.Set(megabyte);
+    for (int i = 0; i < 40; ++i)
+        bigArea.Command(bigArea.Text() + "more text");
+    EXPECT_LE(big.StoredCharacters(), UndoHistory::kMaxCharacters);
+    EXPECT_LT(big.Count(), 40);
+    ASSERT_TRUE(bigArea.Undo());
+}
+
+} // namespace
