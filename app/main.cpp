@@ -1,4 +1,5 @@
 #include "app/AppMain.h"
+#include "editor/Register.h"
 #include "preferences/Register.h"
 
 // Each window library fills the application's entry points here, once, before
@@ -6,6 +7,7 @@
 // its commands doing nothing.
 static void RegisterWindowLibraries() {
     RegisterPreferencesWindow();
+    RegisterEditorWindow();
 }
 
 int main(int argc, char** argv) {

@@ -1,0 +1,858 @@
+#include "editor/EditEntry.h"
+
+#include "app/App.h"
+#include "app/MenuBar.h"
+#include "editor/EditEntryWidgets.h"
+#include "settings/SettingsStore.h"
+#include "texts/Pictures.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QWindow>
+
+namespace {
+
+enum Lock { L = 1, T = 2, R = 4, B = 8 };
+
+constexpr int kLayoutWidth = 800; // the content size the control table is drawn for
+constexpr int kLayoutHeight = 600;
+
+QColor Hex(unsigned rgb) {
+    return QColor::fromRgb(rgb);
+}
+
+void Colour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QPlainTextEdit* NewTextArea(QWidget* parent, const QColor& background) {
+    auto* area = new QPlainTextEdit(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QPalette palette = area->palette();
+    palette.setColor(QPalette::Base, background);
+    palette.setColor(QPalette::Text, Qt::black);
+    area->setPalette(palette);
+    // Pointer moves over the text reach the splitters' hit bands.
+    area->viewport()->setMouseTracking(true);
+    area->setMouseTracking(true);
+    return area;
+}
+
+} // namespace
+
+EditEntry::EditEntry() {
+    // The modified mark is off before the window exists.
+    setWindowModified(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    Layout();
+    CreateControls();
+    if (class App* app = App()) {
+        app->BuildMenuBar(this);
+        app->SetWindowRole(this, WindowRole::Editor);
+        app->SetEnableMenuItemsHandler(this, [this] { Event_EnableMenuItems(); });
+    }
+    SetContentSize(kLayoutWidth, kLayoutHeight);
+    AddMenuHandlers();
+    mGeometry = EditorLayout::Compute(LayoutState());
+    ApplyGeometry();
+    Event_Open();
+}
+
+EditEntry::~EditEntry() {
+    if (mHTTPThread && mHTTPThread->isRunning()) {
+        // A deploy still under way: its reply has nowhere to go.
+        mHTTPThread->wait();
+    }
+}
+
+// ---- Frame and controls ----
+
+void EditEntry::Layout() {
+    setWindowTitle(AppTexts::kEditEntry() + QStringLiteral("[*]"));
+    mContent = new QWidget(this);
+    mContent->setObjectName(QStringLiteral("Content"));
+    mContent->setAutoFillBackground(true);
+    Colour(mContent, QPalette::Window, Hex(0xF8F8FF));
+    mContent->setMinimumSize(800, 300);
+    mContent->setMouseTracking(true);
+    mContent->installEventFilter(this);
+    setCentralWidget(mContent);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowFullscreenButtonHint);
+}
+
+void EditEntry::CreateControls() {
+    QWidget* w = mContent;
+    auto place = [this](QWidget* control, const QString& name, const QRect& rect, int locks) {
+        control->setObjectName(name);
+        control->setGeometry(rect);
+        // Controls that keep to the right edge or stretch with it follow the
+        // window's width; the layout functions place the columns.
+        if (locks & R)
+            mLocked.append({control, rect, locks});
+    };
+    auto timer = [this](const QString& name, int period, bool repeating) {
+        auto* t = new QTimer(this);
+        t->setObjectName(name);
+        t->setInterval(period);
+        t->setSingleShot(!repeating);
+        return t;
+    };
+
+    mBodyArea = NewTextArea(w, Qt::white);
+    place(mBodyArea, QStringLiteral("BodyArea"), QRect(0, 31, 400, 400), L | T);
+    mBodyArea->setTabChangesFocus(false);
+
+    // The web views come later, on first use (HTMLViewerArea, OffViewer).
+
+    mHTMLArea = NewTextArea(w, Qt::black);
+    place(mHTMLArea, QStringLiteral("HTMLArea"), QRect(400, 31, 400, 570), T | R | B);
+    Colour(mHTMLArea, QPalette::Text, Qt::white);
+    mHTMLArea->setReadOnly(true);
+    mHTMLArea->setTabChangesFocus(true);
+    mHTMLArea->hide();
+
+    mStatusBevelButton = new EditorMenuButton(w, DraftIcon(), AppTexts::kHelpStatus());
+    place(mStatusBevelButton, QStringLiteral("StatusBevelButton"), QRect(701, 4, 31, 22), T | R);
+    mStatusBevelButton->hide();
+
+    mAPICheck = timer(QStringLiteral("APICheck"), 1000, true);
+    mPVTimer = timer(QStringLiteral("PVTimer"), 250, false);
+    mOffPVTimer = timer(QStringLiteral("OffPVTimer"), 500, false);
+    mRetryTimer = timer(QStringLiteral("RetryTimer"), 500, false);
+
+    mRectangle1 = new EditorLine(w, Hex(0x7F7F7F));
+    place(mRectangle1, QStringLiteral("Rectangle1"), QRect(0, 29, 800, 1), L | T | R);
+
+    mReloadTimer = timer(QStringLiteral("ReloadTimer"), 600, false);
+
+    mActionsControls = new EditorSegments(w, {30, 30, 30, 30, 30, 30, 30, 30}, 24);
+    place(mActionsControls, QStringLiteral("ActionsControls"),
+          QRect(35, 3, mActionsControls->width(), 24), L | T);
+    const QPixmap actions[] = {BoldIcon(),      LinkIcon(), ImageIcon(),  CaptureIcon(),
+                               LineBreakIcon(), CodeIcon(), EscapeIcon(), QuoteIcon()};
+    for (int i = 0; i < 8; ++i)
+        mActionsControls->SetIcon(i, actions[i]);
+
+    mOtherListBevelButton = new EditorMenuButton(w, OtherIcon(), AppTexts::kMenuOther());
+    place(mOtherListBevelButton, QStringLiteral("OtherListBevelButton"), QRect(319, 4, 31, 22),
+          L | T);
+    mOtherListBevelButton->hide();
+
+    mSaveControls = new EditorSegments(w, {30, 30}, 24);
+    place(mSaveControls, QStringLiteral("SaveControls"), QRect(418, 3, mSaveControls->width(), 24),
+          T | R);
+    mSaveControls->SetIcon(0, SaveIcon());
+    mSaveControls->SetIcon(1, DeployIcon());
+
+    mListBevelButton = new EditorMenuButton(w, ListIcon(), AppTexts::kHelpList());
+    place(mListBevelButton, QStringLiteral("ListBevelButton"), QRect(286, 4, 31, 22), L | T);
+    mListBevelButton->hide();
+    mListLine = new EditorLine(mListBevelButton, Hex(0x7F7F7F));
+    place(mListLine, QStringLiteral("ListLine"), QRect(3, 0, 25, 1), L | T);
+    mListLine->hide();
+
+    mHeadingOffButton = new EditorSegments(w, {29}, 24);
+    place(mHeadingOffButton, QStringLiteral("HeadingOffButton"), QRect(2, 3, 29, 24), L | T);
+    mHeadingOffButton->SetIcon(0, HeadingIcon());
+
+    mHeadingBevelButton = new EditorMenuButton(w, HeadingIcon(), AppTexts::kHelpHeading());
+    place(mHeadingBevelButton, QStringLiteral("HeadingBevelButton"), QRect(2, 4, 31, 22), L | T);
+    mHeadingBevelButton->hide();
+    mHeadingLine = new EditorLine(mHeadingBevelButton, Hex(0x7F7F7F));
+    place(mHeadingLine, QStringLiteral("HeadingLine"), QRect(3, 0, 25, 1), L | T);
+    mHeadingLine->hide();
+
+    mListOffButton = new EditorSegments(w, {29}, 24);
+    place(mListOffButton, QStringLiteral("ListOffButton"), QRect(286, 3, 29, 24), L | T);
+    mListOffButton->SetIcon(0, ListIcon());
+
+    mOtherListOffButton = new EditorSegments(w, {29}, 28);
+    place(mOtherListOffButton, QStringLiteral("OtherListOffButton"), QRect(319, 3, 29, 28), L | T);
+    mOtherListOffButton->SetIcon(0, OtherIcon());
+
+    mMetaControls = new EditorSegments(w, {30, 30}, 24);
+    place(mMetaControls, QStringLiteral("MetaControls"), QRect(636, 3, mMetaControls->width(), 24),
+          T | R);
+    mMetaControls->SetIcon(0, CalIcon());
+    mMetaControls->SetIcon(1, MetaIcon());
+
+    mViewButton = new EditorSegments(w, {29}, 24);
+    place(mViewButton, QStringLiteral("ViewButton"), QRect(734, 3, 29, 24), T | R);
+    mViewButton->SetIcon(0, ViewPageIconOff());
+
+    mHTMLViewButton = new EditorSegments(w, {29}, 24, true);
+    place(mHTMLViewButton, QStringLiteral("HTMLViewButton"), QRect(352, 3, 29, 24), L | T);
+    mHTMLViewButton->SetIcon(0, HTMLIcon());
+
+    mOtherListLine = new EditorLine(w, Hex(0x7F7F7F));
+    place(mOtherListLine, QStringLiteral("OtherListLine"), QRect(322, 4, 25, 1), L | T);
+    mOtherListLine->hide();
+
+    mStatusLine = new EditorLine(w, Hex(0x7F7F7F));
+    place(mStatusLine, QStringLiteral("StatusLine"), QRect(703, 4, 26, 1), T | R);
+    mStatusLine->hide();
+
+    mShareOffButton = new EditorSegments(w, {29}, 24);
+    place(mShareOffButton, QStringLiteral("ShareOffButton"), QRect(385, 3, 29, 24), T | R);
+    mShareOffButton->SetIcon(0, ShareIconOff());
+
+    mDateRoundRectangle = new EditorRoundRect(w, Hex(0xB2B2B2), Hex(0xE8E8E8), 8);
+    place(mDateRoundRectangle, QStringLiteral("DateRoundRectangle"), QRect(483, 4, 151, 22), T | R);
+
+    auto dateField = [](QWidget* parent) {
+        auto* field = new QLineEdit(parent);
+        field->setFrame(false);
+        field->setAlignment(Qt::AlignCenter);
+        QFont font = field->font();
+        font.setPixelSize(12);
+        field->setFont(font);
+        field->setTextMargins(0, 0, 0, 0);
+        field->setContentsMargins(0, 0, 0, 0);
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: #E8E8E8; border: none; "
+                                            "padding: 0px; }"));
+        field->hide();
+        return field;
+    };
+    mYMDField = dateField(mDateRoundRectangle);
+    place(mYMDField, QStringLiteral("YMDField"), QRect(1, 3, 78, 16), T | L);
+    mYMDField->setPlaceholderText(QStringLiteral("2001-10-08"));
+    mHMSField = dateField(mDateRoundRectangle);
+    place(mHMSField, QStringLiteral("HMSField"), QRect(90, 3, 58, 16), T | L);
+    mHMSField->setText(QStringLiteral("00:00:00"));
+
+    mResetDate = new QLabel(QStringLiteral("@"), w);
+    place(mResetDate, QStringLiteral("ResetDate"), QRect(562, 4, 13, 20), T | R);
+    {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(10);
+        mResetDate->setFont(font);
+        mResetDate->setAlignment(Qt::AlignCenter);
+        Colour(mResetDate, QPalette::WindowText, Hex(0x3F3F3F));
+        mResetDate->setTextInteractionFlags(Qt::NoTextInteraction);
+        mResetDate->setContextMenuPolicy(Qt::CustomContextMenu);
+    }
+
+    mPreViewButton = new EditorSegments(w, {29}, 24);
+    place(mPreViewButton, QStringLiteral("PreViewButton"), QRect(767, 3, 29, 24), T | R);
+
+    mStatusOffButton = new EditorSegments(w, {29}, 24);
+    place(mStatusOffButton, QStringLiteral("StatusOffButton"), QRect(701, 3, 29, 24), T | R);
+    mStatusOffButton->SetIcon(0, DraftIcon());
+
+    mMoreArea = NewTextArea(w, Hex(0xD7DDE4));
+    place(mMoreArea, QStringLiteral("MoreArea"), QRect(0, 431, 400, 169), L | B);
+    mMoreArea->setTabChangesFocus(false);
+    mMoreArea->setFocusPolicy(Qt::ClickFocus); // not in the keyboard focus order
+
+    mEditorSeparator = new EditorLine(w, Hex(0x9090FF));
+    place(mEditorSeparator, QStringLiteral("EditorSeparator"), QRect(0, 430, 385, 1), L | T);
+
+    mResizeCanvasH = new EditorSplitterBand(w);
+    place(mResizeCanvasH, QStringLiteral("ResizeCanvasH"), QRect(0, 425, 400, 10), L | T);
+    mResizeCanvasH->hide();
+
+    mDeployProgressWheel = new EditorBusyWheel(w);
+    place(mDeployProgressWheel, QStringLiteral("DeployProgressWheel"), QRect(184, 300, 32, 32),
+          L | T);
+    mDeployProgressWheel->hide();
+
+    mViewSeparator = new EditorLine(w, Hex(0x7F7F7F));
+    mViewSeparator->SetBorder(0, Hex(0xBFBFBF), Hex(0x7F7F7F));
+    place(mViewSeparator, QStringLiteral("ViewSeparator"), QRect(400, 30, 1, 571), L | T | B);
+
+    mResizeCanvas = new EditorSplitterBand(w);
+    place(mResizeCanvas, QStringLiteral("ResizeCanvas"), QRect(396, 29, 10, 571), L | T | B);
+    mResizeCanvas->hide();
+
+    mPrintTextArea = new QPlainTextEdit(w);
+    place(mPrintTextArea, QStringLiteral("PrintTextArea"), QRect(-126, 1, 100, 100), L | T);
+    mPrintTextArea->setReadOnly(true);
+    mPrintTextArea->setTabChangesFocus(true);
+    mPrintTextArea->setFocusPolicy(Qt::NoFocus);
+
+    mTextChecker = timer(QStringLiteral("TextChecker"), 1500, false);
+    mHTTPThread = new EditorThread(this);
+    mHTTPThread->setObjectName(QStringLiteral("HTTPThread"));
+    mEntryUpdated = timer(QStringLiteral("EntryUpdated"), 1, false);
+
+    // The keyboard focus order: the body first; the extended area is skipped.
+    mBodyArea->setFocus(Qt::OtherFocusReason);
+
+    // Events.
+    connect(mAPICheck, &QTimer::timeout, this, &EditEntry::APICheck_Action);
+    connect(mResizeCanvas, &EditorSplitterBand::Pressed, this,
+            [this](QPoint p) { ResizeCanvas_PointerDown(p.x(), p.y()); });
+    connect(mResizeCanvas, &EditorSplitterBand::Dragged, this,
+            [this](QPoint p) { ResizeCanvas_PointerDrag(p.x(), p.y()); });
+    connect(mResizeCanvas, &EditorSplitterBand::DoubleClicked, this,
+            [this](QPoint p) { ResizeCanvas_DoubleClick(p.x(), p.y()); });
+    connect(mResizeCanvas, &EditorSplitterBand::Entered, this,
+            &EditEntry::ResizeCanvas_PointerEnter);
+    connect(mResizeCanvas, &EditorSplitterBand::Exited, this, &EditEntry::ResizeCanvas_PointerExit);
+    connect(mResizeCanvasH, &EditorSplitterBand::Pressed, this,
+            [this](QPoint p) { ResizeCanvasH_PointerDown(p.x(), p.y()); });
+    connect(mResizeCanvasH, &EditorSplitterBand::Dragged, this,
+            [this](QPoint p) { ResizeCanvasH_PointerDrag(p.x(), p.y()); });
+    connect(mResizeCanvasH, &EditorSplitterBand::DoubleClicked, this,
+            [this](QPoint p) { ResizeCanvasH_DoubleClick(p.x(), p.y()); });
+    connect(mResizeCanvasH, &EditorSplitterBand::Entered, this,
+            &EditEntry::ResizeCanvasH_PointerEnter);
+    connect(mResizeCanvasH, &EditorSplitterBand::Moved, this,
+            [this](QPoint p) { ResizeCanvasH_PointerMove(p.x(), p.y()); });
+
+    // The hover groups of the toolbar: pointing at an off button shows its
+    // menu button with its line and returns the other groups to rest; leaving
+    // a menu button returns it to rest.
+    struct Group {
+        EditorSegments* Off;
+        EditorMenuButton* Menu;
+        EditorLine* Line;
+    };
+    const QList<Group> groups = {{mHeadingOffButton, mHeadingBevelButton, mHeadingLine},
+                                 {mListOffButton, mListBevelButton, mListLine},
+                                 {mOtherListOffButton, mOtherListBevelButton, mOtherListLine},
+                                 {mStatusOffButton, mStatusBevelButton, mStatusLine}};
+    for (int i = 0; i < groups.size(); ++i) {
+        const Group group = groups.at(i);
+        connect(group.Off, &EditorSegments::PointerEnter, this, [groups, i] {
+            for (int j = 0; j < groups.size(); ++j) {
+                const bool hovered = j == i;
+                groups.at(j).Off->setVisible(!hovered);
+                groups.at(j).Menu->setVisible(hovered);
+                groups.at(j).Line->setVisible(hovered);
+            }
+        });
+        connect(group.Menu, &EditorMenuButton::PointerExit, this, [group] {
+            if (group.Menu->menu() && group.Menu->menu()->isVisible())
+                return; // its menu is open
+            group.Menu->hide();
+            group.Line->hide();
+            group.Off->show();
+        });
+    }
+    mAPICheck->start();
+}
+
+QWebEngineView* EditEntry::MakeWebView(QWebEngineView*& slot, const QRect& place) {
+    if (slot)
+        return slot;
+    slot = new QWebEngineView(mContent);
+    slot->setGeometry(place);
+    slot->setMouseTracking(true);
+    slot->show();
+    return slot;
+}
+
+QWebEngineView* EditEntry::HTMLViewerArea() {
+    if (!mHTMLViewerArea) {
+        MakeWebView(mHTMLViewerArea, mGeometry.HTMLViewerArea);
+        mHTMLViewerArea->setObjectName(QStringLiteral("HTMLViewerArea"));
+        mHTMLViewerArea->stackUnder(mHTMLArea);
+    }
+    return mHTMLViewerArea;
+}
+
+QWebEngineView* EditEntry::OffViewer() {
+    if (!mOffViewer) {
+        HTMLViewerArea(); // the first viewer lies below the second
+        MakeWebView(mOffViewer, mGeometry.OffViewer);
+        mOffViewer->setObjectName(QStringLiteral("OffViewer"));
+        mOffViewer->stackUnder(mDateRoundRectangle);
+    }
+    return mOffViewer;
+}
+
+int EditEntry::ContentWidth() const {
+    return mContent->width();
+}
+
+int EditEntry::ContentHeight() const {
+    return mContent->height();
+}
+
+void EditEntry::SetContentSize(int width, int height) {
+    const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    resize(std::max(width, 800), std::max(height, 300) + bar);
+    if (QLayout* frame = layout())
+        frame->activate();
+}
+
+void EditEntry::ApplyLocks() {
+    const int dw = ContentWidth() - kLayoutWidth;
+    for (const Locked& lock : mLocked) {
+        if (!lock.Control)
+            continue;
+        QRect r = lock.Place;
+        if ((lock.Locks & L) && (lock.Locks & R))
+            r.setWidth(std::max(0, r.width() + dw));
+        else
+            r.moveLeft(r.left() + dw);
+        lock.Control->setGeometry(r);
+    }
+}
+
+void EditEntry::ApplyGeometry() {
+    const EditorLayout::Geometry& g = mGeometry;
+    mBodyArea->setGeometry(g.BodyArea);
+    mMoreArea->setGeometry(g.MoreArea);
+    mResizeCanvasH->setGeometry(g.ResizeCanvasH);
+    mEditorSeparator->setGeometry(g.EditorSeparator);
+    mEditorSeparator->setVisible(g.EditorSeparatorVisible);
+    mHTMLArea->setGeometry(g.HTMLArea);
+    if (mHTMLViewerArea)
+        mHTMLViewerArea->setGeometry(g.HTMLViewerArea);
+    if (mOffViewer)
+        mOffViewer->setGeometry(g.OffViewer);
+    mViewSeparator->setGeometry(g.ViewSeparator);
+    mResizeCanvas->setGeometry(g.ResizeCanvas);
+    mDeployProgressWheel->setGeometry(g.DeployProgressWheel);
+}
+
+EditorLayout::State EditEntry::LayoutState() const {
+    EditorLayout::State s;
+    s.W = ContentWidth();
+    s.H = ContentHeight();
+    s.LeftCol = LeftCol;
+    s.RightCol = RightCol;
+    s.EditorUpperCol = EditorUpperCol;
+    s.ToolBarVisible = ToolBarVisible;
+    s.ViewerMode = ViewerMode;
+    return s;
+}
+
+qreal EditEntry::ScalingFactor() const {
+    return devicePixelRatioF();
+}
+
+void EditEntry::SetCursorShape(Qt::CursorShape shape) {
+    if (shape == Qt::ArrowCursor)
+        mContent->unsetCursor();
+    else
+        mContent->setCursor(shape);
+}
+
+// ---- Window events ----
+
+void EditEntry::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // A visible editor shows its preview column.
+    HTMLViewerArea();
+}
+
+void EditEntry::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            Event_Activate();
+        else
+            Event_Deactivate();
+    } else if (event->type() == QEvent::WindowStateChange) {
+        if (isMinimized())
+            Event_Minimize();
+    }
+}
+
+void EditEntry::closeEvent(QCloseEvent* event) {
+    if (mClosed) {
+        event->accept();
+        return;
+    }
+    if (Event_CancelClose()) {
+        event->ignore();
+        return;
+    }
+    mClosed = true;
+    event->accept();
+    Event_Close();
+}
+
+bool EditEntry::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mContent && event->type() == QEvent::Resize) {
+        ApplyLocks();
+        Event_Resized();
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        break;
+    default:
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || widget == mResizeCanvas || widget == mResizeCanvasH)
+        return false;
+    if (!mContent->isAncestorOf(widget) && widget != mContent)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = widget->mapTo(mContent, mouse->position().toPoint());
+    if (event->type() == QEvent::MouseMove) {
+        if (mBackgroundDrag && (mouse->buttons() & Qt::LeftButton)) {
+            Event_PointerDrag(at.x(), at.y());
+            return true;
+        }
+        if (!(mouse->buttons() & Qt::LeftButton))
+            Event_PointerMove(at.x(), at.y());
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const bool was = mBackgroundDrag;
+        mBackgroundDrag = false;
+        return was;
+    }
+    // A press: on the background itself, or anywhere while the collapsed
+    // editor column is armed at the left edge, starts a background drag.
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const bool collapsedBand = ResizeColumn && mGeometry.BodyArea.width() == 0 && at.x() < 10;
+    if (widget == mContent || collapsedBand) {
+        mBackgroundDrag = Event_PointerDown(at.x(), at.y());
+        return collapsedBand && widget != mContent;
+    }
+    return false;
+}
+
+// ---- Lifecycle ----
+
+void EditEntry::Event_Open() {
+    class App* app = App();
+    if (ScalingFactor() > 1) {
+        for (EditorMenuButton* button :
+             {mHeadingBevelButton, mListBevelButton, mOtherListBevelButton, mStatusBevelButton})
+            button->resize(button->width(), 23);
+    }
+    if (app)
+        OGImageCF = app->OgImageCF;
+    mHTMLArea->hide();
+    if (app) {
+        APISettings = app->CurrentSetting;
+        BlogID = static_cast<int>(SettingsStore::NumericValue(app->BlogID));
+        if (WIndowMenu() && WIndowMenu()->Count() == 0)
+            move(10, 50);
+        const SettingsStore::EditorFont font =
+            SettingsStore::EditorFontFor(app->FontName, app->FontSize);
+        for (QPlainTextEdit* area : {mBodyArea, mMoreArea, mHTMLArea}) {
+            QFont text = area->font();
+            if (font.Family != QLatin1String("System"))
+                text.setFamily(font.Family);
+            if (font.Size > 0)
+                text.setPointSizeF(font.Size);
+            area->setFont(text);
+        }
+    }
+    if (!MyTextArea)
+        MyTextArea = mBodyArea;
+    installEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+void EditEntry::Event_Activate() {
+    class App* app = App();
+    if (!app)
+        return;
+    app->ActiveWIndow = this;
+    PrinterSeparator()->SetVisible(false);
+    FilePageSetUp()->SetVisible(true);
+    FilePrint()->SetVisible(true);
+    EditPasteAsTable()->SetVisible(true);
+    if (ImageViewerDialog) {
+        for (const char* name : {"ImagePreviewWindow", "OriginalPreviewWindow"})
+            if (auto* preview = qvariant_cast<QWidget*>(ImageViewerDialog->property(name)))
+                preview->show();
+    }
+    ActivateThis = true;
+    SetIcons();
+    {
+        const QString status = mStatusBevelButton->property("SelectedRowText").toString();
+        QPixmap picture = DraftIcon();
+        if (status.compare(AppTexts::kStatusFuture(), Qt::CaseInsensitive) == 0)
+            picture = FutureIcon();
+        else if (status.compare(AppTexts::kStatusPublish(), Qt::CaseInsensitive) == 0)
+            picture = PublishingIcon();
+        mStatusBevelButton->SetIcon(picture);
+    }
+    MarkdownMenu()->SetVisible(true);
+    for (MenuItem* item : {ColumnSeparator(), PanelsShowBody(), PanelsShowExtended(),
+                           PanelsShowBodyExtended(), PanelsToggleBodyExtended()})
+        item->SetVisible(true);
+    app->ActiveWin = this;
+    for (MenuItem* item : {FileStatus(), FileMetaData(), FileEditorSeparator(), FileCalendar()})
+        item->SetVisible(true);
+    if (ChildWindow)
+        ChildWindow->setVisible(true);
+    app->IsInEditEntry = true;
+    app->IsActiveEditorSaveChanged = SaveChanges;
+    mSaveControls->SetIcon(0, SaveChanges ? SaveIconOff() : SaveIconInvisible());
+
+    // View Page and Edit Entry Screen for this entry; the menu enabling sets
+    // them again before any menu shows.
+    FileEditEntry()->SetVisible(false);
+    FileEditEntry()->SetEnabled(false);
+    if (EntryJSON.isObject()) {
+        const QJsonObject entry = EntryJSON.toObject();
+        if (entry.contains(QLatin1String("permalink"))) {
+            FileViewPage()->SetVisible(true);
+            FileViewPage()->SetEnabled(true);
+            PrinterSeparator()->SetVisible(true);
+        }
+        const QJsonObject settings = APISettings.toObject();
+        if (entry.contains(QLatin1String("id")) && APISettings.isObject() &&
+            settings.contains(QLatin1String("AdminCGI")) && BlogID != 0) {
+            FileEditEntry()->SetVisible(true);
+            FileEditEntry()->SetEnabled(true);
+            PrinterSeparator()->SetVisible(true);
+        }
+    }
+}
+
+void EditEntry::Event_Deactivate() {
+    class App* app = App();
+    if (!app)
+        return;
+    for (MenuItem* item : {PrinterSeparator(), FilePageSetUp(), FilePrint(), EditPasteAsTable()})
+        item->SetVisible(false);
+    ActivateThis = false;
+    SetIconsOff();
+    MarkdownMenu()->SetVisible(false);
+    app->IsInEditEntry = false;
+    app->IsActiveEditorSaveChanged = false;
+    ResizeColumn = false;
+    for (MenuItem* item :
+         {FileStatus(), FileMetaData(), FileCalendar(), FileEditEntry(), FileViewPage(),
+          ColumnSeparator(), PanelsShowBody(), PanelsShowExtended(), PanelsShowBodyExtended(),
+          PanelsToggleBodyExtended()})
+        item->SetVisible(false);
+}
+
+void EditEntry::Event_Minimize() {
+    if (!ImageViewerDialog)
+        return;
+    for (const char* name : {"ImagePreviewWindow", "OriginalPreviewWindow"})
+        if (auto* preview = qvariant_cast<QWidget*>(ImageViewerDialog->property(name)))
+            preview->hide();
+}
+
+void EditEntry::Event_Resizing() {
+    // The preview column keeps to the top offset and the bottom edge.
+    EditorLayout::PlacePreviewColumn(LayoutState(), mGeometry);
+    SetWindowProp();
+}
+
+void EditEntry::Event_Resized() {
+    Event_Resizing();
+    SetBodyHeight();
+}
+
+void EditEntry::Event_Close() {
+    MarkdownMenu()->SetVisible(false);
+    if (class App* app = App())
+        app->CloseThisWindow(this);
+    for (MenuItem* item :
+         {FileStatus(), FileMetaData(), FileCalendar(), FileEditEntry(), FileViewPage(),
+          ColumnSeparator(), PanelsShowBody(), PanelsShowExtended(), PanelsShowBodyExtended(),
+          PanelsToggleBodyExtended()})
+        item->SetVisible(false);
+    mAPICheck->stop();
+    qApp->removeEventFilter(this);
+}
+
+void EditEntry::APICheck_Action() {
+    // A failure in one tick changes nothing; the next tick runs normally.
+    try {
+        if (ToolBarVisible) {
+            mHMSField->setVisible(true);
+            mYMDField->setVisible(true);
+        }
+        IsOpend = true;
+        SetIcons();
+    } catch (...) {
+    }
+}
+
+// ---- Panes and splitters ----
+
+void EditEntry::SetWindowProp() {
+    EditorLayout::SetWindowProp(LayoutState(), mGeometry);
+    ApplyGeometry();
+}
+
+void EditEntry::SetBodyHeight() {
+    EditorLayout::SetBodyHeight(LayoutState(), mGeometry);
+    ApplyGeometry();
+}
+
+void EditEntry::TogglePanels(bool visible) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             mRectangle1, mActionsControls, mHeadingOffButton, mListOffButton, mOtherListOffButton,
+             mHTMLViewButton, mShareOffButton, mSaveControls, mDateRoundRectangle, mYMDField,
+             mResetDate, mHMSField, mMetaControls, mStatusOffButton, mViewButton, mPreViewButton})
+        control->setVisible(visible);
+    EditorLayout::State s = LayoutState();
+    EditorLayout::TogglePanels(s, mGeometry, visible);
+    ToolBarVisible = s.ToolBarVisible;
+    ApplyGeometry();
+}
+
+void EditEntry::Event_PointerMove(int x, int y) {
+    switch (EditorLayout::HitBand(mGeometry, x, y)) {
+    case EditorLayout::Band::Column:
+        SetCursorShape(Qt::SplitHCursor);
+        mResizeCanvas->show();
+        ResizeColumn = true;
+        break;
+    case EditorLayout::Band::CollapsedColumn:
+        SetCursorShape(Qt::SplitHCursor);
+        ResizeColumn = true;
+        break;
+    case EditorLayout::Band::BodyExtended:
+        SetCursorShape(Qt::SplitVCursor);
+        mResizeCanvasH->show();
+        ResizeColumnH = true;
+        break;
+    case EditorLayout::Band::None:
+        SetCursorShape(Qt::ArrowCursor);
+        mResizeCanvas->hide();
+        mResizeCanvasH->hide();
+        ResizeColumn = false;
+        ResizeColumnH = false;
+        break;
+    }
+}
+
+bool EditEntry::Event_PointerDown(int, int) {
+    return true; // drags on the background arrive
+}
+
+void EditEntry::Event_PointerDrag(int x, int) {
+    if (!ResizeColumn)
+        return;
+    EditorLayout::State s = LayoutState();
+    if (EditorLayout::BackgroundColumnDrag(s, mGeometry, x)) {
+        LeftCol = s.LeftCol;
+        RightCol = s.RightCol;
+        ApplyGeometry();
+    }
+}
+
+bool EditEntry::ResizeCanvas_PointerDown(int, int) {
+    return true;
+}
+
+void EditEntry::ResizeCanvas_PointerDrag(int x, int) {
+    if (!ResizeColumn)
+        return;
+    mResizeCanvas->setCursor(Qt::SplitHCursor);
+    EditorLayout::State s = LayoutState();
+    EditorLayout::CanvasColumnDrag(s, mGeometry, x + mResizeCanvas->x());
+    LeftCol = s.LeftCol;
+    RightCol = s.RightCol;
+    ApplyGeometry();
+}
+
+void EditEntry::ResizeCanvas_DoubleClick(int, int) {
+    LeftCol = 0.5;
+    RightCol = 0.5;
+    ResizeColumn = false;
+    SetWindowProp();
+}
+
+void EditEntry::ResizeCanvas_PointerEnter() {
+    mResizeCanvas->setCursor(Qt::SplitHCursor);
+}
+
+void EditEntry::ResizeCanvas_PointerExit() {
+    mResizeCanvas->unsetCursor();
+}
+
+bool EditEntry::ResizeCanvasH_PointerDown(int, int) {
+    mResizeCanvasH->setCursor(Qt::SplitVCursor);
+    return true;
+}
+
+void EditEntry::ResizeCanvasH_PointerDrag(int, int y) {
+    mResizeCanvasH->setCursor(Qt::SplitVCursor);
+    if (!ResizeColumnH)
+        return;
+    EditorLayout::State s = LayoutState();
+    EditorLayout::BodyExtendedDrag(s, mGeometry, y + mResizeCanvasH->y());
+    EditorUpperCol = s.EditorUpperCol;
+    ApplyGeometry();
+}
+
+void EditEntry::ResizeCanvasH_DoubleClick(int, int) {
+    EditorUpperCol = 0.5;
+    ResizeColumnH = false;
+    SetBodyHeight();
+}
+
+void EditEntry::ResizeCanvasH_PointerEnter() {
+    mResizeCanvasH->setCursor(Qt::SplitVCursor);
+}
+
+void EditEntry::ResizeCanvasH_PointerMove(int, int) {
+    mResizeCanvasH->setCursor(Qt::SplitVCursor);
+}
+
+bool EditEntry::_PanelsHide_Action() {
+    TogglePanels(false);
+    return true;
+}
+
+bool EditEntry::_PanelsShow_Action() {
+    TogglePanels(true);
+    return true;
+}
+
+bool EditEntry::_PanelsShowBody_Action() {
+    EditorUpperCol = 1;
+    SetBodyHeight();
+    mBodyArea->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool EditEntry::_PanelsShowExtended_Action() {
+    EditorUpperCol = 0;
+    SetBodyHeight();
+    mMoreArea->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool EditEntry::_PanelsShowBodyExtended_Action() {
+    EditorUpperCol = 0.5;
+    SetBodyHeight();
+    return true;
+}
+
+bool EditEntry::_PanelsToggleBodyExtended_Action() {
+    switch (EditorLayout::ToggleEditorFocus(EditorUpperCol)) {
+    case 1:
+        mBodyArea->setFocus(Qt::OtherFocusReason);
+        break;
+    case 2:
+        mMoreArea->setFocus(Qt::OtherFocusReason);
+        break;
+    default:
+        break;
+    }
+    EditorUpperCol = EditorLayout::ToggledShare(EditorUpperCol);
+    SetBodyHeight();
+    return true;
+}

@@ -1,0 +1,350 @@
+#pragma once
+
+#include "editor/EditEntryLayout.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+class EditorBusyWheel;
+class EditorLine;
+class EditorMenuButton;
+class EditorRoundRect;
+class EditorSegments;
+class EditorSplitterBand;
+class EditorThread;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
+class QWebEngineView;
+class RIRoroDIZ;
+
+// The entry editor: one document window per open entry. The entry's Markdown
+// body (first line: the title) sits above its extended text in the editor
+// column, the preview fills the column on the right, and a 31-point toolbar
+// row runs along the top.
+//
+// The window is a thin shell: the layout of both columns is computed by the
+// functions of EditEntryLayout.h, the toolbar pictures by those of
+// EditEntryIcons.h, and the window only applies their results. Other parts of
+// the program reach into an editor through the public properties and the
+// control accessors below (one per control, named like it, always returning
+// the same control).
+//
+// JSON properties are QJsonValue: null stands for "none", otherwise they hold
+// an object. Folder and file properties are paths; empty means none.
+class EditEntry : public QMainWindow {
+    Q_OBJECT
+public:
+    EditEntry();
+    ~EditEntry() override;
+
+    // ---- Properties, in declaration order ----
+    QString TemporaryFolder;            // the editor's own folder in the working folder
+    QString HTMLHeader;                 // template head of every preview page
+    QString HTMLFooter;                 // template tail of every preview page
+    bool SaveChanges = false;           // changes not in the local document
+    int EntryID = 0;                    // id on the server; 0: never deployed
+    QJsonValue EntryJSON;               // the entry object, or null
+    QJsonValue APISettings;             // settings the editor deploys with, or null
+    QString SavedFile;                  // the document file, empty while never saved
+    std::shared_ptr<RIRoroDIZ> DataAPI; // the editor's own client
+    int BlogID = 0;
+    QDateTime mSelectedDate;
+    bool ResizeColumn = false; // column splitter armed
+    double LeftCol = 0.5;
+    double RightCol = 0.5;
+    bool IsOnline = false;
+    bool IsOffline = false;
+    bool Uploadable = true;
+    QList<QJsonObject> History; // undo snapshots of BodyArea: "text", "start", "length"
+    int HistoryPos = -1;
+    int RedoPos = 0;
+    bool IsInUndo = false;
+    QJsonValue LastTextChange;
+    bool InAction = false;
+    bool ToolBarVisible = true;
+    QString EntryStatus = QStringLiteral("Draft");
+    QPointer<QWidget> ChildWindow; // held weakly: a sheet that is gone leaves nil
+    QString BlogName;
+    QString ViewerMode = QStringLiteral("WebKit");
+    QString LastURL;
+    double LastClick = 0;
+    bool InPreview = false;
+    QJsonValue Categories;
+    QString LastPreviewText;
+    bool InReload = false;
+    bool MetadataSaved = false;
+    bool InScrolling = false;
+    int LastPreviewTime = 0;
+    int LastSelStart = 0;
+    bool SyncOnline = false;
+    bool SaveChangesOnline = false;
+    bool IsOpend = false;
+    bool ActivateThis = true;
+    int MetaTabIndex = -1;
+    bool UpdateCanceled = false;
+    bool ResizeColumnH = false; // body/extended splitter armed
+    double EditorUpperCol = 0.8;
+    QPointer<QPlainTextEdit> MyTextArea;
+    QList<QJsonObject> HistoryMore;
+    int HistoryPosMore = -1;
+    int RedoPosMore = 0;
+    QString EditField = QStringLiteral("BodyArea");
+    bool IsInUndoMore = false;
+    bool InActionMore = false;
+    int LastSelStartMore = 0;
+    QJsonValue LastTextChangeMore;
+    QPointer<QWidget> ImageViewerDialog; // the image insertion sheet, held weakly
+    QString OGImageCF;
+    QString OGImageURL;
+    QString OGImageID;
+    QString PageSetupSettings;
+    QJsonValue APIResult;
+    QJsonValue UploadEntry;
+    bool MyIsNew = false;
+    bool isExcerpt = false;
+    bool IsClosing = false;
+    int SummaryLevel = 5;
+
+    // ---- Control accessors, in creation order ----
+    QPlainTextEdit* BodyArea() const { return mBodyArea; }
+    // The two web views are made on first use (the web engine starts with the
+    // first one); the accessors always return them.
+    QWebEngineView* HTMLViewerArea();
+    QPlainTextEdit* HTMLArea() const { return mHTMLArea; }
+    EditorMenuButton* StatusBevelButton() const { return mStatusBevelButton; }
+    QTimer* APICheck() const { return mAPICheck; }
+    QTimer* PVTimer() const { return mPVTimer; }
+    QTimer* OffPVTimer() const { return mOffPVTimer; }
+    QTimer* RetryTimer() const { return mRetryTimer; }
+    EditorLine* Rectangle1() const { return mRectangle1; }
+    QTimer* ReloadTimer() const { return mReloadTimer; }
+    EditorSegments* ActionsControls() const { return mActionsControls; }
+    EditorMenuButton* OtherListBevelButton() const { return mOtherListBevelButton; }
+    EditorSegments* SaveControls() const { return mSaveControls; }
+    EditorMenuButton* ListBevelButton() const { return mListBevelButton; }
+    EditorLine* ListLine() const { return mListLine; }
+    EditorSegments* HeadingOffButton() const { return mHeadingOffButton; }
+    EditorMenuButton* HeadingBevelButton() const { return mHeadingBevelButton; }
+    EditorLine* HeadingLine() const { return mHeadingLine; }
+    EditorSegments* ListOffButton() const { return mListOffButton; }
+    EditorSegments* OtherListOffButton() const { return mOtherListOffButton; }
+    EditorSegments* MetaControls() const { return mMetaControls; }
+    EditorSegments* ViewButton() const { return mViewButton; }
+    EditorSegments* HTMLViewButton() const { return mHTMLViewButton; }
+    EditorLine* OtherListLine() const { return mOtherListLine; }
+    EditorLine* StatusLine() const { return mStatusLine; }
+    EditorSegments* ShareOffButton() const { return mShareOffButton; }
+    QWebEngineView* OffViewer();
+    EditorRoundRect* DateRoundRectangle() const { return mDateRoundRectangle; }
+    QLineEdit* YMDField() const { return mYMDField; }
+    QLineEdit* HMSField() const { return mHMSField; }
+    QLabel* ResetDate() const { return mResetDate; }
+    EditorSegments* PreViewButton() const { return mPreViewButton; }
+    EditorSegments* StatusOffButton() const { return mStatusOffButton; }
+    QPlainTextEdit* MoreArea() const { return mMoreArea; }
+    EditorLine* EditorSeparator() const { return mEditorSeparator; }
+    EditorSplitterBand* ResizeCanvasH() const { return mResizeCanvasH; }
+    EditorBusyWheel* DeployProgressWheel() const { return mDeployProgressWheel; }
+    EditorLine* ViewSeparator() const { return mViewSeparator; }
+    EditorSplitterBand* ResizeCanvas() const { return mResizeCanvas; }
+    QPlainTextEdit* PrintTextArea() const { return mPrintTextArea; }
+    QTimer* TextChecker() const { return mTextChecker; }
+    EditorThread* HTTPThread() const { return mHTTPThread; }
+    QTimer* EntryUpdated() const { return mEntryUpdated; }
+
+    // Whether the web views exist yet (tests and the layout ask without making them).
+    bool HasWebViews() const { return mHTMLViewerArea != nullptr; }
+    // The window's content area, in which all geometry is given.
+    QWidget* Content() const { return mContent; }
+    int ContentWidth() const;
+    int ContentHeight() const;
+    // Sizes the window so that its content area is width x height.
+    void SetContentSize(int width, int height);
+
+    // ---- Lifecycle ----
+    void Event_Open();
+    void Event_Activate();
+    void Event_Deactivate();
+    void Event_Minimize();
+    void Event_Moved() {}
+    void Event_Resizing();
+    void Event_Resized();
+    // The close prompts; true keeps the window open.
+    bool Event_CancelClose();
+    void Event_Close();
+    void APICheck_Action();
+
+    // ---- Panes and splitters ----
+    void SetWindowProp();
+    void SetBodyHeight();
+    void TogglePanels(bool visible);
+    // The window's pointer events, in content coordinates.
+    void Event_PointerMove(int x, int y);
+    bool Event_PointerDown(int x, int y);
+    void Event_PointerDrag(int x, int y);
+    void Event_PointerExit() {}
+    bool ResizeCanvas_PointerDown(int x, int y);
+    void ResizeCanvas_PointerDrag(int x, int y);
+    void ResizeCanvas_DoubleClick(int x, int y);
+    void ResizeCanvas_PointerEnter();
+    void ResizeCanvas_PointerExit();
+    bool ResizeCanvasH_PointerDown(int x, int y);
+    void ResizeCanvasH_PointerDrag(int x, int y);
+    void ResizeCanvasH_DoubleClick(int x, int y);
+    void ResizeCanvasH_PointerEnter();
+    void ResizeCanvasH_PointerMove(int x, int y);
+    // The layout state the geometry functions work on, and the rectangles
+    // last applied.
+    EditorLayout::State LayoutState() const;
+    const EditorLayout::Geometry& Geometry() const { return mGeometry; }
+
+    // ---- Toolbar icon state ----
+    void SetIcons();
+    void SetIconsOff() {}
+
+    // ---- Menus ----
+    void AddMenuHandlers();
+    void Event_EnableMenuItems();
+
+    // ---- Menu handlers (each returns true: handled) ----
+    bool _FileSave_Action();
+    bool _FileDeployEntry_Action();
+    bool _FileClose_Action();
+    bool _EditUndo_Action();
+    bool _EditRedo_Action();
+    bool _FileSaveAs_Action();
+    bool _PanelsHide_Action();
+    bool _PanelsShow_Action();
+    bool _MarkdownHeadingH1_Action();
+    bool _MarkdownHeadingH2_Action();
+    bool _MarkdownHeadingH3_Action();
+    bool _MarkdownHeadingH4_Action();
+    bool _MarkdownHeadingH5_Action();
+    bool _MarkdownHeadingH6_Action();
+    bool _MarkdownStrong_Action();
+    bool _MarkdownUnorderedList_Action();
+    bool _MarkdownOrderedList_Action();
+    bool _MarkdownCode_Action();
+    bool _MarkdownEscape_Action();
+    bool _MarkdownUnescape_Action();
+    bool _MarkdownBlockquote_Action();
+    bool _MarkdownLink_Action();
+    bool _MarkdownImage_Action();
+    bool _MarkdownCapture_Action();
+    bool _FileMetadata_Action();
+    bool _FileCalendar_Action();
+    bool _FileStatusDraft_Action();
+    bool _FileStatusFuture_Action();
+    bool _FileStatusPublish_Action();
+    bool _FileEditEntry_Action();
+    bool _MarkdownChangeViewer_Action();
+    bool _FileSaveEditorSetting_Action();
+    bool _MarkdownStrikethrough_Action();
+    bool _MarkdownInlineCode_Action();
+    bool _MarkdownComment_Action();
+    bool _EditFind_Action();
+    bool _EditFindNext_Action();
+    bool _FileViewPage_Action();
+    bool _FilePreview_Action();
+    bool _FilePreviewInBrowser_Action();
+    bool _PanelsShowBody_Action();
+    bool _PanelsShowExtended_Action();
+    bool _PanelsShowBodyExtended_Action();
+    bool _PanelsToggleBodyExtended_Action();
+    bool _FilePageSetup_Action();
+    bool _FilePrint_Action();
+    bool _MarkdownURLEncode_Action();
+    bool _MarkdownLowercase_Action();
+    bool _MarkdownUppercase_Action();
+    bool _MarkdownTitlecase_Action();
+    bool _MarkdownHTMLEncode_Action();
+    bool _MarkdownSelectColor_Action();
+    bool _MarkdownTableEditor_Action();
+    bool _EditPasteAsTable_Action();
+
+    // The names the 54 handlers are bound under, in binding order.
+    static const QStringList& MenuHandlerNames();
+
+    // The window's backing scale factor, and a picture as the toolbar shows it.
+    qreal ScalingFactor() const;
+    QPixmap GetIcon(const QPixmap& picture) const { return picture; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void ApplyGeometry();
+    void ApplyLocks();
+    void SetCursorShape(Qt::CursorShape shape);
+    QWebEngineView* MakeWebView(QWebEngineView*& slot, const QRect& place);
+
+    QWidget* mContent = nullptr;
+    EditorLayout::Geometry mGeometry;
+    struct Locked {
+        QPointer<QWidget> Control;
+        QRect Place; // at an 800 x 600 content area
+        int Locks;
+    };
+    QList<Locked> mLocked;
+    bool mBackgroundDrag = false;
+    bool mClosed = false;
+
+    QPlainTextEdit* mBodyArea = nullptr;
+    QWebEngineView* mHTMLViewerArea = nullptr;
+    QPlainTextEdit* mHTMLArea = nullptr;
+    EditorMenuButton* mStatusBevelButton = nullptr;
+    QTimer* mAPICheck = nullptr;
+    QTimer* mPVTimer = nullptr;
+    QTimer* mOffPVTimer = nullptr;
+    QTimer* mRetryTimer = nullptr;
+    EditorLine* mRectangle1 = nullptr;
+    QTimer* mReloadTimer = nullptr;
+    EditorSegments* mActionsControls = nullptr;
+    EditorMenuButton* mOtherListBevelButton = nullptr;
+    EditorSegments* mSaveControls = nullptr;
+    EditorMenuButton* mListBevelButton = nullptr;
+    EditorLine* mListLine = nullptr;
+    EditorSegments* mHeadingOffButton = nullptr;
+    EditorMenuButton* mHeadingBevelButton = nullptr;
+    EditorLine* mHeadingLine = nullptr;
+    EditorSegments* mListOffButton = nullptr;
+    EditorSegments* mOtherListOffButton = nullptr;
+    EditorSegments* mMetaControls = nullptr;
+    EditorSegments* mViewButton = nullptr;
+    EditorSegments* mHTMLViewButton = nullptr;
+    EditorLine* mOtherListLine = nullptr;
+    EditorLine* mStatusLine = nullptr;
+    EditorSegments* mShareOffButton = nullptr;
+    QWebEngineView* mOffViewer = nullptr;
+    EditorRoundRect* mDateRoundRectangle = nullptr;
+    QLineEdit* mYMDField = nullptr;
+    QLineEdit* mHMSField = nullptr;
+    QLabel* mResetDate = nullptr;
+    EditorSegments* mPreViewButton = nullptr;
+    EditorSegments* mStatusOffButton = nullptr;
+    QPlainTextEdit* mMoreArea = nullptr;
+    EditorLine* mEditorSeparator = nullptr;
+    EditorSplitterBand* mResizeCanvasH = nullptr;
+    EditorBusyWheel* mDeployProgressWheel = nullptr;
+    EditorLine* mViewSeparator = nullptr;
+    EditorSplitterBand* mResizeCanvas = nullptr;
+    QPlainTextEdit* mPrintTextArea = nullptr;
+    QTimer* mTextChecker = nullptr;
+    EditorThread* mHTTPThread = nullptr;
+    QTimer* mEntryUpdated = nullptr;
+};

@@ -1,0 +1,69 @@
+#include "editor/Register.h"
+
+#include "app/App.h"
+#include "editor/EditEntry.h"
+#include "editor/EditEntryIcons.h"
+#include "editor/EditEntryWidgets.h"
+#include "texts/Pictures.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+namespace {
+
+EditEntry* AsEditor(QWidget* window) {
+    return qobject_cast<EditEntry*>(window);
+}
+
+// Sets a text area's font and puts its text back with the same selection, so
+// the editor's own handling of a text change runs as for any other change.
+void ApplyFont(QPlainTextEdit* area, const SettingsStore::EditorFont& font) {
+    QFont text = area->font();
+    if (font.Family == QLatin1String("System"))
+        text.setFamily(QFont().family());
+    else
+        text.setFamily(font.Family);
+    if (font.Size > 0)
+        text.setPointSizeF(font.Size);
+    else
+        text.setPointSizeF(QFont().pointSizeF());
+    area->setFont(text);
+    const QTextCursor before = area->textCursor();
+    const int start = before.selectionStart();
+    const int end = before.selectionEnd();
+    area->setPlainText(area->toPlainText());
+    QTextCursor after = area->textCursor();
+    after.setPosition(start);
+    after.setPosition(end, QTextCursor::KeepAnchor);
+    area->setTextCursor(after);
+}
+
+} // namespace
+
+void RegisterEditorWindow() {
+    class App* app = App();
+    if (!app)
+        return;
+    app->EntryPoints.EditorBodyText = [](QWidget* window) {
+        EditEntry* editor = AsEditor(window);
+        return editor ? editor->BodyArea()->toPlainText() : QString();
+    };
+    app->EntryPoints.ApplyEditorFont = [](QWidget* window, const SettingsStore::EditorFont& font) {
+        if (EditEntry* editor = AsEditor(window)) {
+            ApplyFont(editor->BodyArea(), font);
+            ApplyFont(editor->MoreArea(), font);
+        }
+    };
+    app->EntryPoints.ApplyOgImageField = [](QWidget* window, const QString& blogID,
+                                            const QString& basename) {
+        EditEntry* editor = AsEditor(window);
+        if (editor && QString::number(editor->BlogID).compare(blogID, Qt::CaseInsensitive) == 0)
+            editor->OGImageCF = basename;
+    };
+    app->EntryPoints.MarkEditorUndeployable = [](QWidget* window) {
+        if (EditEntry* editor = AsEditor(window)) {
+            editor->Uploadable = false;
+            editor->SaveControls()->SetIcon(1, DeployIconInVisible());
+        }
+    };
+}
