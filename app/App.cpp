@@ -1,30 +1,19 @@
 #include "app/App.h"
-#include "app/AppSettingsHost.h"
 
 #include "app/AboutWindow.h"
+#include "app/AppSettingsHost.h"
+#include "app/EditCommands.h"
 #include "app/FileTypes.h"
 #include "app/MenuBar.h"
 #include "app/Notifications.h"
 #include "app/SingleInstance.h"
-#include "dataapi/RIRoroDIZ.h"
 #include "platform/DesktopScripts.h"
-#include "settings/Cipher.h"
-#include "settings/FileHelpers.h"
-#include "settings/RecentItems.h"
 #include "settings/SettingsStore.h"
 
-#include <QAbstractButton>
-#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScreen>
-#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -32,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <type_traits>
 
 namespace {
 
@@ -47,20 +35,6 @@ bool IsFalse(const QString& text) {
     return text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
 }
 
-// The caption a message box shows for its cancel button: "Cancel" (in any
-// case) is the localized text.
-QString ShownCancelCaption(const QString& caption) {
-    return caption.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0
-               ? AppTexts::kButtonCancel()
-               : caption;
-}
-
-// Calls an operation's entry point, or gives the empty result while it is not filled.
-template <typename Result, typename Function, typename... Args>
-Result Call(const Function& function, Args&&... args) {
-    return function ? function(std::forward<Args>(args)...) : Result();
-}
-
 // The whole-number value of a text that begins with a number (0 otherwise),
 // kept within the range of an int.
 int IntegerValue(const QString& text) {
@@ -70,34 +44,7 @@ int IntegerValue(const QString& text) {
 
 } // namespace
 
-// ---- ResponseCache ----
-
-bool ResponseCache::Lookup(const QString& key, QJsonValue* value) const {
-    QMutexLocker lock(&mLock);
-    const auto found = mItems.constFind(key);
-    if (found == mItems.constEnd())
-        return false;
-    if (value)
-        *value = found.value();
-    return true;
-}
-
-void ResponseCache::Store(const QString& key, const QJsonValue& value) {
-    QMutexLocker lock(&mLock);
-    mItems.insert(key, value);
-}
-
-int ResponseCache::Count() const {
-    QMutexLocker lock(&mLock);
-    return mItems.size();
-}
-
-QString ResponseCache::CategoriesKey(const QString& endpoint, int blogID) {
-    return endpoint + QStringLiteral("/sites/") + QString::number(blogID) +
-           QStringLiteral("/categories?fields=label,id,parent&updated_at=category");
-}
-
-// ---- App: creation and start-up ----
+// ---- Creation and start-up ----
 
 App::App(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("VORN"));
@@ -227,12 +174,12 @@ void App::MonitoringTimer_Action() {
     if (!FrontVisibleWindow())
         ShowSettingsWindowInUse();
     emit StartupFinished();
-    if (QuitAfterStartup)
+    if (TestHooks.QuitAfterStartup)
         QTimer::singleShot(0, this, [this] { _FileQuit_Action(); });
 }
 
 QWidget* App::SettingsWindow() {
-    return Call<QWidget*>(EntryPoints.PreferencesInstance);
+    return CallEntryPoint<QWidget*>(EntryPoints.PreferencesInstance);
 }
 
 QWidget* App::FrontVisibleWindow() const {
@@ -285,7 +232,7 @@ bool App::_FileQuit_Action() {
         return true;
     }
     Event_Close();
-    if (QuitEndsEventLoop)
+    if (TestHooks.QuitEndsEventLoop)
         exit(0);
     return true;
 }
@@ -327,7 +274,7 @@ bool App::Event_HandleAppleEvent(const QString& eventClass, const QString& event
 
 void App::CheckLastWindowClosed() {
     mLastWindowCheckQueued = false;
-    if (!QuitOnLastWindow || !mStartupDone || Quitting)
+    if (!TestHooks.QuitOnLastWindow || !mStartupDone || Quitting)
         return;
     if (QThread::currentThread()->loopLevel() > 1) {
         // A modal dialog or a waiting request runs its own loop: look again later.
@@ -373,65 +320,6 @@ void App::SetEnableMenuItemsHandler(QWidget* window, std::function<void()> handl
     BindingsFor(window).Enabler = std::move(handler);
 }
 
-namespace {
-
-// The standard editing commands act on the focused text control by themselves.
-bool StandardEditCommand(const QString& key) {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return false;
-    auto act = [&](auto* edit) {
-        if (key == QLatin1String("editcut"))
-            edit->cut();
-        else if (key == QLatin1String("editcopy"))
-            edit->copy();
-        else if (key == QLatin1String("editpaste"))
-            edit->paste();
-        else if (key == QLatin1String("editclear")) {
-            if constexpr (std::is_same_v<decltype(edit), QLineEdit*>) {
-                edit->del(); // the selection, else the character after the cursor
-            } else {
-                QTextCursor cursor = edit->textCursor();
-                cursor.removeSelectedText();
-                edit->setTextCursor(cursor);
-            }
-        } else if (key == QLatin1String("editselectall"))
-            edit->selectAll();
-        else
-            return false;
-        return true;
-    };
-    if (auto* edit = qobject_cast<QLineEdit*>(focus))
-        return act(edit);
-    if (auto* edit = qobject_cast<QTextEdit*>(focus))
-        return act(edit);
-    if (auto* edit = qobject_cast<QPlainTextEdit*>(focus))
-        return act(edit);
-    // Other controls (the web view) take the standard keys.
-    QKeySequence::StandardKey standard;
-    if (key == QLatin1String("editcut"))
-        standard = QKeySequence::Cut;
-    else if (key == QLatin1String("editcopy"))
-        standard = QKeySequence::Copy;
-    else if (key == QLatin1String("editpaste"))
-        standard = QKeySequence::Paste;
-    else if (key == QLatin1String("editselectall"))
-        standard = QKeySequence::SelectAll;
-    else
-        return false;
-    const QKeySequence keys(standard);
-    if (keys.isEmpty())
-        return false;
-    const QKeyCombination combination = keys[0];
-    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
-    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
-    QApplication::sendEvent(focus, &press);
-    QApplication::sendEvent(focus, &release);
-    return true;
-}
-
-} // namespace
-
 bool App::DispatchMenuCommand(const QString& name, int index) {
     const QString key = name.toLower();
     if (QWidget* target = activeWindow()) {
@@ -451,7 +339,7 @@ bool App::DispatchMenuCommand(const QString& name, int index) {
         if (run(index))
             return true;
     }
-    return StandardEditCommand(key);
+    return EditCommands::Run(key);
 }
 
 void App::EnableMenuItems() {
@@ -672,30 +560,11 @@ WindowRole App::RoleOf(const QWidget* window) const {
 }
 
 QList<QWidget*> App::WindowList() const {
-    QList<QWidget*> list;
-    for (const QPointer<QWidget>& window : mFrontOrder)
-        if (window && IsOrdinaryWindow(window) && !list.contains(window.data()))
-            list.append(window.data());
-    const QWidgetList all = topLevelWidgets();
-    for (QWidget* window : all)
-        if (IsOrdinaryWindow(window) && !list.contains(window))
-            list.append(window);
-    return list;
-}
-
-void App::NoteWindowInFront(QWidget* window) {
-    mFrontOrder.removeIf([window](const QPointer<QWidget>& p) { return !p || p.data() == window; });
-    mFrontOrder.prepend(window);
+    return mFrontOrder.FrontToBack();
 }
 
 QWidget* App::WindowFromHandle(quintptr handle) const {
-    if (handle == 0)
-        return nullptr;
-    const QWidgetList all = topLevelWidgets();
-    for (QWidget* window : all)
-        if (WindowHandle(window) == handle)
-            return window;
-    return nullptr;
+    return TopLevelWindowWithHandle(handle);
 }
 
 QList<QWidget*> App::ListedEditors() const {
@@ -740,130 +609,6 @@ MenuItem* App::AddWindowMenuItem(QWidget* editor) {
     item->SetText(editor ? editor->windowTitle() : QString());
     WIndowMenu()->Append(item);
     return item;
-}
-
-// ---- Shared operations ----
-
-void App::InitAPI() {
-    if (Username.isEmpty() || Password.isEmpty() || CGIPath.isEmpty())
-        return;
-    auto client = std::make_shared<RIRoroDIZ>();
-    client->UserName = Username;
-    client->Password = Password;
-    client->CGIPath = CGIPath;
-    client->DataAPIScript = DataAPIScript;
-    client->AuthRemember = true;
-    client->ClientID = QStringLiteral("VORN");
-    client->APIVersion = APIVersion;
-    DataAPI.set(std::move(client));
-}
-
-qint32 App::GetEpoc() {
-    return static_cast<qint32>(QDateTime::currentSecsSinceEpoch());
-}
-
-QString App::MyMsgBox(QWidget* parent, const QString& message, bool withCancel,
-                      const QString& explanation, const QString& actionCaption,
-                      const QString& cancelCaption, const QString& alternateCaption,
-                      const QString& icon) {
-    switch (MyMsgBoxButton(parent, message, withCancel, explanation, actionCaption, cancelCaption,
-                           alternateCaption, icon)) {
-    case MsgBoxButton::Action:
-        return actionCaption;
-    case MsgBoxButton::Cancel:
-        return ShownCancelCaption(cancelCaption);
-    case MsgBoxButton::Alternate:
-        return alternateCaption;
-    case MsgBoxButton::None:
-        break;
-    }
-    return QString();
-}
-
-MsgBoxButton App::MyMsgBoxButton(QWidget* parent, const QString& message, bool withCancel,
-                                 const QString& explanation, const QString& actionCaption,
-                                 const QString& cancelCaption, const QString& alternateCaption,
-                                 const QString& icon) {
-    MsgBoxRequest request;
-    request.Parent = parent;
-    request.Message = message;
-    request.Explanation = explanation;
-    request.Caution = icon.compare(QLatin1String("Caution"), Qt::CaseInsensitive) == 0;
-    request.ActionCaption = actionCaption;
-    request.ShowCancel = withCancel;
-    if (withCancel)
-        request.CancelCaption = ShownCancelCaption(cancelCaption);
-    request.ShowAlternate = !alternateCaption.isEmpty();
-    request.AlternateCaption = alternateCaption;
-
-    if (mPromptSeam) {
-        // The seam names the pressed button by its caption; it is read back in
-        // the same order as the buttons of a real dialog.
-        const QString pressed = mPromptSeam(request);
-        if (pressed == request.ActionCaption)
-            return MsgBoxButton::Action;
-        if (request.ShowCancel && pressed == request.CancelCaption)
-            return MsgBoxButton::Cancel;
-        if (request.ShowAlternate && pressed == request.AlternateCaption)
-            return MsgBoxButton::Alternate;
-        return MsgBoxButton::None;
-    }
-
-    QMessageBox box(parent);
-    box.setIcon(request.Caution ? QMessageBox::Warning : QMessageBox::Information);
-    box.setText(message);
-    box.setInformativeText(explanation);
-    if (parent)
-        box.setWindowModality(Qt::WindowModal);
-    QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
-    QPushButton* cancel = nullptr;
-    QPushButton* alternate = nullptr;
-    if (request.ShowCancel)
-        cancel = box.addButton(request.CancelCaption, QMessageBox::RejectRole);
-    if (request.ShowAlternate)
-        alternate = box.addButton(alternateCaption, QMessageBox::DestructiveRole);
-    box.setDefaultButton(action);
-    if (cancel)
-        box.setEscapeButton(cancel);
-    box.exec();
-    // The pressed button is told by the button itself: desktops may add
-    // accelerator marks to the captions.
-    QAbstractButton* pressed = box.clickedButton();
-    if (pressed && pressed == action)
-        return MsgBoxButton::Action;
-    if (pressed && pressed == cancel)
-        return MsgBoxButton::Cancel;
-    if (pressed && pressed == alternate)
-        return MsgBoxButton::Alternate;
-    return MsgBoxButton::None;
-}
-
-QString App::Translate(const QString& text, const QString& value1, const QString& value2,
-                       const QString& value3, const QString& value4) {
-    QString result = text;
-    const QString* values[] = {&value1, &value2, &value3, &value4};
-    for (int i = 0; i < 4; ++i) {
-        const QString placeholder = QStringLiteral("[_%1]").arg(i + 1);
-        const qsizetype at = result.indexOf(placeholder);
-        if (at >= 0)
-            result.replace(at, placeholder.size(), *values[i]);
-    }
-    return result;
-}
-
-void App::CreateMessage(const QString& title, const QString& text) {
-    if (!NotificationCenter)
-        return;
-    NotificationCenter->DeliverNotification(title, text);
-}
-
-void App::ReportCompletion(QWidget* parent, const QString& title, const QString& text,
-                           bool boxWithoutNotifications) {
-    if (IsMavericks)
-        CreateMessage(title, text);
-    else if (boxWithoutNotifications)
-        MyMsgBox(parent, title, false, text, QStringLiteral("OK"), QString(), QString(),
-                 QStringLiteral("Note"));
 }
 
 // ---- Unhandled errors ----
@@ -926,8 +671,9 @@ bool App::notify(QObject* receiver, QEvent* event) {
             if (receiver->isWidgetType()) {
                 auto* widget = static_cast<QWidget*>(receiver);
                 if (IsOrdinaryWindow(widget)) {
-                    NoteWindowInFront(widget);
-                    if (ReportFirstWindow && !mFirstWindowReported && event->type() == QEvent::Show)
+                    mFrontOrder.NoteInFront(widget);
+                    if (TestHooks.ReportFirstWindow && !mFirstWindowReported &&
+                        event->type() == QEvent::Show)
                         // Windows that are shown and hidden at once (service
                         // windows) do not count: look again on the next turn.
                         QTimer::singleShot(0, widget, [this, widget] {
@@ -959,141 +705,6 @@ bool App::notify(QObject* receiver, QEvent* event) {
             Event_UnhandledException();
         return false;
     }
-}
-
-// ---- The settings store's operations ----
-
-void App::ReadPreferences() {
-    AppSettingsHost host(*this);
-    SettingsStore::ReadPreferences(*this, host);
-}
-
-void App::SetRecentItemMenu() {
-    MenuItem* recent = FileOpenRecent();
-    if (!recent)
-        return;
-    recent->RemoveAll();
-    const QList<SettingsStore::RecentItem> entries = SettingsStore::RecentItemEntries();
-    for (const SettingsStore::RecentItem& entry : entries) {
-        auto* item = new RecentMenuItem();
-        item->SetText(entry.Caption);
-        item->RecentItem = entry.LinkPath;
-        item->TargetPath = entry.TargetPath;
-        recent->Append(item);
-    }
-    if (entries.isEmpty()) {
-        recent->SetVisible(false);
-        return;
-    }
-    recent->SetVisible(true);
-    recent->Append(new MenuItem(QString(), QStringLiteral("-")));
-    auto* clear = new RecentMenuItem();
-    clear->SetText(kMenuClearHistory());
-    clear->ClearHistory = true;
-    recent->Append(clear);
-}
-
-void App::SetRecentItem(const QString& documentPath) {
-    SettingsStore::SetRecentItem(documentPath);
-    SetRecentItemMenu();
-}
-
-QString App::GetPreferencesFile(const QString& name) const {
-    return SettingsStore::GetPreferencesFile(name);
-}
-QString App::GetWorkingDir() const {
-    return SettingsStore::GetWorkingDir();
-}
-QString App::ReadFromFile(const QString& path) const {
-    return SettingsStore::ReadFromFile(path);
-}
-void App::WriteToFile(const QString& path, const QString& text, bool binary) {
-    SettingsStore::WriteToFile(path, text, binary);
-}
-void App::DeleteTmp(const QString& path) {
-    SettingsStore::DeleteTmp(path);
-}
-QString App::GetTemporaryItem(bool asFolder, const QString& extension) {
-    return SettingsStore::GetTemporaryItem(asFolder, extension);
-}
-QString App::GetOGImageBasename(const QString& endpoint, int blogID) const {
-    return SettingsStore::GetOGImageBasename(endpoint, blogID);
-}
-
-QWidget* App::NewEntry(bool forDocument) {
-    return Call<QWidget*>(EntryPoints.NewEntry, forDocument);
-}
-
-QStringList App::GetTitleBody(const QString& text, bool withBody) const {
-    return Call<QStringList>(EntryPoints.GetTitleBody, text, withBody);
-}
-
-QString App::MarkdownToHTML(const QString& value) const {
-    return Call<QString>(EntryPoints.MarkdownToHTML, value);
-}
-QString App::HTMLToMarkdownText(const QString& value) const {
-    return Call<QString>(EntryPoints.HTMLToMarkdown, value);
-}
-QString App::ConvertBreaks(const QString& value) const {
-    return Call<QString>(EntryPoints.ConvertBreaks, value);
-}
-QStringList App::GetTemplate() const {
-    return Call<QStringList>(EntryPoints.GetTemplate);
-}
-QString App::EscapeMarkdown(const QString& text) const {
-    return Call<QString>(EntryPoints.EscapeMarkdown, text);
-}
-QString App::UnEscapeMarkdown(const QString& text) const {
-    return Call<QString>(EntryPoints.UnEscapeMarkdown, text);
-}
-QString App::EncodeHTML(const QString& text) const {
-    return Call<QString>(EntryPoints.EncodeHTML, text);
-}
-QString App::RegExMBS_ReplaceAll(const QString& text, const QString& pattern,
-                                 const QString& replacement) const {
-    return Call<QString>(EntryPoints.RegExMBS_ReplaceAll, text, pattern, replacement);
-}
-QString App::GetUploadPath(const QString& fileName) const {
-    return Call<QString>(EntryPoints.GetUploadPath, fileName);
-}
-bool App::IsImage(const QString& fileName) const {
-    return Call<bool>(EntryPoints.IsImage, fileName);
-}
-QString App::IsConvertTo(const QString& fileName) const {
-    return Call<QString>(EntryPoints.IsConvertTo, fileName);
-}
-QString App::GetBasename(const QString& fileName) const {
-    return Call<QString>(EntryPoints.GetBasename, fileName);
-}
-QString App::GetExtension(const QString& fileName) const {
-    return Call<QString>(EntryPoints.GetExtension, fileName);
-}
-QStringList App::GetImageSize(const QString& file) const {
-    return Call<QStringList>(EntryPoints.GetImageSize, file);
-}
-QString App::GetImageTag(const QString& url, const QString& alt, const QString& file) const {
-    return Call<QString>(EntryPoints.GetImageTag, url, alt, file);
-}
-QString App::GetLinkTag(const QString& url, const QString& text, const QString& file, bool asHTML,
-                        const QString& title) const {
-    return Call<QString>(EntryPoints.GetLinkTag, url, text, file, asHTML, title);
-}
-QString App::GetCaptureItem() const {
-    return Call<QString>(EntryPoints.GetCaptureItem);
-}
-QString App::GetCapture(QWidget* window) const {
-    return Call<QString>(EntryPoints.GetCapture, window);
-}
-QString App::ConvertToThumbnail(const QString& source, int width, int height, const QString& target,
-                                bool square) const {
-    return Call<QString>(EntryPoints.ConvertToThumbnail, source, width, height, target, square);
-}
-
-QString App::MyEncrypt(const QString& password) {
-    return SettingsStore::MyEncrypt(*this, password);
-}
-QString App::MyDecrypt(const QString& stored) {
-    return SettingsStore::MyDecrypt(*this, stored);
 }
 
 class App* App() {

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "app/EntryPoints.h"
+#include "app/MsgBox.h"
+#include "app/ResponseCache.h"
+#include "app/SharedDataAPI.h"
+#include "app/WindowOrder.h"
 #include "settings/AppSettings.h"
 #include "texts/AppTexts.h"
 
@@ -10,7 +14,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
-#include <QMutex>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
@@ -23,42 +26,7 @@ class MenuItem;
 class MyNotificationCenter;
 class QMenuBar;
 class QTimer;
-class RIRoroDIZ;
 class SingleInstance;
-
-// The response cache of the run: Data API list replies (a blog's categories)
-// under "<endpoint>/sites/<id>/categories?...". The entry list's worker thread
-// and the editors use it, so every access is locked.
-class ResponseCache {
-public:
-    // True and the stored value (which may be null) when the key is present.
-    bool Lookup(const QString& key, QJsonValue* value) const;
-    void Store(const QString& key, const QJsonValue& value);
-    int Count() const;
-    // The key for a blog's category list.
-    static QString CategoriesKey(const QString& endpoint, int blogID);
-
-private:
-    mutable QMutex mLock;
-    QHash<QString, QJsonValue> mItems;
-};
-
-// What a message box shows; handed to the prompt seam in place of a dialog.
-struct MsgBoxRequest {
-    QWidget* Parent = nullptr;
-    QString Message;
-    QString Explanation;
-    bool Caution = false;
-    QString ActionCaption;
-    bool ShowCancel = false;
-    QString CancelCaption; // already localized
-    bool ShowAlternate = false;
-    QString AlternateCaption;
-};
-
-// The button of a message box that was pressed; None when it was closed
-// without one.
-enum class MsgBoxButton { None, Action, Cancel, Alternate };
 
 // The role a top-level window plays for the application's bookkeeping.
 enum class WindowRole {
@@ -74,30 +42,6 @@ enum class WindowRole {
 // Menu command handlers take the item's index (only the property-window set
 // uses it) and say whether they handled the command.
 using MenuHandler = std::function<bool(int index)>;
-
-// The shared Data API client as App holds it. The entry list's worker thread
-// reads it (and may set it through InitAPI) while the main thread replaces it,
-// so it is read and written under a lock; a caller keeps the client it got
-// alive for as long as it uses it (App()->DataAPI->Get(...) holds it for the
-// whole call).
-class SharedDataAPI {
-public:
-    std::shared_ptr<RIRoroDIZ> get() const {
-        QMutexLocker lock(&mLock);
-        return mClient;
-    }
-    void set(std::shared_ptr<RIRoroDIZ> client) {
-        QMutexLocker lock(&mLock);
-        mClient = std::move(client);
-    }
-    std::shared_ptr<RIRoroDIZ> operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-    bool operator==(std::nullptr_t) const { return get() == nullptr; }
-
-private:
-    mutable QMutex mLock;
-    std::shared_ptr<RIRoroDIZ> mClient;
-};
 
 // The program's single application object: the settings as properties, the
 // shared helpers and the window bookkeeping. Windows reach it through App().
@@ -157,6 +101,27 @@ public:
     // ---- Entry points that the window libraries fill ----
     AppEntryPoints EntryPoints;
 
+    // ---- Test hooks ----
+    // Switches for test programs and the start-up benchmark. The program
+    // leaves them as they are, except that main reads the two environment
+    // switches VORN_QUIT_AFTER_STARTUP and VORN_REPORT_FIRST_WINDOW.
+    struct TestHookSet {
+        // Quits through the quit steps once the start-up decision has run.
+        bool QuitAfterStartup = false;
+        // When the last visible window closes, the program quits (after
+        // start-up); a test program that closes its last window turns it off.
+        bool QuitOnLastWindow = true;
+        // Prints "first-window" on standard output once the first window is
+        // on screen (the start-up benchmark reads it).
+        bool ReportFirstWindow = false;
+        // The quit steps end the event loop; a test that runs them leaves it running.
+        bool QuitEndsEventLoop = true;
+        // Answers message boxes instead of a dialog: gets the request and
+        // returns the caption of the button "pressed".
+        std::function<QString(const MsgBoxRequest&)> PromptSeam;
+    };
+    TestHookSet TestHooks;
+
     // ---- Events ----
     void Event_Open();
     void Event_Activate();
@@ -169,7 +134,6 @@ public:
 
     // The start-up decision that runs 77 ms after the open event.
     void MonitoringTimer_Action();
-    QTimer* MonitoringTimer() const { return mMonitoringTimer; }
 
     // ---- Menu handlers ----
     bool _AppPreferences_Action();
@@ -240,11 +204,6 @@ public:
                                 const QString& explanation, const QString& actionCaption,
                                 const QString& cancelCaption, const QString& alternateCaption,
                                 const QString& icon);
-    // Tests answer message boxes here instead of a dialog: the seam gets the
-    // request and returns the caption of the button "pressed".
-    void SetPromptSeam(std::function<QString(const MsgBoxRequest&)> seam) {
-        mPromptSeam = std::move(seam);
-    }
     static QString Translate(const QString& text, const QString& value1 = QString(),
                              const QString& value2 = QString(), const QString& value3 = QString(),
                              const QString& value4 = QString());
@@ -307,15 +266,6 @@ public:
     void Start(const QStringList& files);
     // Files given on the command line or forwarded by a second launch.
     void OpenHandedOverFiles(const QStringList& paths);
-    // Quits once the start-up decision has run (a test hook of the program).
-    bool QuitAfterStartup = false;
-    // When the last visible window closes, the program quits (after start-up).
-    bool QuitOnLastWindow = true;
-    // Prints "first-window" on standard output once the first window is on
-    // screen (the start-up benchmark reads it).
-    bool ReportFirstWindow = false;
-    // The quit steps end the event loop; a test that runs them leaves it running.
-    bool QuitEndsEventLoop = true;
     // The single-instance server (main sets it up).
     void SetSingleInstance(SingleInstance* instance);
 
@@ -340,12 +290,12 @@ private:
     // The frontmost visible window other than the hidden service windows.
     QWidget* FrontVisibleWindow() const;
     void CheckLastWindowClosed();
-    void NoteWindowInFront(QWidget* window);
     bool CloseWindowsForQuit();
+    // The message box of MyMsgBox and MyMsgBoxButton: the test seam, else the dialog.
+    MsgBoxButton AskMsgBox(const MsgBoxRequest& request);
 
     MainMenuBar* mMenuBar = nullptr;
     QTimer* mMonitoringTimer = nullptr;
-    std::function<QString(const MsgBoxRequest&)> mPromptSeam;
     struct WindowBindings {
         QHash<QString, MenuHandler> Handlers;
         std::function<void()> Enabler;
@@ -354,7 +304,7 @@ private:
     WindowBindings& BindingsFor(QWidget* window);
     QHash<QString, MenuHandler> mAppHandlers;
     QHash<const QWidget*, WindowRole> mRoles;
-    QList<QPointer<QWidget>> mFrontOrder;
+    WindowOrder mFrontOrder;
     bool mStartupDone = false;
     bool mInExceptionHandler = false;
     bool mLastWindowCheckQueued = false;

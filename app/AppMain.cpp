@@ -24,8 +24,8 @@ int AppMain(int& argc, char** argv, void (*registerWindowLibraries)()) {
 
     // Test and benchmark hooks: quit through the normal quit steps once
     // started; report when the first window is on screen.
-    app.QuitAfterStartup = qEnvironmentVariableIntValue("VORN_QUIT_AFTER_STARTUP") == 1;
-    app.ReportFirstWindow = qEnvironmentVariableIntValue("VORN_REPORT_FIRST_WINDOW") == 1;
+    app.TestHooks.QuitAfterStartup = qEnvironmentVariableIntValue("VORN_QUIT_AFTER_STARTUP") == 1;
+    app.TestHooks.ReportFirstWindow = qEnvironmentVariableIntValue("VORN_REPORT_FIRST_WINDOW") == 1;
 
     registerWindowLibraries();
     app.Start(files);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -98,3 +99,9 @@ struct AppEntryPoints {
     std::function<void()> CreateWatcher;
     std::function<void(bool repeating)> SetWatcherTimer;
 };
+
+// Calls an entry point, or gives the empty result while it is not filled.
+template <typename Result, typename Function, typename... Args>
+Result CallEntryPoint(const Function& function, Args&&... args) {
+    return function ? function(std::forward<Args>(args)...) : Result();
+}

@@ -53,10 +53,10 @@ protected:
         app->EntryPoints = AppEntryPoints();
         prompts.clear();
         answer.clear();
-        app->SetPromptSeam([this](const MsgBoxRequest& request) {
+        app->TestHooks.PromptSeam = [this](const MsgBoxRequest& request) {
             prompts.append(request);
             return answer;
-        });
+        };
         QDir(SettingsStore::PreferencesFolder()).removeRecursively();
         WIndowMenu()->RemoveAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

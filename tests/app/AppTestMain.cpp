@@ -8,8 +8,8 @@ int main(int argc, char** argv) {
     TestEnvironment::Prepare();
     class App app(argc, argv);
     // A test closing its last window must not quit the test program.
-    app.QuitOnLastWindow = false;
-    app.QuitEndsEventLoop = false;
+    app.TestHooks.QuitOnLastWindow = false;
+    app.TestHooks.QuitEndsEventLoop = false;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -148,11 +148,11 @@ TEST_F(HelpersTest, ErrorOnAWorkerThreadReachesTheHandler) {
     // An event handled by a worker's own event loop throws: the report still
     // comes up on the main thread.
     QThread* reportedOn = nullptr;
-    app->SetPromptSeam([&](const MsgBoxRequest& request) {
+    app->TestHooks.PromptSeam = [&](const MsgBoxRequest& request) {
         reportedOn = QThread::currentThread();
         prompts.append(request);
         return QString();
-    });
+    };
     QThread loop;
     auto* target = new QObject;
     target->moveToThread(&loop);

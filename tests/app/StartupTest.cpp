@@ -183,7 +183,7 @@ TEST_F(StartupTest, QuitWritesTheGeneralFlagsKeepsPanelPrefsAndRemovesTheWorking
 }
 
 TEST_F(StartupTest, ClosingTheLastVisibleWindowQuits) {
-    app->QuitOnLastWindow = true;
+    app->TestHooks.QuitOnLastWindow = true;
     app->MonitoringTimer_Action(); // nothing to open: the settings window stands in
     ASSERT_TRUE(SettingsVisible());
     StandInWindow* editor = MakeWindow();
@@ -198,7 +198,7 @@ TEST_F(StartupTest, ClosingTheLastVisibleWindowQuits) {
     settingsWindow->close();
     QTRY_VERIFY(app->Quitting);
     EXPECT_TRUE(QFileInfo::exists(Prefs(QStringLiteral("vorn.preferences.general"))));
-    app->QuitOnLastWindow = false;
+    app->TestHooks.QuitOnLastWindow = false;
 }
 
 TEST_F(StartupTest, CancelledQuitClearsTheQuittingFlag) {

@@ -76,10 +76,10 @@ protected:
         ASSERT_NE(app, nullptr);
         QDir(SettingsStore::PreferencesFolder()).removeRecursively();
         WIndowMenu()->RemoveAll();
-        app->SetPromptSeam([this](const MsgBoxRequest& r) {
+        app->TestHooks.PromptSeam = [this](const MsgBoxRequest& r) {
             shown.append(ShownFrom(r));
             return answer;
-        });
+        };
         PreferencesPrompts::SetBeeper([this] { ++beeps; });
         static_cast<AppSettings&>(*app) = AppSettings();
         app->PanelVisible = false;
@@ -99,7 +99,7 @@ protected:
             open->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app->SetPromptSeam({});
+        app->TestHooks.PromptSeam = nullptr;
         PreferencesPrompts::SetBeeper({});
         Preferences::RuleEditorRunner() = nullptr;
     }
@@ -354,10 +354,10 @@ TEST_F(PreferencesWindowTest, SaveCalledOffByTheListWindowQuestionResetsNothing)
 
     // "OK" to the endpoint question, "Cancel" to closing the list.
     QStringList answers{"OK", "Cancel"};
-    app->SetPromptSeam([&](const MsgBoxRequest& r) {
+    app->TestHooks.PromptSeam = [&](const MsgBoxRequest& r) {
         shown.append(ShownFrom(r));
         return answers.isEmpty() ? QStringLiteral("OK") : answers.takeFirst();
-    });
+    };
     window->SaveButton(0)->click();
     EXPECT_EQ(shown.size(), 2);
     EXPECT_FALSE(closed);
@@ -691,7 +691,7 @@ TEST_F(PreferencesWindowTest, FirstRunSettingsSurviveARestart) {
 int main(int argc, char** argv) {
     TestEnvironment::Prepare();
     class App app(argc, argv);
-    app.QuitOnLastWindow = false;
+    app.TestHooks.QuitOnLastWindow = false;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -15,13 +15,13 @@ namespace {
 class RuleEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        App()->SetPromptSeam([this](const MsgBoxRequest& r) {
+        App()->TestHooks.PromptSeam = [this](const MsgBoxRequest& r) {
             messages << r.Message;
             return QStringLiteral("OK");
-        });
+        };
         editor = std::make_unique<PathEditor>();
     }
-    void TearDown() override { App()->SetPromptSeam({}); }
+    void TearDown() override { App()->TestHooks.PromptSeam = nullptr; }
 
     QStringList messages;
     std::unique_ptr<PathEditor> editor;

@@ -1,0 +1,223 @@
+// The operations App offers every window that are not its own story: the
+// shared client, the message box, texts and reports, and what it passes on to
+// the settings store and to the window libraries' entry points.
+#include "app/App.h"
+
+#include "app/AppSettingsHost.h"
+#include "app/MenuBar.h"
+#include "app/Notifications.h"
+#include "dataapi/RIRoroDIZ.h"
+#include "settings/Cipher.h"
+#include "settings/RecentItems.h"
+#include "settings/SettingsStore.h"
+
+#include <QDateTime>
+
+// ---- Shared operations ----
+
+void App::InitAPI() {
+    if (Username.isEmpty() || Password.isEmpty() || CGIPath.isEmpty())
+        return;
+    auto client = std::make_shared<RIRoroDIZ>();
+    client->UserName = Username;
+    client->Password = Password;
+    client->CGIPath = CGIPath;
+    client->DataAPIScript = DataAPIScript;
+    client->AuthRemember = true;
+    client->ClientID = QStringLiteral("VORN");
+    client->APIVersion = APIVersion;
+    DataAPI.set(std::move(client));
+}
+
+qint32 App::GetEpoc() {
+    return static_cast<qint32>(QDateTime::currentSecsSinceEpoch());
+}
+
+QString App::MyMsgBox(QWidget* parent, const QString& message, bool withCancel,
+                      const QString& explanation, const QString& actionCaption,
+                      const QString& cancelCaption, const QString& alternateCaption,
+                      const QString& icon) {
+    const MsgBoxRequest request =
+        MsgBox::Request(parent, message, withCancel, explanation, actionCaption, cancelCaption,
+                        alternateCaption, icon);
+    return MsgBox::CaptionOf(request, AskMsgBox(request));
+}
+
+MsgBoxButton App::MyMsgBoxButton(QWidget* parent, const QString& message, bool withCancel,
+                                 const QString& explanation, const QString& actionCaption,
+                                 const QString& cancelCaption, const QString& alternateCaption,
+                                 const QString& icon) {
+    return AskMsgBox(MsgBox::Request(parent, message, withCancel, explanation, actionCaption,
+                                     cancelCaption, alternateCaption, icon));
+}
+
+MsgBoxButton App::AskMsgBox(const MsgBoxRequest& request) {
+    // The seam names the pressed button by its caption.
+    if (TestHooks.PromptSeam)
+        return MsgBox::ButtonCaptioned(request, TestHooks.PromptSeam(request));
+    return MsgBox::Show(request);
+}
+
+QString App::Translate(const QString& text, const QString& value1, const QString& value2,
+                       const QString& value3, const QString& value4) {
+    QString result = text;
+    const QString* values[] = {&value1, &value2, &value3, &value4};
+    for (int i = 0; i < 4; ++i) {
+        const QString placeholder = QStringLiteral("[_%1]").arg(i + 1);
+        const qsizetype at = result.indexOf(placeholder);
+        if (at >= 0)
+            result.replace(at, placeholder.size(), *values[i]);
+    }
+    return result;
+}
+
+void App::CreateMessage(const QString& title, const QString& text) {
+    if (!NotificationCenter)
+        return;
+    NotificationCenter->DeliverNotification(title, text);
+}
+
+void App::ReportCompletion(QWidget* parent, const QString& title, const QString& text,
+                           bool boxWithoutNotifications) {
+    if (IsMavericks)
+        CreateMessage(title, text);
+    else if (boxWithoutNotifications)
+        MyMsgBox(parent, title, false, text, QStringLiteral("OK"), QString(), QString(),
+                 QStringLiteral("Note"));
+}
+
+// ---- The settings store's operations ----
+
+void App::ReadPreferences() {
+    AppSettingsHost host(*this);
+    SettingsStore::ReadPreferences(*this, host);
+}
+
+void App::SetRecentItemMenu() {
+    MenuItem* recent = FileOpenRecent();
+    if (!recent)
+        return;
+    recent->RemoveAll();
+    const QList<SettingsStore::RecentItem> entries = SettingsStore::RecentItemEntries();
+    for (const SettingsStore::RecentItem& entry : entries) {
+        auto* item = new RecentMenuItem();
+        item->SetText(entry.Caption);
+        item->RecentItem = entry.LinkPath;
+        item->TargetPath = entry.TargetPath;
+        recent->Append(item);
+    }
+    if (entries.isEmpty()) {
+        recent->SetVisible(false);
+        return;
+    }
+    recent->SetVisible(true);
+    recent->Append(new MenuItem(QString(), QStringLiteral("-")));
+    auto* clear = new RecentMenuItem();
+    clear->SetText(kMenuClearHistory());
+    clear->ClearHistory = true;
+    recent->Append(clear);
+}
+
+void App::SetRecentItem(const QString& documentPath) {
+    SettingsStore::SetRecentItem(documentPath);
+    SetRecentItemMenu();
+}
+
+QString App::GetPreferencesFile(const QString& name) const {
+    return SettingsStore::GetPreferencesFile(name);
+}
+QString App::GetWorkingDir() const {
+    return SettingsStore::GetWorkingDir();
+}
+QString App::ReadFromFile(const QString& path) const {
+    return SettingsStore::ReadFromFile(path);
+}
+void App::WriteToFile(const QString& path, const QString& text, bool binary) {
+    SettingsStore::WriteToFile(path, text, binary);
+}
+void App::DeleteTmp(const QString& path) {
+    SettingsStore::DeleteTmp(path);
+}
+QString App::GetTemporaryItem(bool asFolder, const QString& extension) {
+    return SettingsStore::GetTemporaryItem(asFolder, extension);
+}
+QString App::GetOGImageBasename(const QString& endpoint, int blogID) const {
+    return SettingsStore::GetOGImageBasename(endpoint, blogID);
+}
+
+QWidget* App::NewEntry(bool forDocument) {
+    return CallEntryPoint<QWidget*>(EntryPoints.NewEntry, forDocument);
+}
+
+QStringList App::GetTitleBody(const QString& text, bool withBody) const {
+    return CallEntryPoint<QStringList>(EntryPoints.GetTitleBody, text, withBody);
+}
+
+QString App::MarkdownToHTML(const QString& value) const {
+    return CallEntryPoint<QString>(EntryPoints.MarkdownToHTML, value);
+}
+QString App::HTMLToMarkdownText(const QString& value) const {
+    return CallEntryPoint<QString>(EntryPoints.HTMLToMarkdown, value);
+}
+QString App::ConvertBreaks(const QString& value) const {
+    return CallEntryPoint<QString>(EntryPoints.ConvertBreaks, value);
+}
+QStringList App::GetTemplate() const {
+    return CallEntryPoint<QStringList>(EntryPoints.GetTemplate);
+}
+QString App::EscapeMarkdown(const QString& text) const {
+    return CallEntryPoint<QString>(EntryPoints.EscapeMarkdown, text);
+}
+QString App::UnEscapeMarkdown(const QString& text) const {
+    return CallEntryPoint<QString>(EntryPoints.UnEscapeMarkdown, text);
+}
+QString App::EncodeHTML(const QString& text) const {
+    return CallEntryPoint<QString>(EntryPoints.EncodeHTML, text);
+}
+QString App::RegExMBS_ReplaceAll(const QString& text, const QString& pattern,
+                                 const QString& replacement) const {
+    return CallEntryPoint<QString>(EntryPoints.RegExMBS_ReplaceAll, text, pattern, replacement);
+}
+QString App::GetUploadPath(const QString& fileName) const {
+    return CallEntryPoint<QString>(EntryPoints.GetUploadPath, fileName);
+}
+bool App::IsImage(const QString& fileName) const {
+    return CallEntryPoint<bool>(EntryPoints.IsImage, fileName);
+}
+QString App::IsConvertTo(const QString& fileName) const {
+    return CallEntryPoint<QString>(EntryPoints.IsConvertTo, fileName);
+}
+QString App::GetBasename(const QString& fileName) const {
+    return CallEntryPoint<QString>(EntryPoints.GetBasename, fileName);
+}
+QString App::GetExtension(const QString& fileName) const {
+    return CallEntryPoint<QString>(EntryPoints.GetExtension, fileName);
+}
+QStringList App::GetImageSize(const QString& file) const {
+    return CallEntryPoint<QStringList>(EntryPoints.GetImageSize, file);
+}
+QString App::GetImageTag(const QString& url, const QString& alt, const QString& file) const {
+    return CallEntryPoint<QString>(EntryPoints.GetImageTag, url, alt, file);
+}
+QString App::GetLinkTag(const QString& url, const QString& text, const QString& file, bool asHTML,
+                        const QString& title) const {
+    return CallEntryPoint<QString>(EntryPoints.GetLinkTag, url, text, file, asHTML, title);
+}
+QString App::GetCaptureItem() const {
+    return CallEntryPoint<QString>(EntryPoints.GetCaptureItem);
+}
+QString App::GetCapture(QWidget* window) const {
+    return CallEntryPoint<QString>(EntryPoints.GetCapture, window);
+}
+QString App::ConvertToThumbnail(const QString& source, int width, int height, const QString& target,
+                                bool square) const {
+    return CallEntryPoint<QString>(EntryPoints.ConvertToThumbnail, source, width, height, target,
+                                   square);
+}
+
+QString App::MyEncrypt(const QString& password) {
+    return SettingsStore::MyEncrypt(*this, password);
+}
+QString App::MyDecrypt(const QString& stored) {
+    return SettingsStore::MyDecrypt(*this, stored);
+}

@@ -1,0 +1,91 @@
+#include "app/MsgBox.h"
+
+#include "texts/AppTexts.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace MsgBox {
+
+namespace {
+// The caption a message box shows for its cancel button: "Cancel" (in any
+// case) is the localized text.
+QString ShownCancelCaption(const QString& caption) {
+    return caption.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0
+               ? AppTexts::kButtonCancel()
+               : caption;
+}
+} // namespace
+
+MsgBoxRequest Request(QWidget* parent, const QString& message, bool withCancel,
+                      const QString& explanation, const QString& actionCaption,
+                      const QString& cancelCaption, const QString& alternateCaption,
+                      const QString& icon) {
+    MsgBoxRequest request;
+    request.Parent = parent;
+    request.Message = message;
+    request.Explanation = explanation;
+    request.Caution = icon.compare(QLatin1String("Caution"), Qt::CaseInsensitive) == 0;
+    request.ActionCaption = actionCaption;
+    request.ShowCancel = withCancel;
+    if (withCancel)
+        request.CancelCaption = ShownCancelCaption(cancelCaption);
+    request.ShowAlternate = !alternateCaption.isEmpty();
+    request.AlternateCaption = alternateCaption;
+    return request;
+}
+
+MsgBoxButton ButtonCaptioned(const MsgBoxRequest& request, const QString& caption) {
+    if (caption == request.ActionCaption)
+        return MsgBoxButton::Action;
+    if (request.ShowCancel && caption == request.CancelCaption)
+        return MsgBoxButton::Cancel;
+    if (request.ShowAlternate && caption == request.AlternateCaption)
+        return MsgBoxButton::Alternate;
+    return MsgBoxButton::None;
+}
+
+QString CaptionOf(const MsgBoxRequest& request, MsgBoxButton button) {
+    switch (button) {
+    case MsgBoxButton::Action:
+        return request.ActionCaption;
+    case MsgBoxButton::Cancel:
+        return request.CancelCaption;
+    case MsgBoxButton::Alternate:
+        return request.AlternateCaption;
+    case MsgBoxButton::None:
+        break;
+    }
+    return QString();
+}
+
+MsgBoxButton Show(const MsgBoxRequest& request) {
+    QMessageBox box(request.Parent);
+    box.setIcon(request.Caution ? QMessageBox::Warning : QMessageBox::Information);
+    box.setText(request.Message);
+    box.setInformativeText(request.Explanation);
+    if (request.Parent)
+        box.setWindowModality(Qt::WindowModal);
+    QPushButton* action = box.addButton(request.ActionCaption, QMessageBox::AcceptRole);
+    QPushButton* cancel = nullptr;
+    QPushButton* alternate = nullptr;
+    if (request.ShowCancel)
+        cancel = box.addButton(request.CancelCaption, QMessageBox::RejectRole);
+    if (request.ShowAlternate)
+        alternate = box.addButton(request.AlternateCaption, QMessageBox::DestructiveRole);
+    box.setDefaultButton(action);
+    if (cancel)
+        box.setEscapeButton(cancel);
+    box.exec();
+    QAbstractButton* pressed = box.clickedButton();
+    if (pressed && pressed == action)
+        return MsgBoxButton::Action;
+    if (pressed && pressed == cancel)
+        return MsgBoxButton::Cancel;
+    if (pressed && pressed == alternate)
+        return MsgBoxButton::Alternate;
+    return MsgBoxButton::None;
+}
+
+} // namespace MsgBox

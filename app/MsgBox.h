@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The message box of App::MyMsgBox: what it shows, and the dialog that shows it.
+
+// What a message box shows; handed to the prompt seam in place of a dialog.
+struct MsgBoxRequest {
+    QWidget* Parent = nullptr;
+    QString Message;
+    QString Explanation;
+    bool Caution = false;
+    QString ActionCaption;
+    bool ShowCancel = false;
+    QString CancelCaption; // already localized
+    bool ShowAlternate = false;
+    QString AlternateCaption;
+};
+
+// The button of a message box that was pressed; None when it was closed
+// without one.
+enum class MsgBoxButton { None, Action, Cancel, Alternate };
+
+namespace MsgBox {
+
+// The request for App::MyMsgBox's arguments: the icon "Caution" (any case)
+// asks for the caution form; a cancel caption of "Cancel" (any case) shows the
+// localized text; an empty alternate caption shows no alternate button.
+MsgBoxRequest Request(QWidget* parent, const QString& message, bool withCancel,
+                      const QString& explanation, const QString& actionCaption,
+                      const QString& cancelCaption, const QString& alternateCaption,
+                      const QString& icon);
+
+// The button that a caption names, tried in the order of the dialog's buttons
+// (action, cancel, alternate); None when no shown button has that caption.
+MsgBoxButton ButtonCaptioned(const MsgBoxRequest& request, const QString& caption);
+
+// The caption of the pressed button as the dialog showed it, or "" for None.
+QString CaptionOf(const MsgBoxRequest& request, MsgBoxButton button);
+
+// Shows the request as a QMessageBox (window-modal over its parent) and waits
+// for it. The pressed button is told by the button itself, not by its
+// caption: desktops may add accelerator marks to the captions.
+MsgBoxButton Show(const MsgBoxRequest& request);
+
+} // namespace MsgBox
