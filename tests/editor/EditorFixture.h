@@ -20,10 +20,10 @@ protected:
     void SetUp() override {
         ASSERT_NE(app, nullptr);
         prompts.clear();
-        app->SetPromptSeam([this](const MsgBoxRequest& request) {
+        app->TestHooks.PromptSeam = [this](const MsgBoxRequest& request) {
             prompts.append(request);
             return QString();
-        });
+        };
         WIndowMenu()->RemoveAll();
         app->ActiveWin = nullptr;
         app->ActiveWIndow = nullptr;

@@ -9,8 +9,8 @@
 int main(int argc, char** argv) {
     TestEnvironment::Prepare();
     class App app(argc, argv);
-    app.QuitOnLastWindow = false;
-    app.QuitEndsEventLoop = false;
+    app.TestHooks.QuitOnLastWindow = false;
+    app.TestHooks.QuitEndsEventLoop = false;
     RegisterEditorWindow();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
