@@ -2,11 +2,11 @@
 
 #include "app/AboutWindow.h"
 #include "app/AppSettingsHost.h"
-#include "app/EditCommands.h"
 #include "app/FileTypes.h"
 #include "app/MenuBar.h"
 #include "app/Notifications.h"
 #include "app/SingleInstance.h"
+#include "app/StandardEditCommands.h"
 #include "platform/DesktopScripts.h"
 #include "settings/SettingsStore.h"
 
@@ -339,7 +339,7 @@ bool App::DispatchMenuCommand(const QString& name, int index) {
         if (run(index))
             return true;
     }
-    return EditCommands::Run(key);
+    return RunStandardEditCommand(key);
 }
 
 void App::EnableMenuItems() {

@@ -1,4 +1,4 @@
-#include "app/EditCommands.h"
+#include "app/StandardEditCommands.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,9 +9,7 @@
 
 #include <type_traits>
 
-namespace EditCommands {
-
-bool Run(const QString& key) {
+bool RunStandardEditCommand(const QString& key) {
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         return false;
@@ -64,5 +62,3 @@ bool Run(const QString& key) {
     QApplication::sendEvent(focus, &release);
     return true;
 }
-
-} // namespace EditCommands
