@@ -35,13 +35,6 @@ bool IsFalse(const QString& text) {
     return text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
 }
 
-// The whole-number value of a text that begins with a number (0 otherwise),
-// kept within the range of an int.
-int IntegerValue(const QString& text) {
-    const double value = std::trunc(SettingsStore::NumericValue(text));
-    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
-
 } // namespace
 
 // ---- Creation and start-up ----
@@ -481,7 +474,7 @@ bool App::_PanelsListEntries_Action() {
         return true;
     EntryListRequest request;
     request.Title = kListEntries() + QStringLiteral(" - ") + BlogName;
-    request.BlogID = IntegerValue(BlogID);
+    request.BlogID = SettingsStore::IntegerValue(BlogID);
     request.BlogName = BlogName;
     request.EndPoint = Endpoint;
     return EntryPoints.OpenEntryList(request);

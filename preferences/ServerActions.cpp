@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <cmath>
+
 namespace ServerActions {
 
 namespace {
@@ -30,9 +32,9 @@ QString BlogIdText(const QJsonValue& id) {
         return id.toString();
     if (id.isDouble()) {
         const double value = id.toDouble();
-        const qint64 whole = static_cast<qint64>(value);
-        if (static_cast<double>(whole) == value)
-            return QString::number(whole);
+        // Beyond 2^63 the cast to a whole number would be undefined.
+        if (std::trunc(value) == value && std::abs(value) < 9.2e18)
+            return QString::number(static_cast<qint64>(value));
         return QString::number(value, 'g', 17);
     }
     if (id.isBool())

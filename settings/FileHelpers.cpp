@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 namespace SettingsStore {
 
 namespace {
@@ -25,12 +27,26 @@ QString BaseFolder(QStandardPaths::StandardLocation location) {
     return QDir::cleanPath(base);
 }
 
+// Read, write and enter for the owner alone.
+constexpr QFileDevice::Permissions kPrivateFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+// Read and write for the owner alone (0600).
+constexpr mode_t kPrivateFileMode = S_IRUSR | S_IWUSR;
+
 // Makes `path` a folder (with its missing parents); throws when it cannot.
-void EnsureFolder(const QString& path) {
+// A private folder is made for its owner alone; its parents are not.
+void EnsureFolder(const QString& path, bool isPrivate = false) {
     QFileInfo info(path);
     if (info.isDir())
         return;
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+    bool made = false;
+    if (isPrivate) {
+        const QString parent = QFileInfo(path).absolutePath();
+        made = QDir().mkpath(parent) && QDir().mkdir(path, kPrivateFolder);
+    } else {
+        made = QDir().mkpath(path);
+    }
+    if (!made && !QFileInfo(path).isDir())
         throw SettingsError(QStringLiteral("Cannot create the folder \"%1\".").arg(path));
 }
 
@@ -63,16 +79,29 @@ void RemoveTree(const QString& path) {
     std::filesystem::remove_all(std::filesystem::path(path.toStdString()), error);
 }
 
+bool IsInPreferencesFolder(const QString& path) {
+    return IsWithin(ResolvedPath(path), ConfigRoot());
+}
+
 bool WriteOnce(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     const QString parent = info.absolutePath();
-    if (!QFileInfo(parent).isDir() && !QDir().mkdir(parent))
+    // The settings hold a password: what lives in the preferences folder is
+    // for its owner alone, and a file written there again is tightened.
+    const bool isPrivate = IsInPreferencesFolder(path);
+    if (!QFileInfo(parent).isDir() &&
+        !(isPrivate ? QDir().mkdir(parent, kPrivateFolder) : QDir().mkdir(parent)))
         return false;
     QSaveFile file(path);
     // Unbuffered, so a short write shows in the count written and is never
     // committed as the whole file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
+    // The new content is private before its first byte is written.
+    if (isPrivate && ::fchmod(file.handle(), kPrivateFileMode) != 0) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -107,7 +136,7 @@ QString AppIdentifier() {
 
 QString PreferencesFolder() {
     const QString folder = ConfigRoot();
-    EnsureFolder(folder);
+    EnsureFolder(folder, true);
     return folder;
 }
 

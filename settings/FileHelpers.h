@@ -22,7 +22,8 @@ public:
 // working folder's last level.
 QString AppIdentifier();
 
-// $XDG_CONFIG_HOME/VORN (created when missing). Throws when it cannot be made.
+// $XDG_CONFIG_HOME/VORN (created when missing, for its owner alone: 0700).
+// Throws when it cannot be made.
 QString PreferencesFolder();
 
 // The item `name` in the preferences folder; the folder is created when missing,
@@ -36,7 +37,9 @@ QString ReadFromFile(const QString& path);
 // Writes a whole file, replacing the old one atomically: a failed write leaves
 // the old file as it was. The parent folder is created when missing (one level
 // only). Text mode and raw mode both write the text's UTF-8 bytes unchanged;
-// no line ending is added. A failing write is tried again a bounded number of
+// no line ending is added. Files in the preferences folder are written for
+// their owner alone (0600), an existing one too, and a folder made there is
+// 0700: the settings hold a password. A failing write is tried again a bounded number of
 // times (a folder standing in the way inside VORN's own folders is removed
 // first); when it keeps failing a SettingsError is thrown.
 void WriteToFile(const QString& path, const QString& text, bool binary = false);
@@ -61,7 +64,8 @@ QString GetWorkingDir();
 // created and the caller writes the file.
 QString GetTemporaryItem(bool asFolder, const QString& extension = QString());
 
-// True when `path` lies inside (or is) one of VORN's own folders.
+// True when `path` lies inside (or is) one of VORN's own folders, compared by
+// whole path components: "VORN.reset-..." next to "VORN" is not inside.
 bool IsInsideOwnFolders(const QString& path);
 
 } // namespace SettingsStore

@@ -84,7 +84,8 @@ QString RecentItemsFolder() {
     if (!info.isDir() || info.isSymLink()) {
         if (info.exists() || info.isSymLink())
             DeleteTmp(folder);
-        QDir().mkdir(folder);
+        QDir().mkdir(folder,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     return folder;
 }

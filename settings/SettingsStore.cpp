@@ -56,10 +56,7 @@ QString ValueText(const QJsonValue& value) {
 }
 
 int IntValue(const QJsonValue& value) {
-    const double d = value.isDouble() ? value.toDouble() : NumericValue(ValueText(value));
-    if (!std::isfinite(d))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(d), -2147483648.0, 2147483647.0));
+    return ClampedInt(value.isDouble() ? value.toDouble() : NumericValue(ValueText(value)));
 }
 
 QJsonObject ParseObject(const QString& text, const QString& what) {
@@ -251,6 +248,16 @@ double NumericValue(const QString& text) {
     bool ok = false;
     const double value = match.captured(1).toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0;
+}
+
+int ClampedInt(double value) {
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
+}
+
+int IntegerValue(const QString& text) {
+    return ClampedInt(NumericValue(text));
 }
 
 void SplitEndpoint(const QString& endpoint, QString& cgiPath, QString& dataAPIScript) {
@@ -472,7 +479,7 @@ EditorFont EditorFontFor(const QString& fontName, const QString& fontSize) {
 EntryListReload EntryListReloadFor(const AppSettings& s) {
     EntryListReload reload;
     reload.Title = AppTexts::kListEntries() + QStringLiteral(" - ") + s.BlogName;
-    reload.BlogID = static_cast<int>(NumericValue(s.BlogID));
+    reload.BlogID = IntegerValue(s.BlogID);
     reload.BlogName = s.BlogName;
     reload.EndPoint = s.Endpoint;
     return reload;

@@ -91,5 +91,11 @@ void SplitEndpoint(const QString& endpoint, QString& cgiPath, QString& dataAPISc
 // The numeric value of a text as the settings read it: the leading decimal
 // number (sign, digits, point, exponent), 0 when there is none.
 double NumericValue(const QString& text);
+// A number cut to its whole part and kept within the range of an int (not a
+// number gives 0). Every text or double that becomes an int goes through it:
+// a blog id field takes any number of digits.
+int ClampedInt(double value);
+// ClampedInt of NumericValue: "99999999999" gives 2147483647.
+int IntegerValue(const QString& text);
 
 } // namespace SettingsStore

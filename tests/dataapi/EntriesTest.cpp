@@ -195,6 +195,35 @@ TEST_F(DataApiTest, TextFormatsAreReadAsTheEditorKnowsThem) {
     EXPECT_EQ(reply["convertBreaks"], "");
 }
 
+// "0" stands for no category and a category listed twice is sent once; the
+// primary category leads.
+TEST_F(DataApiTest, CategoriesAreSentOnceWithoutTheNoneId) {
+    const int news = server.AddCategory(site, "News");
+    const int tech = server.AddCategory(site, "Tech");
+    struct Case {
+        QJsonValue Primary;
+        QJsonArray Ids;
+        QJsonArray Sent;
+    };
+    const QString n = QString::number(news);
+    const QString t = QString::number(tech);
+    for (const Case& c :
+         {Case{"0", {"0"}, {}}, Case{"0", {n, "0", n}, {QJsonObject{{"id", news}}}},
+          Case{t, {n, t, n, tech}, {QJsonObject{{"id", tech}}, QJsonObject{{"id", news}}}},
+          Case{QJsonValue(), {0, news}, {QJsonObject{{"id", news}}}}}) {
+        QJsonObject entry{{"title", "T"}, {"categoryIds", c.Ids}};
+        if (!c.Primary.isNull())
+            entry.insert("categoryId", c.Primary);
+        const QJsonObject reply = api->NewEntry(site, &entry);
+        EXPECT_EQ(Last().Json("entry")["categories"], c.Sent) << QJsonObject{{"ids", c.Ids}};
+        QJsonArray stored;
+        for (const QJsonValue& sent : c.Sent)
+            stored.append(sent["id"]);
+        EXPECT_EQ(server.Entry(reply["id"].toInt())->value("categories"), stored)
+            << QJsonObject{{"ids", c.Ids}};
+    }
+}
+
 TEST_F(DataApiTest, EntryListsCarryCategoryIds) {
     const int news = server.AddCategory(site, "News");
     server.AddEntry(site, {{"title", "A"}, {"categories", QJsonArray{news}}});

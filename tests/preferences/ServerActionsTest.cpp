@@ -92,6 +92,7 @@ TEST(BlogList, RowTextAndIdText) {
     EXPECT_EQ(ServerActions::BlogRowText(Blog(3, "Notes")), "Notes (blog)");
     EXPECT_EQ(ServerActions::BlogIdText(QJsonValue(12)), "12");
     EXPECT_EQ(ServerActions::BlogIdText(QJsonValue("12")), "12");
+    EXPECT_EQ(ServerActions::BlogIdText(QJsonValue(1e20)), "1e+20");
 }
 
 TEST(AdminScreen, AddressPerPanel) {

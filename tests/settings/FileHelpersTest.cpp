@@ -115,6 +115,59 @@ TEST(FileHelpers, DeleteTmpStaysInsideOwnFolders) {
     DeleteTmp(tree); // missing: nothing happens
 }
 
+// A reset keeps the settings aside as "VORN.reset-<stamp>" next to "VORN":
+// that sibling, and any name that merely begins like our folders, is not ours.
+TEST(FileHelpers, SiblingsOfOwnFoldersAreNotOwn) {
+    const QString root = TestEnvironment::Root();
+    GetPreferencesFile(QStringLiteral("x"));
+    GetWorkingDir();
+    for (const QString& sibling :
+         {root + QStringLiteral("/config/VORN.reset-20261219-101010/vorn.preferences"),
+          root + QStringLiteral("/config/VORNx/keep"),
+          root + QStringLiteral("/cache/VORN2/keep")}) {
+        Put(sibling, "keep");
+        EXPECT_FALSE(IsInsideOwnFolders(sibling)) << sibling.toStdString();
+        const QString folder = QFileInfo(sibling).absolutePath();
+        EXPECT_FALSE(IsInsideOwnFolders(folder)) << folder.toStdString();
+        DeleteTmp(folder);
+        DeleteTmp(sibling);
+        EXPECT_EQ(Content(sibling), QByteArray("keep")) << sibling.toStdString();
+    }
+    EXPECT_TRUE(IsInsideOwnFolders(root + QStringLiteral("/config/VORN")));
+    EXPECT_TRUE(IsInsideOwnFolders(root + QStringLiteral("/config/VORN/a/b")));
+}
+
+// The settings hold a password: their folder and files are the owner's alone.
+TEST(FileHelpers, PreferencesAreWrittenForTheOwnerAlone) {
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto mask = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                      QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QString folder = PreferencesFolder();
+    EXPECT_EQ(QFileInfo(folder).permissions() & mask, owner | QFileDevice::ExeOwner);
+
+    const QString fresh = GetPreferencesFile(QStringLiteral("fresh"));
+    WriteToFile(fresh, QStringLiteral("secret"));
+    EXPECT_EQ(QFileInfo(fresh).permissions() & mask, owner);
+
+    // A file written before with a wider mode is tightened by its next write.
+    const QString old = GetPreferencesFile(QStringLiteral("old"));
+    Put(old, "old");
+    QFile::setPermissions(old, owner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    WriteToFile(old, QStringLiteral("new"));
+    EXPECT_EQ(QFileInfo(old).permissions() & mask, owner);
+
+    const QString inner = GetPreferencesFile(QStringLiteral("inner/file"));
+    WriteToFile(inner, QStringLiteral("x"));
+    EXPECT_EQ(QFileInfo(QFileInfo(inner).absolutePath()).permissions() & mask,
+              owner | QFileDevice::ExeOwner);
+
+    // Working files are no settings: they keep the usual mode.
+    const QString work = GetTemporaryItem(false, QStringLiteral("txt"));
+    WriteToFile(work, QStringLiteral("x"));
+    EXPECT_TRUE(QFileInfo(work).permissions() & QFileDevice::ReadOwner);
+}
+
 TEST(FileHelpers, TemporaryItemsAreUniqueAndNamedByTheFormat) {
     const QString file = GetTemporaryItem(false, QStringLiteral("md"));
     const QFileInfo info(file);

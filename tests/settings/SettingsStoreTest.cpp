@@ -755,6 +755,12 @@ TEST_F(SettingsStoreTest, SaveCarriesChangesIntoOpenWindows) {
     EXPECT_EQ(host.Reloads[0].PageSize, 50);
     EXPECT_EQ(settings.BlogID, QStringLiteral("1")); // read back
     EXPECT_EQ(settings.OgImageCF, QStringLiteral("new_og"));
+
+    // The field takes any number of digits; the list gets the nearest int.
+    w.Texts["BlogIDField"] = QStringLiteral("99999999999");
+    ASSERT_TRUE(SavePreferences(settings, w, host, true));
+    ASSERT_EQ(host.Reloads.size(), 2);
+    EXPECT_EQ(host.Reloads[1].BlogID, 2147483647);
 }
 
 TEST(SettingsHelpers, EditorFontsEndpointsAndNumbers) {
@@ -786,4 +792,13 @@ TEST(SettingsHelpers, EditorFontsEndpointsAndNumbers) {
     EXPECT_EQ(NumericValue(QStringLiteral(" 3.5px")), 3.5);
     EXPECT_EQ(NumericValue(QStringLiteral("abc")), 0);
     EXPECT_EQ(NumericValue(QString()), 0);
+
+    struct Whole {
+        const char* Text;
+        int Value;
+    };
+    for (const Whole& c :
+         {Whole{"12", 12}, Whole{"12.9", 12}, Whole{"-3.5", -3}, Whole{"99999999999", 2147483647},
+          Whole{"-99999999999", -2147483647 - 1}, Whole{"1e400", 0}, Whole{"x", 0}})
+        EXPECT_EQ(IntegerValue(QString::fromLatin1(c.Text)), c.Value) << c.Text;
 }
