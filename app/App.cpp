@@ -9,9 +9,11 @@
 #include "app/StandardEditCommands.h"
 #include "platform/DesktopScripts.h"
 #include "settings/SettingsStore.h"
+#include "texts/Pictures.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QThread>
@@ -198,8 +200,27 @@ void App::OpenHandedOverFiles(const QStringList& paths) {
 void App::Event_OpenDocument(const QString& path) {
     if (!AppOpened)
         AppOpenDocument = true;
+    if (!FileTypes::IsOwnDocument(path)) {
+        HandOverForUpload(path, QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+        return;
+    }
     if (EntryPoints.OpenDocument)
         EntryPoints.OpenDocument(path);
+}
+
+void App::HandOverForUpload(const QString& path, bool shiftHeld) {
+    // The first frame of the upload animation; the upload run moves it on and
+    // puts the normal icon back.
+    const QPixmap frame = Vorn0();
+    if (!frame.isNull())
+        setWindowIcon(QIcon(frame));
+    if (!PanelVisible) {
+        if (QWidget* window = SettingsWindow())
+            window->hide();
+        WritePanelPrefs(false);
+    }
+    if (EntryPoints.QueueUpload)
+        EntryPoints.QueueUpload(path, IsTrue(UploadWithEntry) && shiftHeld);
 }
 
 void App::SetSingleInstance(SingleInstance* instance) {

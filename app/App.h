@@ -126,7 +126,11 @@ public:
     void Event_Open();
     void Event_Activate();
     void Event_Close();
+    // A handed-over file: VORN's own documents open in an editor, any other
+    // file goes to the upload queue.
     void Event_OpenDocument(const QString& path);
+    // The upload hand-off of a foreign file, Shift read by the caller.
+    void HandOverForUpload(const QString& path, bool shiftHeld);
     // The re-open event: a second launch without files.
     bool Event_HandleAppleEvent(const QString& eventClass, const QString& eventID);
     void Event_EnableMenuItems();
@@ -236,9 +240,9 @@ public:
     // HTMLToMarkdown holds the setting of that name.
     QWidget* NewEntry(bool forDocument);
     QStringList GetTitleBody(const QString& text, bool withBody) const;
-    QString MarkdownToHTML(const QString& value) const;
-    QString HTMLToMarkdownText(const QString& value) const;
-    QString ConvertBreaks(const QString& value) const;
+    ConversionResult MarkdownToHTML(const ConversionSource& source) const;
+    ConversionResult HTMLToMarkdownText(const ConversionSource& source) const;
+    ConversionResult ConvertBreaks(const ConversionSource& source) const;
     QStringList GetTemplate() const;
     QString EscapeMarkdown(const QString& text) const;
     QString UnEscapeMarkdown(const QString& text) const;
@@ -251,6 +255,7 @@ public:
     bool IsImage(const QString& fileName) const;
     QString IsConvertTo(const QString& fileName) const;
     QString GetBasename(const QString& fileName) const;
+    // The lower-case text after the last "." of a file's name; "" when it has none.
     QString GetExtension(const QString& fileName) const;
     QStringList GetImageSize(const QString& file) const;
     QString GetImageTag(const QString& url, const QString& alt, const QString& file) const;

@@ -12,6 +12,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 // ---- Shared operations ----
 
@@ -153,14 +154,26 @@ QStringList App::GetTitleBody(const QString& text, bool withBody) const {
     return CallEntryPoint<QStringList>(EntryPoints.GetTitleBody, text, withBody);
 }
 
-QString App::MarkdownToHTML(const QString& value) const {
-    return CallEntryPoint<QString>(EntryPoints.MarkdownToHTML, value);
+namespace {
+// A converter's entry point, or a failure while it is not filled.
+ConversionResult Convert(const std::function<ConversionResult(const ConversionSource&)>& converter,
+                         const ConversionSource& source) {
+    if (converter)
+        return converter(source);
+    ConversionResult missing;
+    missing.Error = QStringLiteral("No converter is available.");
+    return missing;
 }
-QString App::HTMLToMarkdownText(const QString& value) const {
-    return CallEntryPoint<QString>(EntryPoints.HTMLToMarkdown, value);
+} // namespace
+
+ConversionResult App::MarkdownToHTML(const ConversionSource& source) const {
+    return Convert(EntryPoints.MarkdownToHTML, source);
 }
-QString App::ConvertBreaks(const QString& value) const {
-    return CallEntryPoint<QString>(EntryPoints.ConvertBreaks, value);
+ConversionResult App::HTMLToMarkdownText(const ConversionSource& source) const {
+    return Convert(EntryPoints.HTMLToMarkdown, source);
+}
+ConversionResult App::ConvertBreaks(const ConversionSource& source) const {
+    return Convert(EntryPoints.ConvertBreaks, source);
 }
 QStringList App::GetTemplate() const {
     return CallEntryPoint<QStringList>(EntryPoints.GetTemplate);
@@ -191,7 +204,9 @@ QString App::GetBasename(const QString& fileName) const {
     return CallEntryPoint<QString>(EntryPoints.GetBasename, fileName);
 }
 QString App::GetExtension(const QString& fileName) const {
-    return CallEntryPoint<QString>(EntryPoints.GetExtension, fileName);
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 QStringList App::GetImageSize(const QString& file) const {
     return CallEntryPoint<QStringList>(EntryPoints.GetImageSize, file);

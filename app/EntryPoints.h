@@ -18,6 +18,24 @@ struct EntryListRequest {
     QString EndPoint; // App.Endpoint
 };
 
+// What a converter script is given: a file that it reads in place, or a text
+// that is written to a temporary file first.
+struct ConversionSource {
+    bool IsFile = false;
+    QString Path; // the file
+    QString Text; // the text
+    static ConversionSource FromFile(const QString& path) { return {true, path, QString()}; }
+    static ConversionSource FromText(const QString& text) { return {false, QString(), text}; }
+};
+
+// What a converter gives back: the converted text, or a failure with a message
+// for the user (and then no text).
+struct ConversionResult {
+    bool OK = false;
+    QString Text;
+    QString Error;
+};
+
 // The window entry points. The application never includes a window's header:
 // each window library fills its entry points once at start-up (its
 // Register...() function, called from main). An entry point that is still
@@ -35,8 +53,12 @@ struct AppEntryPoints {
     // Entry editors and documents.
     // App.NewEntry: a new editor (false: a new entry from the template).
     std::function<QWidget*(bool forDocument)> NewEntry;
-    // App.Event_OpenDocument after its own first step: a handed-over file.
+    // App.Event_OpenDocument for one of VORN's own documents: brought to the
+    // front when an editor shows it, else opened in a new one.
     std::function<void(const QString& path)> OpenDocument;
+    // The settings window's upload queue: a handed-over file joins it and the
+    // 700 ms timer is armed; createEntry asks the upload run for a new entry.
+    std::function<void(const QString& path, bool createEntry)> QueueUpload;
     // App._FileOpen_Action.
     std::function<bool()> FileOpen;
     // The whole text of an editor's body text area.
@@ -67,11 +89,11 @@ struct AppEntryPoints {
 
     // Operations of App whose work belongs to the editor library (entry
     // documents and conversion) and to the image upload pipeline; App's
-    // operations of the same names call them and give an empty result while
-    // they are not filled.
-    std::function<QString(const QString& markdown)> MarkdownToHTML;
-    std::function<QString(const QString& html)> HTMLToMarkdown;
-    std::function<QString(const QString& text)> ConvertBreaks;
+    // operations of the same names call them and give an empty result (a
+    // conversion: a failure) while they are not filled.
+    std::function<ConversionResult(const ConversionSource& markdown)> MarkdownToHTML;
+    std::function<ConversionResult(const ConversionSource& html)> HTMLToMarkdown;
+    std::function<ConversionResult(const ConversionSource& text)> ConvertBreaks;
     std::function<QStringList()> GetTemplate;
     std::function<QString(const QString& text)> EscapeMarkdown;
     std::function<QString(const QString& text)> UnEscapeMarkdown;
@@ -82,7 +104,6 @@ struct AppEntryPoints {
     std::function<bool(const QString& fileName)> IsImage;
     std::function<QString(const QString& fileName)> IsConvertTo;
     std::function<QString(const QString& fileName)> GetBasename;
-    std::function<QString(const QString& fileName)> GetExtension;
     std::function<QStringList(const QString& file)> GetImageSize;
     std::function<QString(const QString& url, const QString& alt, const QString& file)> GetImageTag;
     std::function<QString(const QString& url, const QString& text, const QString& file, bool asHTML,

@@ -1,6 +1,7 @@
 #include "editor/Register.h"
 
 #include "app/App.h"
+#include "editor/DocumentsRegister.h"
 #include "editor/EditEntry.h"
 #include "editor/EditEntryIcons.h"
 #include "editor/EditEntryWidgets.h"
@@ -44,6 +45,7 @@ void RegisterEditorWindow() {
     class App* app = App();
     if (!app)
         return;
+    RegisterEntryDocuments();
     app->EntryPoints.EditorBodyText = [](QWidget* window) {
         EditEntry* editor = AsEditor(window);
         return editor ? editor->BodyArea()->toPlainText() : QString();

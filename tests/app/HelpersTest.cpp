@@ -276,4 +276,59 @@ TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {
     QTRY_COMPARE(reopen.size(), 1);
 }
 
+TEST_F(HelpersTest, GetExtensionIsTheLowerCaseTextAfterTheLastDot) {
+    const struct {
+        const char* Name;
+        const char* Extension;
+    } cases[] = {{"photo.PNG", "png"}, {"archive.tar.GZ", "gz"}, {"README", ""},
+                 {"/a.b/README", ""},  {"trailing.", ""},        {".json", "json"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(app->GetExtension(QString::fromLatin1(c.Name)), QLatin1String(c.Extension))
+            << c.Name;
+}
+
+TEST_F(HelpersTest, ForeignFilesGoToTheUploadQueue) {
+    StandInWindow* settings = MakeWindow(QStringLiteral("Settings"));
+    app->EntryPoints.PreferencesInstance = [settings] {
+        settings->show();
+        return settings;
+    };
+    QStringList queued, opened;
+    QList<bool> createEntry;
+    app->EntryPoints.QueueUpload = [&](const QString& path, bool create) {
+        queued << path;
+        createEntry << create;
+    };
+    app->EntryPoints.OpenDocument = [&](const QString& path) { opened << path; };
+    const QString photo = QDir::tempPath() + QStringLiteral("/vorn-handed-over.png");
+    QFile(photo).open(QIODevice::WriteOnly);
+
+    // Not in use: the settings window stays hidden and is recorded as closed.
+    app->UploadWithEntry = QStringLiteral("TRUE");
+    app->Event_OpenDocument(photo);
+    app->HandOverForUpload(photo, true);
+    EXPECT_EQ(queued, (QStringList{photo, photo}));
+    EXPECT_EQ(createEntry, (QList<bool>{false, true}));
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_EQ(ReadBytes(Prefs(QStringLiteral("panel.prefs"))), "false");
+    EXPECT_TRUE(app->AppOpenDocument);
+    EXPECT_TRUE(opened.isEmpty());
+
+    // In use: neither changes; Shift without the setting asks for no entry.
+    app->UploadWithEntry = QStringLiteral("false");
+    app->PanelVisible = true;
+    app->WritePanelPrefs(true);
+    settings->show();
+    app->HandOverForUpload(photo, true);
+    EXPECT_EQ(createEntry.last(), false);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(ReadBytes(Prefs(QStringLiteral("panel.prefs"))), "true");
+
+    // Own documents are opened, never queued.
+    app->Event_OpenDocument(QStringLiteral("/tmp/some entry.md"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/some entry.md")});
+    EXPECT_EQ(queued.size(), 3);
+    QFile::remove(photo);
+}
+
 } // namespace

@@ -1,0 +1,29 @@
+#include "editor/DocumentsRegister.h"
+
+#include "app/App.h"
+#include "editor/Converters.h"
+#include "editor/MarkdownText.h"
+
+void RegisterEntryDocuments() {
+    class App* app = App();
+    if (!app)
+        return;
+    AppEntryPoints& points = app->EntryPoints;
+    points.GetTemplate = [] {
+        class App* running = App();
+        return MarkdownText::GetTemplate(running ? running->EntryTemplate : QString());
+    };
+    points.GetTitleBody = &MarkdownText::GetTitleBody;
+    points.EscapeMarkdown = &MarkdownText::EscapeMarkdown;
+    points.UnEscapeMarkdown = &MarkdownText::UnEscapeMarkdown;
+    points.EncodeHTML = &MarkdownText::EncodeHTML;
+    points.RegExMBS_ReplaceAll = &MarkdownText::RegExMBS_ReplaceAll;
+    auto converter = [](Converters::Kind kind) {
+        return [kind](const ConversionSource& source) {
+            return Converters::Run(kind, source, Converters::ProgramOptions());
+        };
+    };
+    points.MarkdownToHTML = converter(Converters::Kind::MarkdownToHTML);
+    points.HTMLToMarkdown = converter(Converters::Kind::HTMLToMarkdown);
+    points.ConvertBreaks = converter(Converters::Kind::ConvertBreaks);
+}

@@ -1,0 +1,342 @@
+#include "editor/EntryDocument.h"
+
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+
+namespace EntryDocument {
+
+namespace {
+
+bool IsTrueText(const QString& text) {
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+QString BoolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+std::optional<QString> Member(const QJsonObject& object, const char* name) {
+    const auto found = object.constFind(QLatin1String(name));
+    if (found == object.constEnd())
+        return std::nullopt;
+    return ValueText(found.value());
+}
+
+QString Quoted(const char* name) {
+    return QStringLiteral("\"%1\"").arg(QLatin1String(name));
+}
+
+bool ReadWindowState(const QJsonObject& settings, WindowState* state, QString* error) {
+    static const char* const required[] = {"width", "height", "left",       "top",
+                                           "colL",  "colR",   "viewerMode", "toolBar"};
+    QStringList missing;
+    for (const char* name : required)
+        if (!settings.contains(QLatin1String(name)))
+            missing << Quoted(name);
+    if (!missing.isEmpty()) {
+        *error = QStringLiteral("Its window settings (\"docSettings\") lack %1.")
+                     .arg(missing.join(QStringLiteral(", ")));
+        return false;
+    }
+    auto text = [&](const char* name) { return *Member(settings, name); };
+    state->Width = IntegerValue(text("width"));
+    state->Height = IntegerValue(text("height"));
+    state->Left = IntegerValue(text("left"));
+    state->Top = IntegerValue(text("top"));
+    state->ColL = SettingsStore::NumericValue(text("colL"));
+    state->ColR = SettingsStore::NumericValue(text("colR"));
+    state->ViewerMode = text("viewerMode");
+    if (const auto colH = Member(settings, "ColH")) {
+        state->HasColH = true;
+        state->ColH = SettingsStore::NumericValue(*colH);
+    }
+    state->ToolBar = IsTrueText(text("toolBar"));
+    return true;
+}
+
+} // namespace
+
+int IntegerValue(const QString& text) {
+    const double value = std::trunc(SettingsStore::NumericValue(text));
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
+}
+
+QString ValueText(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return BoolText(value.toBool());
+    case QJsonValue::Double:
+        return value.toVariant().toString();
+    default:
+        return QString();
+    }
+}
+
+bool IsEntryDocumentName(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && name.mid(dot + 1).compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
+}
+
+bool ReadText(const QString& path, QString* text, QString* error) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = QStringLiteral("The file does not exist.");
+        return false;
+    }
+    if (!info.isFile()) {
+        *error = QStringLiteral("It is not a file.");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("It cannot be read: %1").arg(file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("It cannot be read: %1").arg(file.errorString());
+        return false;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        *error = QStringLiteral("It is not UTF-8 text.");
+        return false;
+    }
+    // A byte-order mark is no part of the text.
+    if (decoded.startsWith(QChar(0xFEFF)))
+        decoded.remove(0, 1);
+    *text = decoded;
+    return true;
+}
+
+bool AcceptedForOpen(const QString& mimeType, const QString& extension) {
+    return mimeType.contains(QLatin1String("text"), Qt::CaseInsensitive) ||
+           extension.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
+}
+
+bool SameDocument(const QString& a, const QString& b) {
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    auto canonical = [](const QString& path) {
+        const QFileInfo info(path);
+        const QString real = info.canonicalFilePath();
+        return real.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : real;
+    };
+    return canonical(a) == canonical(b);
+}
+
+void KeepBelowTop(int& top, int& height) {
+    if (top <= 43) {
+        height -= 44 - top;
+        top = 44;
+    }
+}
+
+QByteArray Write(const SaveState& state) {
+    int top = state.Window.Top;
+    int height = state.Window.Height;
+    KeepBelowTop(top, height);
+    QJsonObject settings;
+    settings.insert(QStringLiteral("width"), QString::number(state.Window.Width));
+    settings.insert(QStringLiteral("left"), QString::number(state.Window.Left));
+    settings.insert(QStringLiteral("top"), QString::number(top));
+    settings.insert(QStringLiteral("height"), QString::number(height));
+    settings.insert(QStringLiteral("colL"), QString::number(state.Window.ColL));
+    settings.insert(QStringLiteral("colR"), QString::number(state.Window.ColR));
+    settings.insert(QStringLiteral("ColH"), QString::number(state.Window.ColH));
+    settings.insert(QStringLiteral("toolBar"), BoolText(state.Window.ToolBar));
+    settings.insert(QStringLiteral("viewerMode"), state.Window.ViewerMode);
+
+    QJsonObject vorn;
+    vorn.insert(QStringLiteral("blog_id"), state.Server.BlogID);
+    vorn.insert(QStringLiteral("entry_id"), state.Server.EntryID);
+    vorn.insert(QStringLiteral("endpoint"), state.Server.Endpoint);
+    vorn.insert(QStringLiteral("is_online"), BoolText(state.Server.IsOnline));
+    vorn.insert(QStringLiteral("meta_saved"), BoolText(state.MetadataSaved));
+    vorn.insert(QStringLiteral("ogimage_basename"), state.OGImageCF);
+    vorn.insert(QStringLiteral("ogimage_url"), state.OGImageURL);
+    vorn.insert(QStringLiteral("ogimage_id"), state.OGImageID);
+    vorn.insert(QStringLiteral("docSettings"), settings);
+
+    QJsonObject entry = state.Entry;
+    entry.insert(QStringLiteral("date"), state.Date);
+    entry.insert(QStringLiteral("body"), state.Body);
+    entry.insert(QStringLiteral("more"), state.More);
+
+    QJsonObject document;
+    document.insert(QStringLiteral("vorn"), vorn);
+    document.insert(QStringLiteral("entry"), entry);
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+}
+
+bool Parse(const QString& text, Document* document, QString* error) {
+    QJsonObject root;
+    if (!text.trimmed().isEmpty()) {
+        QJsonParseError parseError;
+        const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            *error = QStringLiteral("It is not valid JSON (%1 at character %2).")
+                         .arg(parseError.errorString())
+                         .arg(parseError.offset);
+            return false;
+        }
+        if (!json.isObject()) {
+            *error = QStringLiteral("It is not a JSON object.");
+            return false;
+        }
+        root = json.object();
+    }
+    const auto vornValue = root.constFind(QLatin1String("vorn"));
+    if (vornValue == root.constEnd()) {
+        *error = QStringLiteral("It has no \"vorn\" section.");
+        return false;
+    }
+    if (!vornValue->isObject()) {
+        *error = QStringLiteral("Its \"vorn\" section is not an object.");
+        return false;
+    }
+    const QJsonObject vorn = vornValue->toObject();
+    Document read;
+    const auto entryValue = root.constFind(QLatin1String("entry"));
+    if (entryValue != root.constEnd()) {
+        if (!entryValue->isObject()) {
+            *error = QStringLiteral("Its \"entry\" is not an object.");
+            return false;
+        }
+        read.HasEntry = true;
+        read.Entry = entryValue->toObject();
+        read.Body = Member(read.Entry, "body");
+        read.More = Member(read.Entry, "more");
+        read.Date = Member(read.Entry, "date");
+        read.Status = Member(read.Entry, "status");
+    }
+    const auto entryID = Member(vorn, "entry_id");
+    if (!entryID) {
+        *error = QStringLiteral("Its \"vorn\" section has no \"entry_id\".");
+        return false;
+    }
+    read.EntryID = IntegerValue(*entryID);
+    read.BlogID = Member(vorn, "blog_id");
+    read.Endpoint = Member(vorn, "endpoint");
+    read.IsOnline = Member(vorn, "is_online");
+    read.MetaSaved = Member(vorn, "meta_saved");
+    read.OGImageBasename = Member(vorn, "ogimage_basename");
+    read.OGImageURL = Member(vorn, "ogimage_url");
+    read.OGImageID = Member(vorn, "ogimage_id");
+    read.Markdown = Member(vorn, "markdown");
+    const auto settings = vorn.constFind(QLatin1String("docSettings"));
+    if (settings != vorn.constEnd()) {
+        if (!settings->isObject()) {
+            *error = QStringLiteral("Its window settings (\"docSettings\") are not an object.");
+            return false;
+        }
+        WindowState state;
+        if (!ReadWindowState(settings->toObject(), &state, error))
+            return false;
+        read.Window = state;
+    }
+    *document = read;
+    return true;
+}
+
+bool MakePlan(const Document& document, const Current& current, Plan* plan, QString* error) {
+    Plan made;
+    made.HasEntry = document.HasEntry;
+    if (document.HasEntry) {
+        made.Entry = document.Entry;
+        made.MoreText = document.More;
+        if (document.Body || document.Markdown)
+            made.BodyText = document.Markdown ? document.Markdown : document.Body;
+        made.Date = document.Date;
+        made.Status = document.Status;
+    } else {
+        made.BodyText = document.Markdown;
+    }
+    made.Window = document.Window;
+    if (document.MetaSaved)
+        made.MetadataSaved = IsTrueText(*document.MetaSaved);
+    made.OGImageURL = document.OGImageURL;
+    made.OGImageID = document.OGImageID;
+    made.EntryID = document.EntryID;
+    const bool online = document.IsOnline && IsTrueText(*document.IsOnline);
+    const int currentBlog = IntegerValue(current.AppBlogID);
+    made.BlogID = currentBlog;
+    made.OGImageCF = document.OGImageBasename.value_or(current.AppOgImageCF);
+
+    if (!current.Endpoint) {
+        made.Rule = EndpointRule::None;
+        made.IsOnline = online;
+    } else if (!document.Endpoint) {
+        *error = QStringLiteral("Its \"vorn\" section has no \"endpoint\".");
+        return false;
+    } else if (document.Endpoint->compare(*current.Endpoint, Qt::CaseInsensitive) == 0) {
+        made.Rule = EndpointRule::Same;
+        made.IsOnline = online;
+        if (document.BlogID)
+            made.BlogID = IntegerValue(*document.BlogID);
+        if (current.Blogs.isArray()) {
+            const QString id = QString::number(made.BlogID);
+            for (const QJsonValue& blog : current.Blogs.toArray()) {
+                if (!blog.isObject()) {
+                    *error = QStringLiteral("The blog list of the settings is damaged.");
+                    return false;
+                }
+                const QJsonObject object = blog.toObject();
+                if (ValueText(object.value(QLatin1String("id"))) == id)
+                    made.BlogName = ValueText(object.value(QLatin1String("name")));
+            }
+        }
+        // The og:image field belongs to the document's blog; a stored one wins.
+        if (!document.OGImageBasename) {
+            if (QString::number(made.BlogID) == current.AppBlogID) {
+                made.OGImageCF = current.AppOgImageCF;
+            } else if (current.OGImageBasename) {
+                try {
+                    made.OGImageCF = current.OGImageBasename(*current.Endpoint, made.BlogID);
+                } catch (const std::exception&) {
+                    made.OGImageCF.clear(); // a damaged blogs file knows none
+                }
+            }
+        }
+    } else if (!document.IsOnline) {
+        *error = QStringLiteral("Its \"vorn\" section has no \"is_online\".");
+        return false;
+    } else if (online) {
+        // The entry lives on the other server: this editor cannot reach it.
+        made.Rule = EndpointRule::MovedOnline;
+        made.Detach = true;
+        made.Detached.Endpoint = *document.Endpoint;
+        made.Detached.BlogID = document.BlogID ? IntegerValue(*document.BlogID) : 0;
+        made.Detached.EntryID = document.EntryID;
+        made.Detached.IsOnline = true;
+        made.BlogID = 0;
+        made.EntryID = 0;
+        made.IsOnline = false;
+    } else {
+        // Never deployed: it goes to the current server, as a new entry.
+        made.Rule = EndpointRule::MovedOffline;
+        made.EntryID = 0;
+        made.IsOnline = false;
+        made.OGImageCF = current.AppOgImageCF;
+    }
+    *plan = made;
+    return true;
+}
+
+} // namespace EntryDocument
