@@ -386,12 +386,11 @@ void App::Event_EnableMenuItems() {
         minimize->SetEnabled(windows.first()->isVisible());
     }
     if (IsInEditEntry) {
-        if (IsActiveEditorSaveChanged) {
-            FileSave()->SetEnabled(true);
-            FileDeployEntry()->SetEnabled(true);
-        } else {
-            FileSave()->SetEnabled(false);
-        }
+        // Deploy Entry stays as the editor's enabling set it: only the editor
+        // knows whether its entry belongs to the saved endpoint, and enabling
+        // it here for unsaved changes would send the entry's id to another
+        // server.
+        FileSave()->SetEnabled(IsActiveEditorSaveChanged);
     } else {
         FileSave()->SetEnabled(false);
         FileDeployEntry()->SetEnabled(false);
@@ -620,7 +619,7 @@ void App::CloseThisWindow(QWidget* editor) {
 
 MenuItem* App::AddWindowMenuItem(QWidget* editor) {
     auto* item = new WindowMenuItem(editor);
-    item->SetText(editor ? editor->windowTitle() : QString());
+    item->SetText(editor ? editor->windowTitle().remove(QStringLiteral("[*]")) : QString());
     WIndowMenu()->Append(item);
     return item;
 }

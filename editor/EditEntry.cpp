@@ -389,9 +389,16 @@ int EditEntry::ContentHeight() const {
 
 void EditEntry::SetContentSize(int width, int height) {
     const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-    resize(std::max(width, 800), std::max(height, 300) + bar);
-    if (QLayout* frame = layout())
-        frame->activate();
+    width = std::max(width, 800);
+    height = std::max(height, 300);
+    resize(width, height + bar);
+    // A hidden window lays out its content only when shown: the content area
+    // takes its size now, so the layout is right before the window shows.
+    if (mContent->size() != QSize(width, height)) {
+        mContent->resize(width, height);
+        ApplyLocks();
+        Event_Resized();
+    }
 }
 
 void EditEntry::ApplyLocks() {

@@ -60,6 +60,5 @@ VORN_NOT_YET_HANDLED(_MarkdownHTMLEncode_Action)
 VORN_NOT_YET_HANDLED(_MarkdownSelectColor_Action)
 VORN_NOT_YET_HANDLED(_MarkdownTableEditor_Action)
 VORN_NOT_YET_HANDLED(_EditPasteAsTable_Action)
-VORN_NOT_YET_HANDLED(_FileSaveEditorSetting_Action)
 
 #undef VORN_NOT_YET_HANDLED

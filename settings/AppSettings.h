@@ -87,6 +87,8 @@ struct AppSettings {
     double EditorUpperCol = 1.0;
     QString EditorViewMode = QStringLiteral("WebKit");
     bool EditorToolBarVisible = true;
+    // The user was told that "vorn.editor.preferences" could not be read (once a run).
+    bool EditorFileDamageTold = false;
 
     // The password cipher: its passphrase (a setting of its own, not a key of
     // the settings files; at most 16 bytes of it make the key) and the chaining

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -239,6 +240,55 @@ const QStringList kDefaultStatuses = {QStringLiteral("Draft"), QStringLiteral("P
 
 } // namespace
 
+QString EncodeEditorDefaults(const EditorDefaults& d) {
+    const auto fraction = [](double value) { return QString::number(value, 'g', 15); };
+    QJsonObject o;
+    o.insert(QStringLiteral("EditorRightCol"), fraction(d.RightCol));
+    o.insert(QStringLiteral("EditorLeftCol"), fraction(d.LeftCol));
+    o.insert(QStringLiteral("EditorToolBarVisible"),
+             d.ToolBarVisible ? QStringLiteral("true") : QStringLiteral("false"));
+    o.insert(QStringLiteral("EditorWIdth"), QString::number(d.Width));
+    o.insert(QStringLiteral("EditorHeight"), QString::number(d.Height));
+    if (d.UpperCol)
+        o.insert(QStringLiteral("EditorUpperCol"), fraction(*d.UpperCol));
+    o.insert(QStringLiteral("EditorViewMode"), d.ViewMode);
+    return Compact(o);
+}
+
+std::optional<EditorDefaults> DecodeEditorDefaults(const QString& text) {
+    const auto share = [](double value) {
+        return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+    };
+    try {
+        const QString what = QString::fromLatin1(kEditorFile);
+        const QJsonObject e = ParseObject(text, what);
+        EditorDefaults d;
+        d.Width = IntValue(RequiredValue(e, QStringLiteral("EditorWIdth"), what));
+        d.Height = IntValue(RequiredValue(e, QStringLiteral("EditorHeight"), what));
+        d.ToolBarVisible =
+            SameText(Required(e, QStringLiteral("EditorToolBarVisible"), what), "true");
+        d.RightCol = share(NumericValue(Required(e, QStringLiteral("EditorRightCol"), what)));
+        d.LeftCol = share(NumericValue(Required(e, QStringLiteral("EditorLeftCol"), what)));
+        d.ViewMode = Required(e, QStringLiteral("EditorViewMode"), what);
+        if (e.contains(QStringLiteral("EditorUpperCol")))
+            d.UpperCol = share(NumericValue(ValueText(e.value(QStringLiteral("EditorUpperCol")))));
+        return d;
+    } catch (const SettingsError&) {
+        return std::nullopt;
+    }
+}
+
+void ApplyEditorDefaults(const EditorDefaults& d, AppSettings& s) {
+    s.EditorWIdth = d.Width;
+    s.EditorHeight = d.Height;
+    s.EditorToolBarVisible = d.ToolBarVisible;
+    s.EditorRightCol = d.RightCol;
+    s.EditorLeftCol = d.LeftCol;
+    s.EditorViewMode = d.ViewMode;
+    if (d.UpperCol)
+        s.EditorUpperCol = *d.UpperCol;
+}
+
 double NumericValue(const QString& text) {
     static const QRegularExpression number(
         QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
@@ -371,26 +421,24 @@ ReadResult ReadPreferences(AppSettings& s, SettingsHost& host) {
         o.insert(QStringLiteral("CGIPath"), s.CGIPath);
         s.CurrentSetting = o;
 
+        // A damaged editor settings file costs only the editor layout: the
+        // defaults stay, and the user hears of it once per run.
         const QString editorFile = GetPreferencesFile(QString::fromLatin1(kEditorFile));
         if (Exists(editorFile)) {
-            const QString ewhat = QString::fromLatin1(kEditorFile);
-            const QJsonObject e = ParseObject(ReadFromFile(editorFile), ewhat);
-            const int width = IntValue(RequiredValue(e, QStringLiteral("EditorWIdth"), ewhat));
-            const int height = IntValue(RequiredValue(e, QStringLiteral("EditorHeight"), ewhat));
-            const bool toolbar =
-                SameText(Required(e, QStringLiteral("EditorToolBarVisible"), ewhat), "true");
-            const double right = NumericValue(Required(e, QStringLiteral("EditorRightCol"), ewhat));
-            const double left = NumericValue(Required(e, QStringLiteral("EditorLeftCol"), ewhat));
-            const QString mode = Required(e, QStringLiteral("EditorViewMode"), ewhat);
-            s.EditorWIdth = width;
-            s.EditorHeight = height;
-            s.EditorToolBarVisible = toolbar;
-            s.EditorRightCol = right;
-            s.EditorLeftCol = left;
-            s.EditorViewMode = mode;
-            if (e.contains(QStringLiteral("EditorUpperCol")))
-                s.EditorUpperCol =
-                    NumericValue(ValueText(e.value(QStringLiteral("EditorUpperCol"))));
+            std::optional<EditorDefaults> editor;
+            try {
+                editor = DecodeEditorDefaults(ReadFromFile(editorFile));
+            } catch (const SettingsError&) {
+            }
+            if (editor) {
+                ApplyEditorDefaults(*editor, s);
+            } else if (!s.EditorFileDamageTold) {
+                s.EditorFileDamageTold = true;
+                MsgRequest request;
+                request.Message = AppTexts::kErrorEditorSetting();
+                request.Caution = true;
+                host.MessageBox(request);
+            }
         }
 
         if (const auto og = StoredOgImage(s.Endpoint, s.BlogID))

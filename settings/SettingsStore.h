@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The settings files and the flow of settings between them, the application
 // object's properties (AppSettings) and the settings window's controls.
 //
@@ -97,5 +99,26 @@ double NumericValue(const QString& text);
 int ClampedInt(double value);
 // ClampedInt of NumericValue: "99999999999" gives 2147483647.
 int IntegerValue(const QString& text);
+
+// "vorn.editor.preferences": the layout new editors take. Every member is
+// written as a JSON string; the reader looks members up by key and also takes
+// numbers. "EditorUpperCol" may be missing; the six others must be present.
+struct EditorDefaults {
+    double RightCol = 0.5;
+    double LeftCol = 0.5;
+    bool ToolBarVisible = true;
+    int Width = 800;
+    int Height = 600;
+    std::optional<double> UpperCol;
+    QString ViewMode = QStringLiteral("WebKit");
+};
+// Compact JSON text, members in the order above, no line end.
+QString EncodeEditorDefaults(const EditorDefaults& defaults);
+// Nothing when the text is no JSON object or lacks one of the six required
+// members. Fractions are limited to 0..1.
+std::optional<EditorDefaults> DecodeEditorDefaults(const QString& text);
+// Puts decoded defaults into the application's editor defaults (the body
+// share only when the file has one).
+void ApplyEditorDefaults(const EditorDefaults& defaults, AppSettings& settings);
 
 } // namespace SettingsStore

@@ -257,10 +257,9 @@ TEST_F(MenuTest, EnablingFollowsTheWindowsAndTheEditorState) {
         bool inEditor, changed, deployBefore;
         bool save, deploy;
     } states[] = {
-        {true, true, false, true, true},
-        {true, false, true, false, true}, // deploy left as the editor set it
-        {true, false, false, false, false},
-        {false, true, true, false, false},
+        {true, true, false, true, false}, // deploy left as the editor set it
+        {true, true, true, true, true},     {true, false, true, false, true},
+        {true, false, false, false, false}, {false, true, true, false, false},
     };
     for (const auto& s : states) {
         app->IsInEditEntry = s.inEditor;

@@ -2,6 +2,8 @@
 
 #include "editor/EditEntryWidgets.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -39,4 +41,192 @@ TEST_F(EditorTest, ANewEditorStartsHiddenWithItsDefaults) {
     EXPECT_FALSE(e->HTTPThread()->isRunning());
     // The web engine is not started by an editor that is not on screen.
     EXPECT_FALSE(e->HasWebViews());
+}
+
+// The toolbar row's hover groups, the text areas' Tab and focus rules and the
+// HTML source view at creation.
+TEST_F(EditorTest, ControlsAtCreation) {
+    EditEntry* e = MakeEditor();
+    EXPECT_EQ(e->OtherListOffButton()->height(), 28);
+    EXPECT_EQ(e->HeadingOffButton()->height(), 24);
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             e->HeadingBevelButton(), e->ListBevelButton(), e->OtherListBevelButton(),
+             e->StatusBevelButton(), e->HeadingLine(), e->ListLine(), e->OtherListLine(),
+             e->StatusLine(), e->YMDField(), e->HMSField(), e->HTMLArea(), e->ResizeCanvas(),
+             e->ResizeCanvasH(), e->DeployProgressWheel()})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+    for (QWidget* shown : std::initializer_list<QWidget*>{
+             e->HeadingOffButton(), e->ListOffButton(), e->OtherListOffButton(),
+             e->StatusOffButton(), e->DateRoundRectangle(), e->ResetDate(), e->Rectangle1()})
+        EXPECT_FALSE(shown->isHidden()) << shown->objectName().toStdString();
+    EXPECT_FALSE(e->BodyArea()->tabChangesFocus());
+    EXPECT_FALSE(e->MoreArea()->tabChangesFocus());
+    EXPECT_FALSE(e->MoreArea()->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(e->HTMLArea()->isReadOnly());
+    EXPECT_EQ(e->HTMLArea()->palette().color(QPalette::Base), QColor(Qt::black));
+    EXPECT_EQ(e->HTMLArea()->palette().color(QPalette::Text), QColor(Qt::white));
+    EXPECT_LT(e->PrintTextArea()->geometry().right(), 0); // left of the content area
+
+    // Pointing at an off button swaps its group to the menu button and puts
+    // every other group back to rest.
+    emit e->ListOffButton()->PointerEnter();
+    EXPECT_TRUE(e->ListOffButton()->isHidden());
+    EXPECT_FALSE(e->ListBevelButton()->isHidden());
+    EXPECT_FALSE(e->ListLine()->isHidden());
+    emit e->StatusOffButton()->PointerEnter();
+    EXPECT_FALSE(e->ListOffButton()->isHidden());
+    EXPECT_TRUE(e->ListBevelButton()->isHidden());
+    EXPECT_FALSE(e->StatusBevelButton()->isHidden());
+    emit e->StatusBevelButton()->PointerExit();
+    EXPECT_FALSE(e->StatusOffButton()->isHidden());
+    EXPECT_TRUE(e->StatusBevelButton()->isHidden());
+}
+
+// What the editor takes from the application when it is made.
+TEST_F(EditorTest, ConstructionTakesTheApplicationsState) {
+    app->OgImageCF = QStringLiteral("og_image");
+    app->BlogID = QStringLiteral("7");
+    EditEntry* e = MakeEditor();
+    EXPECT_EQ(e->OGImageCF, "og_image");
+    EXPECT_EQ(e->BlogID, 7);
+    EXPECT_EQ(e->APISettings, app->CurrentSetting);
+    app->BlogID = QStringLiteral("none");
+    EXPECT_EQ(MakeEditor()->BlogID, 0);
+}
+
+// The layout the window applies: its state in, the rectangles of the layout
+// functions out; the Panels commands and the splitter handlers act on it.
+TEST_F(EditorTest, TheWindowAppliesTheLayout) {
+    EditEntry* e = MakeEditor();
+    e->SetWindowProp();
+    EXPECT_EQ(e->BodyArea()->geometry(), QRect(0, 31, 400, 455));
+    EXPECT_EQ(e->MoreArea()->geometry(), QRect(0, 486, 400, 113));
+
+    EXPECT_TRUE(e->_PanelsShowBodyExtended_Action());
+    EXPECT_EQ(e->EditorUpperCol, 0.5);
+    EXPECT_TRUE(e->_PanelsHide_Action());
+    EXPECT_FALSE(e->ToolBarVisible);
+    EXPECT_TRUE(e->ActionsControls()->isHidden());
+    EXPECT_EQ(e->BodyArea()->geometry(), QRect(0, 0, 400, 300));
+    EXPECT_TRUE(e->_PanelsShow_Action());
+    EXPECT_FALSE(e->ActionsControls()->isHidden());
+    EXPECT_EQ(e->MoreArea()->geometry(), QRect(0, 315, 400, 284));
+
+    // A wider window: the right-hand toolbar controls follow the edge, the
+    // line under the row stretches.
+    const QPoint saveAt = e->SaveControls()->pos();
+    e->SetContentSize(1000, 700);
+    EXPECT_EQ(e->SaveControls()->pos(), saveAt + QPoint(200, 0));
+    EXPECT_EQ(e->Rectangle1()->width(), 1000);
+    EXPECT_EQ(e->BodyArea()->width(), 500);
+    EXPECT_EQ(e->HTMLArea()->geometry(), QRect(500, 31, 500, 669));
+
+    // The column band arms its splitter; a neutral spot disarms both.
+    e->Event_PointerMove(502, 200);
+    EXPECT_TRUE(e->ResizeColumn);
+    EXPECT_FALSE(e->ResizeCanvas()->isHidden());
+    e->ResizeCanvas_PointerDrag(100 - e->ResizeCanvas()->x(), 0); // to x = 100: held at 200
+    EXPECT_DOUBLE_EQ(e->LeftCol, 0.2);
+    EXPECT_EQ(e->BodyArea()->width(), 200);
+    e->ResizeCanvas_DoubleClick(0, 0);
+    EXPECT_EQ(e->LeftCol, 0.5);
+    EXPECT_FALSE(e->ResizeColumn);
+    e->Event_PointerMove(100, 100);
+    EXPECT_FALSE(e->ResizeColumn);
+    EXPECT_TRUE(e->ResizeCanvas()->isHidden());
+
+    // Toggle Editor moves the focus to the area about to become the larger.
+    e->EditorUpperCol = 0.8;
+    e->_PanelsToggleBodyExtended_Action();
+    EXPECT_NEAR(e->EditorUpperCol, 0.2, 1e-12);
+}
+
+// Activation shows the editor's items and records it as the active editor;
+// deactivation hides them again and disarms the column splitter, but leaves
+// the references in place.
+TEST_F(EditorTest, ActivationAndDeactivationShowAndHideTheEditorsItems) {
+    EditEntry* e = MakeEditor();
+    e->SaveChanges = true;
+    const QList<MenuItem*> shown = {
+        MarkdownMenu(),       ColumnSeparator(),        PanelsShowBody(),
+        PanelsShowExtended(), PanelsShowBodyExtended(), PanelsToggleBodyExtended(),
+        FileStatus(),         FileMetaData(),           FileEditorSeparator(),
+        FileCalendar(),       FilePageSetUp(),          FilePrint(),
+        EditPasteAsTable()};
+    e->Event_Activate();
+    for (MenuItem* item : shown)
+        EXPECT_TRUE(item->Visible()) << item->Name.toStdString();
+    EXPECT_EQ(app->ActiveWin, e);
+    EXPECT_EQ(app->ActiveWIndow, e);
+    EXPECT_TRUE(app->IsInEditEntry);
+    EXPECT_TRUE(app->IsActiveEditorSaveChanged);
+    EXPECT_TRUE(e->ActivateThis);
+
+    e->ResizeColumn = true;
+    e->Event_Deactivate();
+    for (MenuItem* item : shown) {
+        if (item != FileEditorSeparator()) {
+            EXPECT_FALSE(item->Visible()) << item->Name.toStdString();
+        }
+    }
+    EXPECT_TRUE(FileEditorSeparator()->Visible()); // nothing hides it
+    EXPECT_FALSE(FileViewPage()->Visible());
+    EXPECT_FALSE(FileEditEntry()->Visible());
+    EXPECT_FALSE(e->ResizeColumn);
+    EXPECT_FALSE(e->ActivateThis);
+    EXPECT_FALSE(app->IsInEditEntry);
+    EXPECT_FALSE(app->IsActiveEditorSaveChanged);
+    EXPECT_EQ(app->ActiveWin, e); // kept
+}
+
+// The one-second tick shows the date fields while the row is shown, marks the
+// editor opened and refreshes the toolbar.
+TEST_F(EditorTest, TheOneSecondTick) {
+    EditEntry* e = MakeEditor();
+    e->TogglePanels(false);
+    e->YMDField()->hide();
+    e->HMSField()->hide();
+    e->APICheck_Action();
+    EXPECT_TRUE(e->IsOpend);
+    EXPECT_TRUE(e->YMDField()->isHidden()); // the row is hidden: left alone
+    e->TogglePanels(true);
+    e->APISettings = QJsonValue();
+    e->APICheck_Action();
+    EXPECT_FALSE(e->YMDField()->isHidden());
+    EXPECT_FALSE(e->HMSField()->isHidden());
+    EXPECT_FALSE(e->Uploadable);
+}
+
+// Closing an editor removes exactly its own Window-menu item.
+TEST_F(EditorTest, ClosingRemovesOnlyItsOwnWindowMenuItem) {
+    EditEntry* first = MakeEditor();
+    EditEntry* second = MakeEditor();
+    app->AddWindowMenuItem(first);
+    app->AddWindowMenuItem(second);
+    EXPECT_EQ(WIndowMenu()->Item(0)->Text(), "Create Entry"); // without the modified mark
+    QPointer<EditEntry> closed = second;
+    EXPECT_TRUE(second->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull()); // released
+    ASSERT_EQ(app->ListedEditors().size(), 1);
+    EXPECT_EQ(app->ListedEditors().first(), first);
+    EXPECT_FALSE(MarkdownMenu()->Visible());
+}
+
+// Deploy Entry follows Uploadable, also for an entry with unsaved changes.
+TEST_F(EditorTest, DeployIsNeverEnabledForAnEntryOfAnotherEndpoint) {
+    EditEntry* e = MakeEditor();
+    e->APISettings = QJsonObject{{"Endpoint", "http://127.0.0.2/mt/mt-data-api.cgi"}};
+    e->SaveChanges = true;
+    Activate(e);
+    EXPECT_FALSE(e->Uploadable);
+    EXPECT_TRUE(app->IsActiveEditorSaveChanged);
+    app->EnableMenuItems();
+    EXPECT_TRUE(FileSave()->Enabled());
+    EXPECT_FALSE(FileDeployEntry()->Enabled());
+
+    e->APISettings = app->CurrentSetting;
+    e->SetIcons();
+    app->EnableMenuItems();
+    EXPECT_TRUE(FileDeployEntry()->Enabled());
 }

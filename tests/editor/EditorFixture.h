@@ -3,39 +3,32 @@
 #include "app/App.h"
 #include "app/MenuBar.h"
 #include "editor/EditEntry.h"
+#include "editor/Register.h"
+#include "tests/app/AppFixture.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
-// Every editor test starts from a quiet application: no editors, an empty
-// Window menu, message boxes answered by a seam.
-class EditorTest : public ::testing::Test {
+// Every editor test starts from the application fixture's quiet application
+// with the editor's entry points filled, as the program has them.
+class EditorTest : public AppTest {
 protected:
-    class App* app = App();
     QList<QPointer<EditEntry>> editors;
-    QList<MsgBoxRequest> prompts;
 
     void SetUp() override {
-        ASSERT_NE(app, nullptr);
-        prompts.clear();
-        app->TestHooks.PromptSeam = [this](const MsgBoxRequest& request) {
-            prompts.append(request);
-            return QString();
-        };
-        WIndowMenu()->RemoveAll();
-        app->ActiveWin = nullptr;
-        app->ActiveWIndow = nullptr;
-        app->IsInEditEntry = false;
-        app->IsActiveEditorSaveChanged = false;
+        AppTest::SetUp();
+        RegisterEditorWindow();
+        app->Endpoint = QStringLiteral("http://127.0.0.1/mt/mt-data-api.cgi");
+        app->CurrentSetting = QJsonObject{{"Endpoint", app->Endpoint}, {"AdminCGI", "mt.cgi"}};
     }
 
     void TearDown() override {
         for (const QPointer<EditEntry>& editor : editors)
             delete editor.data();
         editors.clear();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AppTest::TearDown();
     }
 
     EditEntry* MakeEditor() {

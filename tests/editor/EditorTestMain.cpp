@@ -1,17 +1,19 @@
 #include "app/App.h"
-#include "editor/Register.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-// The editor suites run against one real App object with the editor's entry
-// points filled, as the program has them.
+#include <unistd.h>
+
+// The editor suites run against one real App object.
 int main(int argc, char** argv) {
     TestEnvironment::Prepare();
+    // The web engine's sandbox refuses to run as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     class App app(argc, argv);
     app.TestHooks.QuitOnLastWindow = false;
     app.TestHooks.QuitEndsEventLoop = false;
-    RegisterEditorWindow();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -216,15 +216,6 @@ TEST_F(SettingsStoreTest, UnreadableFilesResetWithTheFolderKeptAside) {
              PutJson("vorn.preferences", FullMainFile(QStringLiteral("pw")));
              WriteToFile(Prefs("vorn.preferences.general"), QStringLiteral("true"));
          }},
-        {"editor file missing its view mode",
-         [] {
-             PutJson("vorn.preferences", FullMainFile(QStringLiteral("pw")));
-             PutJson("vorn.editor.preferences", QJsonObject{{"EditorWIdth", "1"},
-                                                            {"EditorHeight", "1"},
-                                                            {"EditorToolBarVisible", "true"},
-                                                            {"EditorRightCol", "0.5"},
-                                                            {"EditorLeftCol", "0.5"}});
-         }},
         {"blog record without url",
          [] {
              QJsonObject main = FullMainFile(QStringLiteral("pw"));
