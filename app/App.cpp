@@ -54,29 +54,31 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     mMonitoringTimer = new QTimer(this);
     mMonitoringTimer->setSingleShot(true);
     mMonitoringTimer->setInterval(77);
-    connect(mMonitoringTimer, &QTimer::timeout, this, &App::MonitoringTimer_Action);
+    connect(mMonitoringTimer, &QTimer::timeout, this,
+            Guarded([this] { MonitoringTimer_Action(); }));
     connect(this, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
+            Guarded([this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)
                     Event_Activate();
-            });
+            }));
 }
 
 App::~App() = default;
 
 void App::Start(const QStringList& files) {
-    QTimer::singleShot(0, this, [this, files] {
-        try {
-            Event_Open();
-        } catch (...) {
-            // The error is reported as any other; the start-up decision still
-            // runs, so the program does not sit there without a window.
-            if (!mMonitoringTimer->isActive() && !mStartupDone && !Quitting)
-                mMonitoringTimer->start();
-            throw;
-        }
-        OpenHandedOverFiles(files);
-    });
+    QTimer::singleShot(0, this, Guarded([this, files] {
+                           try {
+                               Event_Open();
+                           } catch (...) {
+                               // The error is reported as any other; the start-up
+                               // decision still runs, so the program does not sit
+                               // there without a window.
+                               if (!mMonitoringTimer->isActive() && !mStartupDone && !Quitting)
+                                   mMonitoringTimer->start();
+                               throw;
+                           }
+                           OpenHandedOverFiles(files);
+                       }));
 }
 
 void App::AddApplicationMenuHandlers() {
@@ -170,7 +172,7 @@ void App::MonitoringTimer_Action() {
         ShowSettingsWindowInUse();
     emit StartupFinished();
     if (TestHooks.QuitAfterStartup)
-        QTimer::singleShot(0, this, [this] { _FileQuit_Action(); });
+        QTimer::singleShot(0, this, Guarded([this] { _FileQuit_Action(); }));
 }
 
 QWidget* App::SettingsWindow() {
@@ -224,15 +226,16 @@ void App::HandOverForUpload(const QString& path, bool shiftHeld) {
 }
 
 void App::SetSingleInstance(SingleInstance* instance) {
-    connect(instance, &SingleInstance::FilesReceived, this, &App::OpenHandedOverFiles);
-    connect(instance, &SingleInstance::ReopenRequested, this, [this] {
-        Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp"));
-        // A launch of the running program brings it forward.
-        if (QWidget* front = FrontVisibleWindow())
-            BringForward(front);
-        else
-            ShowSettingsWindowInUse();
-    });
+    connect(instance, &SingleInstance::FilesReceived, this,
+            Guarded([this](const QStringList& paths) { OpenHandedOverFiles(paths); }));
+    connect(instance, &SingleInstance::ReopenRequested, this, Guarded([this] {
+                Event_HandleAppleEvent(QStringLiteral("aevt"), QStringLiteral("rapp"));
+                // A launch of the running program brings it forward.
+                if (QWidget* front = FrontVisibleWindow())
+                    BringForward(front);
+                else
+                    ShowSettingsWindowInUse();
+            }));
 }
 
 // ---- Shut-down and re-open ----
@@ -293,7 +296,7 @@ void App::CheckLastWindowClosed() {
     if (QThread::currentThread()->loopLevel() > 1) {
         // A modal dialog or a waiting request runs its own loop: look again later.
         mLastWindowCheckQueued = true;
-        QTimer::singleShot(200, this, &App::CheckLastWindowClosed);
+        QTimer::singleShot(200, this, Guarded([this] { CheckLastWindowClosed(); }));
         return;
     }
     if (!FrontVisibleWindow())
@@ -707,10 +710,13 @@ bool App::notify(QObject* receiver, QEvent* event) {
             IsOrdinaryWindow(static_cast<QWidget*>(receiver)) && mStartupDone &&
             !mLastWindowCheckQueued) {
             mLastWindowCheckQueued = true;
-            QTimer::singleShot(0, this, &App::CheckLastWindowClosed);
+            QTimer::singleShot(0, this, Guarded([this] { CheckLastWindowClosed(); }));
         }
         return result;
     } catch (...) {
+        // The last resort: our handlers catch at their own boundaries, so an
+        // error gets here only from code that has none.
+        ++TestHooks.ErrorsReachingNotify;
         // An event of a worker thread's own loop: report on the main thread.
         if (QThread::currentThread() != thread())
             ReportUnhandledException();

@@ -16,10 +16,13 @@
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <QThread>
 #include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 class MainMenuBar;
 class MenuItem;
@@ -119,6 +122,8 @@ public:
         // Answers message boxes instead of a dialog: gets the request and
         // returns the caption of the button "pressed".
         std::function<QString(const MsgBoxRequest&)> PromptSeam;
+        // How many errors went past every guard up to notify(), the last resort.
+        int ErrorsReachingNotify = 0;
     };
     TestHookSet TestHooks;
 
@@ -319,13 +324,34 @@ private:
 // The running application object; nil when none is running or it is not an App.
 class App* App();
 
-// Runs a worker's body; an exception it throws goes to the application's
-// handler of unhandled errors on the main thread, and the worker ends quietly.
+// Runs a piece of our own code that Qt calls: a menu command, a timer's
+// action, an event handler, a worker's body. An exception it throws stops
+// here, so it never unwinds through Qt's frames (which Qt does not support),
+// and goes to the application's handler of unhandled errors: at once on the
+// main thread, queued from any other thread, whose body then ends quietly.
 template <typename Body> void RunGuarded(Body&& body) {
     try {
         body();
     } catch (...) {
-        if (class App* app = App())
-            app->ReportUnhandledException();
+        if (class App* app = App()) {
+            if (QThread::currentThread() == app->thread())
+                app->Event_UnhandledException();
+            else
+                app->ReportUnhandledException();
+        }
     }
+}
+
+// A slot for connect() and QTimer::singleShot() that runs its body through
+// RunGuarded; it takes the signal's arguments that the body takes.
+//   connect(button, &QPushButton::clicked, this, Guarded([this] { Save(); }));
+template <typename Body> struct GuardedSlot {
+    Body Run;
+    template <typename... Args>
+    auto operator()(Args&&... args) const -> decltype(Run(std::forward<Args>(args)...), void()) {
+        RunGuarded([&] { Run(std::forward<Args>(args)...); });
+    }
+};
+template <typename Body> GuardedSlot<std::decay_t<Body>> Guarded(Body&& body) {
+    return {std::forward<Body>(body)};
 }

@@ -151,7 +151,8 @@ bool MenuItem::Event_Action() {
 }
 
 void MenuItem::Triggered() {
-    Event_Action();
+    // The menu dispatch is where a command's error stops.
+    RunGuarded([this] { Event_Action(); });
 }
 
 // ---- Shortcuts ----
@@ -448,10 +449,10 @@ QMenuBar* MainMenuBar::BuildMenuBar(QWidget* window) const {
         connect(node->Action(), &QAction::changed, shown,
                 [shown, node] { Mirror(shown, node->Action()); });
         // Enabling runs before a menu shows.
-        connect(menu, &QMenu::aboutToShow, bar, [] {
-            if (class App* app = App())
-                app->EnableMenuItems();
-        });
+        connect(menu, &QMenu::aboutToShow, bar, Guarded([] {
+                    if (class App* app = App())
+                        app->EnableMenuItems();
+                }));
     }
     return bar;
 }

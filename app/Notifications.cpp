@@ -1,5 +1,7 @@
 #include "app/Notifications.h"
 
+#include "app/App.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -25,8 +27,8 @@ void MyNotificationCenter::Probe(QObject* context, std::function<void(bool)> don
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [watcher, done = std::move(done)] {
-                         done(!watcher->isError());
                          watcher->deleteLater();
+                         RunGuarded([&] { done(!watcher->isError()); });
                      });
 }
 

@@ -10,11 +10,6 @@
 
 #include <unistd.h>
 
-namespace {
-// A hand-over is small: a list of paths. Anything larger is not ours.
-constexpr qint64 kMaxMessage = 1 << 20;
-} // namespace
-
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance() {
@@ -57,6 +52,19 @@ bool SingleInstance::Listen() {
     return mServer->listen(ServerName());
 }
 
+std::optional<QStringList> SingleInstance::ParseHandOver(const QByteArray& message) {
+    if (message.size() > kMaxMessage)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(message);
+    if (!document.isObject())
+        return std::nullopt;
+    QStringList files;
+    for (const QJsonValue& value : document.object().value(QStringLiteral("files")).toArray())
+        if (value.isString() && !value.toString().isEmpty())
+            files.append(value.toString());
+    return files;
+}
+
 void SingleInstance::Accept() {
     while (QLocalSocket* socket = mServer->nextPendingConnection()) {
         auto* buffer = new QByteArray;
@@ -66,21 +74,18 @@ void SingleInstance::Accept() {
                 socket->abort();
         });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            const QJsonDocument document = QJsonDocument::fromJson(*buffer);
+            if (buffer->size() <= kMaxMessage)
+                buffer->append(socket->readAll());
+            // A message cut off at the cap is no hand-over either.
+            const std::optional<QStringList> files = ParseHandOver(*buffer);
             delete buffer;
             socket->deleteLater();
-            if (!document.isObject())
+            if (!files)
                 return;
-            QStringList files;
-            for (const QJsonValue& value :
-                 document.object().value(QStringLiteral("files")).toArray())
-                if (value.isString() && !value.toString().isEmpty())
-                    files.append(value.toString());
-            if (files.isEmpty())
+            if (files->isEmpty())
                 emit ReopenRequested();
             else
-                emit FilesReceived(files);
+                emit FilesReceived(*files);
         });
     }
 }

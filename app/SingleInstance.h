@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QLocalServer;
 
 // One VORN per user and settings folder. The first launch listens on a local
@@ -25,6 +27,13 @@ public:
 
     // The first launch: starts listening. False when the socket cannot be made.
     bool Listen();
+
+    // The largest hand-over message taken: a list of paths is small.
+    static constexpr qint64 kMaxMessage = 1 << 20;
+    // What a hand-over message asks: the files to open (none: re-open), or
+    // nothing when the message is no hand-over (larger than kMaxMessage, not
+    // a JSON object). Paths that are no text or empty are left out.
+    static std::optional<QStringList> ParseHandOver(const QByteArray& message);
 
 signals:
     // Files handed over by a second launch (absolute paths).

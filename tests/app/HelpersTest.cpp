@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -102,6 +103,23 @@ TEST_F(HelpersTest, ErrorInAHandlerIsReportedAndTheProgramGoesOn) {
     QMetaObject::invokeMethod(print, "trigger", Qt::QueuedConnection);
     QTRY_COMPARE(runs, 2);
     EXPECT_EQ(prompts.size(), 1);
+    // The menu dispatch caught it: nothing unwound through Qt to notify().
+    EXPECT_EQ(app->TestHooks.ErrorsReachingNotify, 0);
+}
+
+// Timer actions and the hand-over of a second launch catch their errors at
+// their own boundary, as menu commands do.
+TEST_F(HelpersTest, ErrorsInTimerActionsAndHandOversStopAtTheirGuard) {
+    app->EntryPoints.OpenDocument = [](const QString&) { throw std::runtime_error("open"); };
+    SingleInstance running;
+    app->SetSingleInstance(&running);
+    emit running.FilesReceived({QStringLiteral("/tmp/x.md")});
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().Message, QStringLiteral("An Error Occurred."));
+
+    QTimer::singleShot(0, app, Guarded([] { throw std::runtime_error("timer"); }));
+    QTRY_COMPARE(prompts.size(), 2);
+    EXPECT_EQ(app->TestHooks.ErrorsReachingNotify, 0);
 }
 
 TEST_F(HelpersTest, ErrorReportNeverAttachesToAWindowThatIsGone) {
@@ -274,6 +292,27 @@ TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {
               (QStringList{QStringLiteral("/tmp/a b.md"), QStringLiteral("/tmp/c.png")}));
     EXPECT_TRUE(SingleInstance::SendToRunning({}));
     QTRY_COMPARE(reopen.size(), 1);
+
+    // A message beyond the cap is not taken, whole JSON or not; one right
+    // below it is.
+    const int wrapper = QByteArray("{\"files\":[\"/\"]}").size();
+    const QString atCap = QLatin1Char('/') + QString(SingleInstance::kMaxMessage - wrapper, u'a');
+    EXPECT_TRUE(SingleInstance::SendToRunning({atCap + QLatin1Char('a')}));
+    EXPECT_TRUE(SingleInstance::SendToRunning({atCap}));
+    QTRY_COMPARE(files.size(), 2);
+    EXPECT_EQ(files.last().first().toStringList(), QStringList{atCap});
+    EXPECT_EQ(reopen.size(), 1);
+}
+
+TEST(SingleInstanceTest, HandOverMessages) {
+    struct Case {
+        QByteArray Message;
+        std::optional<QStringList> Files;
+    };
+    for (const Case& c : {Case{"{\"files\":[\"/a\",\"\",3,\"/b\"]}", QStringList{"/a", "/b"}},
+                          Case{"{}", QStringList{}}, Case{"[\"/a\"]", std::nullopt},
+                          Case{"{\"files\":", std::nullopt}, Case{"", std::nullopt}})
+        EXPECT_EQ(SingleInstance::ParseHandOver(c.Message), c.Files) << c.Message.toStdString();
 }
 
 TEST_F(HelpersTest, GetExtensionIsTheLowerCaseTextAfterTheLastDot) {
