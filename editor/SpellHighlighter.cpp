@@ -1,0 +1,111 @@
+#include "editor/SpellHighlighter.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTextCharFormat>
+
+#include <hunspell/hunspell.hxx>
+
+namespace {
+
+const QStringList kDictionaryFolders = {QStringLiteral("/usr/share/hunspell"),
+                                        QStringLiteral("/usr/share/myspell/dicts")};
+
+// One loaded dictionary per file, shared by every text area while any uses it.
+std::shared_ptr<Hunspell> LoadDictionary(const QString& dic) {
+    static QMap<QString, std::weak_ptr<Hunspell>> loaded;
+    if (auto existing = loaded.value(dic).lock())
+        return existing;
+    const QString aff = dic.left(dic.size() - 4) + QStringLiteral(".aff");
+    auto speller = std::make_shared<Hunspell>(QFile::encodeName(aff).constData(),
+                                              QFile::encodeName(dic).constData());
+    loaded.insert(dic, speller);
+    return speller;
+}
+
+// The part of a text that holds no blank around position at.
+bool InsideAddress(const QString& text, int start, int end) {
+    int from = start;
+    while (from > 0 && !text.at(from - 1).isSpace())
+        --from;
+    int to = end;
+    while (to < text.size() && !text.at(to).isSpace())
+        ++to;
+    const QStringView chunk = QStringView(text).mid(from, to - from);
+    return chunk.contains(QStringLiteral("://")) || chunk.contains(QChar('@')) ||
+           chunk.startsWith(QStringLiteral("www."));
+}
+
+} // namespace
+
+SpellHighlighter::SpellHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
+    const QString dic = DictionaryFor(QLocale::system().name());
+    if (!dic.isEmpty())
+        mSpeller = LoadDictionary(dic);
+}
+
+SpellHighlighter::~SpellHighlighter() = default;
+
+QString SpellHighlighter::DictionaryFor(const QString& localeName) {
+    for (const QString& name : {localeName, QStringLiteral("en_US")}) {
+        for (const QString& folder : kDictionaryFolders) {
+            const QString dic = folder + QChar('/') + name + QStringLiteral(".dic");
+            if (!name.isEmpty() && QFileInfo::exists(dic) &&
+                QFileInfo::exists(folder + QChar('/') + name + QStringLiteral(".aff")))
+                return dic;
+        }
+    }
+    return QString();
+}
+
+void SpellHighlighter::SetEnabled(bool enabled) {
+    if (mEnabled == enabled)
+        return;
+    mEnabled = enabled;
+    rehighlight();
+}
+
+bool SpellHighlighter::IsMisspelled(const QString& word) {
+    if (!mSpeller || word.isEmpty())
+        return false;
+    const auto known = mKnown.constFind(word);
+    if (known != mKnown.constEnd())
+        return !known.value();
+    const bool correct = mSpeller->spell(word.toStdString());
+    mKnown.insert(word, correct);
+    return !correct;
+}
+
+QStringList SpellHighlighter::Suggestions(const QString& word) {
+    QStringList out;
+    if (!mSpeller)
+        return out;
+    for (const std::string& s : mSpeller->suggest(word.toStdString()))
+        out << QString::fromStdString(s);
+    return out;
+}
+
+void SpellHighlighter::highlightBlock(const QString& text) {
+    if (!mEnabled || !mSpeller)
+        return;
+    static const QRegularExpression word(
+        QStringLiteral("[\\p{L}\\p{M}]+(?:['\\x{2019}][\\p{L}\\p{M}]+)*"));
+    QTextCharFormat wrong;
+    wrong.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    wrong.setUnderlineColor(Qt::red);
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const int start = int(m.capturedStart());
+        const int end = int(m.capturedEnd());
+        // A word glued to digits ("3rd", "h264") is not a dictionary word.
+        if ((start > 0 && text.at(start - 1).isDigit()) ||
+            (end < text.size() && text.at(end).isDigit()))
+            continue;
+        if (InsideAddress(text, start, end))
+            continue;
+        if (IsMisspelled(m.captured()))
+            setFormat(start, end - start, wrong);
+    }
+}
