@@ -103,7 +103,10 @@ public:
     bool InActionMore = false;
     int LastSelStartMore = 0;
     QJsonValue LastTextChangeMore;
-    QPointer<QWidget> ImageViewerDialog; // the image insertion sheet, held weakly
+    // The image insertion sheet, held weakly. The sheet publishes its two
+    // preview windows as the properties "ImagePreviewWindow" and
+    // "OriginalPreviewWindow" (QWidget*, either may be missing).
+    QPointer<QWidget> ImageViewerDialog;
     QString OGImageCF;
     QString OGImageURL;
     QString OGImageID;
@@ -121,6 +124,8 @@ public:
     // first one); the accessors always return them.
     QWebEngineView* HTMLViewerArea();
     QPlainTextEdit* HTMLArea() const { return mHTMLArea; }
+    // The status button keeps the text of its chosen row in the property
+    // "SelectedRowText"; activation shows the picture of that status.
     EditorMenuButton* StatusBevelButton() const { return mStatusBevelButton; }
     QTimer* APICheck() const { return mAPICheck; }
     QTimer* PVTimer() const { return mPVTimer; }
