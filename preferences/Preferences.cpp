@@ -139,7 +139,8 @@ void RoundRectangle::paintEvent(QPaintEvent*) {
 void RoundRectangle::dragEnterEvent(QDragEnterEvent* event) {
     mDragged = event->mimeData();
     mAction = int(event->proposedAction());
-    const bool refused = DragEnter ? DragEnter(mDragged, mAction) : true;
+    bool refused = true;
+    RunGuarded([&] { refused = DragEnter ? DragEnter(mDragged, mAction) : true; });
     if (refused) {
         event->ignore();
         mDragged = nullptr;
@@ -160,7 +161,7 @@ void RoundRectangle::dragLeaveEvent(QDragLeaveEvent*) {
     const QMimeData* item = mDragged;
     mDragged = nullptr;
     if (DragExit) {
-        DragExit(item, mAction);
+        RunGuarded([&] { DragExit(item, mAction); });
     }
 }
 
@@ -168,13 +169,13 @@ void RoundRectangle::dropEvent(QDropEvent* event) {
     mDragged = nullptr;
     event->acceptProposedAction();
     if (DropObject) {
-        DropObject(event->mimeData(), int(event->proposedAction()));
+        RunGuarded([&] { DropObject(event->mimeData(), int(event->proposedAction())); });
     }
 }
 
 void RoundRectangle::leaveEvent(QEvent* event) {
     if (MouseExit) {
-        MouseExit();
+        RunGuarded([&] { MouseExit(); });
     }
     QWidget::leaveEvent(event);
 }
@@ -357,6 +358,12 @@ void Preferences::ApplyTabOrder() {
 }
 
 bool Preferences::eventFilter(QObject* watched, QEvent* event) {
+    bool handled = false;
+    RunGuarded([&] { handled = FilterEvent(watched, event); });
+    return handled || QMainWindow::eventFilter(watched, event);
+}
+
+bool Preferences::FilterEvent(QObject* watched, QEvent* event) {
     if (mPathsbox && watched == mPathsbox->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* press = static_cast<QMouseEvent*>(event);
@@ -374,10 +381,10 @@ bool Preferences::eventFilter(QObject* watched, QEvent* event) {
     } else if (mFontMenu && watched == mFontMenu && event->type() == QEvent::Show) {
         // Listed once the menu stays on screen: a window shown and hidden at
         // once (at start-up) does not list the fonts.
-        QTimer::singleShot(0, this, [this] {
-            if (mFontMenu->isVisible())
-                FontMenu_Open();
-        });
+        QTimer::singleShot(0, this, Guarded([this] {
+                               if (mFontMenu->isVisible())
+                                   FontMenu_Open();
+                           }));
     } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
         // The content area changed its height, or a page of the Entry panel's
         // tabs was laid out: put the controls where their locks want them.
@@ -387,16 +394,19 @@ bool Preferences::eventFilter(QObject* watched, QEvent* event) {
             Relayout();
         }
     }
-    return QMainWindow::eventFilter(watched, event);
+    return false;
 }
 
 void Preferences::closeEvent(QCloseEvent* event) {
     const class App* app = App();
-    if (Event_CancelClose(app && app->Quitting)) {
+    // A failed question keeps the window, so nothing unsaved goes with it.
+    bool refused = true;
+    RunGuarded([&] { refused = Event_CancelClose(app && app->Quitting); });
+    if (refused) {
         event->ignore();
         return;
     }
-    Event_Close();
+    RunGuarded([this] { Event_Close(); });
     if (LiveWindow().data() == this) {
         LiveWindow() = nullptr;
     }
@@ -404,14 +414,17 @@ void Preferences::closeEvent(QCloseEvent* event) {
 }
 
 void Preferences::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        Event_Activate();
-    } else if (event->type() == QEvent::WindowStateChange) {
-        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        if ((windowState() & Qt::WindowMinimized) && !(change->oldState() & Qt::WindowMinimized)) {
-            Event_Minimize();
+    RunGuarded([&] {
+        if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+            Event_Activate();
+        } else if (event->type() == QEvent::WindowStateChange) {
+            const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            if ((windowState() & Qt::WindowMinimized) &&
+                !(change->oldState() & Qt::WindowMinimized)) {
+                Event_Minimize();
+            }
         }
-    }
+    });
     QMainWindow::changeEvent(event);
 }
 

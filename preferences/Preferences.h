@@ -473,6 +473,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window's own reading of the events it watches; true when taken.
+    bool FilterEvent(QObject* watched, QEvent* event);
 
 private:
     Preferences();

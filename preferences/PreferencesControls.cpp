@@ -5,6 +5,7 @@
 
 #include "preferences/Preferences.h"
 
+#include "app/App.h"
 #include "texts/AppTexts.h"
 #include "texts/Pictures.h"
 
@@ -181,12 +182,13 @@ void Preferences::AddRadioMember(QVector<Member*>& array, QButtonGroup* group, c
     array[index] = member;
     const QString arrayName = QString::fromLatin1(name);
     Place(member, arrayName, parent, design, L | T, tab);
-    connect(member, &QRadioButton::toggled, this, [this, member, arrayName, handler](bool checked) {
-        if (checked) {
-            emit ControlArrayAction(arrayName, member->Index);
-            (this->*handler)(member->Index);
-        }
-    });
+    connect(member, &QRadioButton::toggled, this,
+            Guarded([this, member, arrayName, handler](bool checked) {
+                if (checked) {
+                    emit ControlArrayAction(arrayName, member->Index);
+                    (this->*handler)(member->Index);
+                }
+            }));
 }
 
 // Pass 0: the toolbar, the panel container, the General panel, the Upload
@@ -195,7 +197,7 @@ void Preferences::_CreateControls0() {
     mAppPreferencesToolbar = new PreferencesToolbar(this);
     addToolBar(Qt::TopToolBarArea, mAppPreferencesToolbar);
     connect(mAppPreferencesToolbar, &QToolBar::actionTriggered, this,
-            [this](QAction* item) { AppPreferencesToolbar_Action(item); });
+            Guarded([this](QAction* item) { AppPreferencesToolbar_Action(item); }));
 
     // The panel container shows one page at a time and has no tabs to show:
     // its pages fill the content area.
@@ -210,7 +212,7 @@ void Preferences::_CreateControls0() {
     Place(mPreferencesPanel, QStringLiteral("PreferencesPanel"), mContent,
           QRect(0, 0, kDesignWidth, kDesignHeight), L | T | R | B, 0);
     connect(mPreferencesPanel, &QStackedWidget::currentChanged, this,
-            [this] { PreferencesPanel_Change(); });
+            Guarded([this] { PreferencesPanel_Change(); }));
 
     QWidget* general = mPanelPages[kPanelGeneral];
     mGroupBox1 = NewGroupBox(general);
@@ -221,24 +223,27 @@ void Preferences::_CreateControls0() {
                               QStringLiteral("https://example.com/cgi-bin/mt/mt-data-api.cgi"));
     Place(mEndpointField, QStringLiteral("EndpointField"), mGroupBox1, QRect(142, 45, 353, 22),
           L | T | R, 0);
-    connect(mEndpointField, &QLineEdit::textChanged, this, [this] { EndpointField_TextChange(); });
+    connect(mEndpointField, &QLineEdit::textChanged, this,
+            Guarded([this] { EndpointField_TextChange(); }));
 
     mUserNameField = NewField(mGroupBox1, QString(), QStringLiteral("username"));
     Place(mUserNameField, QStringLiteral("UserNameField"), mGroupBox1, QRect(142, 115, 136, 22),
           L | T, 10);
-    connect(mUserNameField, &QLineEdit::textChanged, this, [this] { UserNameField_TextChange(); });
+    connect(mUserNameField, &QLineEdit::textChanged, this,
+            Guarded([this] { UserNameField_TextChange(); }));
 
     mPasswordField = NewField(mGroupBox1, QString(), QStringLiteral("password"));
     mPasswordField->setEchoMode(QLineEdit::Password);
     Place(mPasswordField, QStringLiteral("PasswordField"), mGroupBox1, QRect(142, 150, 136, 22),
           L | T, 15);
-    connect(mPasswordField, &QLineEdit::textChanged, this, [this] { PasswordField_TextChange(); });
+    connect(mPasswordField, &QLineEdit::textChanged, this,
+            Guarded([this] { PasswordField_TextChange(); }));
 
     mAPIVersionField = NewField(mGroupBox1, QStringLiteral("v2"));
     Place(mAPIVersionField, QStringLiteral("APIVersionField"), mGroupBox1, QRect(142, 185, 136, 22),
           L | T, 20);
     connect(mAPIVersionField, &QLineEdit::textChanged, this,
-            [this] { APIVersionField_TextChange(); });
+            Guarded([this] { APIVersionField_TextChange(); }));
 
     mAPIVersionLabel = NewLabel(mGroupBox1, AppTexts::kLabelAPIVersion());
     Place(mAPIVersionLabel, QStringLiteral("APIVersionLabel"), mGroupBox1, QRect(38, 186, 98, 20),
@@ -260,13 +265,14 @@ void Preferences::_CreateControls0() {
         NewField(mGroupBox1, QString(), QStringLiteral("https://example.com/cgi-bin/mt/mt.cgi"));
     Place(mAdminCGIField, QStringLiteral("AdminCGIField"), mGroupBox1, QRect(142, 80, 353, 22),
           L | T | R, 5);
-    connect(mAdminCGIField, &QLineEdit::textChanged, this, [this] { AdminCGIField_TextChange(); });
+    connect(mAdminCGIField, &QLineEdit::textChanged, this,
+            Guarded([this] { AdminCGIField_TextChange(); }));
 
     mAuthenticationButton = Plain(new QPushButton(mGroupBox1), AppTexts::kButtonAuthentication());
     Place(mAuthenticationButton, QStringLiteral("AuthenticationButton"), mGroupBox1,
           QRect(290, 116, 110, 20), L | T, 21);
     connect(mAuthenticationButton, &QPushButton::clicked, this,
-            [this] { AuthenticationButton_Action(); });
+            Guarded([this] { AuthenticationButton_Action(); }));
 
     // The Upload panel's drop box with its label and progress display.
     QWidget* upload = mPanelPages[kPanelUpload];
@@ -319,7 +325,8 @@ void Preferences::_CreateControls0() {
         QRegularExpression(QStringLiteral("[0-9]*")), mBlogIDField));
     Place(mBlogIDField, QStringLiteral("BlogIDField"), mGroupBox2, QRect(142, 45, 136, 22), L | T,
           0);
-    connect(mBlogIDField, &QLineEdit::textChanged, this, [this] { BlogIDField_TextChange(); });
+    connect(mBlogIDField, &QLineEdit::textChanged, this,
+            Guarded([this] { BlogIDField_TextChange(); }));
 
     mCGIPathLabel1 = NewLabel(mGroupBox2, AppTexts::kLabelBlogID());
     Place(mCGIPathLabel1, QStringLiteral("CGIPathLabel1"), mGroupBox2, QRect(38, 46, 98, 20), L | T,
@@ -329,7 +336,7 @@ void Preferences::_CreateControls0() {
     Place(mBlogNameMenu, QStringLiteral("BlogNameMenu"), mGroupBox2, QRect(143, 81, 352, 20),
           L | T | R, 5);
     connect(mBlogNameMenu, &QComboBox::currentIndexChanged, this,
-            [this] { BlogNameMenu_Change(); });
+            Guarded([this] { BlogNameMenu_Change(); }));
 
     mBlogsLabel = NewLabel(mGroupBox2, AppTexts::kLabelBlogs());
     Place(mBlogsLabel, QStringLiteral("BlogsLabel"), mGroupBox2, QRect(38, 81, 98, 20), L | T, 3);
@@ -337,7 +344,8 @@ void Preferences::_CreateControls0() {
     mListBlogsButton = Plain(new QPushButton(mGroupBox2), AppTexts::kButtonLoadBlogs());
     Place(mListBlogsButton, QStringLiteral("ListBlogsButton"), mGroupBox2, QRect(290, 46, 110, 20),
           L | T, 6);
-    connect(mListBlogsButton, &QPushButton::clicked, this, [this] { ListBlogsButton_Action(); });
+    connect(mListBlogsButton, &QPushButton::clicked, this,
+            Guarded([this] { ListBlogsButton_Action(); }));
 
     mOGImageLabel = NewLabel(mGroupBox2, QStringLiteral("og:image :"));
     Place(mOGImageLabel, QStringLiteral("OGImageLabel"), mGroupBox2, QRect(38, 116, 98, 20), L | T,
@@ -347,7 +355,7 @@ void Preferences::_CreateControls0() {
     Place(mOgImageCFField, QStringLiteral("OgImageCFField"), mGroupBox2, QRect(142, 115, 205, 22),
           L | T, 8);
     connect(mOgImageCFField, &QLineEdit::textChanged, this,
-            [this] { OgImageCFField_TextChange(); });
+            Guarded([this] { OgImageCFField_TextChange(); }));
 
     mBlogsProgressWheel = new ProgressWheel(mGroupBox2);
     mBlogsProgressWheel->setVisible(false);
@@ -411,10 +419,10 @@ void Preferences::CreateSaveButton(int index, int tab) {
     button->setEnabled(false);
     mSaveButton[index] = button;
     Place(button, QStringLiteral("SaveButton"), page, QRect(383, 278, 100, 20), R | B, tab);
-    connect(button, &QPushButton::clicked, this, [this, button] {
-        emit ControlArrayAction(QStringLiteral("SaveButton"), button->Index);
-        SaveButton_Action(button->Index);
-    });
+    connect(button, &QPushButton::clicked, this, Guarded([this, button] {
+                emit ControlArrayAction(QStringLiteral("SaveButton"), button->Index);
+                SaveButton_Action(button->Index);
+            }));
 }
 
 // Pass 1: Save buttons 0 to 5, the two upload options, the progress bars of
@@ -428,12 +436,12 @@ void Preferences::_CreateControls1() {
     Place(mautoRenameIfExistsCB, QStringLiteral("autoRenameIfExistsCB"), upload,
           QRect(25, 278, 171, 20), L | B, 0);
     connect(mautoRenameIfExistsCB, &QCheckBox::toggled, this,
-            [this] { autoRenameIfExistsCB_Action(); });
+            Guarded([this] { autoRenameIfExistsCB_Action(); }));
     mnormalizeOrientationCB = NewCheckBox(upload, AppTexts::kNormalizeOrientation(), true);
     Place(mnormalizeOrientationCB, QStringLiteral("normalizeOrientationCB"), upload,
           QRect(205, 278, 176, 20), L | B, 5);
     connect(mnormalizeOrientationCB, &QCheckBox::toggled, this,
-            [this] { normalizeOrientationCB_Action(); });
+            Guarded([this] { normalizeOrientationCB_Action(); }));
 
     CreateSaveButton(kPanelBlogs, 15);
     CreateSaveButton(kPanelPaths, 20);
@@ -457,16 +465,16 @@ void Preferences::_CreateControls1() {
     mEditButton->setFont(small);
     mEditButton->setEnabled(false);
     Place(mEditButton, QStringLiteral("EditButton"), paths, QRect(80, 266, 28, 28), L | B, 15);
-    connect(mEditButton, &QPushButton::clicked, this, [this] { EditButton_Action(); });
+    connect(mEditButton, &QPushButton::clicked, this, Guarded([this] { EditButton_Action(); }));
     mAddButton = Plain(new QPushButton(paths), QStringLiteral("+"));
     mAddButton->setFont(small);
     Place(mAddButton, QStringLiteral("AddButton"), paths, QRect(26, 266, 28, 28), L | B, 5);
-    connect(mAddButton, &QPushButton::clicked, this, [this] { AddButton_Action(); });
+    connect(mAddButton, &QPushButton::clicked, this, Guarded([this] { AddButton_Action(); }));
     mDeleteButton = Plain(new QPushButton(paths), QStringLiteral("-"));
     mDeleteButton->setFont(small);
     mDeleteButton->setEnabled(false);
     Place(mDeleteButton, QStringLiteral("DeleteButton"), paths, QRect(53, 266, 28, 28), L | B, 10);
-    connect(mDeleteButton, &QPushButton::clicked, this, [this] { DeleteButton_Action(); });
+    connect(mDeleteButton, &QPushButton::clicked, this, Guarded([this] { DeleteButton_Action(); }));
 
     // Capture panel.
     QWidget* capture = mPanelPages[kPanelCapture];
@@ -490,7 +498,8 @@ void Preferences::_CreateControls1() {
                             QStringLiteral("pdf")},
                            0);
     Place(mFormatMenu, QStringLiteral("FormatMenu"), mGroupBox7, QRect(138, 45, 236, 20), L | T, 0);
-    connect(mFormatMenu, &QComboBox::currentIndexChanged, this, [this] { FormatMenu_Change(); });
+    connect(mFormatMenu, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { FormatMenu_Change(); }));
 
     mCaptureModeLabel = NewLabel(mGroupBox7, AppTexts::kLabelMode());
     Place(mCaptureModeLabel, QStringLiteral("CaptureModeLabel"), mGroupBox7, QRect(32, 79, 98, 20),
@@ -514,30 +523,34 @@ void Preferences::_CreateControls1() {
     Place(mCaptureBasenameField, QStringLiteral("CaptureBasenameField"), mGroupBox7,
           QRect(138, 165, 139, 22), L | T, 25);
     connect(mCaptureBasenameField, &QLineEdit::textChanged, this,
-            [this] { CaptureBasenameField_TextChange(); });
+            Guarded([this] { CaptureBasenameField_TextChange(); }));
 
     mCaptureAddTSCB = NewCheckBox(mGroupBox7, AppTexts::kLabelAddTimestamp(), true);
     Place(mCaptureAddTSCB, QStringLiteral("CaptureAddTSCB"), mGroupBox7, QRect(289, 166, 206, 20),
           L | T, 30);
-    connect(mCaptureAddTSCB, &QCheckBox::toggled, this, [this] { CaptureAddTSCB_Action(); });
+    connect(mCaptureAddTSCB, &QCheckBox::toggled, this,
+            Guarded([this] { CaptureAddTSCB_Action(); }));
 
     mCaptureButton = NewIconButton(mGroupBox7, NewCaptureIcon(), 32);
     mCaptureButton->setFocusPolicy(Qt::NoFocus);
     Place(mCaptureButton, QStringLiteral("CaptureButton"), mGroupBox7, QRect(455, 42, 45, 45),
           T | R, 5);
-    connect(mCaptureButton, &QToolButton::clicked, this, [this] { CaptureButton_Action(); });
+    connect(mCaptureButton, &QToolButton::clicked, this,
+            Guarded([this] { CaptureButton_Action(); }));
 
     makeMode(0, AppTexts::kLabelSelection(), QRect(138, 79, 91, 20), 10);
 
     mCaptureHideMeCB = NewCheckBox(mGroupBox7, AppTexts::kLabelHIdeMe(), true);
     Place(mCaptureHideMeCB, QStringLiteral("CaptureHideMeCB"), mGroupBox7, QRect(138, 136, 125, 20),
           L | T, 31);
-    connect(mCaptureHideMeCB, &QCheckBox::toggled, this, [this] { CaptureHideMeCB_Action(); });
+    connect(mCaptureHideMeCB, &QCheckBox::toggled, this,
+            Guarded([this] { CaptureHideMeCB_Action(); }));
 
     mCaptureResizeCB = NewCheckBox(mGroupBox7, AppTexts::kLabelResizeToHalf(), false);
     Place(mCaptureResizeCB, QStringLiteral("CaptureResizeCB"), mGroupBox7, QRect(289, 136, 193, 20),
           L | T, 32);
-    connect(mCaptureResizeCB, &QCheckBox::toggled, this, [this] { CaptureResizeCB_Action(); });
+    connect(mCaptureResizeCB, &QCheckBox::toggled, this,
+            Guarded([this] { CaptureResizeCB_Action(); }));
 
     CreateSaveButton(kPanelCapture, 35);
 
@@ -547,7 +560,7 @@ void Preferences::_CreateControls1() {
     Place(mCaptureWithDontShadowCB, QStringLiteral("CaptureWithDontShadowCB"), capture,
           QRect(250, 108, 257, 20), L | T, 36);
     connect(mCaptureWithDontShadowCB, &QCheckBox::toggled, this,
-            [this] { CaptureWithDontShadowCB_Action(); });
+            Guarded([this] { CaptureWithDontShadowCB_Action(); }));
 
     mCautureProgress = NewBusyBar(capture);
     Place(mCautureProgress, QStringLiteral("CautureProgress"), capture, QRect(25, 278, 346, 20),
@@ -566,13 +579,13 @@ void Preferences::_CreateControls2() {
     Place(mExtensionsField, QStringLiteral("ExtensionsField"), mGroupBox4, QRect(142, 45, 353, 22),
           L | T | R, 0);
     connect(mExtensionsField, &QLineEdit::textChanged, this,
-            [this] { ExtensionsField_TextChange(); });
+            Guarded([this] { ExtensionsField_TextChange(); }));
 
     mConvertFromField = NewField(mGroupBox4, QString(), QStringLiteral("psd,bmp,tiff"));
     Place(mConvertFromField, QStringLiteral("ConvertFromField"), mGroupBox4,
           QRect(142, 80, 176, 22), L | T, 5);
     connect(mConvertFromField, &QLineEdit::textChanged, this,
-            [this] { ConvertFromField_TextChange(); });
+            Guarded([this] { ConvertFromField_TextChange(); }));
 
     mExtensionsLabel = NewLabel(mGroupBox4, AppTexts::kLabelExtensions());
     Place(mExtensionsLabel, QStringLiteral("ExtensionsLabel"), mGroupBox4, QRect(38, 46, 98, 20),
@@ -590,7 +603,7 @@ void Preferences::_CreateControls2() {
     mReductionCB = NewCheckBox(mGroupBox4, AppTexts::kLabelAutomaticallyReduced(), false);
     Place(mReductionCB, QStringLiteral("ReductionCB"), mGroupBox4, QRect(142, 124, 218, 20), L | T,
           15);
-    connect(mReductionCB, &QCheckBox::toggled, this, [this] { ReductionCB_Action(); });
+    connect(mReductionCB, &QCheckBox::toggled, this, Guarded([this] { ReductionCB_Action(); }));
 
     mThumbnailLabel = NewLabel(mGroupBox4, AppTexts::kLabelThumbnail());
     Place(mThumbnailLabel, QStringLiteral("ThumbnailLabel"), mGroupBox4, QRect(38, 189, 98, 20),
@@ -599,21 +612,21 @@ void Preferences::_CreateControls2() {
     mThumbnailCB = NewCheckBox(mGroupBox4, AppTexts::kLabelCreateThumbnail(), false);
     Place(mThumbnailCB, QStringLiteral("ThumbnailCB"), mGroupBox4, QRect(142, 189, 218, 20), L | T,
           45);
-    connect(mThumbnailCB, &QCheckBox::toggled, this, [this] { ThumbnailCB_Action(); });
+    connect(mThumbnailCB, &QCheckBox::toggled, this, Guarded([this] { ThumbnailCB_Action(); }));
 
     mReductionSizeField = NewField(mGroupBox4, QString(), QStringLiteral("500"));
     FourDigits(mReductionSizeField);
     Place(mReductionSizeField, QStringLiteral("ReductionSizeField"), mGroupBox4,
           QRect(363, 123, 63, 22), L | T, 20);
     connect(mReductionSizeField, &QLineEdit::textChanged, this,
-            [this] { ReductionSizeField_TextChange(); });
+            Guarded([this] { ReductionSizeField_TextChange(); }));
 
     mThumbnailSizeField = NewField(mGroupBox4, QString(), QStringLiteral("200"));
     FourDigits(mThumbnailSizeField);
     Place(mThumbnailSizeField, QStringLiteral("ThumbnailSizeField"), mGroupBox4,
           QRect(363, 188, 63, 22), L | T, 50);
     connect(mThumbnailSizeField, &QLineEdit::textChanged, this,
-            [this] { ThumbnailSizeField_TextChange(); });
+            Guarded([this] { ThumbnailSizeField_TextChange(); }));
 
     mThumbnailPxLabel = NewLabel(mGroupBox4, QStringLiteral("px"));
     Place(mThumbnailPxLabel, QStringLiteral("ThumbnailPxLabel"), mGroupBox4,
@@ -654,7 +667,7 @@ void Preferences::_CreateControls2() {
     Place(mConvertToMenu, QStringLiteral("ConvertToMenu"), mGroupBox4, QRect(408, 80, 87, 20),
           L | T, 10);
     connect(mConvertToMenu, &QComboBox::currentIndexChanged, this,
-            [this] { ConvertToMenu_Change(); });
+            Guarded([this] { ConvertToMenu_Change(); }));
 
     mDimensionLabel = NewLabel(mGroupBox4, AppTexts::kLabelDimension());
     Place(mDimensionLabel, QStringLiteral("DimensionLabel"), mGroupBox4, QRect(38, 153, 98, 20),
@@ -683,7 +696,8 @@ void Preferences::_CreateControls2() {
     mThumbnailSquareCB = NewCheckBox(images, AppTexts::kLabelConvertToSquare(), false);
     Place(mThumbnailSquareCB, QStringLiteral("ThumbnailSquareCB"), images, QRect(361, 218, 147, 20),
           L | T, 67);
-    connect(mThumbnailSquareCB, &QCheckBox::toggled, this, [this] { ThumbnailSquareCB_Action(); });
+    connect(mThumbnailSquareCB, &QCheckBox::toggled, this,
+            Guarded([this] { ThumbnailSquareCB_Action(); }));
 
     CreateSaveButton(kPanelPDF, 30);
     QWidget* pdf = mPanelPages[kPanelPDF];
@@ -706,14 +720,15 @@ void Preferences::_CreateControls3() {
     mPDFThumbnailCB = NewCheckBox(mGroupBox8, AppTexts::kLabelCreatePDFThumbnail(), false);
     Place(mPDFThumbnailCB, QStringLiteral("PDFThumbnailCB"), mGroupBox8, QRect(142, 46, 218, 20),
           L | T, 0);
-    connect(mPDFThumbnailCB, &QCheckBox::toggled, this, [this] { PDFThumbnailCB_Action(); });
+    connect(mPDFThumbnailCB, &QCheckBox::toggled, this,
+            Guarded([this] { PDFThumbnailCB_Action(); }));
 
     mPDFThumbnailSizeField = NewField(mGroupBox8, QString(), QStringLiteral("200"));
     FourDigits(mPDFThumbnailSizeField);
     Place(mPDFThumbnailSizeField, QStringLiteral("PDFThumbnailSizeField"), mGroupBox8,
           QRect(142, 78, 63, 22), L | T, 5);
     connect(mPDFThumbnailSizeField, &QLineEdit::textChanged, this,
-            [this] { PDFThumbnailSizeField_TextChange(); });
+            Guarded([this] { PDFThumbnailSizeField_TextChange(); }));
 
     mPDFThumbnailPxLabel = NewLabel(mGroupBox8, QStringLiteral("px"));
     Place(mPDFThumbnailPxLabel, QStringLiteral("PDFThumbnailPxLabel"), mGroupBox8,
@@ -738,7 +753,7 @@ void Preferences::_CreateControls3() {
     Place(mPDFConvertToMenu, QStringLiteral("PDFConvertToMenu"), mGroupBox8,
           QRect(142, 143, 87, 20), L | T, 25);
     connect(mPDFConvertToMenu, &QComboBox::currentIndexChanged, this,
-            [this] { PDFConvertToMenu_Change(); });
+            Guarded([this] { PDFConvertToMenu_Change(); }));
 
     mGroupBox9 = NewGroupBox(mGroupBox8);
     mGroupBox9->setVisible(false);
@@ -752,7 +767,7 @@ void Preferences::_CreateControls3() {
     Place(mPDFThumbnailSquareCB, QStringLiteral("PDFThumbnailSquareCB"), mGroupBox8,
           QRect(249, 79, 147, 20), L | T, 7);
     connect(mPDFThumbnailSquareCB, &QCheckBox::toggled, this,
-            [this] { PDFThumbnailSquareCB_Action(); });
+            Guarded([this] { PDFThumbnailSquareCB_Action(); }));
 
     CreateSaveButton(kPanelEntry, 50);
     QWidget* entry = mPanelPages[kPanelEntry];
@@ -779,11 +794,12 @@ void Preferences::_CreateControls3() {
     mUploadWithEntryCB = NewCheckBox(settings, AppTexts::kLabelUploadWithEntry(), true);
     Place(mUploadWithEntryCB, QStringLiteral("UploadWithEntryCB"), settings,
           QRect(142, 79, 303, 20), L | T, 0);
-    connect(mUploadWithEntryCB, &QCheckBox::toggled, this, [this] { UploadWithEntryCB_Action(); });
+    connect(mUploadWithEntryCB, &QCheckBox::toggled, this,
+            Guarded([this] { UploadWithEntryCB_Action(); }));
 
     mEntryButton = NewIconButton(settings, NewEntryIcon(), 32);
     Place(mEntryButton, QStringLiteral("EntryButton"), settings, QRect(455, 42, 45, 45), T | R, 5);
-    connect(mEntryButton, &QToolButton::clicked, this, [this] { EntryButton_Action(); });
+    connect(mEntryButton, &QToolButton::clicked, this, Guarded([this] { EntryButton_Action(); }));
 
     // The captions "Markdown" and "HTML" are fixed texts in every language.
     QButtonGroup* formatGroup = NewExclusiveGroup(this);
@@ -808,7 +824,7 @@ void Preferences::_CreateControls3() {
     Place(mDefaultStatusMenu, QStringLiteral("DefaultStatusMenu"), settings,
           QRect(403, 169, 97, 20), L | T | R, 35);
     connect(mDefaultStatusMenu, &QComboBox::currentIndexChanged, this,
-            [this] { DefaultStatusMenu_Change(); });
+            Guarded([this] { DefaultStatusMenu_Change(); }));
 
     mFileFormatLabel = NewLabel(settings, AppTexts::kLabelFileFormat());
     Place(mFileFormatLabel, QStringLiteral("FileFormatLabel"), settings, QRect(37, 139, 98, 20),
@@ -819,7 +835,7 @@ void Preferences::_CreateControls3() {
     Place(mSaveFileExtensionMenu, QStringLiteral("SaveFileExtensionMenu"), settings,
           QRect(143, 138, 89, 20), L | T | R, 20);
     connect(mSaveFileExtensionMenu, &QComboBox::currentIndexChanged, this,
-            [this] { SaveFileExtensionMenu_Change(); });
+            Guarded([this] { SaveFileExtensionMenu_Change(); }));
 
     // Until it stays on screen or opens it holds only its chosen row; its Open
     // handler then lists the installed fonts.
@@ -828,7 +844,8 @@ void Preferences::_CreateControls3() {
     fontMenu->BeforePopup = [this] { FontMenu_Open(); };
     mFontMenu = fontMenu;
     Place(mFontMenu, QStringLiteral("FontMenu"), settings, QRect(142, 108, 249, 20), L | T, 10);
-    connect(mFontMenu, &QComboBox::currentIndexChanged, this, [this] { FontMenu_Change(); });
+    connect(mFontMenu, &QComboBox::currentIndexChanged, this,
+            Guarded([this] { FontMenu_Change(); }));
     mFontMenu->installEventFilter(this);
 
     mFontLabel = NewLabel(settings, AppTexts::kLabelFont());
@@ -847,14 +864,14 @@ void Preferences::_CreateControls3() {
                         QStringLiteral("144"), QStringLiteral("288")});
     mFontBox->setCurrentIndex(0);
     Place(mFontBox, QStringLiteral("FontBox"), settings, QRect(401, 107, 99, 20), L | T, 15);
-    connect(mFontBox, &QComboBox::currentTextChanged, this, [this] { FontBox_Change(); });
+    connect(mFontBox, &QComboBox::currentTextChanged, this, Guarded([this] { FontBox_Change(); }));
 
     mNewEntry = NewLabel(settings, AppTexts::kLabelNewEntry());
     Place(mNewEntry, QStringLiteral("NewEntry"), settings, QRect(38, 50, 98, 20), L | T, 36);
 
     mNewEntryCB = NewCheckBox(settings, AppTexts::kLabelCreteNew(), true);
     Place(mNewEntryCB, QStringLiteral("NewEntryCB"), settings, QRect(142, 50, 303, 20), L | T, 37);
-    connect(mNewEntryCB, &QCheckBox::toggled, this, [this] { NewEntryCB_Action(); });
+    connect(mNewEntryCB, &QCheckBox::toggled, this, Guarded([this] { NewEntryCB_Action(); }));
 
     mFormatLabel = NewLabel(settings, AppTexts::kLabelFormat());
     mFormatLabel->setVisible(false);
@@ -876,14 +893,14 @@ void Preferences::_CreateControls4() {
     Place(mTextFormatMenu, QStringLiteral("TextFormatMenu"), settings, QRect(334, 138, 166, 20),
           L | T | R, 39);
     connect(mTextFormatMenu, &QComboBox::currentIndexChanged, this,
-            [this] { TextFormatMenu_Change(); });
+            Guarded([this] { TextFormatMenu_Change(); }));
 
     mEmptyElementSuffixMenu =
         NewPopup(settings, {QStringLiteral("XHTML"), QStringLiteral("HTML")}, 0);
     Place(mEmptyElementSuffixMenu, QStringLiteral("EmptyElementSuffixMenu"), settings,
           QRect(142, 199, 90, 20), L | T, 40);
     connect(mEmptyElementSuffixMenu, &QComboBox::currentIndexChanged, this,
-            [this] { EmptyElementSuffixMenu_Change(); });
+            Guarded([this] { EmptyElementSuffixMenu_Change(); }));
 
     mEmptyElementSuffixLabel = NewLabel(settings, AppTexts::kLabeEmptyElementSuffix());
     Place(mEmptyElementSuffixLabel, QStringLiteral("EmptyElementSuffixLabel"), settings,
@@ -892,7 +909,8 @@ void Preferences::_CreateControls4() {
     mShowMetadataCB = NewCheckBox(settings, AppTexts::kShowMetadataCB(), true);
     Place(mShowMetadataCB, QStringLiteral("ShowMetadataCB"), settings, QRect(142, 229, 223, 20),
           L | T, 42);
-    connect(mShowMetadataCB, &QCheckBox::toggled, this, [this] { ShowMetadataCB_Action(); });
+    connect(mShowMetadataCB, &QCheckBox::toggled, this,
+            Guarded([this] { ShowMetadataCB_Action(); }));
 
     mMetadataLabel = NewLabel(settings, AppTexts::kLabeMetadata());
     Place(mMetadataLabel, QStringLiteral("MetadataLabel"), settings, QRect(38, 229, 98, 20), L | T,
@@ -905,7 +923,7 @@ void Preferences::_CreateControls4() {
     Place(mMetaDataTabMenu, QStringLiteral("MetaDataTabMenu"), settings, QRect(382, 228, 118, 20),
           L | T, 44);
     connect(mMetaDataTabMenu, &QComboBox::currentIndexChanged, this,
-            [this] { MetaDataTabMenu_Change(); });
+            Guarded([this] { MetaDataTabMenu_Change(); }));
 
     mFormatLabel11 = NewLabel(settings, AppTexts::kLabelTab());
     Place(mFormatLabel11, QStringLiteral("FormatLabel11"), settings, QRect(334, 229, 43, 20), L | T,
@@ -914,7 +932,8 @@ void Preferences::_CreateControls4() {
     mHTMLToMarkdownCB = NewCheckBox(settings, AppTexts::kLabelConvertToMarkdown(), false);
     Place(mHTMLToMarkdownCB, QStringLiteral("HTMLToMarkdownCB"), settings, QRect(249, 199, 247, 20),
           L | T, 46);
-    connect(mHTMLToMarkdownCB, &QCheckBox::toggled, this, [this] { HTMLToMarkdownCB_Action(); });
+    connect(mHTMLToMarkdownCB, &QCheckBox::toggled, this,
+            Guarded([this] { HTMLToMarkdownCB_Action(); }));
 
     mTemplateArea = new QPlainTextEdit(templates);
     mTemplateArea->setFont(SizedFont(font(), 12));
@@ -935,7 +954,7 @@ void Preferences::_CreateControls4() {
     Place(mTemplateArea, QStringLiteral("TemplateArea"), templates, QRect(25, 46, 490, 219),
           L | T | R | B, 0);
     connect(mTemplateArea, &QPlainTextEdit::textChanged, this,
-            [this] { TemplateArea_TextChange(); });
+            Guarded([this] { TemplateArea_TextChange(); }));
 
     // The admin-screen buttons, member i on panel i, created in this order.
     const int tabs[8] = {31, 16, 21, 71, 11, 37, 31, 55};
@@ -952,10 +971,10 @@ void Preferences::_CreateControls4() {
         mViewButton[index] = member;
         Place(member, QStringLiteral("ViewButton"), page, QRect(495, 275, 26, 28), R | B,
               tabs[index]);
-        connect(member, &QToolButton::clicked, this, [this, member] {
-            emit ControlArrayAction(QStringLiteral("ViewButton"), member->Index);
-            ViewButton_Action(member->Index);
-        });
+        connect(member, &QToolButton::clicked, this, Guarded([this, member] {
+                    emit ControlArrayAction(QStringLiteral("ViewButton"), member->Index);
+                    ViewButton_Action(member->Index);
+                }));
     }
 
     // The four timers; only SaveWindowSettings runs from the start.
@@ -970,11 +989,13 @@ void Preferences::_CreateControls4() {
         return timer;
     };
     mSelCheck = makeTimer(QStringLiteral("SelCheck"), 400, false, true);
-    connect(mSelCheck, &QTimer::timeout, this, [this] { SelCheck_Action(); });
+    connect(mSelCheck, &QTimer::timeout, this, Guarded([this] { SelCheck_Action(); }));
     mSaveWindowSettings = makeTimer(QStringLiteral("SaveWindowSettings"), 12000, true, true);
-    connect(mSaveWindowSettings, &QTimer::timeout, this, [this] { SaveWindowSettings_Action(); });
+    connect(mSaveWindowSettings, &QTimer::timeout, this,
+            Guarded([this] { SaveWindowSettings_Action(); }));
     mUploadDroppedItems = makeTimer(QStringLiteral("UploadDroppedItems"), 700, false, false);
-    connect(mUploadDroppedItems, &QTimer::timeout, this, [this] { UploadDroppedItems_Action(); });
+    connect(mUploadDroppedItems, &QTimer::timeout, this,
+            Guarded([this] { UploadDroppedItems_Action(); }));
     mAppResetIcon = makeTimer(QStringLiteral("AppResetIcon"), 800, false, false);
-    connect(mAppResetIcon, &QTimer::timeout, this, [this] { AppResetIcon_Action(); });
+    connect(mAppResetIcon, &QTimer::timeout, this, Guarded([this] { AppResetIcon_Action(); }));
 }

@@ -66,12 +66,13 @@ PathEditor::PathEditor(QWidget* parent) : QDialog(parent) {
     setTabOrder(mPathField, mOKButton);
     setTabOrder(mOKButton, mCancelButton);
 
-    connect(mLabelField, &QLineEdit::textChanged, this, [this] { LabelField_TextChange(); });
+    connect(mLabelField, &QLineEdit::textChanged, this,
+            Guarded([this] { LabelField_TextChange(); }));
     connect(mExtensionsField, &QLineEdit::textChanged, this,
-            [this] { ExtensionsField_TextChange(); });
-    connect(mPathField, &QLineEdit::textChanged, this, [this] { PathField_TextChange(); });
-    connect(mOKButton, &QPushButton::clicked, this, [this] { OKButton_Action(); });
-    connect(mCancelButton, &QPushButton::clicked, this, [this] { CancelButton_Action(); });
+            Guarded([this] { ExtensionsField_TextChange(); }));
+    connect(mPathField, &QLineEdit::textChanged, this, Guarded([this] { PathField_TextChange(); }));
+    connect(mOKButton, &QPushButton::clicked, this, Guarded([this] { OKButton_Action(); }));
+    connect(mCancelButton, &QPushButton::clicked, this, Guarded([this] { CancelButton_Action(); }));
 
     Current() = this;
 }
