@@ -4,7 +4,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 
 // A new editor: hidden at 800 x 600 with a minimum of 800 x 300, the class
@@ -229,4 +231,37 @@ TEST_F(EditorTest, DeployIsNeverEnabledForAnEntryOfAnotherEndpoint) {
     e->SetIcons();
     app->EnableMenuItems();
     EXPECT_TRUE(FileDeployEntry()->Enabled());
+}
+
+// Pointer moves over the text areas reach the hit bands; the shown canvas
+// takes the press and the drag.
+TEST_F(EditorTest, ThePointerArmsAndDragsTheSplitters) {
+    EditEntry* e = MakeEditor();
+    Activate(e);
+    e->SetWindowProp();
+    QWidget* body = e->BodyArea()->viewport();
+    QTest::mouseMove(body, body->mapFrom(e->Content(), QPoint(397, 200)));
+    QTRY_VERIFY(e->ResizeColumn);
+    EXPECT_TRUE(e->ResizeCanvas()->isVisible());
+    EXPECT_EQ(e->Content()->cursor().shape(), Qt::SplitHCursor);
+
+    QWidget* canvas = e->ResizeCanvas();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(5, 200));
+    // To x = 600 in the window: the canvas lies at 396.
+    QMouseEvent drag(QEvent::MouseMove, QPointF(204, 200), canvas->mapToGlobal(QPointF(204, 200)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &drag);
+    EXPECT_DOUBLE_EQ(e->LeftCol, 600.0 / 800);
+    EXPECT_EQ(e->BodyArea()->width(), 600);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(5, 200));
+
+    // Over the extended area's top edge: the body/extended splitter.
+    QWidget* more = e->MoreArea()->viewport();
+    QTest::mouseMove(more, more->mapFrom(e->Content(), QPoint(100, e->MoreArea()->y() + 2)));
+    QTRY_VERIFY(e->ResizeColumnH);
+    EXPECT_TRUE(e->ResizeColumn); // the other splitter stays armed
+    QTest::mouseMove(body, body->mapFrom(e->Content(), QPoint(100, 100)));
+    QTRY_VERIFY(!e->ResizeColumnH);
+    EXPECT_FALSE(e->ResizeColumn);
+    EXPECT_TRUE(e->ResizeCanvasH()->isHidden());
 }
