@@ -580,11 +580,7 @@ void EditEntry::Event_Activate() {
     FilePageSetUp()->SetVisible(true);
     FilePrint()->SetVisible(true);
     EditPasteAsTable()->SetVisible(true);
-    if (ImageViewerDialog) {
-        for (const char* name : {"ImagePreviewWindow", "OriginalPreviewWindow"})
-            if (auto* preview = qvariant_cast<QWidget*>(ImageViewerDialog->property(name)))
-                preview->show();
-    }
+    ShowImagePreviews(true);
     ActivateThis = true;
     SetIcons();
     {
@@ -642,19 +638,28 @@ void EditEntry::Event_Deactivate() {
     app->IsInEditEntry = false;
     app->IsActiveEditorSaveChanged = false;
     ResizeColumn = false;
+    HideEditorItems();
+}
+
+void EditEntry::Event_Minimize() {
+    ShowImagePreviews(false);
+}
+
+void EditEntry::ShowImagePreviews(bool visible) {
+    if (!ImageViewerDialog)
+        return;
+    for (const char* name : {"ImagePreviewWindow", "OriginalPreviewWindow"})
+        if (auto* preview = qvariant_cast<QWidget*>(ImageViewerDialog->property(name)))
+            preview->setVisible(visible);
+}
+
+// The items of an editor in front, hidden when none is.
+void EditEntry::HideEditorItems() {
     for (MenuItem* item :
          {FileStatus(), FileMetaData(), FileCalendar(), FileEditEntry(), FileViewPage(),
           ColumnSeparator(), PanelsShowBody(), PanelsShowExtended(), PanelsShowBodyExtended(),
           PanelsToggleBodyExtended()})
         item->SetVisible(false);
-}
-
-void EditEntry::Event_Minimize() {
-    if (!ImageViewerDialog)
-        return;
-    for (const char* name : {"ImagePreviewWindow", "OriginalPreviewWindow"})
-        if (auto* preview = qvariant_cast<QWidget*>(ImageViewerDialog->property(name)))
-            preview->hide();
 }
 
 void EditEntry::Event_Resizing() {
@@ -672,11 +677,7 @@ void EditEntry::Event_Close() {
     MarkdownMenu()->SetVisible(false);
     if (class App* app = App())
         app->CloseThisWindow(this);
-    for (MenuItem* item :
-         {FileStatus(), FileMetaData(), FileCalendar(), FileEditEntry(), FileViewPage(),
-          ColumnSeparator(), PanelsShowBody(), PanelsShowExtended(), PanelsShowBodyExtended(),
-          PanelsToggleBodyExtended()})
-        item->SetVisible(false);
+    HideEditorItems();
     mAPICheck->stop();
     qApp->removeEventFilter(this);
 }

@@ -296,6 +296,8 @@ private:
     void ApplyGeometry();
     void ApplyLocks();
     void SetCursorShape(Qt::CursorShape shape);
+    void ShowImagePreviews(bool visible);
+    void HideEditorItems();
     QWebEngineView* MakeWebView(QWebEngineView*& slot, const QRect& place);
 
     QWidget* mContent = nullptr;

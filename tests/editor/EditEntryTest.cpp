@@ -265,3 +265,21 @@ TEST_F(EditorTest, ThePointerArmsAndDragsTheSplitters) {
     EXPECT_FALSE(e->ResizeColumn);
     EXPECT_TRUE(e->ResizeCanvasH()->isHidden());
 }
+
+// An open image sheet's preview windows go with the editor's minimizing and
+// come back on its activation; a sheet that is gone leaves nil.
+TEST_F(EditorTest, TheImageSheetsPreviewWindowsFollowTheEditor) {
+    EditEntry* e = MakeEditor();
+    auto* sheet = MakeWindow();
+    auto* preview = MakeWindow();
+    sheet->setProperty("ImagePreviewWindow", QVariant::fromValue<QWidget*>(preview));
+    e->ImageViewerDialog = sheet;
+    preview->show();
+    e->Event_Minimize();
+    EXPECT_FALSE(preview->isVisible());
+    e->Event_Activate();
+    EXPECT_TRUE(preview->isVisible());
+    delete sheet;
+    EXPECT_TRUE(e->ImageViewerDialog.isNull());
+    e->Event_Minimize(); // nothing to hide
+}
