@@ -1,0 +1,129 @@
+#include "metadata/EntryDates.h"
+
+#include <QStringList>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
+namespace EntryDates {
+
+namespace {
+
+QString Two(int value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+// The piece of a split text at index, or the empty text when it has fewer.
+QString Piece(const QStringList& pieces, int index) {
+    return index < pieces.size() ? pieces.at(index) : QString();
+}
+
+// A date from components that may lie outside their ranges, or nothing when
+// the result leaves the calendar Qt can hold.
+std::optional<QDateTime> Compose(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute,
+                                 qint64 second, const QTime& keptTime, bool keepTime) {
+    const qint64 limit = 999999; // years either way
+    if (year == 0 || year < -limit || year > limit || month < -12 * limit || month > 12 * limit)
+        return std::nullopt;
+    QDate date(int(year), 1, 1);
+    if (!date.isValid())
+        return std::nullopt;
+    // Months beyond the int range roll over the same way as smaller ones.
+    date = date.addYears(int((month - 1) / 12));
+    date = date.addMonths(int((month - 1) % 12));
+    date = date.addDays(day - 1);
+    if (!date.isValid())
+        return std::nullopt;
+    QDateTime result(date, keepTime ? keptTime : QTime(0, 0));
+    if (!keepTime)
+        result = result.addSecs(hour * 3600 + minute * 60 + second);
+    if (!result.isValid())
+        return std::nullopt;
+    return result;
+}
+
+} // namespace
+
+QString DateToYMD(const QDateTime& date) {
+    const QDate day = date.date();
+    return QString::number(day.year()) + QLatin1Char('-') + Two(day.month()) + QLatin1Char('-') +
+           Two(day.day());
+}
+
+QString DateToHMS(const QDateTime& date) {
+    const QTime time = date.time();
+    return Two(time.hour()) + QLatin1Char(':') + Two(time.minute()) + QLatin1Char(':') +
+           Two(time.second());
+}
+
+qint64 LeadingNumber(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        ++i;
+    bool point = false;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++i;
+        else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            ++i;
+        } else
+            break;
+    }
+    bool ok = false;
+    const double value = text.mid(start, i - start).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    // Far beyond any calendar; kept finite so the arithmetic cannot overflow.
+    const double limit = 1e12;
+    return qint64(std::trunc(std::clamp(value, -limit, limit)));
+}
+
+std::optional<QDateTime> ReadDateFields(const QString& ymd, const QString& hms) {
+    const QStringList date = ymd.split(QLatin1Char('-'));
+    const QStringList time = hms.split(QLatin1Char(':'));
+    return Compose(LeadingNumber(Piece(date, 0)), LeadingNumber(Piece(date, 1)),
+                   LeadingNumber(Piece(date, 2)), LeadingNumber(Piece(time, 0)),
+                   LeadingNumber(Piece(time, 1)), LeadingNumber(Piece(time, 2)), QTime(), false);
+}
+
+int DaysInMonth(int year, int month) {
+    return QDate(year, month, 1).daysInMonth();
+}
+
+QList<int> MonthGrid(int year, int month) {
+    QList<int> captions(37, 0);
+    const QDate first(year, month, 1);
+    if (!first.isValid())
+        return captions;
+    const int f = first.dayOfWeek() % 7 + 1; // 1 = Sunday to 7 = Saturday
+    const int days = first.daysInMonth();
+    for (int i = 0; i < 37; ++i) {
+        const int v = i - f + 2;
+        if (v >= 1 && v <= days)
+            captions[i] = v;
+    }
+    return captions;
+}
+
+QDateTime WithYear(const QDateTime& date, int year) {
+    const QDate d = date.date();
+    return Compose(year, d.month(), d.day(), 0, 0, 0, date.time(), true).value_or(date);
+}
+
+QDateTime WithMonth(const QDateTime& date, int month) {
+    const QDate d = date.date();
+    return Compose(d.year(), month, d.day(), 0, 0, 0, date.time(), true).value_or(date);
+}
+
+QDateTime WithDay(const QDateTime& date, int day) {
+    const QDate d = date.date();
+    return Compose(d.year(), d.month(), day, 0, 0, 0, date.time(), true).value_or(date);
+}
+
+} // namespace EntryDates

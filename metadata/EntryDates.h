@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The entry's authored-on date as the editor's two date fields show it, and
+// the month arithmetic of the date picker. Pure functions: no window, no
+// server.
+namespace EntryDates {
+
+// "2014-03-07": the year as a plain number, month and day in two digits.
+QString DateToYMD(const QDateTime& date);
+// "09:05:03": hours, minutes and seconds in two digits each.
+QString DateToHMS(const QDateTime& date);
+
+// Reads the two fields the way the editor and its sheets read them: the date
+// text is split at "-" (year, month, day), the time text at ":" (hour,
+// minute, second); each piece counts as the number its leading characters
+// form, 0 when it has none. Components out of their range roll over into the
+// next larger one (month 13 is January of the next year, day 0 the last day
+// of the month before), as the fields take any text. A text without a year
+// (empty, or not starting with a number) is no date: the result is empty and
+// the caller keeps the date it had.
+std::optional<QDateTime> ReadDateFields(const QString& ymd, const QString& hms);
+
+// The number formed by a text's leading characters (blanks skipped, then a
+// sign, digits and one decimal point), as a whole number; 0 when none.
+qint64 LeadingNumber(const QString& text);
+
+// Days in a month of the Gregorian calendar (February 2100 has 28).
+int DaysInMonth(int year, int month);
+
+// One month as the picker's 37 day buttons show it: button i shows day
+// Captions[i], or is hidden when Captions[i] is 0. Column 0 is Sunday.
+QList<int> MonthGrid(int year, int month);
+
+// A copy of the date with the year, month or day replaced and the rest kept,
+// the time of day included; a day beyond the month's end rolls into the next.
+QDateTime WithYear(const QDateTime& date, int year);
+QDateTime WithMonth(const QDateTime& date, int month);
+QDateTime WithDay(const QDateTime& date, int day);
+
+} // namespace EntryDates

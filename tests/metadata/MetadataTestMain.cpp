@@ -1,0 +1,16 @@
+#include "app/App.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+// The sheets run against one real App object (texts, pictures, the response
+// cache) without starting the program.
+int main(int argc, char** argv) {
+    TestEnvironment::Prepare();
+    class App app(argc, argv);
+    app.QuitOnLastWindow = false;
+    app.QuitEndsEventLoop = false;
+    app.APICache = std::make_shared<ResponseCache>();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,222 @@
+#include "metadata/EntryDates.h"
+#include "metadata/Metadata.h"
+#include "metadata/MetadataOpeners.h"
+#include "metadata/Summary.h"
+#include "tests/metadata/StandInEditor.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// As the Markdown converter writes it: one paragraph a line.
+const char* kHTML =
+    "<p>The tomato plants grew tall this summer and the tomato harvest was large.</p>\n"
+    "<p>Rain helps tomato plants, but too much rain splits the tomato skins.</p>\n"
+    "<p>Next year we plant beans.</p>\n";
+
+QRect Rect(QWidget* w) {
+    return w->geometry();
+}
+
+} // namespace
+
+TEST(SheetLayout, AsMadeBeforeTheOpenerFillsIt) {
+    Metadata sheet;
+    EXPECT_EQ(sheet.windowTitle(), "Entry Metadata");
+    EXPECT_EQ(sheet.size(), QSize(600, 440));
+    EXPECT_EQ(sheet.MetaTabPanel()->Value(), 0);
+    EXPECT_EQ(sheet.ExcerptArea()->toPlainText(), "");
+    EXPECT_EQ(sheet.CharsCount()->text(), "0");
+    EXPECT_EQ(sheet.Slider1()->value(), 5);
+    EXPECT_TRUE(sheet.Slider1()->hasTracking());
+    EXPECT_FALSE(sheet.ResetButton()->isEnabled());
+    EXPECT_EQ(sheet.MetaStatusMenu()->currentText(), "Draft");
+    EXPECT_EQ(sheet.YMDField()->placeholderText(), "2001-10-08");
+    EXPECT_EQ(sheet.HMSField()->text(), "00:00:00");
+    EXPECT_EQ(sheet.CategoriesList()->count(), 0);
+    EXPECT_TRUE(sheet.DeployProgressBar()->isHidden());
+    EXPECT_TRUE(sheet.SetExcerpt()->isActive());
+    EXPECT_FALSE(sheet.CategoryCheckTimer()->isActive());
+    EXPECT_EQ(sheet.SetExcerpt()->interval(), 500);
+    EXPECT_EQ(sheet.CategoryCheckTimer()->interval(), 10);
+}
+
+TEST(SheetLayout, ControlsFollowTheirLocksWhenResized) {
+    Metadata sheet;
+    sheet.show(); // a hidden window learns its size only when shown
+    sheet.resize(700, 540);
+    EXPECT_EQ(Rect(sheet.MetaTabPanel()), QRect(20, 14, 660, 350));
+    EXPECT_EQ(Rect(sheet.ExcerptArea()), QRect(26, 57, 648, 276));
+    EXPECT_EQ(Rect(sheet.CategoriesList()).size(), QSize(648, 301));
+    EXPECT_EQ(Rect(sheet.Slider1()), QRect(111, 340, 467, 23));
+    EXPECT_EQ(Rect(sheet.NoteField()), QRect(124, 373, 556, 22));
+    EXPECT_EQ(Rect(sheet.TagsField()), QRect(124, 405, 556, 22));
+    EXPECT_EQ(Rect(sheet.BasenameField()), QRect(124, 436, 374, 22));
+    EXPECT_EQ(Rect(sheet.DeployProgressBar()), QRect(158, 504, 329, 20));
+    EXPECT_EQ(Rect(sheet.ResetButton()), QRect(587, 339, 85, 20));
+    EXPECT_EQ(Rect(sheet.MetaStatusMenu()), QRect(596, 437, 84, 20));
+    EXPECT_EQ(Rect(sheet.StatusLabel()), QRect(511, 437, 79, 20));
+    EXPECT_EQ(Rect(sheet.CancelButton()), QRect(500, 505, 84, 20));
+    EXPECT_EQ(Rect(sheet.OKButton()), QRect(596, 505, 84, 20));
+    EXPECT_EQ(Rect(sheet.CharsCount()), QRect(76, 338, 37, 20));
+    EXPECT_EQ(Rect(sheet.YMDField()), QRect(124, 467, 94, 22));
+    EXPECT_EQ(Rect(sheet.CalBevelButton()), QRect(318, 465, 26, 26));
+    EXPECT_EQ(Rect(sheet.REeditButton()), QRect(20, 505, 127, 20));
+    EXPECT_EQ(Rect(sheet.TagLabel()), QRect(4, 406, 114, 20));
+
+    EXPECT_EQ(sheet.minimumSize(), QSize(480, 360));
+    sheet.resize(480, 360);
+    EXPECT_EQ(Rect(sheet.MetaTabPanel()).size(), QSize(440, 170));
+    EXPECT_EQ(Rect(sheet.ExcerptArea()).size(), QSize(428, 96));
+}
+
+TEST(SheetLayout, OnlyTheSelectedTabsControlsShow) {
+    Metadata sheet;
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    for (int tab = 1; tab <= 3; ++tab) {
+        sheet.MetaTabPanel()->SetValue(tab);
+        for (QWidget* excerptControl : std::initializer_list<QWidget*>{
+                 sheet.ExcerptArea(), sheet.Slider1(), sheet.ResetButton(), sheet.CharsCount()})
+            EXPECT_FALSE(excerptControl->isVisible());
+        EXPECT_EQ(sheet.ExtendedArea()->isVisible(), tab == 1);
+        EXPECT_EQ(sheet.CategoriesList()->isVisible(), tab == 3);
+        EXPECT_TRUE(sheet.NoteField()->isVisible());
+        EXPECT_TRUE(sheet.OKButton()->isVisible());
+    }
+}
+
+TEST(SheetLayout, FocusRunsThroughTheTabThenTheRowsBelow) {
+    Metadata sheet;
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    sheet.ExcerptArea()->setFocus();
+    QList<QWidget*> order;
+    for (int i = 0; i < 12; ++i) {
+        order << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QList<QWidget*> expected{
+        sheet.ExcerptArea(),   sheet.Slider1(),      sheet.NoteField(), sheet.TagsField(),
+        sheet.BasenameField(), sheet.CancelButton(), sheet.OKButton(),  sheet.MetaStatusMenu(),
+        sheet.REeditButton(),  sheet.YMDField(),     sheet.YMDField(),  sheet.YMDField()};
+    // The Reset button is off, so the focus passes it; the date field keeps the Tab.
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(sheet.YMDField()->text(), "\t\t\t");
+}
+
+TEST(SheetBehaviour, TheNewEntrysExcerptIsSummarisedHalfASecondAfterOpening) {
+    struct Case {
+        int entryID;
+        const char* excerpt;
+        int level;
+        bool summarised;
+    };
+    const Case cases[] = {
+        {0, "", 1, true}, {0, "", 0, false}, {12, "", 1, false}, {0, "Mine", 1, false}};
+    for (const Case& c : cases) {
+        StandInEditor editor;
+        editor.EntryID = c.entryID;
+        Metadata sheet;
+        sheet.Parent = &editor;
+        {
+            const QSignalBlocker quiet(sheet.Slider1());
+            sheet.Slider1()->setValue(c.level);
+        }
+        sheet.SetHTML(kHTML);
+        sheet.ExcerptArea()->setPlainText(c.excerpt);
+        QTRY_VERIFY(!sheet.SetExcerpt()->isActive());
+        sheet.Summarizer().WaitForGrading();
+        const QString expected =
+            c.summarised
+                ? "The tomato plants grew tall this summer and the tomato harvest was large."
+                : c.excerpt;
+        EXPECT_EQ(sheet.ExcerptArea()->toPlainText(), expected)
+            << c.entryID << c.excerpt << c.level;
+        EXPECT_EQ(sheet.ResetButton()->isEnabled(), c.summarised);
+    }
+}
+
+TEST(SheetBehaviour, SliderResetAndCountGoTogether) {
+    StandInEditor editor;
+    Metadata sheet;
+    sheet.Parent = &editor;
+    sheet.origExcerpt = "Stored one.";
+    sheet.SetHTML(kHTML);
+    sheet.ExcerptArea()->setPlainText(sheet.origExcerpt);
+    EXPECT_EQ(sheet.CharsCount()->text(), "11");
+    sheet.Summarizer().WaitForGrading();
+
+    sheet.Slider1()->setValue(0);
+    EXPECT_EQ(sheet.ExcerptArea()->toPlainText(), "");
+    EXPECT_FALSE(sheet.ResetButton()->isEnabled());
+    EXPECT_EQ(sheet.CharsCount()->text(), "0");
+    EXPECT_EQ(editor.SummaryLevel, 0);
+
+    sheet.Slider1()->setValue(3);
+    EXPECT_TRUE(sheet.ExcerptArea()->toPlainText().startsWith("The tomato plants"));
+    EXPECT_TRUE(sheet.ResetButton()->isEnabled());
+    EXPECT_EQ(editor.SummaryLevel, 3);
+
+    sheet.ResetButton()->click();
+    EXPECT_EQ(sheet.ExcerptArea()->toPlainText(), "Stored one.");
+    EXPECT_FALSE(sheet.ResetButton()->isEnabled());
+
+    sheet.ExcerptArea()->setPlainText(QString::fromUtf8("\xf0\x9f\x8d\x85 ok"));
+    EXPECT_EQ(sheet.CharsCount()->text(), "4"); // the emoji counts once
+}
+
+TEST(SheetBehaviour, TabAndLevelStayInTheEditorAlsoWhenCancelled) {
+    StandInEditor editor;
+    MetadataOpeners::SetModalRunner([](QDialog& dialog) {
+        auto& sheet = dynamic_cast<Metadata&>(dialog);
+        sheet.MetaTabPanel()->SetValue(0);
+        sheet.Slider1()->setValue(7);
+        sheet.CancelButton()->click();
+    });
+    MetadataOpeners::ShowMetadata(editor, false);
+    MetadataOpeners::SetModalRunner({});
+    EXPECT_EQ(editor.MetaTabIndex, 0);
+    EXPECT_EQ(editor.SummaryLevel, 7);
+    EXPECT_FALSE(editor.MetadataSaved);
+    EXPECT_TRUE(editor.Entry.isNull());
+}
+
+TEST(SheetBehaviour, ResetToTheCurrentDateChangesOnlyTheSheet) {
+    StandInEditor editor;
+    editor.SetDate(QDateTime(QDate(2014, 3, 7), QTime(9, 5, 3)));
+    Metadata sheet;
+    sheet.Parent = &editor;
+    sheet.YMDField()->setText("2014-03-07");
+    sheet.ResetDate_ContextualMenuAction();
+    EXPECT_EQ(sheet.YMDField()->text(), EntryDates::DateToYMD(QDateTime::currentDateTime()));
+    EXPECT_EQ(editor.YMD.text(), "2014-03-07");
+    EXPECT_EQ(editor.Marks, 0);
+}
+
+TEST(SheetBehaviour, ActivationRecordsTheSheetAsTheEditorsChild) {
+    StandInEditor editor;
+    editor.Window.show();
+    {
+        Metadata sheet(&editor.Window);
+        sheet.Parent = &editor;
+        sheet.show();
+        sheet.activateWindow();
+        QTRY_COMPARE(editor.ChildWindow, &sheet);
+        sheet.CancelButton()->click();
+        EXPECT_EQ(editor.ChildWindow, nullptr);
+    }
+    editor.Window.hide();
+}
