@@ -8,8 +8,8 @@
 int main(int argc, char** argv) {
     TestEnvironment::Prepare();
     class App app(argc, argv);
-    app.QuitOnLastWindow = false;
-    app.QuitEndsEventLoop = false;
+    app.TestHooks.QuitOnLastWindow = false;
+    app.TestHooks.QuitEndsEventLoop = false;
     app.APICache = std::make_shared<ResponseCache>();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
