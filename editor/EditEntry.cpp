@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/MenuBar.h"
 #include "editor/EditEntryWidgets.h"
+#include "editor/MarkdownTextArea.h"
 #include "settings/SettingsStore.h"
 #include "texts/Pictures.h"
 
@@ -37,8 +38,9 @@ void Colour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
     widget->setPalette(palette);
 }
 
-QPlainTextEdit* NewTextArea(QWidget* parent, const QColor& background) {
-    auto* area = new QPlainTextEdit(parent);
+QPlainTextEdit* NewTextArea(QWidget* parent, const QColor& background, bool editable = false) {
+    // The body and the extended text are the editing's text areas.
+    QPlainTextEdit* area = editable ? new MarkdownTextArea(parent) : new QPlainTextEdit(parent);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -115,7 +117,7 @@ void EditEntry::CreateControls() {
         return t;
     };
 
-    mBodyArea = NewTextArea(w, Qt::white);
+    mBodyArea = NewTextArea(w, Qt::white, true);
     place(mBodyArea, QStringLiteral("BodyArea"), QRect(0, 31, 400, 400), L | T);
     mBodyArea->setTabChangesFocus(false);
 
@@ -256,7 +258,7 @@ void EditEntry::CreateControls() {
     place(mStatusOffButton, QStringLiteral("StatusOffButton"), QRect(701, 3, 29, 24), T | R);
     mStatusOffButton->SetIcon(0, DraftIcon());
 
-    mMoreArea = NewTextArea(w, Hex(0xD7DDE4));
+    mMoreArea = NewTextArea(w, Hex(0xD7DDE4), true);
     place(mMoreArea, QStringLiteral("MoreArea"), QRect(0, 431, 400, 169), L | B);
     mMoreArea->setTabChangesFocus(false);
     mMoreArea->setFocusPolicy(Qt::ClickFocus); // not in the keyboard focus order
@@ -347,6 +349,7 @@ void EditEntry::CreateControls() {
             group.Off->show();
         });
     }
+    SetUpEditing();
     mAPICheck->start();
 }
 

@@ -20,6 +20,7 @@ class EditorRoundRect;
 class EditorSegments;
 class EditorSplitterBand;
 class EditorThread;
+class MarkdownEditing;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -167,6 +168,9 @@ public:
     EditorThread* HTTPThread() const { return mHTTPThread; }
     QTimer* EntryUpdated() const { return mEntryUpdated; }
 
+    // The Markdown editing of the two text areas: their histories and commands.
+    MarkdownEditing* Editing() const { return mEditing; }
+
     // Whether the web views exist yet (tests and the layout ask without making them).
     bool HasWebViews() const { return mHTMLViewerArea != nullptr; }
     // The window's content area, in which all geometry is given.
@@ -299,6 +303,8 @@ private:
     void ShowImagePreviews(bool visible);
     void HideEditorItems();
     QWebEngineView* MakeWebView(QWebEngineView*& slot, const QRect& place);
+    // Binds the editing to the text areas, the toolbar and the menu items.
+    void SetUpEditing();
 
     QWidget* mContent = nullptr;
     EditorLayout::Geometry mGeometry;
@@ -354,4 +360,5 @@ private:
     QTimer* mTextChecker = nullptr;
     EditorThread* mHTTPThread = nullptr;
     QTimer* mEntryUpdated = nullptr;
+    MarkdownEditing* mEditing = nullptr;
 };
