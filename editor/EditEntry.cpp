@@ -318,6 +318,7 @@ void EditEntry::CreateControls() {
             &EditEntry::ResizeCanvasH_PointerEnter);
     connect(mResizeCanvasH, &EditorSplitterBand::Moved, this,
             [this](QPoint p) { ResizeCanvasH_PointerMove(p.x(), p.y()); });
+    ConnectMetadataControls();
 
     // The hover groups of the toolbar: pointing at an off button shows its
     // menu button with its line and returns the other groups to rest; leaving

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditEntryLayout.h"
+#include "metadata/MetadataEditor.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -42,7 +43,7 @@ class RIRoroDIZ;
 //
 // JSON properties are QJsonValue: null stands for "none", otherwise they hold
 // an object. Folder and file properties are paths; empty means none.
-class EditEntry : public QMainWindow {
+class EditEntry : public QMainWindow, public MetadataEditor {
     Q_OBJECT
 public:
     EditEntry();
@@ -281,6 +282,56 @@ public:
     bool _MarkdownTableEditor_Action();
     bool _EditPasteAsTable_Action();
 
+    // ---- Metadata sheet, date picker and date fields (EditEntryMetadata.cpp) ----
+    void ShowMetadata(bool deploy);
+    void ShowCal();
+    void StatusChange(const QString& status) override;
+    void SetAuthoredOn();
+    static QString DateToYMD(const QDateTime& date);
+    static QString DateToHMS(const QDateTime& date);
+    void YMDField_TextChange();
+    void HMSField_TextChange();
+    void ResetDate_ContextualMenuAction();
+    void MetaControls_Open();
+    void MetaControls_Action(int index);
+    // Builds DataAPI afresh from APISettings when they hold an account, a
+    // script path and a blog; otherwise keeps the client there is.
+    void InitAPI();
+    // The body without its title line, as HTML.
+    QString getHTML();
+
+    // What the metadata sheet and the date picker see of the editor.
+    QWidget* EditorWindow() override;
+    QJsonValue EntryObject() const override;
+    void SetEntryObject(const QJsonObject& entry) override;
+    int ServerEntryID() const override;
+    int EntryBlogID() const override;
+    QString StatusWord() const override;
+    QDateTime AuthoredOn() const override;
+    void SetAuthoredOnDate(const QDateTime& date) override;
+    bool CanDeploy() const override;
+    int RememberedTab() const override;
+    void SetRememberedTab(int tab) override;
+    int RememberedSummaryLevel() const override;
+    void SetRememberedSummaryLevel(int level) override;
+    QJsonValue KnownCategories() const override;
+    void SetKnownCategories(const QJsonValue& categories) override;
+    void SetChildWindow(QWidget* window) override;
+    void SetMetadataSaved() override;
+    void CancelWaitingDeploy() override;
+    QString DateFieldText() const override;
+    QString TimeFieldText() const override;
+    void SetDateFieldText(const QString& text) override;
+    void SetTimeFieldText(const QString& text) override;
+    QString ExtendedText() const override;
+    void SetExtendedText(const QString& text) override;
+    void ShowStatusRow(int row) override;
+    void ShowBusy(bool busy) override;
+    void MarkChanged() override;
+    void DeployEntry() override;
+    QString EntryHTML() override;
+    std::shared_ptr<RIRoroDIZ> FreshClient() override;
+
     // The names the 54 handlers are bound under, in binding order.
     static const QStringList& MenuHandlerNames();
 
@@ -297,6 +348,7 @@ protected:
 private:
     void Layout();
     void CreateControls();
+    void ConnectMetadataControls();
     void ApplyGeometry();
     void ApplyLocks();
     void SetCursorShape(Qt::CursorShape shape);

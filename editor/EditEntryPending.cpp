@@ -17,8 +17,6 @@ bool EditEntry::Event_CancelClose() {
 VORN_NOT_YET_HANDLED(_FileSave_Action)
 VORN_NOT_YET_HANDLED(_FileDeployEntry_Action)
 VORN_NOT_YET_HANDLED(_FileSaveAs_Action)
-VORN_NOT_YET_HANDLED(_FileMetadata_Action)
-VORN_NOT_YET_HANDLED(_FileCalendar_Action)
 VORN_NOT_YET_HANDLED(_FileStatusDraft_Action)
 VORN_NOT_YET_HANDLED(_FileStatusFuture_Action)
 VORN_NOT_YET_HANDLED(_FileStatusPublish_Action)

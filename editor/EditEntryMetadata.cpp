@@ -1,0 +1,262 @@
+// The entry editor's side of the metadata sheet and the date picker: the
+// sheets' view of the editor (MetadataEditor), the openers, the status and
+// authored-on operations and the date fields' handlers.
+
+#include "editor/EditEntry.h"
+
+#include "app/App.h"
+#include "dataapi/RIRoroDIZ.h"
+#include "editor/EditEntryWidgets.h"
+#include "metadata/EntryDates.h"
+#include "metadata/MetadataOpeners.h"
+#include "texts/Pictures.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+namespace {
+
+QString SettingText(const QJsonValue& settings, const char* key) {
+    const QJsonValue value = settings.toObject().value(QLatin1String(key));
+    return value.isDouble() ? QString::number(value.toInteger()) : value.toString();
+}
+
+} // namespace
+
+// ---- Opening the sheets ----
+
+void EditEntry::ShowMetadata(bool deploy) {
+    MetadataOpeners::ShowMetadata(*this, deploy);
+}
+
+void EditEntry::ShowCal() {
+    MetadataOpeners::ShowCal(*this);
+}
+
+bool EditEntry::_FileMetadata_Action() {
+    ShowMetadata(false);
+    return true;
+}
+
+bool EditEntry::_FileCalendar_Action() {
+    ShowCal();
+    return true;
+}
+
+void EditEntry::MetaControls_Open() {
+    mMetaControls->SetHelpTag(0, AppTexts::kHelpCalendar());
+    mMetaControls->SetHelpTag(1, AppTexts::kHelpMetaData());
+}
+
+void EditEntry::MetaControls_Action(int index) {
+    if (index == 0)
+        ShowCal();
+    else
+        ShowMetadata(false);
+}
+
+void EditEntry::ConnectMetadataControls() {
+    MetaControls_Open();
+    connect(mMetaControls, &EditorSegments::Action, this,
+            [this](int index) { MetaControls_Action(index); });
+    connect(mYMDField, &QLineEdit::textChanged, this, [this] { YMDField_TextChange(); });
+    connect(mHMSField, &QLineEdit::textChanged, this, [this] { HMSField_TextChange(); });
+    connect(mResetDate, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(this);
+        menu.addAction(AppTexts::kMenuResetNow())->setData(QStringLiteral("Reset"));
+        if (menu.exec(mResetDate->mapToGlobal(at)))
+            ResetDate_ContextualMenuAction();
+    });
+}
+
+// ---- Status and authored-on date ----
+
+QString EditEntry::DateToYMD(const QDateTime& date) {
+    return EntryDates::DateToYMD(date);
+}
+
+QString EditEntry::DateToHMS(const QDateTime& date) {
+    return EntryDates::DateToHMS(date);
+}
+
+void EditEntry::MarkChanged() {
+    SaveChanges = true;
+    setWindowModified(SaveChanges);
+    if (SyncOnline)
+        SaveChangesOnline = true;
+    if (class App* app = App())
+        app->IsActiveEditorSaveChanged = true;
+}
+
+void EditEntry::StatusChange(const QString& status) {
+    if (status.isEmpty() || status.compare(EntryStatus, Qt::CaseInsensitive) == 0)
+        return;
+    MarkChanged();
+    mSaveControls->SetIcon(0, SaveIconOff());
+    EntryStatus = status;
+}
+
+void EditEntry::SetAuthoredOn() {
+    // A text that is no date keeps the date the editor had.
+    if (const std::optional<QDateTime> date =
+            EntryDates::ReadDateFields(mYMDField->text(), mHMSField->text()))
+        mSelectedDate = *date;
+    MarkChanged();
+}
+
+void EditEntry::YMDField_TextChange() {
+    SetAuthoredOn();
+}
+
+void EditEntry::HMSField_TextChange() {
+    SetAuthoredOn();
+}
+
+void EditEntry::ResetDate_ContextualMenuAction() {
+    mSelectedDate = QDateTime::currentDateTime();
+    const QString ymd = DateToYMD(mSelectedDate);
+    const QString hms = DateToHMS(mSelectedDate);
+    if (ymd.compare(mYMDField->text(), Qt::CaseInsensitive) == 0 &&
+        hms.compare(mHMSField->text(), Qt::CaseInsensitive) == 0)
+        return;
+    const QDateTime now = mSelectedDate;
+    mYMDField->setText(ymd);
+    mHMSField->setText(hms);
+    MarkChanged();
+    QJsonObject entry = EntryJSON.isObject() ? EntryJSON.toObject() : QJsonObject();
+    entry.insert(QStringLiteral("date"), RIRoroDIZ::DateToStr(now));
+    EntryJSON = entry;
+}
+
+// ---- Client and HTML ----
+
+void EditEntry::InitAPI() {
+    const QString user = SettingText(APISettings, "Username");
+    const QString password = SettingText(APISettings, "Password");
+    const QString cgiPath = SettingText(APISettings, "CGIPath");
+    if (!APISettings.isObject() || user.isEmpty() || password.isEmpty() || cgiPath.isEmpty() ||
+        SettingText(APISettings, "BlogID").isEmpty())
+        return;
+    auto client = std::make_shared<RIRoroDIZ>();
+    client->UserName = user;
+    client->Password = password;
+    client->CGIPath = cgiPath;
+    client->DataAPIScript = SettingText(APISettings, "DataAPIScript");
+    client->APIVersion = SettingText(APISettings, "APIVersion");
+    client->ClientID = QStringLiteral("VORN");
+    client->AuthRemember = true;
+    DataAPI = std::move(client);
+}
+
+QString EditEntry::getHTML() {
+    class App* app = App();
+    if (!app)
+        return QString();
+    const QStringList parts = app->GetTitleBody(mBodyArea->toPlainText(), true);
+    // A failed conversion leaves the summary without a source; the sheet still opens.
+    const ConversionResult html = app->MarkdownToHTML(ConversionSource::FromText(parts.value(1)));
+    return html.OK ? html.Text : QString();
+}
+
+// ---- What the sheets see of the editor ----
+
+QWidget* EditEntry::EditorWindow() {
+    return this;
+}
+QJsonValue EditEntry::EntryObject() const {
+    return EntryJSON;
+}
+void EditEntry::SetEntryObject(const QJsonObject& entry) {
+    EntryJSON = entry;
+}
+int EditEntry::ServerEntryID() const {
+    return EntryID;
+}
+int EditEntry::EntryBlogID() const {
+    return BlogID;
+}
+QString EditEntry::StatusWord() const {
+    return EntryStatus;
+}
+QDateTime EditEntry::AuthoredOn() const {
+    return mSelectedDate;
+}
+void EditEntry::SetAuthoredOnDate(const QDateTime& date) {
+    mSelectedDate = date;
+}
+bool EditEntry::CanDeploy() const {
+    return Uploadable;
+}
+int EditEntry::RememberedTab() const {
+    return MetaTabIndex;
+}
+void EditEntry::SetRememberedTab(int tab) {
+    MetaTabIndex = tab;
+}
+int EditEntry::RememberedSummaryLevel() const {
+    return SummaryLevel;
+}
+void EditEntry::SetRememberedSummaryLevel(int level) {
+    SummaryLevel = level;
+}
+QJsonValue EditEntry::KnownCategories() const {
+    return Categories;
+}
+void EditEntry::SetKnownCategories(const QJsonValue& categories) {
+    Categories = categories;
+}
+void EditEntry::SetChildWindow(QWidget* window) {
+    ChildWindow = window;
+}
+void EditEntry::SetMetadataSaved() {
+    MetadataSaved = true;
+}
+void EditEntry::CancelWaitingDeploy() {
+    UpdateCanceled = true;
+}
+QString EditEntry::DateFieldText() const {
+    return mYMDField->text();
+}
+QString EditEntry::TimeFieldText() const {
+    return mHMSField->text();
+}
+void EditEntry::SetDateFieldText(const QString& text) {
+    mYMDField->setText(text);
+}
+void EditEntry::SetTimeFieldText(const QString& text) {
+    mHMSField->setText(text);
+}
+QString EditEntry::ExtendedText() const {
+    return mMoreArea->toPlainText();
+}
+void EditEntry::SetExtendedText(const QString& text) {
+    mMoreArea->setPlainText(text);
+}
+
+void EditEntry::ShowStatusRow(int row) {
+    const QPixmap icon = row == 2 ? FutureIcon() : (row == 1 ? PublishingIcon() : DraftIcon());
+    mStatusBevelButton->SetIcon(icon);
+    mStatusOffButton->SetIcon(0, icon);
+}
+
+void EditEntry::ShowBusy(bool busy) {
+    mDeployProgressWheel->setVisible(busy);
+    if (busy)
+        mDeployProgressWheel->repaint();
+}
+
+void EditEntry::DeployEntry() {
+    _FileDeployEntry_Action();
+}
+
+QString EditEntry::EntryHTML() {
+    return getHTML();
+}
+
+std::shared_ptr<RIRoroDIZ> EditEntry::FreshClient() {
+    InitAPI();
+    return DataAPI;
+}

@@ -1,0 +1,178 @@
+#include "dataapi/RIRoroDIZ.h"
+#include "editor/EditEntryWidgets.h"
+#include "metadata/CalendarWindow.h"
+#include "metadata/EntryDates.h"
+#include "metadata/Metadata.h"
+#include "metadata/MetadataOpeners.h"
+#include "tests/editor/EditorFixture.h"
+#include "tests/support/StandInServer.h"
+#include "texts/Pictures.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+// The editor's side of the two sheets: the openers, the date fields and the
+// status, with the sheets answered by a runner instead of a person.
+class EditorSheetsTest : public EditorTest {
+protected:
+    QStringList opened;
+    std::function<void(QDialog&)> act;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        app->APICache = std::make_shared<ResponseCache>();
+        MetadataOpeners::SetModalRunner([this](QDialog& dialog) {
+            if (auto* sheet = qobject_cast<Metadata*>(&dialog))
+                opened << "metadata:" + sheet->OKButton()->text();
+            else if (qobject_cast<CalendarWindow*>(&dialog))
+                opened << "calendar";
+            if (act)
+                act(dialog);
+        });
+    }
+    void TearDown() override {
+        MetadataOpeners::SetModalRunner({});
+        EditorTest::TearDown();
+    }
+    static void SetDate(EditEntry* editor, const QDateTime& date) {
+        editor->YMDField()->setText(EntryDates::DateToYMD(date));
+        editor->HMSField()->setText(EntryDates::DateToHMS(date));
+        editor->SaveChanges = false;
+        editor->setWindowModified(false);
+    }
+};
+
+} // namespace
+
+TEST_F(EditorSheetsTest, SegmentsAndMenuItemsOpenTheirSheets) {
+    EditEntry* editor = MakeEditor();
+    EXPECT_EQ(editor->MetaControls()->HelpTag(0), "Show Calendar");
+    EXPECT_EQ(editor->MetaControls()->HelpTag(1), "Metadata");
+    editor->MetaControls()->Segment(0)->click();
+    editor->MetaControls()->Segment(1)->click();
+    EXPECT_TRUE(editor->_FileCalendar_Action());
+    EXPECT_TRUE(editor->_FileMetadata_Action());
+    EXPECT_EQ(opened, (QStringList{"calendar", "metadata:OK", "calendar", "metadata:OK"}));
+}
+
+TEST_F(EditorSheetsTest, TypingInTheDateFieldsReadsTheDateAndMarksTheEntry) {
+    EditEntry* editor = MakeEditor();
+    editor->SyncOnline = true;
+    editor->YMDField()->setText("2014-10-08");
+    editor->HMSField()->setText("12:30:05");
+    EXPECT_EQ(editor->mSelectedDate, QDateTime(QDate(2014, 10, 8), QTime(12, 30, 5)));
+    EXPECT_TRUE(editor->SaveChanges);
+    EXPECT_TRUE(editor->isWindowModified());
+    EXPECT_TRUE(editor->SaveChangesOnline);
+    EXPECT_TRUE(app->IsActiveEditorSaveChanged);
+    EXPECT_TRUE(editor->EntryJSON.isNull()); // typing leaves "date" to the deploy
+    editor->YMDField()->setText("someday");
+    EXPECT_EQ(editor->mSelectedDate, QDateTime(QDate(2014, 10, 8), QTime(12, 30, 5)));
+}
+
+TEST_F(EditorSheetsTest, StatusChangeMarksOnlyARealChange) {
+    EditEntry* editor = MakeEditor();
+    editor->StatusChange("");
+    editor->StatusChange("draft");
+    EXPECT_FALSE(editor->SaveChanges);
+    EXPECT_EQ(editor->EntryStatus, "Draft");
+    editor->StatusChange("Future");
+    EXPECT_TRUE(editor->SaveChanges);
+    EXPECT_FALSE(editor->SaveChangesOnline); // never in step with the server
+    EXPECT_EQ(editor->EntryStatus, "Future");
+    EXPECT_EQ(editor->SaveControls()->Icon(0).cacheKey(), SaveIconOff().cacheKey());
+}
+
+TEST_F(EditorSheetsTest, ADayPickedOverTheEditorGoesIntoItsFieldsAndEntry) {
+    EditEntry* editor = MakeEditor();
+    SetDate(editor, QDateTime(QDate(2014, 3, 7), QTime(9, 5, 3)));
+    act = [](QDialog& dialog) {
+        auto& picker = dynamic_cast<CalendarWindow&>(dialog);
+        picker.CalendarDateButton_Action(6 + 20); // 21 March 2014
+    };
+    editor->ShowCal();
+    EXPECT_EQ(editor->YMDField()->text(), "2014-03-21");
+    EXPECT_EQ(editor->HMSField()->text(), "09:05:03");
+    EXPECT_TRUE(editor->SaveChanges);
+    EXPECT_EQ(editor->EntryJSON.toObject().value("date").toString().left(19),
+              "2014-03-21T09:05:03");
+}
+
+TEST_F(EditorSheetsTest, TheSheetsOKWritesIntoTheEditor) {
+    EditEntry* editor = MakeEditor();
+    SetDate(editor, QDateTime(QDate(2014, 3, 7), QTime(9, 5, 3)));
+    editor->MoreArea()->setPlainText("old");
+    editor->Uploadable = false;
+    act = [](QDialog& dialog) {
+        auto& sheet = dynamic_cast<Metadata&>(dialog);
+        EXPECT_TRUE(sheet.REeditButton()->isHidden());
+        EXPECT_EQ(sheet.ExtendedArea()->toPlainText(), "old");
+        sheet.ExtendedArea()->setPlainText("new");
+        sheet.YMDField()->setText("2015-01-02");
+        sheet.MetaStatusMenu()->setCurrentIndex(1);
+        sheet.TagsField()->setText("a, b");
+        sheet.OKButton()->click();
+    };
+    editor->ShowMetadata(false);
+    EXPECT_EQ(editor->MoreArea()->toPlainText(), "new");
+    EXPECT_EQ(editor->YMDField()->text(), "2015-01-02");
+    EXPECT_EQ(editor->mSelectedDate.date(), QDate(2015, 1, 2));
+    EXPECT_EQ(editor->EntryStatus, "Publish");
+    EXPECT_EQ(editor->StatusOffButton()->Icon(0).cacheKey(), PublishingIcon().cacheKey());
+    EXPECT_EQ(editor->StatusBevelButton()->Picture().cacheKey(), PublishingIcon().cacheKey());
+    EXPECT_TRUE(editor->MetadataSaved);
+    EXPECT_EQ(editor->EntryJSON.toObject().value("tags").toArray(), (QJsonArray{"a", "b"}));
+}
+
+TEST_F(EditorSheetsTest, ResettingTwiceInOneSecondChangesNothingTheSecondTime) {
+    EditEntry* editor = MakeEditor();
+    editor->ResetDate_ContextualMenuAction();
+    ASSERT_TRUE(editor->EntryJSON.isObject());
+    EXPECT_EQ(editor->EntryJSON.toObject().keys(), QStringList{"date"});
+    EXPECT_EQ(editor->YMDField()->text(), EntryDates::DateToYMD(QDateTime::currentDateTime()));
+    const QString time = editor->HMSField()->text();
+    editor->SaveChanges = false;
+    editor->EntryJSON = QJsonObject{{"title", "kept"}};
+    editor->ResetDate_ContextualMenuAction();
+    if (editor->HMSField()->text() == time) { // still the same second
+        EXPECT_FALSE(editor->SaveChanges);
+        EXPECT_EQ(editor->EntryJSON.toObject().keys(), QStringList{"title"});
+    }
+}
+
+TEST_F(EditorSheetsTest, CategoriesComeThroughTheEditorsOwnClient) {
+    StandInServer server;
+    server.AddUser("melody", "secret");
+    const int site = server.AddSite("Blog");
+    const int news = server.AddCategory(site, "News");
+    server.AddCategory(site, "Tech", news);
+    EditEntry* editor = MakeEditor();
+    editor->BlogID = site;
+    editor->APISettings =
+        QJsonObject{{"Username", "melody"},        {"Password", "secret"},
+                    {"CGIPath", server.CGIPath()}, {"DataAPIScript", StandInServer::Script()},
+                    {"APIVersion", "v2"},          {"BlogID", QString::number(site)}};
+    QStringList rows;
+    act = [&](QDialog& dialog) {
+        auto& sheet = dynamic_cast<Metadata&>(dialog);
+        for (int row = 0; row < sheet.CategoriesList()->count(); ++row)
+            rows << sheet.CategoriesList()->item(row)->text();
+    };
+    editor->ShowMetadata(false);
+    EXPECT_EQ(rows, (QStringList{"News", "  Tech"}));
+    ASSERT_NE(editor->DataAPI, nullptr);
+    EXPECT_EQ(editor->DataAPI->CGIPath, server.CGIPath());
+    EXPECT_TRUE(editor->Categories.isArray());
+
+    // Settings without a user keep the client the editor has.
+    const auto client = editor->DataAPI;
+    editor->APISettings = QJsonObject{{"Password", "secret"}, {"CGIPath", server.CGIPath()}};
+    editor->InitAPI();
+    EXPECT_EQ(editor->DataAPI, client);
+}
