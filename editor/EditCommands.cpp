@@ -35,20 +35,8 @@ QString CRAsLF(QString text) {
     return text.replace(kCR, kLF);
 }
 
-// A replacement that leaves the caret right after the inserted text.
-TextEdit Replace(int start, int length, const QString& insert) {
-    TextEdit e;
-    e.Changes = true;
-    e.Start = start;
-    e.Length = length;
-    e.Insert = insert;
-    e.SelStart = start + int(insert.size());
-    e.SelLength = 0;
-    return e;
-}
-
 TextEdit MarkerAtLineStart(const TextState& s, const QString& marker) {
-    return Replace(LineStart(s.Text, s.SelStart), 0, marker);
+    return Replacement(LineStart(s.Text, s.SelStart), 0, marker);
 }
 
 // The marker in front of every line of a selection of several lines, or at the
@@ -59,10 +47,33 @@ TextEdit MarkLines(const TextState& s, const QString& marker) {
         return MarkerAtLineStart(s, marker);
     QString marked = selected;
     marked.replace(kLF, QString(kLF) + marker);
-    return Replace(s.SelStart, s.SelLength, marker + marked);
+    return Replacement(s.SelStart, s.SelLength, marker + marked);
 }
 
 } // namespace
+
+TextEdit Replacement(int start, int length, const QString& insert) {
+    TextEdit e;
+    e.Changes = true;
+    e.Start = start;
+    e.Length = length;
+    e.Insert = insert;
+    e.SelStart = start + int(insert.size());
+    e.SelLength = 0;
+    return e;
+}
+
+TextEdit ChangeBetween(const QString& from, const QString& to) {
+    const int common = int(std::min(from.size(), to.size()));
+    int start = 0;
+    while (start < common && from.at(start) == to.at(start))
+        ++start;
+    int end = 0;
+    while (end < common - start && from.at(from.size() - 1 - end) == to.at(to.size() - 1 - end))
+        ++end;
+    return Replacement(start, int(from.size()) - start - end,
+                       to.mid(start, to.size() - start - end));
+}
 
 TextState Apply(const TextState& state, const TextEdit& edit) {
     if (!edit.Changes)
@@ -95,14 +106,14 @@ TextEdit InsertBlockQuote(const TextState& s) {
     QString quoted = marker + QString(selected).replace(kLF, QString(kLF) + marker);
     if (LineStart(s.Text, s.SelStart) != s.SelStart)
         quoted.prepend(kLF);
-    return Replace(s.SelStart, s.SelLength, quoted);
+    return Replacement(s.SelStart, s.SelLength, quoted);
 }
 
 TextEdit TextEscape(const TextState& s, const TextConversion& convert) {
     if (s.SelLength == 0)
         return {};
     const QString converted = convert(s.SelText());
-    TextEdit e = Replace(s.SelStart, s.SelLength, converted);
+    TextEdit e = Replacement(s.SelStart, s.SelLength, converted);
     e.SelStart = s.SelStart;
     e.SelLength = int(converted.size());
     return e;
@@ -111,20 +122,20 @@ TextEdit TextEscape(const TextState& s, const TextConversion& convert) {
 TextEdit MarkdownSelection(const TextState& s, const QString& prefix, const QString& suffix) {
     const QString after = suffix.isEmpty() ? prefix : suffix;
     if (s.SelLength == 0) {
-        TextEdit e = Replace(s.SelStart, 0, prefix + after);
+        TextEdit e = Replacement(s.SelStart, 0, prefix + after);
         e.SelStart = s.SelStart + int(prefix.size());
         return e;
     }
     if (s.SelText().contains(kCR))
-        return Replace(s.SelStart, 0, prefix + after);
-    TextEdit e = Replace(s.SelStart, s.SelLength, prefix + s.SelText() + after);
+        return Replacement(s.SelStart, 0, prefix + after);
+    TextEdit e = Replacement(s.SelStart, s.SelLength, prefix + s.SelText() + after);
     e.SelStart = s.SelStart;
     e.SelLength = s.SelLength + int(prefix.size()) + int(after.size());
     return e;
 }
 
 TextEdit HardBreak(const TextState& s) {
-    return Replace(s.SelStart, 0, QStringLiteral("  ") + kLF);
+    return Replacement(s.SelStart, 0, QStringLiteral("  ") + kLF);
 }
 
 TextEdit ShiftReturn(const TextState& s) {
@@ -144,15 +155,15 @@ TextEdit ShiftReturn(const TextState& s) {
         continuation = QStringLiteral("    ");
     if (continuation.isNull())
         return HardBreak(s);
-    return Replace(s.SelStart, s.SelLength, kLF + continuation);
+    return Replacement(s.SelStart, s.SelLength, kLF + continuation);
 }
 
 TextEdit ConvertSelection(const TextState& s, const TextConversion& convert) {
-    return Replace(s.SelStart, s.SelLength, convert(s.SelText()));
+    return Replacement(s.SelStart, s.SelLength, convert(s.SelText()));
 }
 
 TextEdit ReplaceSelection(const TextState& s, const QString& text) {
-    return Replace(s.SelStart, s.SelLength, text);
+    return Replacement(s.SelStart, s.SelLength, text);
 }
 
 QString GetFirstChr(const TextState& s, int count) {
@@ -178,7 +189,7 @@ int getNextPos(const TextState& s, const QString& sought) {
 }
 
 TextEdit InsertAtLine(const TextState& s, const QString& text) {
-    TextEdit e = Replace(LFLineStart(s.Text, s.SelStart), 0, text);
+    TextEdit e = Replacement(LFLineStart(s.Text, s.SelStart), 0, text);
     e.Snapshot = false;
     return e;
 }
@@ -191,34 +202,32 @@ std::optional<MarkupFound> LookupMarkup(const TextState& s) {
     const int end = s.SelStart + n - 1; // 1-based position of that ")"
     const auto candidate = [&](int p) { return s.Text.mid(p - 1, end - p + 1); };
     const QString separator = QStringLiteral("](");
+    // The label is the first part without its opening marker, the URL the
+    // second without its first ")".
+    const auto found = [](MarkupKind kind, int p, const QString& markup, const QStringList& parts,
+                          int opening) {
+        MarkupFound f;
+        f.Kind = kind;
+        f.SelStart = p - 1;
+        f.SelLength = int(markup.size());
+        f.Label = QString(parts.at(0)).remove(0, opening);
+        f.URL = QString(parts.at(1)).remove(parts.at(1).indexOf(QChar(')')), 1);
+        return std::optional<MarkupFound>(f);
+    };
 
     const int bang = getLastPos(s, QStringLiteral("!"));
     if (bang != 0) {
         const QString markup = candidate(bang);
         const QStringList parts = markup.split(separator);
-        if (markup.startsWith(QStringLiteral("![")) && parts.size() == 2) {
-            MarkupFound found;
-            found.Kind = MarkupKind::Image;
-            found.SelStart = bang - 1;
-            found.SelLength = int(markup.size());
-            found.Label = QString(parts.at(0)).remove(0, 2);
-            found.URL = QString(parts.at(1)).remove(parts.at(1).indexOf(QChar(')')), 1);
-            return found;
-        }
+        if (markup.startsWith(QStringLiteral("![")) && parts.size() == 2)
+            return found(MarkupKind::Image, bang, markup, parts, 2);
     }
     const int bracket = getLastPos(s, QStringLiteral("["));
     if (bracket != 0) {
         const QString markup = candidate(bracket);
         const QStringList parts = markup.split(separator);
-        if (markup.startsWith(QChar('[')) && !markup.contains(kLF) && parts.size() == 2) {
-            MarkupFound found;
-            found.Kind = MarkupKind::Link;
-            found.SelStart = bracket - 1;
-            found.SelLength = int(markup.size());
-            found.Label = QString(parts.at(0)).remove(0, 1);
-            found.URL = QString(parts.at(1)).remove(parts.at(1).indexOf(QChar(')')), 1);
-            return found;
-        }
+        if (markup.startsWith(QChar('[')) && !markup.contains(kLF) && parts.size() == 2)
+            return found(MarkupKind::Link, bracket, markup, parts, 1);
     }
     return std::nullopt;
 }

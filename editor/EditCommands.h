@@ -44,6 +44,11 @@ struct TextEdit {
 
 // The state after an edit (the state itself when the edit changes nothing).
 TextState Apply(const TextState& state, const TextEdit& edit);
+// Length characters at start replaced by insert, the caret after the insert.
+TextEdit Replacement(int start, int length, const QString& insert);
+// The one replacement that turns from into to: the span between their common
+// start and their common end.
+TextEdit ChangeBetween(const QString& from, const QString& to);
 
 using TextConversion = std::function<QString(const QString&)>;
 

@@ -32,24 +32,6 @@ double SteadyMilliseconds() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The one replacement that turns from into to: what lies between their common
-// start and their common end.
-struct Difference {
-    int Start = 0;
-    int Length = 0;
-    QString Insert;
-};
-Difference DifferenceOf(const QString& from, const QString& to) {
-    const int common = int(std::min(from.size(), to.size()));
-    int start = 0;
-    while (start < common && from.at(start) == to.at(start))
-        ++start;
-    int end = 0;
-    while (end < common - start && from.at(from.size() - 1 - end) == to.at(to.size() - 1 - end))
-        ++end;
-    return {start, int(from.size()) - start - end, to.mid(start, to.size() - start - end)};
-}
-
 // Shown until the upload returns, however it returns.
 class ProgressShown {
 public:
@@ -89,13 +71,7 @@ MarkdownEditing::MarkdownEditing(QWidget* editor, MarkdownTextArea* body, Markdo
         area->ReplaceWord = [this, area](int start, int length, const QString& text) {
             if (area != mFocused)
                 return;
-            TextEdit edit;
-            edit.Changes = true;
-            edit.Start = start;
-            edit.Length = length;
-            edit.Insert = text;
-            edit.SelStart = start + int(text.size());
-            ApplyEdit(edit);
+            ApplyEdit(Replacement(start, length, text));
         };
     }
 }
@@ -191,11 +167,20 @@ void MarkdownEditing::ApplyEdit(const TextEdit& edit) {
         return;
     if (edit.Snapshot)
         EditorAction();
-    QTextCursor c(mFocused->document());
+    Replace(mFocused, edit);
+    Select(mFocused, edit.SelStart, edit.SelLength);
+}
+
+void MarkdownEditing::Replace(QPlainTextEdit* area, const TextEdit& edit) {
+    QTextCursor c(area->document());
     c.setPosition(edit.Start);
     c.setPosition(edit.Start + edit.Length, QTextCursor::KeepAnchor);
     c.insertText(edit.Insert);
-    Select(mFocused, edit.SelStart, edit.SelLength);
+}
+
+UndoHistory::Snapshot MarkdownEditing::SnapshotOf(const QPlainTextEdit* area) {
+    const TextState t = State(area);
+    return {t.Text, t.SelStart, t.SelLength};
 }
 
 void MarkdownEditing::Beep() {
@@ -206,39 +191,28 @@ void MarkdownEditing::Beep() {
 // ---- Undo ----
 
 void MarkdownEditing::EditorAction() {
-    const UndoHistory::Snapshot s = [this] {
-        const TextState t = State(mFocused);
-        return UndoHistory::Snapshot{t.Text, t.SelStart, t.SelLength};
-    }();
-    HistoryOf(mFocused).EditorAction(s);
+    HistoryOf(mFocused).EditorAction(SnapshotOf(mFocused));
 }
 
 void MarkdownEditing::Restore(const UndoHistory::Snapshot& snapshot) {
     // Only the part that differs is replaced: one text change, and the view
     // keeps its place.
-    const Difference d = DifferenceOf(mFocused->toPlainText(), snapshot.Text);
-    QTextCursor c(mFocused->document());
-    c.setPosition(d.Start);
-    c.setPosition(d.Start + d.Length, QTextCursor::KeepAnchor);
-    c.insertText(d.Insert);
+    Replace(mFocused, ChangeBetween(mFocused->toPlainText(), snapshot.Text));
     Select(mFocused, snapshot.Start, snapshot.Length);
 }
 
 bool MarkdownEditing::_EditUndo_Action() {
-    const TextState t = State(mFocused);
-    return HistoryOf(mFocused).Undo({t.Text, t.SelStart, t.SelLength},
+    return HistoryOf(mFocused).Undo(SnapshotOf(mFocused),
                                     [this](const UndoHistory::Snapshot& s) { Restore(s); });
 }
 
 bool MarkdownEditing::_EditRedo_Action() {
-    const TextState t = State(mFocused);
-    return HistoryOf(mFocused).Redo({t.Text, t.SelStart, t.SelLength},
+    return HistoryOf(mFocused).Redo(SnapshotOf(mFocused),
                                     [this](const UndoHistory::Snapshot& s) { Restore(s); });
 }
 
 void MarkdownEditing::StartHistoryAfresh(MarkdownTextArea* area) {
-    const TextState t = State(area);
-    HistoryOf(area).StartAfresh({t.Text, t.SelStart, t.SelLength});
+    HistoryOf(area).StartAfresh(SnapshotOf(area));
 }
 
 // ---- Commands ----
@@ -460,14 +434,7 @@ void MarkdownEditing::ReplaceAll(const QString& find, const QString& replace) {
         Beep();
         return;
     }
-    const Difference d = DifferenceOf(text, *replaced);
-    TextEdit edit;
-    edit.Changes = true;
-    edit.Start = d.Start;
-    edit.Length = d.Length;
-    edit.Insert = d.Insert;
-    edit.SelStart = d.Start + int(d.Insert.size());
-    ApplyEdit(edit);
+    ApplyEdit(ChangeBetween(text, *replaced));
 }
 
 bool MarkdownEditing::_EditFind_Action() {
@@ -535,8 +502,7 @@ bool MarkdownEditing::_FilePrint_Action() {
 void MarkdownEditing::TextChange(MarkdownTextArea* area) {
     if (mHooks.ClearReload)
         mHooks.ClearReload();
-    const TextState t = State(area);
-    HistoryOf(area).TextChanged({t.Text, t.SelStart, t.SelLength});
+    HistoryOf(area).TextChanged(SnapshotOf(area));
     if (mHooks.AfterTextChange)
         mHooks.AfterTextChange();
     if (mHooks.SetPreview)

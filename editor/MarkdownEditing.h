@@ -131,6 +131,8 @@ public:
 private:
     UndoHistory& HistoryOf(const QPlainTextEdit* area);
     void Restore(const UndoHistory::Snapshot& snapshot);
+    static void Replace(QPlainTextEdit* area, const EditCommands::TextEdit& edit);
+    static UndoHistory::Snapshot SnapshotOf(const QPlainTextEdit* area);
     void Select(QPlainTextEdit* area, int start, int length);
     void ShowLineOf(int position);
     void Beep();
