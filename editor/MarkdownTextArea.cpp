@@ -120,6 +120,7 @@ void MarkdownTextArea::contextMenuEvent(QContextMenuEvent* event) {
         if (!undo && !redo)
             continue;
         QAction* ours = new QAction(action->text(), menu);
+        ours->setObjectName(action->objectName());
         ours->setShortcut(action->shortcut());
         connect(ours, &QAction::triggered, this, [this, undo] {
             const auto& request = undo ? UndoRequested : RedoRequested;

@@ -4,9 +4,11 @@
 #include "editor/SpellHighlighter.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -125,6 +127,31 @@ TEST_F(EditingTest, UndoAndRedoKeysUseTheEditorsHistory) {
     EXPECT_EQ(body->toPlainText(), "start typed");
     // Qt's own history stays off.
     EXPECT_FALSE(body->isUndoRedoEnabled());
+}
+
+TEST_F(EditingTest, ContextMenuUndoAndRedoUseTheEditorsHistory) {
+    Put(body, "start|");
+    editing->StartHistoryAfresh(body);
+    QTest::keyClicks(body, " typed");
+    const auto choose = [&](const QString& objectName) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                body->viewport()->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(body->viewport(), &event);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->objectName() == objectName)
+                chosen = action;
+        ASSERT_NE(chosen, nullptr) << objectName.toStdString();
+        EXPECT_TRUE(chosen->isEnabled());
+        chosen->trigger();
+        menu->close();
+    };
+    choose("edit-undo");
+    EXPECT_EQ(body->toPlainText(), "start");
+    choose("edit-redo");
+    EXPECT_EQ(body->toPlainText(), "start typed");
 }
 
 TEST_F(EditingTest, UndoActsOnTheFocusedAreaOnly) {
