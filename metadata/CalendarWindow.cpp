@@ -88,7 +88,8 @@ QPushButton* SmallButton(QWidget* parent, const QString& caption, int left, int 
 
 CalendarWindow::CalendarWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Choose a Date"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(225, 264);
     setAutoFillBackground(true);
     QPalette white = palette();

@@ -4,11 +4,17 @@
 #include "metadata/EntryDates.h"
 #include "metadata/Metadata.h"
 #include "metadata/MetadataOpeners.h"
+#include "platform/AppPaths.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/StandInServer.h"
 #include "texts/Pictures.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -175,4 +181,91 @@ TEST_F(EditorSheetsTest, CategoriesComeThroughTheEditorsOwnClient) {
     editor->APISettings = QJsonObject{{"Password", "secret"}, {"CGIPath", server.CGIPath()}};
     editor->InitAPI();
     EXPECT_EQ(editor->DataAPI, client);
+}
+
+// Not a check: pictures of the metadata sheet and the date picker over an
+// editor of a blog on the stand-in server, written to $VORN_SCREENSHOT_DIR for
+// a person to look at. Run under a desktop (Xvfb with a window manager) with
+// --gtest_also_run_disabled_tests and VORN_APP_FOLDER set to build/VORN.
+TEST_F(EditorSheetsTest, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR");
+    ASSERT_FALSE(folder.isEmpty());
+    if (qEnvironmentVariableIsSet("VORN_APP_FOLDER"))
+        Platform::SetAppFolderOverride(qEnvironmentVariable("VORN_APP_FOLDER"));
+    QDir().mkpath(folder);
+    MetadataOpeners::SetModalRunner({}); // the real sheets, shown modally
+    StandInServer server;
+    server.AddUser("melody", "secret");
+    const int site = server.AddSite("Garden Blog");
+    const int news = server.AddCategory(site, "News");
+    const int tech = server.AddCategory(site, "Tech", news);
+    const int life = server.AddCategory(site, "Life");
+    server.AddCategory(site, "Gardening", life);
+
+    EditEntry* editor = MakeEditor();
+    editor->BlogID = site;
+    editor->APISettings = QJsonObject{{"Username", "melody"},
+                                      {"Password", "secret"},
+                                      {"CGIPath", server.CGIPath()},
+                                      {"DataAPIScript", StandInServer::Script()},
+                                      {"APIVersion", "v2"},
+                                      {"BlogID", QString::number(site)}};
+    editor->BodyArea()->setPlainText(
+        "# Garden notes\n\nThe tomato plants grew tall this summer and the tomato harvest was "
+        "large. We picked beans every morning.\n\nRain helps tomato plants, but too much rain "
+        "splits the tomato skins. The neighbours took the split ones for sauce.\n\nNext year we "
+        "plant runner beans along the fence... and more tomato plants by the wall. The compost "
+        "heap is ready for spring.\n");
+    editor->EntryJSON = QJsonObject{{"categoryIds", QJsonArray{QString::number(tech), QString::number(life)}},
+                                    {"categoryId", QString::number(tech)},
+                                    {"tags", QJsonArray{"garden", "tomato"}}};
+    SetDate(editor, QDateTime(QDate::currentDate().addDays(-3), QTime(9, 30, 0)));
+    editor->resize(1200, 760);
+    editor->move(80, 60);
+    Activate(editor);
+
+    auto shot = [&](const QString& name) {
+        QCoreApplication::processEvents();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png");
+    };
+    auto later = [](int ms, std::function<void()> step) { QTimer::singleShot(ms, step); };
+    later(1500, [&] {
+        auto* sheet = qobject_cast<Metadata*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        sheet->MetaTabPanel()->SetValue(0);
+        shot("metadata-excerpt-level5");
+        sheet->Slider1()->setValue(2);
+        later(300, [&, sheet] {
+            shot("metadata-excerpt-level2");
+            sheet->MetaTabPanel()->SetValue(3);
+            later(300, [&, sheet] {
+                shot("metadata-categories");
+                later(100, [&, sheet] {
+                    later(800, [&, sheet] {
+                        auto* picker = qobject_cast<CalendarWindow*>(QApplication::activeModalWidget());
+                        ASSERT_NE(picker, nullptr);
+                        shot("picker-over-sheet");
+                        picker->CalendarDateButtonAt(EntryDates::MonthGrid(picker->DisplayedYear(),
+                                                                          picker->DisplayedMonth())
+                                                         .indexOf(12))
+                            ->click();
+                        later(400, [&, sheet] {
+                            shot("metadata-date-picked");
+                            sheet->OKButton()->click();
+                        });
+                    });
+                    sheet->CalBevelButton()->click();
+                });
+            });
+        });
+    });
+    editor->MetaControls()->Segment(1)->click();
+    shot("editor-after-ok");
+    later(800, [&] {
+        shot("picker-over-editor");
+        if (auto* picker = qobject_cast<CalendarWindow*>(QApplication::activeModalWidget()))
+            picker->CloseButton()->click();
+    });
+    editor->MetaControls()->Segment(0)->click();
+    EXPECT_TRUE(editor->MetadataSaved);
 }
