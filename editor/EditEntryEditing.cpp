@@ -28,12 +28,7 @@ void EditEntry::SetUpEditing() {
             mReloadTimer->setSingleShot(true);
             mReloadTimer->start();
         }
-        SaveChanges = true;
-        setWindowModified(true);
-        if (SyncOnline)
-            SaveChangesOnline = true;
-        if (class App* app = App())
-            app->IsActiveEditorSaveChanged = true;
+        MarkChanged();
         mSaveControls->SetIcon(0, SaveIconOff());
     };
     hooks.BeforeFocusPreview = [this] {

@@ -12,13 +12,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QSlider>
-#include <QTimer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -204,21 +204,20 @@ TEST_F(EditorSheetsTest, DISABLED_Screenshots) {
 
     EditEntry* editor = MakeEditor();
     editor->BlogID = site;
-    editor->APISettings = QJsonObject{{"Username", "melody"},
-                                      {"Password", "secret"},
-                                      {"CGIPath", server.CGIPath()},
-                                      {"DataAPIScript", StandInServer::Script()},
-                                      {"APIVersion", "v2"},
-                                      {"BlogID", QString::number(site)}};
+    editor->APISettings =
+        QJsonObject{{"Username", "melody"},        {"Password", "secret"},
+                    {"CGIPath", server.CGIPath()}, {"DataAPIScript", StandInServer::Script()},
+                    {"APIVersion", "v2"},          {"BlogID", QString::number(site)}};
     editor->BodyArea()->setPlainText(
         "# Garden notes\n\nThe tomato plants grew tall this summer and the tomato harvest was "
         "large. We picked beans every morning.\n\nRain helps tomato plants, but too much rain "
         "splits the tomato skins. The neighbours took the split ones for sauce.\n\nNext year we "
         "plant runner beans along the fence... and more tomato plants by the wall. The compost "
         "heap is ready for spring.\n");
-    editor->EntryJSON = QJsonObject{{"categoryIds", QJsonArray{QString::number(tech), QString::number(life)}},
-                                    {"categoryId", QString::number(tech)},
-                                    {"tags", QJsonArray{"garden", "tomato"}}};
+    editor->EntryJSON =
+        QJsonObject{{"categoryIds", QJsonArray{QString::number(tech), QString::number(life)}},
+                    {"categoryId", QString::number(tech)},
+                    {"tags", QJsonArray{"garden", "tomato"}}};
     SetDate(editor, QDateTime(QDate::currentDate().addDays(-3), QTime(9, 30, 0)));
     editor->resize(1200, 760);
     editor->move(80, 60);
@@ -242,12 +241,14 @@ TEST_F(EditorSheetsTest, DISABLED_Screenshots) {
                 shot("metadata-categories");
                 later(100, [&, sheet] {
                     later(800, [&, sheet] {
-                        auto* picker = qobject_cast<CalendarWindow*>(QApplication::activeModalWidget());
+                        auto* picker =
+                            qobject_cast<CalendarWindow*>(QApplication::activeModalWidget());
                         ASSERT_NE(picker, nullptr);
                         shot("picker-over-sheet");
-                        picker->CalendarDateButtonAt(EntryDates::MonthGrid(picker->DisplayedYear(),
-                                                                          picker->DisplayedMonth())
-                                                         .indexOf(12))
+                        picker
+                            ->CalendarDateButtonAt(EntryDates::MonthGrid(picker->DisplayedYear(),
+                                                                         picker->DisplayedMonth())
+                                                       .indexOf(12))
                             ->click();
                         later(400, [&, sheet] {
                             shot("metadata-date-picked");
