@@ -603,8 +603,10 @@ void EditEntry::Event_Activate() {
     app->ActiveWin = this;
     for (MenuItem* item : {FileStatus(), FileMetaData(), FileEditorSeparator(), FileCalendar()})
         item->SetVisible(true);
-    if (ChildWindow)
+    if (ChildWindow) {
         ChildWindow->setVisible(true);
+        ChildWindow->raise();
+    }
     app->IsInEditEntry = true;
     app->IsActiveEditorSaveChanged = SaveChanges;
     mSaveControls->SetIcon(0, SaveChanges ? SaveIconOff() : SaveIconInvisible());
