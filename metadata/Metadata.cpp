@@ -174,6 +174,16 @@ void CategoryListBox::mouseReleaseEvent(QMouseEvent* event) {
     QListWidget::mouseReleaseEvent(event);
 }
 
+void CategoryListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier &&
+        currentRow() >= 0) {
+        SetCellCheck(currentRow(), !CellCheck(currentRow()));
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
 void CategoryListBox::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second click of a double click counts as a click of its own.
     mousePressEvent(event);

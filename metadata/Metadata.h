@@ -59,6 +59,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Space toggles the box of the current row; like every change made with
+    // the keyboard, it runs no category rules.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool mBoxPress = false;

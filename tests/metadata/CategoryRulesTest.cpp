@@ -126,4 +126,9 @@ TEST(CategoryListBox, ABoxClickTogglesAndALabelClickSelects) {
     click(2, 8);
     QTRY_COMPARE(list.ListIndex(), 1);
     EXPECT_FALSE(list.CellCheck(2));
+    // Space toggles the current row's box and leaves the primary alone.
+    list.setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(&list, Qt::Key_Space);
+    EXPECT_TRUE(list.CellCheck(0));
+    EXPECT_EQ(list.ListIndex(), 1);
 }
