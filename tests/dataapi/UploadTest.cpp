@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(DataApiUpload, FileArrivesByteForByteWithItsParts) {
     EXPECT_TRUE(request.Body.endsWith("\r\n----------0xKhTmLbOuNdArY--\r\n"));
 
     // Stored and served back; the label is set afterwards by an update.
-    const int id = (*reply)["id"].toString().toInt();
+    const int id = (*reply)["id"].toVariant().toInt();
     const auto stored = server.FindAsset(id);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->Bytes, bytes);
@@ -101,7 +102,7 @@ TEST_F(DataApiUpload, DefaultSwitchesSendTheFilePartOnly) {
     EXPECT_EQ(request.Parts[0].Content, "");
     EXPECT_EQ(request.Parts[1].Name, "asset");
     EXPECT_EQ(request.Parts[1].Content, "{\"label\":\"L\"}");
-    EXPECT_TRUE(server.FindAsset((*reply)["id"].toString().toInt())->OrientationNormalized);
+    EXPECT_TRUE(server.FindAsset((*reply)["id"].toVariant().toInt())->OrientationNormalized);
 }
 
 // The name goes as UTF-8 text: a space and a non-ASCII letter are kept, and
@@ -136,7 +137,7 @@ TEST_F(DataApiUpload, BoundaryInsideTheFileIsAvoided) {
     ASSERT_TRUE(reply && reply->contains("id")) << reply.value_or(QJsonObject());
     EXPECT_NE(Uploads().last().Header("Content-Type"),
               "multipart/form-data; boundary=--------0xKhTmLbOuNdArY");
-    EXPECT_EQ(server.FindAsset((*reply)["id"].toString().toInt())->Bytes, bytes);
+    EXPECT_EQ(server.FindAsset((*reply)["id"].toVariant().toInt())->Bytes, bytes);
 }
 
 TEST_F(DataApiUpload, NameClashNeedsRenameOrGivesTheServerError) {
@@ -146,7 +147,11 @@ TEST_F(DataApiUpload, NameClashNeedsRenameOrGivesTheServerError) {
     EXPECT_EQ((*clash)["error"].toObject()["code"].toInt(), 409);
     EXPECT_EQ(api->LastErrorCode(), *clash);
     const auto renamed = api->UploadAsset(site, path, {}, true, true, {}, false, 0, std::nullopt);
-    EXPECT_EQ((*renamed)["filename"], "same_1.png");
+    // Renamed as the server does it: a hash with the same extension.
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{40}\\.png$")
+                    .match((*renamed)["filename"].toString())
+                    .hasMatch())
+        << *renamed;
 }
 
 struct RetryCase {
@@ -245,7 +250,7 @@ TEST_F(DataApiUpload, SlowUploadDoesNotTimeOutWhileSending) {
     api->PostTimeout = 1;
     const auto reply = api->UploadAsset(site, path, {}, false, true, {}, false, 0, std::nullopt);
     ASSERT_TRUE(reply && reply->contains("id")) << reply.value_or(QJsonObject());
-    EXPECT_EQ(server.FindAsset((*reply)["id"].toString().toInt())->Bytes, bytes);
+    EXPECT_EQ(server.FindAsset((*reply)["id"].toVariant().toInt())->Bytes, bytes);
 }
 
 } // namespace

@@ -208,8 +208,8 @@ TEST_F(PreferencesWindowTest, LoadBlogsListsEveryBlogAndAChoiceFillsTheId) {
     EXPECT_TRUE(shown.isEmpty());
     QComboBox* menu = window->BlogNameMenu();
     ASSERT_EQ(menu->count(), 12);
-    EXPECT_EQ(menu->itemText(0), "Blog 1 (blog)");
-    EXPECT_EQ(menu->itemText(11), "Blog 12 (blog)");
+    EXPECT_EQ(menu->itemText(0), "Blog 1 (website)");
+    EXPECT_EQ(menu->itemText(11), "Blog 12 (website)");
     EXPECT_EQ(window->BlogsJSON.toArray().size(), 12);
     // The saved blog id picks its row and brings its og:image field along.
     EXPECT_EQ(menu->currentIndex(), 1);
@@ -680,7 +680,7 @@ TEST_F(PreferencesWindowTest, FirstRunSettingsSurviveARestart) {
     EXPECT_EQ(window->PasswordField()->text(), "secret");
     EXPECT_EQ(window->BlogIDField()->text(), QString::number(diary));
     ASSERT_EQ(window->BlogNameMenu()->count(), 2);
-    EXPECT_EQ(window->BlogNameMenu()->currentText(), "Diary (blog)");
+    EXPECT_EQ(window->BlogNameMenu()->currentText(), "Diary (website)");
     EXPECT_EQ(window->OgImageCFField()->text(), "og_field");
     EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelBlogs);
     EXPECT_FALSE(SaveEnabled());

@@ -1,6 +1,7 @@
 #include "tests/support/StandInServer.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
 #include <QImageReader>
@@ -81,11 +82,11 @@ Reply JsonReply(const QJsonObject& object, int status = 200) {
     return {status, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact)};
 }
 
-Reply ErrorReply(int code, const QString& message) {
-    return JsonReply(
-        QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), code},
-                                                          {QStringLiteral("message"), message}}}},
-        code);
+Reply ErrorReply(int code, const QString& message, const QJsonObject& data = {}) {
+    QJsonObject error{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
+    if (!data.isEmpty())
+        error.insert(QStringLiteral("data"), data);
+    return JsonReply(QJsonObject{{QStringLiteral("error"), error}}, code);
 }
 
 QByteArray ReasonPhrase(int status) {
@@ -211,6 +212,7 @@ public:
         int Id;
         QString Name;
         QString Password;
+        QString ApiPassword;
     };
     struct Site {
         int Id;
@@ -418,7 +420,7 @@ public:
 
         if (path == QStringList{QStringLiteral("authentication")} &&
             method == QLatin1String("POST"))
-            return SignIn(request);
+            return SignIn(request, version);
 
         // Authorization: writes need a valid token; reads accept no token
         // but not a bad one.
@@ -486,7 +488,7 @@ public:
             QJsonArray items;
             for (const Category& category : Categories)
                 if (category.Site == siteId)
-                    items.append(CategoryOut(category));
+                    items.append(CategoryOut(category, version));
             return ListReply(items, request);
         }
         if (collection == QLatin1String("entries"))
@@ -506,11 +508,12 @@ public:
         return QString::fromLatin1(request.Method);
     }
 
-    Reply SignIn(const Request& request) {
+    Reply SignIn(const Request& request, int version) {
         const QString name = request.Field(QStringLiteral("username"));
         const QString password = request.Field(QStringLiteral("password"));
         for (const User& user : Users) {
-            if (user.Name == name && user.Password == password) {
+            if (user.Name == name &&
+                (version <= 2 ? user.Password : user.ApiPassword) == password) {
                 const QString token =
                     QString::number(QRandomGenerator::global()->generate64(), 16) +
                     QString::number(NextId++);
@@ -531,15 +534,24 @@ public:
     QJsonObject SiteOut(const Site& site, int version) const {
         return QJsonObject{{QStringLiteral("id"), IdOut(site.Id, version)},
                            {QStringLiteral("name"), site.Name},
-                           {QStringLiteral("class"), QStringLiteral("blog")},
+                           {QStringLiteral("class"), QStringLiteral("website")},
                            {QStringLiteral("url"), SiteUrl(site.Id)}};
     }
 
-    QJsonObject CategoryOut(const Category& category) const {
-        return QJsonObject{{QStringLiteral("id"), category.Id},
-                           {QStringLiteral("label"), category.Label},
-                           {QStringLiteral("parent"), QString::number(category.Parent)},
-                           {QStringLiteral("basename"), category.Label.toLower()}};
+    // A category of the list, or (inEntry) as an entry names it. The parent
+    // id is text up to v4; the site id is always text.
+    QJsonObject CategoryOut(const Category& category, int version, bool inEntry = false) const {
+        QJsonObject out{
+            {QStringLiteral("id"), category.Id},
+            {QStringLiteral("label"), category.Label},
+            {QStringLiteral("parent"), version <= 4 ? QJsonValue(QString::number(category.Parent))
+                                                    : QJsonValue(category.Parent)}};
+        if (!inEntry) {
+            out.insert(QStringLiteral("basename"), category.Label.toLower());
+            out.insert(QStringLiteral("blog"),
+                       QJsonObject{{QStringLiteral("id"), QString::number(category.Site)}});
+        }
+        return out;
     }
 
     const Category* FindCategory(int site, int id) const {
@@ -616,7 +628,7 @@ public:
         QJsonObject out = stored;
         const int site = SiteOf(stored);
         out.insert(QStringLiteral("blog"),
-                   QJsonObject{{QStringLiteral("id"), IdOut(site, version)}});
+                   QJsonObject{{QStringLiteral("id"), QString::number(site)}});
         const int author =
             stored.value(QStringLiteral("author")).toObject().value(QStringLiteral("id")).toInt();
         out.insert(QStringLiteral("author"),
@@ -627,12 +639,17 @@ public:
             if (!category)
                 continue;
             if (version >= 2)
-                categories.append(CategoryOut(*category));
+                categories.append(CategoryOut(*category, version, true));
             else
                 categories.append(LabelPath(*category));
         }
         out.insert(QStringLiteral("categories"), categories);
         const QString format = stored.value(QStringLiteral("format")).toString();
+        out.insert(QStringLiteral("tags"), SortedTags(stored.value(QStringLiteral("tags"))));
+        out.insert(QStringLiteral("permalink"), Permalink(stored));
+        if (stored.value(QStringLiteral("excerpt")).toString().isEmpty())
+            out.insert(QStringLiteral("excerpt"),
+                       AutoExcerpt(stored.value(QStringLiteral("body")).toString(), format));
         if (version < 2)
             out.remove(QStringLiteral("format"));
         if (render && version >= 2) {
@@ -641,6 +658,62 @@ public:
                            Render(stored.value(QString::fromLatin1(key)).toString(), format));
         }
         return out;
+    }
+
+    // Tags as the server lists them: sorted.
+    static QJsonArray SortedTags(const QJsonValue& tags) {
+        QStringList names;
+        for (const QJsonValue& tag : tags.toArray())
+            names.append(tag.toString());
+        names.sort();
+        return QJsonArray::fromStringList(names);
+    }
+
+    // What the server shows as the excerpt of an entry without one: the first
+    // 40 words of the rendered body without its tags, and "...".
+    static QString AutoExcerpt(const QString& body, const QString& format) {
+        static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QStringList words =
+            Render(body, format).remove(tag).split(blanks, Qt::SkipEmptyParts);
+        return words.mid(0, 40).join(QLatin1Char(' ')) + QStringLiteral("...");
+    }
+
+    // The address of an entry's page: the year of its date, then its basename
+    // with dashes for underscores.
+    QString Permalink(const QJsonObject& stored) const {
+        return SiteUrl(SiteOf(stored)) + stored.value(QStringLiteral("date")).toString().left(4) +
+               QLatin1Char('/') +
+               stored.value(QStringLiteral("basename"))
+                   .toString()
+                   .replace(QLatin1Char('_'), QLatin1Char('-')) +
+               QStringLiteral(".html");
+    }
+
+    // The basename the server makes from a title: lower case letters, digits
+    // and underscores for blanks, unique within the site.
+    QString BasenameFor(const QString& title, int site, int id) const {
+        QString base;
+        for (const QChar c : title.normalized(QString::NormalizationForm_KD).toLower()) {
+            if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c.isDigit() ||
+                c == QLatin1Char('_'))
+                base += c;
+            else if (c.isSpace() && !base.endsWith(QLatin1Char('_')))
+                base += QLatin1Char('_');
+        }
+        base = base.left(100);
+        if (base.isEmpty())
+            base = QStringLiteral("entry_%1").arg(id);
+        QString unique = base;
+        for (int n = 1;; ++n) {
+            bool taken = false;
+            for (const QJsonObject& entry : Entries)
+                taken = taken || (SiteOf(entry) == site &&
+                                  entry.value(QStringLiteral("basename")).toString() == unique);
+            if (!taken)
+                return unique;
+            unique = base + QStringLiteral("_%1").arg(n);
+        }
     }
 
     void ApplyEntryFields(QJsonObject& stored, const QJsonObject& input, int version, int site) {
@@ -720,6 +793,10 @@ public:
             const int id = NextId++;
             QJsonObject stored = NewEntryObject(id, site, *user);
             ApplyEntryFields(stored, *input, version, site.Id);
+            if (!input->contains(QStringLiteral("basename")))
+                stored.insert(
+                    QStringLiteral("basename"),
+                    BasenameFor(stored.value(QStringLiteral("title")).toString(), site.Id, id));
             Entries.insert(id, stored);
             RecordNote(id, request);
             return JsonReply(EntryOut(stored, version, renderWrite));
@@ -774,8 +851,6 @@ public:
                            {QStringLiteral("tags"), QJsonArray()},
                            {QStringLiteral("categories"), QJsonArray()},
                            {QStringLiteral("customFields"), QJsonArray()},
-                           {QStringLiteral("permalink"),
-                            SiteUrl(site.Id) + QStringLiteral("entry_%1.html").arg(id)},
                            {QStringLiteral("updatable"), true}};
     }
 
@@ -786,19 +861,21 @@ public:
 
     // ------------------------------------------------------------ assets
 
-    QJsonObject AssetOut(const Asset& asset, int version) const {
-        QJsonObject meta{{QStringLiteral("fileSize"), QString::number(asset.Bytes.size())}};
-        if (asset.Width > 0) {
-            meta.insert(QStringLiteral("width"), asset.Width);
-            meta.insert(QStringLiteral("height"), asset.Height);
-        }
-        QJsonArray tags;
-        for (const QString& tag : asset.Tags)
-            tags.append(tag);
+    // The asset as the server sends it. The reply to a new upload has a
+    // numeric id whatever the version; a deleted asset's file has no size.
+    QJsonObject AssetOut(const Asset& asset, int version, bool uploaded = false,
+                         bool deleted = false) const {
+        const QJsonValue none(QJsonValue::Null);
+        QJsonObject meta{
+            {QStringLiteral("fileSize"), deleted ? none : QJsonValue(asset.Bytes.size())},
+            {QStringLiteral("width"), asset.Width > 0 ? QJsonValue(asset.Width) : none},
+            {QStringLiteral("height"), asset.Width > 0 ? QJsonValue(asset.Height) : none}};
+        QStringList tags = asset.Tags;
+        tags.sort();
         return QJsonObject{
-            {QStringLiteral("id"), IdOut(asset.Id, version)},
+            {QStringLiteral("id"), uploaded ? QJsonValue(asset.Id) : IdOut(asset.Id, version)},
             {QStringLiteral("blog"),
-             QJsonObject{{QStringLiteral("id"), IdOut(asset.Site, version)}}},
+             QJsonObject{{QStringLiteral("id"), QString::number(asset.Site)}}},
             {QStringLiteral("class"), asset.MimeType.startsWith(QLatin1String("image/"))
                                           ? QStringLiteral("image")
                                           : QStringLiteral("file")},
@@ -806,7 +883,7 @@ public:
             {QStringLiteral("description"), asset.Description.isEmpty()
                                                 ? QJsonValue(QJsonValue::Null)
                                                 : QJsonValue(asset.Description)},
-            {QStringLiteral("tags"), tags},
+            {QStringLiteral("tags"), QJsonArray::fromStringList(tags)},
             {QStringLiteral("url"), asset.Url},
             {QStringLiteral("filename"), asset.FileName},
             {QStringLiteral("mimeType"), asset.MimeType},
@@ -880,7 +957,7 @@ public:
             return JsonReply(AssetOut(*it, version));
         }
         if (method == QLatin1String("DELETE")) {
-            const QJsonObject out = AssetOut(*it, version);
+            const QJsonObject out = AssetOut(*it, version, false, true);
             AssetStore.erase(it);
             return JsonReply(out);
         }
@@ -914,13 +991,20 @@ public:
         }
         if (existing) {
             if (!Truthy(text(QStringLiteral("autoRenameIfExists"))))
-                return ErrorReply(409, QStringLiteral("A file with the same name already exists."));
-            const QString stem = name.section(QLatin1Char('.'), 0, -2);
-            const QString extension = name.section(QLatin1Char('.'), -1);
-            const bool hasExtension = name.contains(QLatin1Char('.'));
-            for (int n = 1; FindByPlace(site.Id, folder, name); ++n)
-                name = hasExtension ? QStringLiteral("%1_%2.%3").arg(stem).arg(n).arg(extension)
-                                    : QStringLiteral("%1_%2").arg(file->FileName).arg(n);
+                return ErrorReply(
+                    409, QStringLiteral("A file named '%1' already exists.").arg(name),
+                    QJsonObject{{QStringLiteral("fileName"), name},
+                                {QStringLiteral("path"), folder},
+                                {QStringLiteral("temp"), QStringLiteral("t%1").arg(NextId++)}});
+            // The server names the new file by a hash and keeps the extension.
+            const QString extension =
+                name.contains(QLatin1Char('.')) ? name.section(QLatin1Char('.'), -1) : QString();
+            do {
+                const QByteArray hash = QCryptographicHash::hash(
+                    name.toUtf8() + QByteArray::number(NextId++), QCryptographicHash::Sha1);
+                name = QString::fromLatin1(hash.toHex()) +
+                       (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+            } while (FindByPlace(site.Id, folder, name));
         }
         Asset asset;
         asset.Id = NextId++;
@@ -934,11 +1018,25 @@ public:
             !hasOrientation || Truthy(text(QStringLiteral("normalizeOrientation")));
         StoreFile(asset);
         AssetStore.insert(asset.Id, asset);
-        return JsonReply(AssetOut(asset, version));
+        return JsonReply(AssetOut(asset, version, true));
     }
 
     Reply ServeFile(const Request& request) {
         if (request.Method == "GET") {
+            // The pages of published entries.
+            for (const QJsonObject& entry : Entries) {
+                if (entry.value(QStringLiteral("status")).toString() != QLatin1String("Publish") ||
+                    QUrl(Permalink(entry)).path(QUrl::FullyDecoded) != request.Path)
+                    continue;
+                const QString title =
+                    entry.value(QStringLiteral("title")).toString().toHtmlEscaped();
+                return {200, "text/html; charset=utf-8",
+                        QStringLiteral("<!DOCTYPE html>\n<html><head><title>%1</title></head>"
+                                       "<body><h1>%1</h1>\n%2\n</body></html>\n")
+                            .arg(title, Render(entry.value(QStringLiteral("body")).toString(),
+                                               entry.value(QStringLiteral("format")).toString()))
+                            .toUtf8()};
+            }
             for (const Asset& asset : AssetStore) {
                 if (QUrl(asset.Url).path(QUrl::FullyDecoded) != request.Path)
                     continue;
@@ -987,10 +1085,11 @@ QString StandInServer::CGIPath() const {
     return Origin() + QStringLiteral("/cgi-bin/mt/");
 }
 
-int StandInServer::AddUser(const QString& name, const QString& password) {
+int StandInServer::AddUser(const QString& name, const QString& password,
+                           const QString& apiPassword) {
     QMutexLocker locker(&mWorker->Lock);
     const int id = mWorker->NextId++;
-    mWorker->Users.append({id, name, password});
+    mWorker->Users.append({id, name, password, apiPassword.isEmpty() ? password : apiPassword});
     return id;
 }
 

@@ -41,7 +41,11 @@
 //   server.SetFault(StandInServer::Fault::HtmlPage);  // the next API request
 //
 // Ids: entries and categories are integers; sites, users and assets are
-// strings up to v4 and integers from v5, as Movable Type sends them.
+// strings up to v4 and integers from v5, as Movable Type sends them, except
+// that the reply to a new upload has a numeric asset id and the site named
+// inside an entry, a category or an asset ("blog") is always text. Published
+// entries are served at their permalinks (<site>/<year>/<basename>.html).
+// tests/realserver/ checks these answers against a real Movable Type server.
 class StandInServer {
 public:
     struct Part {
@@ -113,7 +117,9 @@ public:
     static QString Script() { return QStringLiteral("mt-data-api.cgi"); }
 
     // Seeding. Sites get the URL Origin() + "/siteN/".
-    int AddUser(const QString& name, const QString& password);
+    // Versions 1 and 2 sign in with the password, later versions with the
+    // Web Services password (the password itself when none is given).
+    int AddUser(const QString& name, const QString& password, const QString& apiPassword = {});
     int AddSite(const QString& name, const QString& textFormat = QStringLiteral("richtext"));
     int AddCategory(int site, const QString& label, int parent = 0);
     // An entry in the server's own form ("title", "body", "format", "status",

@@ -1,0 +1,729 @@
+// The client's exchanges with a Movable Type server, as one table of cases run
+// against the real server (RealServer.h) and against the stand-in seeded the
+// same way. Each case checks what the client must get from a server and
+// returns the facts it saw, with ids and addresses reduced to what does not
+// depend on the server (types, labels, paths below the site). On the real
+// server the stand-in runs the same case, and its facts must be the real
+// server's: a difference is a fault of the stand-in.
+//
+// Requests run one after another; the real server costs about a quarter of a
+// second per request, so the table stays small. Wrong passwords are tried on
+// v4 only: wrong v1/v2 passwords lock the account.
+
+#include "tests/realserver/RealServer.h"
+
+#include "dataapi/HttpExchange.h"
+#include "dataapi/RIRoroDIZ.h"
+#include "tests/support/StandInServer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+inline std::ostream& operator<<(std::ostream& out, const QString& text) {
+    return out << text.toStdString();
+}
+inline std::ostream& operator<<(std::ostream& out, const QJsonValue& value) {
+    return out << QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+namespace {
+
+const QString kUser = QStringLiteral("admin");
+const QString kSignInPassword = QStringLiteral("Passw0rd-vorn");
+const QString kApiPassword = QStringLiteral("Passw0rd-vorn-api");
+
+std::string Text(const QJsonValue& value) {
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString();
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).toStdString();
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QString TypeOf(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("bool");
+    case QJsonValue::Double:
+        return QStringLiteral("number");
+    case QJsonValue::String:
+        return QStringLiteral("string");
+    case QJsonValue::Array:
+        return QStringLiteral("array");
+    case QJsonValue::Object:
+        return QStringLiteral("object");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("missing");
+}
+
+QJsonValue At(const QJsonObject& object, const QString& path) {
+    QJsonValue value = object;
+    for (const QString& key : path.split(QLatin1Char('.')))
+        value = value.toObject().value(key);
+    return value;
+}
+
+// One server of the table and what the cases need to know of its seed.
+struct Server {
+    QString Name;
+    QString CGIPath;
+    QString Origin;
+    bool Real = false;
+    int First = 0; // "First", +09:00, categories News and Notes
+    int Second = 0;
+    QMap<QString, int> Category; // of site First, by label
+
+    QString SiteUrl(int site) const { return Origin + QStringLiteral("/site%1/").arg(site); }
+    // An address below the site's folder, or the whole address when elsewhere.
+    QString BelowSite(const QString& url) const {
+        const QString base = SiteUrl(First);
+        return url.startsWith(base) ? url.mid(base.size()) : url;
+    }
+    QString LabelOf(const QJsonValue& id) const {
+        const int number = id.toVariant().toInt();
+        for (auto it = Category.begin(); it != Category.end(); ++it)
+            if (it.value() == number)
+                return it.key();
+        return QStringLiteral("?") + id.toVariant().toString();
+    }
+    // The real server may leave a published page as it was when the entry is
+    // written again within about a second of its previous write.
+    void Settle() const {
+        if (Real)
+            QThread::msleep(1200);
+    }
+
+    std::unique_ptr<RIRoroDIZ> Client(const QString& version,
+                                      const QString& password = QString()) const {
+        auto client = std::make_unique<RIRoroDIZ>();
+        client->CGIPath = CGIPath;
+        client->APIVersion = version;
+        client->UserName = kUser;
+        // v1 and v2 take the sign-in password, v3 and later the Web Services one.
+        const bool early = version == QLatin1String("v1") || version == QLatin1String("v2");
+        client->Password = !password.isEmpty() ? password : early ? kSignInPassword : kApiPassword;
+        return client;
+    }
+};
+
+// The stand-in, seeded as the real server is.
+struct SeededStandIn {
+    StandInServer Server;
+    ::Server Describe() {
+        ::Server out;
+        out.Name = QStringLiteral("stand-in");
+        out.CGIPath = Server.CGIPath();
+        out.Origin = Server.Origin();
+        Server.AddUser(kUser, kSignInPassword, kApiPassword);
+        Server.AddUser(QStringLiteral("writer"), QStringLiteral("Passw0rd-vorn-w"),
+                       QStringLiteral("Passw0rd-vorn-w-api"));
+        out.First = Server.AddSite(QStringLiteral("First"));
+        out.Second = Server.AddSite(QStringLiteral("Second"));
+        out.Category.insert(QStringLiteral("News"),
+                            Server.AddCategory(out.First, QStringLiteral("News")));
+        out.Category.insert(QStringLiteral("Notes"),
+                            Server.AddCategory(out.First, QStringLiteral("Notes")));
+        return out;
+    }
+};
+
+// The real server: sites 1 and 2 as up.sh seeds them, category ids read once.
+std::optional<Server> RealServerDescription() {
+    static std::optional<Server> described;
+    if (described)
+        return described;
+    Server out;
+    out.Name = QStringLiteral("real server");
+    out.CGIPath = RealServer::CGIPath();
+    out.Origin = RealServer::Origin();
+    out.Real = true;
+    out.First = 1;
+    out.Second = 2;
+    const QJsonObject categories = out.Client(QStringLiteral("v4"))->GetCategories(1, {}, true);
+    for (const QJsonValue& item : categories.value(QStringLiteral("items")).toArray())
+        out.Category.insert(item[QStringLiteral("label")].toString(),
+                            item[QStringLiteral("id")].toVariant().toInt());
+    if (out.Category.size() != 2)
+        return std::nullopt;
+    return described = out;
+}
+
+HttpExchangeResult Fetch(const QString& url) {
+    HttpExchangeRequest request;
+    request.Url = QUrl(url);
+    return HttpExchange(std::move(request));
+}
+
+// Files to upload, in a folder of the case's own.
+struct Files {
+    QTemporaryDir Dir;
+    QString Image(const QString& name, int width) {
+        QImage image(width, 1, QImage::Format_RGB32);
+        image.fill(QColor(20, 80, 200));
+        const QString path = Dir.filePath(name);
+        image.save(path, "PNG");
+        return path;
+    }
+    QString Plain(const QString& name, const QByteArray& content) {
+        const QString path = Dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return path;
+    }
+};
+
+QJsonObject Upload(const Server& s, RIRoroDIZ& api, const QString& file, const QString& folder,
+                   bool autoRename = false) {
+    return api.UploadAsset(s.First, file, folder, autoRename, true, QString(), false, 0, {})
+        .value_or(QJsonObject{{QStringLiteral("unreadable"), true}});
+}
+
+QJsonObject ErrorFacts(const QJsonObject& reply) {
+    const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
+    return QJsonObject{{QStringLiteral("code"), error.value(QStringLiteral("code"))},
+                       {QStringLiteral("message"), error.value(QStringLiteral("message"))}};
+}
+
+QJsonArray Labels(const Server& s, const QJsonValue& ids) {
+    QJsonArray out;
+    for (const QJsonValue& id : ids.toArray())
+        out.append(s.LabelOf(id.isObject() ? id.toObject().value(QStringLiteral("id")) : id));
+    return out;
+}
+
+// What the client reads of an entry, independent of the server.
+QJsonObject EntryFacts(const Server& s, const QJsonObject& entry) {
+    QJsonObject out;
+    for (const char* key : {"title", "body", "more", "excerpt", "keywords", "basename", "status",
+                            "date", "tags", "format", "convertBreaks"})
+        out.insert(QString::fromLatin1(key), entry.value(QString::fromLatin1(key)));
+    for (const char* key : {"id", "blog.id", "author.id", "modifiedDate", "createdDate"})
+        out.insert(QStringLiteral("type of ") + QString::fromLatin1(key),
+                   TypeOf(At(entry, QString::fromLatin1(key))));
+    out.insert(QStringLiteral("categoryId"), s.LabelOf(entry.value(QStringLiteral("categoryId"))));
+    out.insert(QStringLiteral("categoryIds"),
+               Labels(s, entry.value(QStringLiteral("categoryIds"))));
+    QJsonArray categories;
+    for (const QJsonValue& category : entry.value(QStringLiteral("categories")).toArray())
+        categories.append(
+            QJsonObject{{QStringLiteral("label"), category[QStringLiteral("label")]},
+                        {QStringLiteral("parent"), category[QStringLiteral("parent")]},
+                        {QStringLiteral("type of id"), TypeOf(category[QStringLiteral("id")])}});
+    out.insert(QStringLiteral("categories"), categories);
+    out.insert(QStringLiteral("permalink"),
+               s.BelowSite(entry.value(QStringLiteral("permalink")).toString()));
+    return out;
+}
+
+// What the client reads of an asset, independent of the server.
+QJsonObject AssetFacts(const Server& s, const QJsonObject& asset) {
+    QJsonObject out;
+    for (const char* key : {"class", "filename", "file_name", "label", "description", "tags",
+                            "mimeType", "image_width", "image_height"})
+        out.insert(QString::fromLatin1(key), asset.value(QString::fromLatin1(key)));
+    for (const char* key : {"id", "blog.id", "meta.fileSize", "meta.width", "meta.height"})
+        out.insert(QStringLiteral("type of ") + QString::fromLatin1(key),
+                   TypeOf(At(asset, QString::fromLatin1(key))));
+    out.insert(QStringLiteral("url"), s.BelowSite(asset.value(QStringLiteral("url")).toString()));
+    return out;
+}
+
+QString AssetId(const QJsonObject& asset) {
+    return asset.value(QStringLiteral("id")).toVariant().toString();
+}
+
+// ---------------------------------------------------------------- the cases
+
+QJsonObject SignIn(const Server& s, const QString& version) {
+    auto api = s.Client(version);
+    const qint32 before = RIRoroDIZ::GetEpoc();
+    const QString token = api->Authentication();
+    EXPECT_FALSE(token.isEmpty()) << Text(api->LastErrorCode().value_or(QJsonObject()));
+    const qint32 lifetime = api->TokenExpires() - before;
+    EXPECT_NEAR(lifetime, 3600, 30);
+    const QJsonObject me = api->GetUser(0, {});
+    EXPECT_EQ(me.value(QStringLiteral("name")), kUser) << Text(me);
+    return QJsonObject{{QStringLiteral("signed in"), !token.isEmpty()},
+                       {QStringLiteral("lifetime about an hour"), qAbs(lifetime - 3600) <= 30},
+                       {QStringLiteral("me.name"), me.value(QStringLiteral("name"))},
+                       {QStringLiteral("type of me.id"), TypeOf(me.value(QStringLiteral("id")))}};
+}
+
+QJsonObject SignInV2WithTheSignInPassword(const Server& s) {
+    return SignIn(s, QStringLiteral("v2"));
+}
+
+QJsonObject SignInV4WithTheWebServicesPassword(const Server& s) {
+    return SignIn(s, QStringLiteral("v4"));
+}
+
+QJsonObject WrongPasswordsOnV4(const Server& s) {
+    QJsonObject facts;
+    for (const QString& password : {QStringLiteral("Passw0rd-vorn-wrong"), kSignInPassword}) {
+        auto api = s.Client(QStringLiteral("v4"), password);
+        EXPECT_TRUE(api->Authentication().isEmpty()) << password;
+        const QJsonObject error = api->LastErrorCode().value_or(QJsonObject());
+        EXPECT_EQ(At(error, QStringLiteral("error.code")).toInt(), 401) << Text(error);
+        facts.insert(password == kSignInPassword ? QStringLiteral("sign-in password")
+                                                 : QStringLiteral("wrong password"),
+                     ErrorFacts(error));
+    }
+    return facts;
+}
+
+QJsonObject BlogListWithPaging(const Server& s) {
+    QJsonObject facts;
+    for (const QString& version : {QStringLiteral("v4"), QStringLiteral("v5")}) {
+        auto api = s.Client(version);
+        QJsonArray pages;
+        for (const QString& query :
+             {QStringLiteral("limit=1"), QStringLiteral("limit=1&offset=1")}) {
+            const QJsonObject reply = api->GetBlogs(0, query, true);
+            const QJsonArray items = reply.value(QStringLiteral("items")).toArray();
+            EXPECT_EQ(reply.value(QStringLiteral("totalResults")).toInt(), 2) << Text(reply);
+            EXPECT_EQ(items.size(), 1) << Text(reply);
+            const QJsonObject site = items.at(0).toObject();
+            static const QRegularExpression siteFolder(
+                QStringLiteral("^http://127\\.0\\.0\\.1:\\d+/site\\d+/$"));
+            pages.append(QJsonObject{
+                {QStringLiteral("totalResults"), reply.value(QStringLiteral("totalResults"))},
+                {QStringLiteral("count"), items.size()},
+                {QStringLiteral("name"), site.value(QStringLiteral("name"))},
+                {QStringLiteral("class"), site.value(QStringLiteral("class"))},
+                {QStringLiteral("type of id"), TypeOf(site.value(QStringLiteral("id")))},
+                {QStringLiteral("url is a site folder"),
+                 siteFolder.match(site.value(QStringLiteral("url")).toString()).hasMatch()}});
+        }
+        EXPECT_EQ(pages.at(0)[QStringLiteral("name")], QStringLiteral("First"));
+        EXPECT_EQ(pages.at(1)[QStringLiteral("name")], QStringLiteral("Second"));
+        facts.insert(version, pages);
+    }
+    return facts;
+}
+
+QJsonObject CategoriesOfASite(const Server& s) {
+    QJsonObject facts;
+    for (const QString& version : {QStringLiteral("v2"), QStringLiteral("v5")}) {
+        const QJsonObject reply = s.Client(version)->GetCategories(s.First, {}, true);
+        // By label: the real server's order of categories made in the same
+        // second changes from one request to the next.
+        QMap<QString, QJsonObject> byLabel;
+        for (const QJsonValue& item : reply.value(QStringLiteral("items")).toArray())
+            byLabel.insert(
+                item[QStringLiteral("label")].toString(),
+                QJsonObject{{QStringLiteral("label"), item[QStringLiteral("label")]},
+                            {QStringLiteral("basename"), item[QStringLiteral("basename")]},
+                            {QStringLiteral("parent"), item[QStringLiteral("parent")]},
+                            {QStringLiteral("type of id"), TypeOf(item[QStringLiteral("id")])},
+                            {QStringLiteral("type of blog.id"),
+                             TypeOf(At(item.toObject(), QStringLiteral("blog.id")))}});
+        QJsonArray items;
+        for (const QJsonObject& item : byLabel)
+            items.append(item);
+        EXPECT_EQ(items.size(), 2) << Text(reply);
+        EXPECT_EQ(items.at(0)[QStringLiteral("label")], QStringLiteral("News"));
+        facts.insert(version, QJsonObject{{QStringLiteral("totalResults"),
+                                           reply.value(QStringLiteral("totalResults"))},
+                                          {QStringLiteral("items"), items}});
+    }
+    return facts;
+}
+
+QJsonObject MarkdownEntry(const Server& s, const QString& title, const QString& status,
+                          const QString& category) {
+    const QString id = QString::number(s.Category.value(category));
+    return QJsonObject{{QStringLiteral("title"), title},
+                       {QStringLiteral("body"),
+                        QStringLiteral("# Heading\n\nSome *emphasis*, a [link](http://127.0.0.1/) "
+                                       "and `code`.\n\n- one\n- two")},
+                       {QStringLiteral("more"), QStringLiteral("More **text** é.")},
+                       {QStringLiteral("convertBreaks"), QStringLiteral("markdown")},
+                       {QStringLiteral("categoryId"), id},
+                       {QStringLiteral("categoryIds"), QJsonArray{id}},
+                       {QStringLiteral("date"), QStringLiteral("2024-05-06T07:08:09+09:00")},
+                       {QStringLiteral("status"), status}};
+}
+
+QJsonObject CreateMarkdownEntryAndReadItsSource(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    QJsonObject entry = MarkdownEntry(s, QStringLiteral("Markdown entry é"),
+                                      QStringLiteral("Draft"), QStringLiteral("News"));
+    entry.insert(QStringLiteral("tags"),
+                 QJsonArray{QStringLiteral("zeta"), QStringLiteral("blue sky")});
+    entry.insert(QStringLiteral("excerpt"), QStringLiteral("The excerpt"));
+    entry.insert(QStringLiteral("keywords"), QStringLiteral("one, two"));
+    entry.insert(QStringLiteral("basename"), QStringLiteral("markdown_entry"));
+    entry.insert(QStringLiteral("date"), QStringLiteral("2025-03-07T09:05:03+09:00"));
+    const QJsonObject sent = entry;
+    const QJsonObject created = api->NewEntry(s.First, &entry);
+    const int id = created.value(QStringLiteral("id")).toVariant().toInt();
+    EXPECT_GT(id, 0) << Text(created);
+    const QJsonObject read = api->GetEntry(s.First, id, true);
+    EXPECT_EQ(read.value(QStringLiteral("body")), sent.value(QStringLiteral("body")));
+    EXPECT_EQ(read.value(QStringLiteral("more")), sent.value(QStringLiteral("more")));
+    EXPECT_EQ(read.value(QStringLiteral("convertBreaks")), QStringLiteral("markdown"));
+    EXPECT_EQ(read.value(QStringLiteral("date")), sent.value(QStringLiteral("date")));
+    EXPECT_EQ(s.LabelOf(read.value(QStringLiteral("categoryId"))), QStringLiteral("News"));
+    QJsonObject createdFacts = EntryFacts(s, created);
+    // Bodies of the create reply are left out: whether they come rendered
+    // depends on the request, which the read back covers.
+    createdFacts.remove(QStringLiteral("body"));
+    createdFacts.remove(QStringLiteral("more"));
+    return QJsonObject{{QStringLiteral("created"), createdFacts},
+                       {QStringLiteral("read"), EntryFacts(s, read)}};
+}
+
+QJsonObject UpdateClearsTagsAndMovesCategory(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    QJsonObject entry = MarkdownEntry(s, QStringLiteral("Tagged entry"), QStringLiteral("Draft"),
+                                      QStringLiteral("News"));
+    entry.insert(QStringLiteral("tags"),
+                 QJsonArray{QStringLiteral("red"), QStringLiteral("green")});
+    // No excerpt: the server makes one from the body, which stays plain here.
+    entry.insert(QStringLiteral("body"), QStringLiteral("Tagged *entry* body."));
+    const int id = api->NewEntry(s.First, &entry).value(QStringLiteral("id")).toVariant().toInt();
+    EXPECT_GT(id, 0);
+    const QString notes = QString::number(s.Category.value(QStringLiteral("Notes")));
+    QJsonObject change{{QStringLiteral("tags"), QJsonArray()},
+                       {QStringLiteral("convertBreaks"), QStringLiteral("markdown")},
+                       {QStringLiteral("categoryId"), notes},
+                       {QStringLiteral("categoryIds"), QJsonArray{notes}}};
+    const QJsonObject updated = api->UpdateEntry(s.First, &change, id);
+    const QJsonObject read = api->GetEntry(s.First, id, true);
+    EXPECT_EQ(read.value(QStringLiteral("tags")), QJsonArray()) << Text(read);
+    EXPECT_EQ(Labels(s, read.value(QStringLiteral("categoryIds"))),
+              QJsonArray{QStringLiteral("Notes")});
+    QJsonObject updatedFacts = EntryFacts(s, updated);
+    updatedFacts.remove(QStringLiteral("body"));
+    updatedFacts.remove(QStringLiteral("more"));
+    return QJsonObject{{QStringLiteral("updated"), updatedFacts},
+                       {QStringLiteral("read"), EntryFacts(s, read)}};
+}
+
+QJsonObject PageFacts(const QString& url, const QString& title) {
+    const HttpExchangeResult page = Fetch(url);
+    return QJsonObject{{QStringLiteral("status"), page.Status},
+                       {QStringLiteral("holds the title"), page.Body.contains(title.toUtf8())}};
+}
+
+QJsonObject StatusChangesWriteAndRemoveThePage(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    const QString title = QStringLiteral("Published page");
+    QJsonObject entry = MarkdownEntry(s, title, QStringLiteral("Publish"), QStringLiteral("News"));
+    entry.insert(QStringLiteral("basename"), QStringLiteral("published_page"));
+    entry.insert(QStringLiteral("date"), QStringLiteral("2024-11-02T18:30:00+09:00"));
+    const QJsonObject created = api->NewEntry(s.First, &entry);
+    const int id = created.value(QStringLiteral("id")).toVariant().toInt();
+    const QString permalink = created.value(QStringLiteral("permalink")).toString();
+    QJsonArray pages{PageFacts(permalink, title)};
+    for (const QString& status : {QStringLiteral("Draft"), QStringLiteral("Publish")}) {
+        s.Settle();
+        QJsonObject change{{QStringLiteral("status"), status}};
+        const QJsonObject updated = api->UpdateEntry(s.First, &change, id);
+        EXPECT_EQ(updated.value(QStringLiteral("status")), status) << Text(updated);
+        pages.append(PageFacts(permalink, title));
+    }
+    EXPECT_EQ(pages.at(0)[QStringLiteral("status")], 200) << permalink;
+    EXPECT_EQ(pages.at(1)[QStringLiteral("status")], 404) << permalink;
+    EXPECT_EQ(pages.at(2)[QStringLiteral("status")], 200) << permalink;
+    return QJsonObject{{QStringLiteral("permalink"), s.BelowSite(permalink)},
+                       {QStringLiteral("pages"), pages}};
+}
+
+QJsonObject DeleteAnEntry(const Server& s) {
+    auto api = s.Client(QStringLiteral("v2"));
+    const QString title = QStringLiteral("Entry to delete");
+    QJsonObject entry = MarkdownEntry(s, title, QStringLiteral("Publish"), QStringLiteral("Notes"));
+    entry.insert(QStringLiteral("basename"), QStringLiteral("entry_to_delete"));
+    const QJsonObject created = api->NewEntry(s.First, &entry);
+    const int id = created.value(QStringLiteral("id")).toVariant().toInt();
+    const QString permalink = created.value(QStringLiteral("permalink")).toString();
+    const QJsonObject before = PageFacts(permalink, title);
+    s.Settle();
+    const QJsonObject deleted = api->UpdateEntry(s.First, nullptr, id);
+    EXPECT_EQ(deleted.value(QStringLiteral("id")).toVariant().toInt(), id) << Text(deleted);
+    const QJsonObject again = api->GetEntry(s.First, id, true);
+    EXPECT_EQ(At(again, QStringLiteral("error.code")).toInt(), 404) << Text(again);
+    const QJsonObject twice = api->UpdateEntry(s.First, nullptr, id);
+    return QJsonObject{
+        {QStringLiteral("page before"), before},
+        {QStringLiteral("page after"), PageFacts(permalink, title)},
+        {QStringLiteral("type of deleted id"), TypeOf(deleted.value(QStringLiteral("id")))},
+        {QStringLiteral("deleted status"), deleted.value(QStringLiteral("status"))},
+        {QStringLiteral("read after"), ErrorFacts(again)},
+        {QStringLiteral("deleted again"), ErrorFacts(twice)}};
+}
+
+// The size of the image at the address ("none" when it is no image); the
+// server may write an uploaded image anew, so its bytes are not compared.
+QString ServedImage(const QString& url) {
+    const HttpExchangeResult fetched = Fetch(url);
+    const QImage image = QImage::fromData(fetched.Body);
+    return QStringLiteral("%1 %2x%3")
+        .arg(fetched.Status)
+        .arg(image.isNull() ? -1 : image.width())
+        .arg(image.isNull() ? -1 : image.height());
+}
+
+QJsonObject UploadWithAUtf8NameHoldingBlanks(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    Files files;
+    const QString file = files.Image(QStringLiteral("Blue sky é 1.png"), 1);
+    const QJsonObject asset = Upload(s, *api, file, QStringLiteral("vorn/up"));
+    EXPECT_EQ(asset.value(QStringLiteral("filename")), QStringLiteral("Blue sky é 1.png"))
+        << Text(asset);
+    const QString served = ServedImage(asset.value(QStringLiteral("url")).toString());
+    EXPECT_EQ(served, QStringLiteral("200 1x1"));
+    return QJsonObject{{QStringLiteral("asset"), AssetFacts(s, asset)},
+                       {QStringLiteral("served"), served}};
+}
+
+QJsonObject NameClashAndRenamedUpload(const Server& s) {
+    auto api = s.Client(QStringLiteral("v2"));
+    Files files;
+    const QString file = files.Image(QStringLiteral("clash.png"), 1);
+    const QJsonObject first = Upload(s, *api, file, QStringLiteral("vorn/clash"));
+    const QJsonObject clash = Upload(s, *api, file, QStringLiteral("vorn/clash"));
+    EXPECT_EQ(At(clash, QStringLiteral("error.code")).toInt(), 409) << Text(clash);
+    const QJsonObject renamed = Upload(s, *api, file, QStringLiteral("vorn/clash"), true);
+    const QString name = renamed.value(QStringLiteral("filename")).toString();
+    EXPECT_NE(name, QStringLiteral("clash.png")) << Text(renamed);
+    EXPECT_TRUE(name.endsWith(QLatin1String(".png"))) << name;
+    EXPECT_NE(AssetId(renamed), AssetId(first));
+    static const QRegularExpression hashName(QStringLiteral("^[0-9a-f]{40}\\.png$"));
+    QJsonObject renamedFacts = AssetFacts(s, renamed);
+    renamedFacts.insert(QStringLiteral("url"),
+                        s.BelowSite(renamed.value(QStringLiteral("url")).toString())
+                            .replace(name, QStringLiteral("NAME")));
+    for (const char* key : {"filename", "file_name", "label"})
+        renamedFacts.insert(
+            QString::fromLatin1(key),
+            hashName.match(renamed.value(QString::fromLatin1(key)).toString()).hasMatch()
+                ? QStringLiteral("40 hex digits.png")
+                : renamed.value(QString::fromLatin1(key)).toString());
+    const QJsonObject clashError = clash.value(QStringLiteral("error")).toObject();
+    return QJsonObject{
+        {QStringLiteral("first"), AssetFacts(s, first)},
+        {QStringLiteral("clash"), ErrorFacts(clash)},
+        {QStringLiteral("clash data"),
+         QJsonObject{{QStringLiteral("fileName"), At(clashError, QStringLiteral("data.fileName"))},
+                     {QStringLiteral("path"), At(clashError, QStringLiteral("data.path"))},
+                     {QStringLiteral("type of temp"),
+                      TypeOf(At(clashError, QStringLiteral("data.temp")))}}},
+        {QStringLiteral("renamed"), renamedFacts},
+        {QStringLiteral("first still there"),
+         Fetch(first.value(QStringLiteral("url")).toString()).Status}};
+}
+
+QJsonObject ImageList(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    Files files;
+    const QJsonObject note =
+        Upload(s, *api, files.Plain(QStringLiteral("list note.txt"), "a note\n"), QString());
+    const QJsonObject image = Upload(s, *api, files.Image(QStringLiteral("list image.png"), 1),
+                                     QStringLiteral("vorn/list"));
+    const QJsonObject list = api->GetImages(s.First, QStringLiteral("limit=100"), true);
+    bool hasImage = false;
+    bool hasNote = false;
+    for (const QJsonValue& item : list.value(QStringLiteral("items")).toArray()) {
+        hasImage = hasImage || AssetId(item.toObject()) == AssetId(image);
+        hasNote = hasNote || AssetId(item.toObject()) == AssetId(note);
+    }
+    EXPECT_TRUE(hasImage) << Text(list);
+    EXPECT_FALSE(hasNote);
+    const QJsonObject newest = list.value(QStringLiteral("items")).toArray().at(0).toObject();
+    const QJsonObject one = api->GetImages(s.First, AssetId(image), true);
+    EXPECT_EQ(AssetId(one), AssetId(image)) << Text(one);
+    return QJsonObject{{QStringLiteral("note"), AssetFacts(s, note)},
+                       {QStringLiteral("lists the image"), hasImage},
+                       {QStringLiteral("lists the note"), hasNote},
+                       {QStringLiteral("newest first"), AssetId(newest) == AssetId(image)},
+                       {QStringLiteral("type of totalResults"),
+                        TypeOf(list.value(QStringLiteral("totalResults")))},
+                       {QStringLiteral("listed"), AssetFacts(s, newest)},
+                       {QStringLiteral("one"), AssetFacts(s, one)}};
+}
+
+QJsonObject AssetMetadataUpdate(const Server& s) {
+    auto api = s.Client(QStringLiteral("v2"));
+    Files files;
+    const QJsonObject asset =
+        Upload(s, *api, files.Image(QStringLiteral("meta.png"), 1), QStringLiteral("vorn/meta"));
+    const QJsonObject updated = api->DeleteAsset(
+        s.First,
+        QJsonObject{{QStringLiteral("label"), QStringLiteral("Label é")},
+                    {QStringLiteral("description"), QStringLiteral("A description")},
+                    {QStringLiteral("tags"),
+                     QJsonArray{QStringLiteral("zeta"), QStringLiteral("alpha beta")}}},
+        AssetId(asset).toInt());
+    EXPECT_EQ(updated.value(QStringLiteral("label")), QStringLiteral("Label é")) << Text(updated);
+    const QJsonObject read = api->GetImages(s.First, AssetId(asset), true);
+    EXPECT_EQ(read.value(QStringLiteral("description")), QStringLiteral("A description"));
+    return QJsonObject{{QStringLiteral("uploaded"), AssetFacts(s, asset)},
+                       {QStringLiteral("updated"), AssetFacts(s, updated)},
+                       {QStringLiteral("read"), AssetFacts(s, read)}};
+}
+
+QJsonObject FileReplaceKeepsIdAndUrl(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    Files files;
+    const QJsonObject asset = Upload(s, *api, files.Image(QStringLiteral("replace me.png"), 1),
+                                     QStringLiteral("vorn/replace"));
+    const QByteArray before = Fetch(asset.value(QStringLiteral("url")).toString()).Body;
+    QDir().mkpath(files.Dir.filePath(QStringLiteral("new")));
+    const QString wider = files.Image(QStringLiteral("new/wider.png"), 2);
+    const QJsonObject replaced = api->UpdateAsset(s.First, AssetId(asset).toInt(), std::nullopt,
+                                                  wider, QString(), false, true, QString(), false)
+                                     .value_or(QJsonObject());
+    EXPECT_EQ(AssetId(replaced), AssetId(asset)) << Text(replaced);
+    EXPECT_EQ(replaced.value(QStringLiteral("url")), asset.value(QStringLiteral("url")));
+    const QByteArray after = Fetch(asset.value(QStringLiteral("url")).toString()).Body;
+    EXPECT_NE(after, before);
+    const QString served = ServedImage(asset.value(QStringLiteral("url")).toString());
+    EXPECT_EQ(served, QStringLiteral("200 2x1"));
+    const QJsonObject list = api->GetImages(s.First, QStringLiteral("limit=100"), true);
+    int copies = 0;
+    for (const QJsonValue& item : list.value(QStringLiteral("items")).toArray())
+        copies += item[QStringLiteral("url")] == asset.value(QStringLiteral("url")) ? 1 : 0;
+    return QJsonObject{{QStringLiteral("same id"), AssetId(replaced) == AssetId(asset)},
+                       {QStringLiteral("same url"), replaced.value(QStringLiteral("url")) ==
+                                                        asset.value(QStringLiteral("url"))},
+                       {QStringLiteral("replaced"), AssetFacts(s, replaced)},
+                       {QStringLiteral("bytes changed"), after != before},
+                       {QStringLiteral("served"), served},
+                       {QStringLiteral("assets at the url"), copies}};
+}
+
+QJsonObject DeleteAnAsset(const Server& s) {
+    auto api = s.Client(QStringLiteral("v2"));
+    Files files;
+    const QJsonObject asset = Upload(s, *api, files.Image(QStringLiteral("delete me.png"), 1),
+                                     QStringLiteral("vorn/delete"));
+    const QJsonObject deleted = api->DeleteAsset(s.First, std::nullopt, AssetId(asset).toInt());
+    EXPECT_EQ(AssetId(deleted), AssetId(asset)) << Text(deleted);
+    const QJsonObject again = api->GetImages(s.First, AssetId(asset), true);
+    EXPECT_EQ(At(again, QStringLiteral("error.code")).toInt(), 404) << Text(again);
+    return QJsonObject{
+        {QStringLiteral("deleted"), AssetFacts(s, deleted)},
+        {QStringLiteral("file after"), Fetch(asset.value(QStringLiteral("url")).toString()).Status},
+        {QStringLiteral("read after"), ErrorFacts(again)}};
+}
+
+struct Case {
+    const char* Name;
+    QJsonObject (*Run)(const Server&);
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+const Case kTable[] = {
+    {"SignInV2WithTheSignInPassword", SignInV2WithTheSignInPassword},
+    {"SignInV4WithTheWebServicesPassword", SignInV4WithTheWebServicesPassword},
+    {"WrongPasswordsOnV4", WrongPasswordsOnV4},
+    {"BlogListWithPaging", BlogListWithPaging},
+    {"CategoriesOfASite", CategoriesOfASite},
+    {"CreateMarkdownEntryAndReadItsSource", CreateMarkdownEntryAndReadItsSource},
+    {"UpdateClearsTagsAndMovesCategory", UpdateClearsTagsAndMovesCategory},
+    {"StatusChangesWriteAndRemoveThePage", StatusChangesWriteAndRemoveThePage},
+    {"DeleteAnEntry", DeleteAnEntry},
+    {"UploadWithAUtf8NameHoldingBlanks", UploadWithAUtf8NameHoldingBlanks},
+    {"NameClashAndRenamedUpload", NameClashAndRenamedUpload},
+    {"ImageList", ImageList},
+    {"AssetMetadataUpdate", AssetMetadataUpdate},
+    {"FileReplaceKeepsIdAndUrl", FileReplaceKeepsIdAndUrl},
+    {"DeleteAnAsset", DeleteAnAsset},
+};
+
+// The members whose values differ, one line each.
+void CollectDifferences(const QJsonValue& standIn, const QJsonValue& real, const QString& path,
+                        QStringList& out) {
+    if (standIn.isObject() && real.isObject()) {
+        QStringList keys = standIn.toObject().keys() + real.toObject().keys();
+        keys.removeDuplicates();
+        keys.sort();
+        for (const QString& key : keys)
+            CollectDifferences(standIn.toObject().value(key), real.toObject().value(key),
+                               path.isEmpty() ? key : path + QLatin1Char('.') + key, out);
+        return;
+    }
+    if (standIn.isArray() && real.isArray() && standIn.toArray().size() == real.toArray().size()) {
+        for (qsizetype i = 0; i < real.toArray().size(); ++i)
+            CollectDifferences(standIn.toArray().at(i), real.toArray().at(i),
+                               path + QStringLiteral("[%1]").arg(i), out);
+        return;
+    }
+    if (standIn != real)
+        out.append(QStringLiteral("%1: stand-in %2, real server %3")
+                       .arg(path, QString::fromStdString(Text(standIn)),
+                            QString::fromStdString(Text(real))));
+}
+
+class StandInTable : public ::testing::TestWithParam<Case> {};
+class RealServerTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(StandInTable, Exchange) {
+    SeededStandIn standIn;
+    GetParam().Run(standIn.Describe());
+}
+
+TEST_P(RealServerTable, ExchangeAndTheStandInAgrees) {
+    switch (RealServer::Start()) {
+    case RealServer::State::Missing:
+        GTEST_SKIP(); // Start() said why, once
+    case RealServer::State::Failed:
+        FAIL() << RealServer::Reason().toStdString();
+    case RealServer::State::Running:
+        break;
+    }
+    const std::optional<Server> real = RealServerDescription();
+    ASSERT_TRUE(real) << "the real server does not list the categories News and Notes";
+    QJsonObject realFacts;
+    {
+        SCOPED_TRACE("real server");
+        realFacts = GetParam().Run(*real);
+    }
+    QJsonObject standInFacts;
+    {
+        SCOPED_TRACE("stand-in");
+        SeededStandIn standIn;
+        standInFacts = GetParam().Run(standIn.Describe());
+    }
+    QStringList differences;
+    CollectDifferences(standInFacts, realFacts, QString(), differences);
+    EXPECT_TRUE(differences.isEmpty()) << "the stand-in answers differently from the real server:\n"
+                                       << differences.join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(StandIn, StandInTable, ::testing::ValuesIn(kTable),
+                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(RealServer, RealServerTable, ::testing::ValuesIn(kTable),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Brings the real server down at the end of the run.
+class RealServerEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { RealServer::Stop(); }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RealServerEnvironment);
+
+} // namespace

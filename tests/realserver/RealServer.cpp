@@ -1,0 +1,203 @@
+#include "tests/realserver/RealServer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <iostream>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace RealServer {
+
+namespace {
+
+struct Status {
+    bool Tried = false;
+    State Current = State::Missing;
+    QString Reason;
+    QString Scripts; // the shared/realmt folder
+    QString Root;    // the temporary ROOT
+    QString CGIPath;
+    QString Origin;
+    pid_t Guard = -1;
+    int GuardPipe = -1; // the write end; the guard acts when it closes
+};
+
+Status& Current() {
+    static Status status;
+    return status;
+}
+
+QString FindScripts() {
+    const QString chosen = qEnvironmentVariable("VORN_REALMT");
+    if (!chosen.isEmpty())
+        return QFileInfo::exists(chosen + QStringLiteral("/up.sh")) ? chosen : QString();
+    QDir dir(QStringLiteral(VORN_SOURCE_DIR));
+    while (dir.cdUp()) {
+        const QString candidate = dir.filePath(QStringLiteral("shared/realmt"));
+        if (QFileInfo::exists(candidate + QStringLiteral("/up.sh")) &&
+            QFileInfo::exists(candidate + QStringLiteral("/down.sh")))
+            return candidate;
+    }
+    return {};
+}
+
+quint16 FreePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+// A process of its own session (so a Ctrl-C or a kill of the test's process
+// group leaves it alone) that waits until the pipe's write end closes, which
+// happens when this program ends however it ends, then stops the server and
+// removes ROOT. Only async-signal-safe calls run between fork and exec.
+bool StartGuard(Status& status) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    const QByteArray down = QFile::encodeName(status.Scripts + QStringLiteral("/down.sh"));
+    const QByteArray root = QFile::encodeName(status.Root);
+    const char* argv[] = {"sh",
+                          "-c",
+                          "cat <&3 >/dev/null; \"$0\" \"$1\" >/dev/null 2>&1; rm -rf -- \"$1\"",
+                          down.constData(),
+                          root.constData(),
+                          nullptr};
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return false;
+    }
+    if (pid == 0) {
+        setsid();
+        signal(SIGINT, SIG_IGN);
+        signal(SIGHUP, SIG_IGN);
+        dup2(ends[0], 3);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (int fd = 4; fd < 1024; ++fd)
+            close(fd);
+        execv("/bin/sh", const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    close(ends[0]);
+    status.Guard = pid;
+    status.GuardPipe = ends[1];
+    return true;
+}
+
+QString LastLines(const QByteArray& output, int count) {
+    QStringList lines = QString::fromLocal8Bit(output).trimmed().split(QLatin1Char('\n'));
+    return lines.mid(qMax<qsizetype>(0, lines.size() - count)).join(QLatin1Char('\n'));
+}
+
+State Bring(Status& status) {
+    status.Scripts = FindScripts();
+    if (status.Scripts.isEmpty()) {
+        status.Reason = QStringLiteral(
+            "real Movable Type server cases skipped: they need shared/realmt (up.sh, down.sh) "
+            "beside the repository or VORN_REALMT naming it; the stand-in cases still run");
+        return State::Missing;
+    }
+    if (geteuid() != 0) {
+        status.Reason = QStringLiteral("real Movable Type server cases skipped: %1/up.sh must "
+                                       "run as root; the stand-in cases still run")
+                            .arg(status.Scripts);
+        return State::Missing;
+    }
+    QTemporaryDir root(QDir::tempPath() + QStringLiteral("/vorn-realmt-XXXXXX"));
+    root.setAutoRemove(false);
+    const quint16 port = FreePort();
+    if (!root.isValid() || port == 0) {
+        status.Reason = QStringLiteral("no temporary folder or free loopback port for the server");
+        return State::Failed;
+    }
+    status.Root = root.path();
+    if (!StartGuard(status)) {
+        QDir(status.Root).removeRecursively();
+        status.Reason = QStringLiteral("could not start the process that stops the server");
+        return State::Failed;
+    }
+
+    QProcess up;
+    up.setProcessChannelMode(QProcess::MergedChannels);
+    up.start(status.Scripts + QStringLiteral("/up.sh"), {status.Root, QString::number(port)});
+    const bool finished = up.waitForFinished(240 * 1000);
+    const QByteArray output = up.readAll();
+    if (!finished || up.exitStatus() != QProcess::NormalExit || up.exitCode() != 0) {
+        if (!finished)
+            up.kill();
+        status.Reason =
+            QStringLiteral("up.sh did not bring the server up:\n") + LastLines(output, 10);
+        Stop();
+        return State::Failed;
+    }
+    const QString api = LastLines(output, 1);
+    status.Origin = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    status.CGIPath = status.Origin + QStringLiteral("/cgi-bin/mt/");
+    if (api != status.CGIPath + QStringLiteral("mt-data-api.cgi")) {
+        status.Reason = QStringLiteral("up.sh ended with an unexpected address: ") + api;
+        Stop();
+        return State::Failed;
+    }
+    return State::Running;
+}
+} // namespace
+
+State Start() {
+    Status& status = Current();
+    if (status.Tried)
+        return status.Current;
+    status.Tried = true;
+    status.Current = Bring(status);
+    if (status.Current == State::Missing)
+        std::cout << status.Reason.toStdString() << std::endl;
+    return status.Current;
+}
+
+QString Reason() {
+    return Current().Reason;
+}
+
+QString CGIPath() {
+    return Current().CGIPath;
+}
+
+QString Origin() {
+    return Current().Origin;
+}
+
+void Stop() {
+    Status& status = Current();
+    if (status.Root.isEmpty())
+        return;
+    QProcess down;
+    down.setProcessChannelMode(QProcess::MergedChannels);
+    down.start(status.Scripts + QStringLiteral("/down.sh"), {status.Root});
+    if (!down.waitForFinished(30 * 1000))
+        down.kill();
+    QDir(status.Root).removeRecursively();
+    if (status.GuardPipe >= 0) {
+        close(status.GuardPipe);
+        status.GuardPipe = -1;
+        waitpid(status.Guard, nullptr, 0);
+    }
+    status.Root.clear();
+    if (status.Current == State::Running) {
+        status.Current = State::Failed;
+        status.Reason = QStringLiteral("the server was stopped");
+    }
+}
+
+} // namespace RealServer

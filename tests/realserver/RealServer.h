@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// The loopback Movable Type server of the team's shared folder: the first
+// "shared/realmt" found beside the repository or beside one of its parent
+// folders (or the folder named by VORN_REALMT). Its up.sh builds and starts
+// the server under ROOT, down.sh stops it.
+//
+// The server comes up once per program run, on first use, in a temporary ROOT
+// on a free loopback port, and is stopped and its ROOT removed by Stop() (the
+// test environment's tear-down). When the program ends any other way (an
+// uncaught signal, a kill by CTest's time-out, a crash), a guard process
+// started before the server notices that the program is gone and runs down.sh
+// and removes ROOT, so nothing stays running and nothing stays on disk.
+namespace RealServer {
+
+enum class State {
+    Missing, // no shared/realmt here or no root rights: the real-server cases skip
+    Failed,  // shared/realmt is here but the server did not come up: they fail
+    Running,
+};
+
+// Starts the server when this is the first call; later calls only report.
+State Start();
+// Why the server is missing or failed (one line, or up.sh's last lines).
+QString Reason();
+// http://127.0.0.1:<port>/cgi-bin/mt/ and http://127.0.0.1:<port>.
+QString CGIPath();
+QString Origin();
+// Stops a server that Start() brought up; harmless otherwise.
+void Stop();
+
+} // namespace RealServer
