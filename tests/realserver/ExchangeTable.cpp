@@ -381,12 +381,8 @@ QJsonObject CreateMarkdownEntryAndReadItsSource(const Server& s) {
     EXPECT_EQ(read.value(QStringLiteral("convertBreaks")), QStringLiteral("markdown"));
     EXPECT_EQ(read.value(QStringLiteral("date")), sent.value(QStringLiteral("date")));
     EXPECT_EQ(s.LabelOf(read.value(QStringLiteral("categoryId"))), QStringLiteral("News"));
-    QJsonObject createdFacts = EntryFacts(s, created);
-    // Bodies of the create reply are left out: whether they come rendered
-    // depends on the request, which the read back covers.
-    createdFacts.remove(QStringLiteral("body"));
-    createdFacts.remove(QStringLiteral("more"));
-    return QJsonObject{{QStringLiteral("created"), createdFacts},
+    EXPECT_EQ(created.value(QStringLiteral("body")), sent.value(QStringLiteral("body")));
+    return QJsonObject{{QStringLiteral("created"), EntryFacts(s, created)},
                        {QStringLiteral("read"), EntryFacts(s, read)}};
 }
 
@@ -410,10 +406,7 @@ QJsonObject UpdateClearsTagsAndMovesCategory(const Server& s) {
     EXPECT_EQ(read.value(QStringLiteral("tags")), QJsonArray()) << Text(read);
     EXPECT_EQ(Labels(s, read.value(QStringLiteral("categoryIds"))),
               QJsonArray{QStringLiteral("Notes")});
-    QJsonObject updatedFacts = EntryFacts(s, updated);
-    updatedFacts.remove(QStringLiteral("body"));
-    updatedFacts.remove(QStringLiteral("more"));
-    return QJsonObject{{QStringLiteral("updated"), updatedFacts},
+    return QJsonObject{{QStringLiteral("updated"), EntryFacts(s, updated)},
                        {QStringLiteral("read"), EntryFacts(s, read)}};
 }
 
@@ -626,6 +619,36 @@ QJsonObject DeleteAnAsset(const Server& s) {
         {QStringLiteral("read after"), ErrorFacts(again)}};
 }
 
+// A token that the server revoked (signed out) is renewed by the next request.
+QJsonObject RevokedTokenIsRenewed(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    EXPECT_EQ(api->GetUser(0, {}).value(QStringLiteral("name")), kUser);
+    const QString revoked = api->AccessToken();
+    auto withToken = [&](const QString& path, const QByteArray& body) {
+        HttpExchangeRequest request;
+        request.Url = QUrl(api->APIBase() + path);
+        request.Headers.append({"X-MT-Authorization", "MTAuth accessToken=" + revoked.toUtf8()});
+        if (!body.isEmpty()) {
+            request.Method = "POST";
+            request.Body = body;
+            request.Headers.append(qMakePair(QByteArray("Content-Type"),
+                                             QByteArray("application/x-www-form-urlencoded")));
+        }
+        return QJsonDocument::fromJson(HttpExchange(std::move(request)).Body).object();
+    };
+    const QJsonObject signOut = withToken(QStringLiteral("/authentication"), "__method=DELETE");
+    const QJsonObject refused = withToken(QStringLiteral("/users/me"), {});
+    EXPECT_EQ(At(refused, QStringLiteral("error.code")).toInt(), 401) << Text(refused);
+    const QJsonObject me = api->GetUser(0, {});
+    EXPECT_EQ(me.value(QStringLiteral("name")), kUser) << Text(me);
+    EXPECT_NE(api->AccessToken(), revoked);
+    EXPECT_FALSE(api->LastErrorCode());
+    return QJsonObject{{QStringLiteral("sign-out"), signOut},
+                       {QStringLiteral("revoked token"), ErrorFacts(refused)},
+                       {QStringLiteral("me.name"), me.value(QStringLiteral("name"))},
+                       {QStringLiteral("new token"), api->AccessToken() != revoked}};
+}
+
 struct Case {
     const char* Name;
     QJsonObject (*Run)(const Server&);
@@ -651,6 +674,7 @@ const Case kTable[] = {
     {"AssetMetadataUpdate", AssetMetadataUpdate},
     {"FileReplaceKeepsIdAndUrl", FileReplaceKeepsIdAndUrl},
     {"DeleteAnAsset", DeleteAnAsset},
+    {"RevokedTokenIsRenewed", RevokedTokenIsRenewed},
 };
 
 // The members whose values differ, one line each.

@@ -426,11 +426,12 @@ public:
         // but not a bad one.
         const QByteArray authorization = request.Header("X-MT-Authorization");
         std::optional<int> user;
+        QString token;
         if (request.HasHeader("X-MT-Authorization")) {
             static const QByteArray prefix = "MTAuth accessToken=";
-            const QString token = authorization.startsWith(prefix)
-                                      ? QString::fromUtf8(authorization.mid(prefix.size()))
-                                      : QString();
+            token = authorization.startsWith(prefix)
+                        ? QString::fromUtf8(authorization.mid(prefix.size()))
+                        : QString();
             const auto it = Tokens.constFind(token);
             if (it == Tokens.constEnd() || QDateTime::currentSecsSinceEpoch() >= it->Expires)
                 return ErrorReply(401, QStringLiteral("Unauthorized"));
@@ -439,6 +440,13 @@ public:
         const bool write = method != QLatin1String("GET");
         if (write && !user)
             return ErrorReply(401, QStringLiteral("Unauthorized"));
+
+        // Sign-out: the token of the request is refused from now on.
+        if (path == QStringList{QStringLiteral("authentication")} &&
+            method == QLatin1String("DELETE")) {
+            Tokens.remove(token);
+            return JsonReply(QJsonObject{{QStringLiteral("status"), QStringLiteral("success")}});
+        }
 
         if (path.value(0) == QLatin1String("users")) {
             if (path.size() < 2 || path.size() > 3 || method != QLatin1String("GET"))
