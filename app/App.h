@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonValue>
 #include <QList>
@@ -124,6 +125,8 @@ public:
         std::function<QString(const MsgBoxRequest&)> PromptSeam;
         // How many errors went past every guard up to notify(), the last resort.
         int ErrorsReachingNotify = 0;
+        // The time CurrentTime and GetEpoc give, in place of the system clock.
+        std::function<QDateTime()> Clock;
     };
     TestHookSet TestHooks;
 
@@ -201,6 +204,9 @@ public:
 
     // ---- Shared operations ----
     void InitAPI();
+    // The time every window goes by: now, or the test clock (TestHooks.Clock).
+    static QDateTime CurrentTime();
+    // CurrentTime in whole seconds since 1970-01-01 UTC.
     static qint32 GetEpoc();
     // The message box; returns the pressed button's caption, or "".
     QString MyMsgBox(QWidget* parent, const QString& message, bool withCancel,

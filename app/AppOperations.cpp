@@ -30,8 +30,14 @@ void App::InitAPI() {
     DataAPI.set(std::move(client));
 }
 
+QDateTime App::CurrentTime() {
+    if (class App* app = ::App(); app && app->TestHooks.Clock)
+        return app->TestHooks.Clock();
+    return QDateTime::currentDateTime();
+}
+
 qint32 App::GetEpoc() {
-    return static_cast<qint32>(QDateTime::currentSecsSinceEpoch());
+    return static_cast<qint32>(CurrentTime().toSecsSinceEpoch());
 }
 
 QString App::MyMsgBox(QWidget* parent, const QString& message, bool withCancel,

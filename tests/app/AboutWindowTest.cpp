@@ -1,7 +1,8 @@
 #include "app/AboutWindow.h"
 
+#include "tests/support/UrlCatcher.h"
+
 #include <QApplication>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -10,23 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// Stands in for the browser: records the addresses handed to the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open");
-    }
-    ~UrlCatcher() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl& url) { opened.append(url); }
-};
-
 void CloseAbout() {
     if (AboutWindow* window = AboutWindow::Existing()) {
         QPointer<AboutWindow> watch(window);
@@ -90,10 +74,8 @@ TEST(AboutWindow, ClickOnTheLinkOpensExactlyItsText) {
     QLabel* link = window->AboutURL();
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->width() - 2, link->height() / 2));
-    ASSERT_EQ(catcher.opened.size(), 2);
-    EXPECT_EQ(catcher.opened.at(0), QUrl(link->text()));
-    EXPECT_EQ(catcher.opened.at(1), QUrl(link->text()));
+    ASSERT_EQ(catcher.Opened.size(), 2);
+    EXPECT_EQ(catcher.Opened.at(0), QUrl(link->text()));
+    EXPECT_EQ(catcher.Opened.at(1), QUrl(link->text()));
     CloseAbout();
 }
-
-#include "AboutWindowTest.moc"

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/MenuBar.h"
 #include "settings/FileHelpers.h"
+#include "tests/support/AppTestSupport.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -41,34 +42,21 @@ protected:
 
 // Every test starts from a quiet application object: no windows, no entry
 // points, an empty preferences folder and message boxes answered by a seam.
-class AppTest : public ::testing::Test {
+class AppTest : public AppTestSupport::WindowTest {
 protected:
-    class App* app = App();
     QList<QPointer<QWidget>> windows;
-    QList<MsgBoxRequest> prompts;
-    QString answer; // the caption the seam "presses"; empty presses nothing
+    QString& answer = seam.Answer; // the caption the seam "presses"; empty presses nothing
 
     void SetUp() override {
-        ASSERT_NE(app, nullptr);
+        WindowTest::SetUp();
         app->EntryPoints = AppEntryPoints();
-        prompts.clear();
-        answer.clear();
-        app->TestHooks.PromptSeam = [this](const MsgBoxRequest& request) {
-            prompts.append(request);
-            return answer;
-        };
         QDir(SettingsStore::PreferencesFolder()).removeRecursively();
-        WIndowMenu()->RemoveAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app->AppOpened = false;
         app->AppOpenDocument = false;
         app->Quitting = false;
         app->CreateNewEntry = QStringLiteral("false");
         app->PanelVisible = false;
-        app->ActiveWin = nullptr;
-        app->ActiveWIndow = nullptr;
-        app->IsInEditEntry = false;
-        app->IsActiveEditorSaveChanged = false;
         app->Username.clear();
         app->Password.clear();
         app->Endpoint.clear();

@@ -217,6 +217,18 @@ TEST_F(HelpersTest, InitAPIBuildsANewClientOnlyFromCompleteSettings) {
     EXPECT_LE(std::abs(App::GetEpoc() - now), 1);
 }
 
+TEST_F(HelpersTest, TheTestClockStandsInForTheSystemClockWhileItLives) {
+    const QDateTime fixed(QDate(2024, 2, 29), QTime(23, 59, 30), Qt::UTC);
+    {
+        AppTestSupport::FixedClock clock(fixed);
+        EXPECT_EQ(App::CurrentTime(), fixed);
+        EXPECT_EQ(App::GetEpoc(), fixed.toSecsSinceEpoch());
+        clock.Advance(45);
+        EXPECT_EQ(App::GetEpoc(), fixed.toSecsSinceEpoch() + 45);
+    }
+    EXPECT_LE(std::abs(App::GetEpoc() - QDateTime::currentSecsSinceEpoch()), 1);
+}
+
 TEST_F(HelpersTest, CompletionReportsFallBackToANoteWithoutNotifications) {
     QWidget* editor = MakeWindow();
     app->IsMavericks = false;

@@ -2,6 +2,7 @@
 
 #include "app/AboutWindow.h"
 #include "settings/RecentItems.h"
+#include "tests/support/UrlCatcher.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -19,17 +20,6 @@
 namespace {
 
 using MenuTest = AppTest;
-
-// Catches what would go to the desktop's browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "Open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> Opened;
-public slots:
-    void Open(const QUrl& url) { Opened.append(url); }
-};
 
 TEST_F(MenuTest, BarHoldsSixMenusAndUniqueNames) {
     const QList<MenuItem*>& menus = app->MenuBar()->Menus();
@@ -413,6 +403,10 @@ struct ListEntriesCase {
     int expectedBlogID;
 };
 
+void PrintTo(const ListEntriesCase& c, std::ostream* os) {
+    *os << '"' << c.blogID << '"';
+}
+
 class ListEntries : public AppTest, public ::testing::WithParamInterface<ListEntriesCase> {};
 
 TEST_P(ListEntries, OpensTheListFromTheSettingsOnceThenBringsItForward) {
@@ -541,5 +535,3 @@ TEST_F(MenuTest, RecentDocumentsAreListedOpenedAndCleared) {
 }
 
 } // namespace
-
-#include "MenuTest.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataapi/RIRoroDIZ.h"
+#include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 
 #include <QJsonArray>
@@ -9,16 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-inline std::ostream& operator<<(std::ostream& out, const QString& text) {
-    return out << text.toStdString();
-}
-inline std::ostream& operator<<(std::ostream& out, const QByteArray& bytes) {
-    return out << bytes.toStdString();
-}
-inline std::ostream& operator<<(std::ostream& out, const QJsonObject& object) {
-    return out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
-}
 
 inline bool IsUnknownError(const QJsonObject& reply) {
     const QJsonObject error = reply.value(QStringLiteral("error")).toObject();

@@ -1,9 +1,9 @@
 #include "platform/DesktopScripts.h"
 
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/UrlCatcher.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -12,22 +12,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-namespace {
-// Stands in for the file manager: records the folders handed to the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl& url) { opened.append(url); }
-};
-} // namespace
-
 TEST(RevealFile, OpensTheFolderWhenNoFileManagerAnswers) {
     // The test program runs without a session bus (see main).
-    UrlCatcher catcher;
+    UrlCatcher catcher({QStringLiteral("file")}); // stands in for the file manager
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QFile file(dir.filePath(QStringLiteral("picture.png")));
@@ -35,15 +22,15 @@ TEST(RevealFile, OpensTheFolderWhenNoFileManagerAnswers) {
     file.close();
 
     EXPECT_TRUE(RevealFile(QFileInfo(file).absoluteFilePath()));
-    ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(QFileInfo(catcher.opened.first().toLocalFile()).canonicalFilePath(),
+    ASSERT_EQ(catcher.Opened.size(), 1);
+    EXPECT_EQ(QFileInfo(catcher.Opened.first().toLocalFile()).canonicalFilePath(),
               QFileInfo(dir.path()).canonicalFilePath());
 
     // Nothing is opened for a file that is not there.
     EXPECT_FALSE(RevealFile(dir.filePath(QStringLiteral("gone.png"))));
     EXPECT_FALSE(RevealFile(QString()));
     EXPECT_FALSE(RevealFile(QStringLiteral("picture.png")));
-    EXPECT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.Opened.size(), 1);
 }
 
 TEST(ActivateMe, BringsTheWindowsForwardAndKeepsTheActiveOneOnTop) {
@@ -73,5 +60,3 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-#include "DesktopScriptsTest.moc"

@@ -12,13 +12,13 @@
 #include "preferences/WindowState.h"
 #include "settings/FileHelpers.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/AppTestSupport.h"
 #include "tests/support/StandInServer.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/UrlCatcher.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -111,15 +111,6 @@ protected:
         return window;
     }
 
-    // Saved connection settings pointing at the stand-in.
-    void Connect(StandInServer& server, const QString& user, const QString& password) {
-        app->Endpoint = server.CGIPath() + StandInServer::Script();
-        SettingsStore::SplitEndpoint(app->Endpoint, app->CGIPath, app->DataAPIScript);
-        app->Username = user;
-        app->Password = password;
-        app->APIVersion = QStringLiteral("v2");
-    }
-
     bool SaveEnabled() const {
         for (int i = 0; i < 8; ++i) {
             if (window->SaveButton(i)->isEnabled() != window->SaveButton(0)->isEnabled())
@@ -141,7 +132,7 @@ protected:
 TEST_F(PreferencesWindowTest, ConnectionTestNeedsSavedSettings) {
     StandInServer server;
     server.AddUser("melody", "secret");
-    Connect(server, "melody", QString());
+    AppTestSupport::ConnectTo(*app, server, "melody", QString());
     Open();
     window->PasswordField()->setText("secret"); // typed, not saved: not used
     window->AuthenticationButton()->click();
@@ -156,7 +147,7 @@ TEST_F(PreferencesWindowTest, ConnectionTestNeedsSavedSettings) {
 TEST_F(PreferencesWindowTest, ConnectionTestSucceedsWithoutShowingTheToken) {
     StandInServer server;
     server.AddUser("melody", "secret");
-    Connect(server, "melody", "secret");
+    AppTestSupport::ConnectTo(*app, server, "melody", "secret");
     Open();
     window->AuthenticationButton()->click();
     ASSERT_EQ(shown.size(), 1);
@@ -173,7 +164,7 @@ TEST_F(PreferencesWindowTest, ConnectionTestSucceedsWithoutShowingTheToken) {
 TEST_F(PreferencesWindowTest, ConnectionTestFailureShowsTheGeneralError) {
     StandInServer server;
     server.AddUser("melody", "secret");
-    Connect(server, "melody", "wrong");
+    AppTestSupport::ConnectTo(*app, server, "melody", "wrong");
     Open();
     window->AuthenticationButton()->click();
     ASSERT_EQ(shown.size(), 1);
@@ -194,7 +185,7 @@ TEST_F(PreferencesWindowTest, LoadBlogsListsEveryBlogAndAChoiceFillsTheId) {
     QStringList ids;
     for (int i = 1; i <= 12; ++i)
         ids << QString::number(server.AddSite(QStringLiteral("Blog %1").arg(i)));
-    Connect(server, "melody", "secret");
+    AppTestSupport::ConnectTo(*app, server, "melody", "secret");
     Open();
     WriteFile(
         PreferencesFile(SettingsStore::kBlogsFile),
@@ -225,7 +216,7 @@ TEST_F(PreferencesWindowTest, FailedBlogLoadKeepsThePreviousList) {
     StandInServer server;
     server.AddUser("melody", "secret");
     server.AddSite("Only");
-    Connect(server, "melody", "secret");
+    AppTestSupport::ConnectTo(*app, server, "melody", "secret");
     Open();
     window->ListBlogsButton()->click();
     ASSERT_EQ(window->BlogNameMenu()->count(), 1);
@@ -242,38 +233,26 @@ TEST_F(PreferencesWindowTest, FailedBlogLoadKeepsThePreviousList) {
 // ---------------------------------------------------------------------------
 // Admin screens
 
-namespace {
-// Takes the addresses the desktop would open in the browser.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QStringList Opened;
-public slots:
-    void Open(const QUrl& url) { Opened << url.toString(); }
-};
-} // namespace
-
 TEST_F(PreferencesWindowTest, AdminButtonsFollowTheFieldButOpenTheSavedAddress) {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    UrlCatcher catcher({QStringLiteral("https")});
     Open();
     window->AdminCGIField()->setText("https://typed.test/mt.cgi");
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(window->ViewButton(i)->isEnabled()) << i;
     window->ViewButton(0)->click();
-    EXPECT_TRUE(catcher.Opened.isEmpty()); // typed but not saved
+    EXPECT_TRUE(catcher.OpenedTexts().isEmpty()); // typed but not saved
 
     app->AdminCGI = "https://saved.test/mt.cgi";
     app->BlogID = "3";
     window->SetPanel("EntryToolButton");
     window->ViewButton(7)->click();
-    ASSERT_EQ(catcher.Opened.size(), 1);
-    EXPECT_EQ(catcher.Opened[0], "https://saved.test/mt.cgi?__mode=list&_type=entry&blog_id=3");
+    ASSERT_EQ(catcher.OpenedTexts().size(), 1);
+    EXPECT_EQ(catcher.OpenedTexts()[0],
+              "https://saved.test/mt.cgi?__mode=list&_type=entry&blog_id=3");
 
     window->AdminCGIField()->clear();
     for (int i = 0; i < 8; ++i)
         EXPECT_FALSE(window->ViewButton(i)->isEnabled()) << i;
-    QDesktopServices::unsetUrlHandler("https");
 }
 
 // ---------------------------------------------------------------------------
@@ -687,13 +666,3 @@ TEST_F(PreferencesWindowTest, FirstRunSettingsSurviveARestart) {
     // The password is not stored as typed.
     EXPECT_FALSE(ReadFile(PreferencesFile(SettingsStore::kMainFile)).contains("secret"));
 }
-
-int main(int argc, char** argv) {
-    TestEnvironment::Prepare();
-    class App app(argc, argv);
-    app.TestHooks.QuitOnLastWindow = false;
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
-
-#include "PreferencesWindowTest.moc"

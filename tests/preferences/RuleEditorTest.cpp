@@ -1,6 +1,6 @@
 #include "preferences/RuleEditor.h"
 #include "app/App.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/AppTestSupport.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,16 +14,9 @@ namespace {
 // Records every message the editor shows and answers "OK".
 class RuleEditorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        App()->TestHooks.PromptSeam = [this](const MsgBoxRequest& r) {
-            messages << r.Message;
-            return QStringLiteral("OK");
-        };
-        editor = std::make_unique<PathEditor>();
-    }
-    void TearDown() override { App()->TestHooks.PromptSeam = nullptr; }
+    void SetUp() override { editor = std::make_unique<PathEditor>(); }
 
-    QStringList messages;
+    AppTestSupport::PromptAnswerer prompts{QStringLiteral("OK")};
     std::unique_ptr<PathEditor> editor;
 };
 
@@ -62,15 +55,15 @@ TEST_F(RuleEditorTest, StarIsRefusedOutsideTheDefaultRule) {
     editor->LabelField()->setText("All");
     editor->ExtensionsField()->setText("*");
     editor->OKButton()->click();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.first(), "You can not specify the extension.");
+    ASSERT_EQ(prompts.Messages().size(), 1);
+    EXPECT_EQ(prompts.Messages().first(), "You can not specify the extension.");
     EXPECT_EQ(editor->ButtonPressed, "Cancel");
     EXPECT_EQ(editor->ExtensionsField()->text(), "*"); // the sheet keeps its texts
 
     // Only the whole text "*" is refused.
     editor->ExtensionsField()->setText("*,jpg");
     editor->OKButton()->click();
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(prompts.Messages().size(), 1);
     EXPECT_EQ(editor->ButtonPressed, "OK");
 }
 
@@ -87,7 +80,7 @@ TEST_F(RuleEditorTest, DefaultRuleKeepsLabelAndExtensions) {
 
     editor->PathField()->setText("uploads/");
     editor->OKButton()->click();
-    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(prompts.Messages().isEmpty());
     EXPECT_EQ(editor->ButtonPressed, "OK");
     EXPECT_EQ(editor->ExtensionsField()->text(), "*");
 }
@@ -105,13 +98,4 @@ TEST_F(RuleEditorTest, CancelLeavesCancelAndOneEditorAtATime) {
     EXPECT_EQ(fresh->ButtonPressed, "Cancel");
     EXPECT_FALSE(fresh->IsDefaut);
     EXPECT_FALSE(fresh->LabelField()->isReadOnly());
-}
-
-// The editor's messages are the application's message box: the suite runs
-// with VORN's own App object.
-int main(int argc, char** argv) {
-    TestEnvironment::Prepare();
-    class App app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
