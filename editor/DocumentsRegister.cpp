@@ -2,6 +2,8 @@
 
 #include "app/App.h"
 #include "editor/Converters.h"
+#include "editor/EditEntry.h"
+#include "editor/EntryEditors.h"
 #include "editor/MarkdownText.h"
 
 void RegisterEntryDocuments() {
@@ -9,6 +11,11 @@ void RegisterEntryDocuments() {
     if (!app)
         return;
     AppEntryPoints& points = app->EntryPoints;
+    points.NewEntry = [](bool forDocument) -> QWidget* {
+        return EntryEditors::NewEntry(forDocument);
+    };
+    points.OpenDocument = &EntryEditors::OpenDocument;
+    points.FileOpen = &EntryEditors::FileOpen;
     points.GetTemplate = [] {
         class App* running = App();
         return MarkdownText::GetTemplate(running ? running->EntryTemplate : QString());

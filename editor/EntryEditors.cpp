@@ -1,0 +1,462 @@
+#include "editor/EntryEditors.h"
+
+#include "app/App.h"
+#include "app/MenuBar.h"
+#include "dataapi/RIRoroDIZ.h"
+#include "editor/EditEntry.h"
+#include "editor/EditEntryWidgets.h"
+#include "editor/MarkdownEditing.h"
+#include "editor/MarkdownText.h"
+#include "platform/DesktopScripts.h"
+#include "texts/Pictures.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextCursor>
+#include <QWebEngineView>
+
+namespace EntryEditors {
+
+namespace {
+
+// Where an editor keeps the link its document named after the endpoint rule
+// took its settings away.
+constexpr const char* kDocumentLink = "VornDocumentLink";
+
+Prompts DefaultPrompts() {
+    Prompts prompts;
+    prompts.ChooseFile = [](QWidget* parent) {
+        return QFileDialog::getOpenFileName(parent, AppTexts::kFileOpen());
+    };
+    prompts.Beep = [] { QApplication::beep(); };
+    return prompts;
+}
+
+QString DateToYMD(const QDateTime& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString DateToHMS(const QDateTime& date) {
+    return date.toString(QStringLiteral("HH:mm:ss"));
+}
+
+void ShowDate(EditEntry& editor, const QDateTime& date) {
+    editor.mSelectedDate = date;
+    editor.YMDField()->setText(DateToYMD(date));
+    editor.HMSField()->setText(DateToHMS(date));
+}
+
+// The date fields sit in the toolbar row: they show only while it does.
+void ShowDateFields(EditEntry& editor) {
+    editor.YMDField()->setVisible(editor.ToolBarVisible);
+    editor.HMSField()->setVisible(editor.ToolBarVisible);
+}
+
+void SetText(QPlainTextEdit* area, const QString& text) {
+    area->setPlainText(text);
+    QTextCursor cursor = area->textCursor();
+    cursor.setPosition(0);
+    area->setTextCursor(cursor);
+}
+
+QJsonObject Snapshot(const QPlainTextEdit* area) {
+    const QTextCursor cursor = area->textCursor();
+    return QJsonObject{{"text", area->toPlainText()},
+                       {"length", cursor.selectionEnd() - cursor.selectionStart()},
+                       {"start", cursor.selectionStart()}};
+}
+
+// A loaded text starts its area's undo history afresh: one snapshot.
+void StartBodyHistory(EditEntry& editor) {
+    editor.History = {Snapshot(editor.BodyArea())};
+    editor.HistoryPos = 0;
+    editor.RedoPos = 1;
+    if (MarkdownEditing* editing = MarkdownEditing::For(&editor))
+        editing->StartHistoryAfresh(editing->BodyArea());
+}
+
+void StartMoreHistory(EditEntry& editor) {
+    editor.HistoryMore = {Snapshot(editor.MoreArea())};
+    editor.HistoryPosMore = 0;
+    editor.RedoPosMore = 1;
+    if (MarkdownEditing* editing = MarkdownEditing::For(&editor))
+        editing->StartHistoryAfresh(editing->MoreArea());
+}
+
+void ClearModified(EditEntry& editor) {
+    editor.SaveChanges = false;
+    editor.setWindowModified(false);
+    if (class App* app = App())
+        app->IsActiveEditorSaveChanged = false;
+}
+
+// The document becomes the editor's own: recent documents, title-bar file.
+void RecordDocument(EditEntry& editor, const QString& path) {
+    if (class App* app = App())
+        app->SetRecentItem(path);
+    editor.setWindowFilePath(path);
+}
+
+void ReportUnopened(const QString& path, const QString& reason) {
+    class App* app = App();
+    if (!app)
+        return;
+    QWidget* parent = app->ActiveWIndow.data();
+    if (parent && !parent->isVisible())
+        parent = nullptr;
+    app->MyMsgBox(parent, App::Translate(AppTexts::kErrorOpeningDocument(), path), false, reason,
+                  QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
+                  QStringLiteral("Caution"));
+}
+
+void Caution(EditEntry& editor, const QString& message) {
+    if (class App* app = App())
+        app->MyMsgBox(&editor, message, false, QString(), QStringLiteral("OK"),
+                      QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+}
+
+EntryDocument::Current CurrentSide() {
+    EntryDocument::Current current;
+    class App* app = App();
+    if (!app)
+        return current;
+    // A new editor takes the application's settings object.
+    const QJsonObject settings = app->CurrentSetting.toObject();
+    if (app->CurrentSetting.isObject() && settings.contains(QLatin1String("Endpoint")))
+        current.Endpoint = EntryDocument::ValueText(settings.value(QLatin1String("Endpoint")));
+    current.AppBlogID = app->BlogID;
+    current.AppOgImageCF = app->OgImageCF;
+    current.Blogs = app->Blogs;
+    current.OGImageBasename = [app](const QString& endpoint, int blogID) {
+        return app->GetOGImageBasename(endpoint, blogID);
+    };
+    return current;
+}
+
+EditEntry* OpenMarkdownDocument(const QString& path, const QString& text) {
+    EditEntry* editor = NewEntry(true);
+    if (!editor)
+        return nullptr;
+    editor->hide();
+    SetText(editor->BodyArea(), text);
+    StartBodyHistory(*editor);
+    editor->SavedFile = path;
+    SetPreview(*editor);
+    ClearModified(*editor);
+    editor->show();
+    RecordDocument(*editor, path);
+    ShowDateFields(*editor);
+    return editor;
+}
+
+void ApplyWindowState(EditEntry& editor, const EntryDocument::WindowState& state) {
+    editor.move(state.Left, state.Top);
+    editor.SetContentSize(state.Width, state.Height);
+    editor.LeftCol = state.ColL;
+    editor.RightCol = state.ColR;
+    editor.ViewerMode = state.ViewerMode;
+    if (state.HasColH)
+        editor.EditorUpperCol = state.ColH;
+    if (editor.ViewerMode.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0) {
+        editor.HTMLViewButton()->SetSelected(0, true);
+        if (editor.HasWebViews())
+            editor.OffViewer()->hide();
+        editor.HTMLArea()->show();
+        SetPreview(editor);
+    }
+    editor.TogglePanels(state.ToolBar);
+    editor.SetWindowProp();
+    editor.SetBodyHeight();
+}
+
+EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& plan) {
+    EditEntry* editor = NewEntry(true);
+    if (!editor)
+        return nullptr;
+    editor->hide();
+    if (plan.MoreText)
+        SetText(editor->MoreArea(), *plan.MoreText);
+    if (plan.BodyText) {
+        SetText(editor->BodyArea(), *plan.BodyText);
+    } else if (plan.HasEntry) {
+        QTextCursor cursor = editor->BodyArea()->textCursor();
+        cursor.setPosition(0);
+        editor->BodyArea()->setTextCursor(cursor);
+    }
+    ClearModified(*editor);
+    StartBodyHistory(*editor);
+    StartMoreHistory(*editor);
+    editor->SavedFile = path;
+    editor->EntryID = plan.EntryID;
+    if (plan.HasEntry)
+        editor->EntryJSON = plan.Entry;
+    if (plan.Date)
+        ShowDate(*editor, RIRoroDIZ::StrToDate(*plan.Date));
+    if (plan.Status)
+        ApplyStatus(*editor, *plan.Status);
+    if (plan.MetadataSaved)
+        editor->MetadataSaved = *plan.MetadataSaved;
+    if (plan.OGImageURL)
+        editor->OGImageURL = *plan.OGImageURL;
+    if (plan.OGImageID)
+        editor->OGImageID = *plan.OGImageID;
+    if (plan.Window)
+        ApplyWindowState(*editor, *plan.Window);
+    editor->OGImageCF = plan.OGImageCF;
+    editor->BlogID = plan.BlogID;
+    if (plan.BlogName)
+        editor->BlogName = *plan.BlogName;
+    editor->IsOnline = plan.IsOnline;
+    SetPreview(*editor);
+    editor->show();
+    // Shown once already by NewEntry: a window manager may put it back where
+    // it stood then.
+    if (plan.Window)
+        editor->move(plan.Window->Left, plan.Window->Top);
+    RecordDocument(*editor, path);
+    ClearModified(*editor);
+
+    switch (plan.Rule) {
+    case EntryDocument::EndpointRule::MovedOnline: {
+        Caution(*editor, AppTexts::kMessageAPIChanged());
+        editor->APISettings = QJsonValue();
+        editor->Uploadable = false;
+        editor->SaveControls()->SetIcon(1, DeployIconInVisible());
+        const EntryDocument::Link& link = plan.Detached;
+        editor->setProperty(kDocumentLink, QJsonObject{{"endpoint", link.Endpoint},
+                                                       {"blog_id", link.BlogID},
+                                                       {"entry_id", link.EntryID},
+                                                       {"is_online", link.IsOnline}});
+        BringForward(editor);
+        editor->setWindowFilePath(path);
+        break;
+    }
+    case EntryDocument::EndpointRule::MovedOffline:
+        Caution(*editor, AppTexts::kMessageAPIChangedBut());
+        break;
+    case EntryDocument::EndpointRule::Same:
+    case EntryDocument::EndpointRule::None:
+        break;
+    }
+    ShowDateFields(*editor);
+    return editor;
+}
+
+} // namespace
+
+Prompts& GetPrompts() {
+    static Prompts prompts = DefaultPrompts();
+    return prompts;
+}
+
+void ResetPrompts() {
+    GetPrompts() = DefaultPrompts();
+}
+
+std::function<void(EditEntry& editor)>& PreviewRenderer() {
+    static std::function<void(EditEntry&)> renderer;
+    return renderer;
+}
+
+void SetPreview(EditEntry& editor) {
+    if (editor.MyTextArea == editor.BodyArea() || !editor.MyTextArea) {
+        QString title = MarkdownText::GetTitleBody(editor.BodyArea()->toPlainText(), false).at(0);
+        if (title.isEmpty())
+            title = AppTexts::kUntitled();
+        if (!editor.BlogName.isEmpty())
+            title += QStringLiteral(" - ") + editor.BlogName;
+        editor.setWindowTitle(title + QStringLiteral("[*]"));
+    }
+    if (const auto& render = PreviewRenderer())
+        render(editor);
+}
+
+void ApplyStatus(EditEntry& editor, const QString& status) {
+    struct Row {
+        const char* Word;
+        QString Shown;
+        QPixmap (*Picture)();
+    };
+    const Row rows[] = {{"Draft", AppTexts::kStatusDraft(), &DraftIcon},
+                        {"Publish", AppTexts::kStatusPublish(), &PublishingIcon},
+                        {"Future", AppTexts::kStatusFuture(), &FutureIcon}};
+    for (int value = 0; value < 3; ++value) {
+        const Row& row = rows[value];
+        if (status.compare(QLatin1String(row.Word), Qt::CaseInsensitive) != 0)
+            continue;
+        editor.EntryStatus = QString::fromLatin1(row.Word);
+        editor.StatusBevelButton()->setProperty("MenuValue", value);
+        editor.StatusBevelButton()->setProperty("SelectedRowText", row.Shown);
+        editor.StatusBevelButton()->SetIcon(row.Picture());
+        editor.StatusOffButton()->SetIcon(0, row.Picture());
+        return;
+    }
+    editor.EntryStatus = status;
+}
+
+EditEntry* NewEntry(bool forDocument) {
+    class App* app = App();
+    if (!app)
+        return nullptr;
+    const QStringList pieces = MarkdownText::GetTemplate(app->EntryTemplate);
+
+    QPoint place;
+    QWidget* active = app->GetActiveDoc();
+    if (active && !(active->x() == 0 && active->y() == 0)) {
+        place = active->pos() + QPoint(20, 20);
+    } else {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        place = QPoint((screen ? screen->availableGeometry().left() : 0) + 10, 50);
+    }
+
+    auto* editor = new EditEntry();
+    if (!forDocument) {
+        ShowDate(*editor, QDateTime::currentDateTime());
+        editor->YMDField()->setVisible(true);
+        editor->HMSField()->setVisible(true);
+    }
+    editor->move(place);
+    editor->SetContentSize(app->EditorWIdth, app->EditorHeight);
+    editor->RightCol = app->EditorRightCol;
+    editor->LeftCol = app->EditorLeftCol;
+    editor->ToolBarVisible = app->EditorToolBarVisible;
+    if (!editor->ToolBarVisible)
+        editor->TogglePanels(false);
+    editor->SetWindowProp();
+    editor->EditorUpperCol = app->EditorUpperCol;
+    editor->SetBodyHeight();
+    editor->BlogName = app->BlogName;
+    if (app->EditorViewMode.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0) {
+        editor->HTMLArea()->show();
+        editor->HTMLArea()->update();
+    }
+    for (const char* status : {"Draft", "Publish", "Future"})
+        if (app->DefaultStatus.compare(QLatin1String(status), Qt::CaseInsensitive) == 0)
+            ApplyStatus(*editor, QString::fromLatin1(status));
+    editor->TemporaryFolder = app->GetTemporaryItem(true);
+    const QString inner = MarkdownText::NormalizeLineBreaks(pieces.at(1));
+    editor->BodyArea()->setPlainText(inner);
+    editor->HTMLHeader = pieces.at(0);
+    editor->HTMLFooter = pieces.at(2);
+    SetPreview(*editor);
+
+    const MarkdownText::Selection title = MarkdownText::TitleSelection(inner);
+    QTextCursor cursor = editor->BodyArea()->textCursor();
+    cursor.setPosition(title.Start);
+    cursor.setPosition(title.Start + title.Length, QTextCursor::KeepAnchor);
+    editor->BodyArea()->setTextCursor(cursor);
+
+    ClearModified(*editor);
+    editor->show();
+    StartBodyHistory(*editor);
+    MenuItem* item = app->AddWindowMenuItem(editor);
+    QString shown = editor->windowTitle();
+    shown.remove(QStringLiteral("[*]"));
+    item->SetText(shown);
+    return editor;
+}
+
+EditEntry* FindOpen(const QString& path) {
+    class App* app = App();
+    if (!app)
+        return nullptr;
+    for (QWidget* window : app->ListedEditors()) {
+        auto* editor = qobject_cast<EditEntry*>(window);
+        if (editor && !editor->SavedFile.isEmpty() &&
+            EntryDocument::SameDocument(path, editor->SavedFile))
+            return editor;
+    }
+    return nullptr;
+}
+
+void OpenDocument(const QString& path) {
+    if (EditEntry* open = FindOpen(path)) {
+        BringForward(open);
+        return;
+    }
+    OpenEntryFile(path);
+}
+
+bool FileOpen() {
+    class App* app = App();
+    if (!app)
+        return true;
+    const QString path = GetPrompts().ChooseFile(app->ActiveWIndow.data());
+    if (path.isEmpty())
+        return true;
+    if (EditEntry* open = FindOpen(path)) {
+        BringForward(open);
+        return true;
+    }
+    RIRoroDIZ client;
+    const QString name = QFileInfo(path).fileName();
+    if (!EntryDocument::AcceptedForOpen(client.GetMimeType(name), app->GetExtension(name))) {
+        GetPrompts().Beep();
+        return true;
+    }
+    OpenEntryFile(path);
+    return true;
+}
+
+EditEntry* OpenEntryFile(const QString& path) {
+    QString text, error;
+    if (!EntryDocument::ReadText(path, &text, &error)) {
+        ReportUnopened(path, error);
+        return nullptr;
+    }
+    if (!EntryDocument::IsEntryDocumentName(path))
+        return OpenMarkdownDocument(path, text);
+    EntryDocument::Document document;
+    EntryDocument::Plan plan;
+    if (!EntryDocument::Parse(text, &document, &error) ||
+        !EntryDocument::MakePlan(document, CurrentSide(), &plan, &error)) {
+        ReportUnopened(path, error);
+        return nullptr;
+    }
+    return OpenEntryDocument(path, plan);
+}
+
+EntryDocument::Link SaveLink(const EditEntry& editor) {
+    const QJsonObject settings = editor.APISettings.toObject();
+    if (!editor.APISettings.isObject() || !settings.contains(QLatin1String("Endpoint"))) {
+        const QJsonObject link = editor.property(kDocumentLink).toJsonObject();
+        if (!link.isEmpty())
+            return {link.value(QLatin1String("endpoint")).toString(),
+                    link.value(QLatin1String("blog_id")).toInt(),
+                    link.value(QLatin1String("entry_id")).toInt(),
+                    link.value(QLatin1String("is_online")).toBool()};
+    }
+    return {EntryDocument::ValueText(settings.value(QLatin1String("Endpoint"))), editor.BlogID,
+            editor.EntryID, editor.IsOnline};
+}
+
+EntryDocument::SaveState SaveStateOf(const EditEntry& editor, const QString& date) {
+    EntryDocument::SaveState state;
+    state.Server = SaveLink(editor);
+    state.MetadataSaved = editor.MetadataSaved;
+    state.OGImageCF = editor.OGImageCF;
+    state.OGImageURL = editor.OGImageURL;
+    state.OGImageID = editor.OGImageID;
+    state.Window.Width = editor.ContentWidth();
+    state.Window.Height = editor.ContentHeight();
+    state.Window.Left = editor.x();
+    state.Window.Top = editor.y();
+    state.Window.ColL = editor.LeftCol;
+    state.Window.ColR = editor.RightCol;
+    state.Window.HasColH = true;
+    state.Window.ColH = editor.EditorUpperCol;
+    state.Window.ToolBar = editor.ToolBarVisible;
+    state.Window.ViewerMode = editor.ViewerMode;
+    state.Entry = editor.EntryJSON.toObject();
+    state.Date = date;
+    state.Body = editor.BodyArea()->toPlainText();
+    state.More = editor.MoreArea()->toPlainText();
+    return state;
+}
+
+} // namespace EntryEditors

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "editor/EntryDocument.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class EditEntry;
+class QWidget;
+
+// New entry editors and documents opened into them: App.NewEntry, the
+// open-document event for VORN's own documents, File > Open and the two
+// document loaders. Everything a document can get wrong is checked before an
+// editor is made: a file that cannot be opened gets a message naming it and
+// the reason, and leaves no editor behind.
+namespace EntryEditors {
+
+// The prompts of these commands, as seams a test can answer.
+struct Prompts {
+    // The open dialog (no file-type filter); "" when cancelled.
+    std::function<QString(QWidget* parent)> ChooseFile;
+    std::function<void()> Beep;
+};
+Prompts& GetPrompts();
+// Puts the real dialog and beep back.
+void ResetPrompts();
+
+// Renders an editor's preview; filled by the preview's own code. SetPreview
+// calls it after setting the window title.
+std::function<void(EditEntry& editor)>& PreviewRenderer();
+// The window title from the first line of the body ("Untitled" when empty,
+// then " - " and the blog name), and the preview.
+void SetPreview(EditEntry& editor);
+
+// A new editor from the entry template, placed beside the active one, shown
+// with its title selected and listed in the Window menu. forDocument: the
+// caller fills it from a document (the date fields stay empty and hidden).
+EditEntry* NewEntry(bool forDocument);
+
+// The editor listed in the Window menu whose document is this file, or nil.
+EditEntry* FindOpen(const QString& path);
+// A handed-over own document: brought to the front when an editor shows it,
+// else opened.
+void OpenDocument(const QString& path);
+// File > Open: always handled.
+bool FileOpen();
+// Reads a document into a new editor: an entry document for a ".json" name,
+// else a Markdown document. Nil (after a message) when it cannot be opened.
+EditEntry* OpenEntryFile(const QString& path);
+
+// The status button and EntryStatus for a status text: "Draft", "Publish" and
+// "Future" (any case) also set the button's row and picture.
+void ApplyStatus(EditEntry& editor, const QString& status);
+
+// The link a save writes for an editor: from its settings object, or, when it
+// lost that to the endpoint rule, what its document said.
+EntryDocument::Link SaveLink(const EditEntry& editor);
+// What a save of the editor as an entry document writes (the date text as the
+// save computes it).
+EntryDocument::SaveState SaveStateOf(const EditEntry& editor, const QString& date);
+
+} // namespace EntryEditors

@@ -1,0 +1,319 @@
+#include "tests/editor/EditorFixture.h"
+
+#include "editor/EditEntryWidgets.h"
+#include "editor/EntryEditors.h"
+#include "settings/AppSettings.h"
+#include "texts/Pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kHere = QStringLiteral("https://blog.example/mt/mt-data-api.cgi");
+const QString kThere = QStringLiteral("https://old.example/mt/mt-data-api.cgi");
+
+// New editors and opened documents against the real App object. The open
+// dialog and the beep are seams; the editors made are closed afterwards.
+class EntryEditorsTest : public EditorTest {
+protected:
+    QTemporaryDir dir;
+    QString chosen;
+    int beeps = 0;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        QString entryTemplate = AppSettings::DefaultEntryTemplate();
+        app->EntryTemplate = entryTemplate.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        app->EditorWIdth = 900;
+        app->EditorHeight = 640;
+        app->EditorLeftCol = 0.5;
+        app->EditorRightCol = 0.5;
+        app->EditorUpperCol = 1.0;
+        app->EditorToolBarVisible = true;
+        app->EditorViewMode = QStringLiteral("WebKit");
+        app->DefaultStatus = QStringLiteral("Draft");
+        app->BlogID = QStringLiteral("3");
+        app->BlogName = QString();
+        app->OgImageCF = QStringLiteral("current_og");
+        app->CurrentSetting = QJsonObject{{"Endpoint", kHere}};
+        app->Blogs = QJsonArray{QJsonObject{{"id", "7"}, {"name", "Travel"}}};
+        EntryEditors::GetPrompts().ChooseFile = [this](QWidget*) { return chosen; };
+        EntryEditors::GetPrompts().Beep = [this] { ++beeps; };
+    }
+
+    void TearDown() override {
+        for (QWidget* editor : app->ListedEditors())
+            editors.append(qobject_cast<EditEntry*>(editor));
+        WIndowMenu()->RemoveAll();
+        EntryEditors::ResetPrompts();
+        EditorTest::TearDown();
+    }
+
+    QString File(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    static QByteArray Json(const QJsonObject& object) { return QJsonDocument(object).toJson(); }
+
+    static QString Selected(const EditEntry* editor) {
+        return editor->BodyArea()->textCursor().selectedText();
+    }
+
+    int Listed() const { return int(app->ListedEditors().size()); }
+};
+
+QJsonObject Example(const QString& endpoint, const QString& online) {
+    return QJsonObject{{"vorn", QJsonObject{{"blog_id", 7},
+                                            {"entry_id", 42},
+                                            {"endpoint", endpoint},
+                                            {"is_online", online},
+                                            {"meta_saved", "true"},
+                                            {"ogimage_url", "https://blog.example/og.png"},
+                                            {"docSettings", QJsonObject{{"width", "1000"},
+                                                                        {"left", "120"},
+                                                                        {"top", "90"},
+                                                                        {"height", "700"},
+                                                                        {"colL", "0.6"},
+                                                                        {"colR", "0.4"},
+                                                                        {"ColH", "0.7"},
+                                                                        {"toolBar", "false"},
+                                                                        {"viewerMode", "HTML"}}}}},
+                       {"entry", QJsonObject{{"id", 42},
+                                             {"body", "# Travel notes\n\nFirst day."},
+                                             {"more", "Extended text"},
+                                             {"status", "Publish"},
+                                             {"date", "2024-05-06T07:08:09+09:00"},
+                                             {"permalink", "https://blog.example/travel.html"}}}};
+}
+
+} // namespace
+
+TEST_F(EntryEditorsTest, NewEntryShowsTheTemplateWithItsTitleSelected) {
+    EditEntry* first = EntryEditors::NewEntry(false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->BodyArea()->toPlainText(), "# Title\n\n");
+    EXPECT_EQ(Selected(first), "Title");
+    EXPECT_EQ(first->BodyArea()->textCursor().selectionStart(), 2);
+    EXPECT_FALSE(first->SaveChanges);
+    EXPECT_FALSE(first->isWindowModified());
+    EXPECT_TRUE(first->HTMLHeader.endsWith("<body>\n"));
+    EXPECT_EQ(first->HTMLFooter, "\n</body>\n</html>");
+    EXPECT_TRUE(QFileInfo(first->TemporaryFolder).isDir());
+    EXPECT_EQ(first->ContentWidth(), 900);
+    EXPECT_EQ(first->ContentHeight(), 640);
+    EXPECT_FALSE(first->YMDField()->isHidden());
+    EXPECT_FALSE(first->YMDField()->text().isEmpty());
+    EXPECT_EQ(first->History.size(), 1);
+    ASSERT_EQ(Listed(), 1);
+    EXPECT_EQ(WIndowMenu()->Item(0)->Text(), "Title");
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    EXPECT_EQ(first->pos(), QPoint(screen->availableGeometry().left() + 10, 50));
+
+    // The next one goes beside the active editor; a document's editor keeps
+    // its date fields empty and hidden.
+    app->ActiveWin = first;
+    EditEntry* second = EntryEditors::NewEntry(true);
+    EXPECT_EQ(second->pos(), first->pos() + QPoint(20, 20));
+    EXPECT_TRUE(second->YMDField()->isHidden());
+    EXPECT_TRUE(second->YMDField()->text().isEmpty());
+    EXPECT_EQ(Listed(), 2);
+}
+
+TEST_F(EntryEditorsTest, NewEntryFollowsTheEditorDefaults) {
+    app->DefaultStatus = QStringLiteral("publish");
+    app->EditorToolBarVisible = false;
+    app->BlogName = QStringLiteral("Home");
+    app->EntryTemplate =
+        QStringLiteral("<p>{{EditorArea}}## Sub heading\r\nmore{{/EditorArea}}</p>");
+    EditEntry* editor = EntryEditors::NewEntry(false);
+    EXPECT_EQ(editor->EntryStatus, "Publish");
+    EXPECT_EQ(editor->StatusOffButton()->Icon(0).cacheKey(), PublishingIcon().cacheKey());
+    EXPECT_FALSE(editor->ToolBarVisible);
+    EXPECT_TRUE(editor->YMDField()->isHidden()) << "the date fields go with the toolbar row";
+    EXPECT_EQ(editor->BodyArea()->toPlainText(), "## Sub headingmore");
+    EXPECT_EQ(editor->windowTitle(), "Sub headingmore - Home[*]");
+    EXPECT_EQ(editor->HTMLHeader, "<p>");
+    EXPECT_EQ(editor->HTMLFooter, "</p>");
+
+    app->DefaultStatus = QStringLiteral("Pending");
+    EXPECT_EQ(EntryEditors::NewEntry(false)->EntryStatus, "Draft");
+}
+
+TEST_F(EntryEditorsTest, FileOpenTakesTextAndEntryDocumentsAndBeepsOtherwise) {
+    struct Case {
+        const char* Name;
+        bool Opens;
+    };
+    for (const Case& c :
+         {Case{"notes.txt", true}, Case{"entry.md", true}, Case{"README", true},
+          Case{"data.json", true}, Case{"photo.png", false}, Case{"page.xhtml", false}}) {
+        const QString name = QString::fromLatin1(c.Name);
+        const QByteArray bytes = name.endsWith(".json")
+                                     ? Json(Example(kHere, "false"))
+                                     : QByteArray("# From ") + c.Name + "\nbody\n";
+        chosen = File(name, bytes);
+        const int before = Listed();
+        const int beepsBefore = beeps;
+        EXPECT_TRUE(EntryEditors::FileOpen());
+        EXPECT_EQ(Listed(), before + (c.Opens ? 1 : 0)) << c.Name;
+        EXPECT_EQ(beeps, beepsBefore + (c.Opens ? 0 : 1)) << c.Name;
+        if (!c.Opens)
+            continue;
+        auto* editor = qobject_cast<EditEntry*>(app->ListedEditors().last());
+        EXPECT_EQ(editor->SavedFile, chosen);
+        EXPECT_EQ(editor->windowFilePath(), chosen);
+        EXPECT_FALSE(editor->SaveChanges);
+        EXPECT_EQ(editor->BodyArea()->textCursor().position(), 0);
+        EXPECT_EQ(editor->History.size(), 1);
+        if (!name.endsWith(".json")) {
+            EXPECT_EQ(editor->BodyArea()->toPlainText(), QString::fromUtf8(bytes));
+        }
+    }
+    EXPECT_TRUE(prompts.isEmpty()) << "a refused file only beeps";
+
+    // A document already shown comes to the front; no second editor.
+    const int before = Listed();
+    chosen = dir.filePath("entry.md");
+    EXPECT_TRUE(EntryEditors::FileOpen());
+    EntryEditors::OpenDocument(dir.path() + "/./entry.md");
+    EXPECT_EQ(Listed(), before);
+    // A cancelled dialog does nothing.
+    chosen.clear();
+    EXPECT_TRUE(EntryEditors::FileOpen());
+    EXPECT_EQ(Listed(), before);
+}
+
+TEST_F(EntryEditorsTest, EntryDocumentOpensWithEverythingItKeeps) {
+    const QString path = File("travel.json", Json(Example(kHere, "true")));
+    EditEntry* editor = EntryEditors::OpenEntryFile(path);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_EQ(editor->BodyArea()->toPlainText(), "# Travel notes\n\nFirst day.");
+    EXPECT_EQ(editor->MoreArea()->toPlainText(), "Extended text");
+    EXPECT_EQ(editor->EntryStatus, "Publish");
+    EXPECT_EQ(editor->StatusBevelButton()->Picture().cacheKey(), PublishingIcon().cacheKey());
+    EXPECT_EQ(editor->YMDField()->text(), "2024-05-06");
+    EXPECT_EQ(editor->HMSField()->text(), "07:08:09");
+    EXPECT_EQ(editor->EntryID, 42);
+    EXPECT_EQ(editor->BlogID, 7);
+    EXPECT_EQ(editor->BlogName, "Travel");
+    EXPECT_TRUE(editor->IsOnline);
+    EXPECT_TRUE(editor->MetadataSaved);
+    EXPECT_EQ(editor->OGImageURL, "https://blog.example/og.png");
+    EXPECT_EQ(editor->EntryJSON.toObject()["permalink"].toString(),
+              "https://blog.example/travel.html");
+    EXPECT_EQ(editor->ContentWidth(), 1000);
+    EXPECT_EQ(editor->ContentHeight(), 700);
+    EXPECT_DOUBLE_EQ(editor->LeftCol, 0.6);
+    EXPECT_DOUBLE_EQ(editor->EditorUpperCol, 0.7);
+    EXPECT_EQ(editor->ViewerMode, "HTML");
+    EXPECT_TRUE(editor->HTMLViewButton()->Selected(0));
+    EXPECT_FALSE(editor->HTMLArea()->isHidden());
+    EXPECT_FALSE(editor->ToolBarVisible);
+    EXPECT_TRUE(editor->YMDField()->isHidden()) << "hidden with the toolbar row";
+    EXPECT_FALSE(editor->SaveChanges);
+    EXPECT_EQ(editor->History.size(), 1);
+    EXPECT_EQ(editor->HistoryMore.size(), 1);
+    EXPECT_EQ(editor->HistoryPos, 0);
+    EXPECT_EQ(editor->RedoPos, 1);
+    EXPECT_EQ(editor->windowTitle(), "Travel notes - Travel[*]");
+
+    // Saved again, it writes what it read.
+    const QJsonObject saved =
+        QJsonDocument::fromJson(
+            EntryDocument::Write(EntryEditors::SaveStateOf(*editor, "2024-05-06T07:08:09+09:00")))
+            .object();
+    const QJsonObject vorn = saved["vorn"].toObject();
+    EXPECT_EQ(vorn["is_online"].toString(), "true");
+    EXPECT_EQ(vorn["entry_id"].toInt(), 42);
+    EXPECT_EQ(vorn["blog_id"].toInt(), 7);
+    EXPECT_EQ(vorn["endpoint"].toString(), kHere);
+    EXPECT_EQ(saved["entry"].toObject()["more"].toString(), "Extended text");
+}
+
+TEST_F(EntryEditorsTest, DocumentOfAnotherServerIsDetachedOrMovedWithAMessage) {
+    EditEntry* online = EntryEditors::OpenEntryFile(File("a.json", Json(Example(kThere, "true"))));
+    ASSERT_NE(online, nullptr);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].Message, AppTexts::kMessageAPIChanged());
+    EXPECT_TRUE(prompts[0].Caution);
+    EXPECT_EQ(prompts[0].Parent, online);
+    EXPECT_TRUE(online->APISettings.isNull());
+    EXPECT_EQ(online->EntryID, 0);
+    EXPECT_EQ(online->BlogID, 0);
+    EXPECT_FALSE(online->Uploadable);
+    EXPECT_EQ(online->SaveControls()->Icon(1).cacheKey(), DeployIconInVisible().cacheKey());
+    // A save still writes back the server link it came with.
+    const EntryDocument::Link link = EntryEditors::SaveLink(*online);
+    EXPECT_EQ(link.Endpoint, kThere);
+    EXPECT_EQ(link.BlogID, 7);
+    EXPECT_EQ(link.EntryID, 42);
+    EXPECT_TRUE(link.IsOnline);
+
+    EditEntry* offline =
+        EntryEditors::OpenEntryFile(File("b.json", Json(Example(kThere, "false"))));
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompts[1].Message, AppTexts::kMessageAPIChangedBut());
+    EXPECT_EQ(offline->APISettings.toObject()["Endpoint"].toString(), kHere);
+    EXPECT_EQ(offline->EntryID, 0) << "never an id that could update an entry of this server";
+    EXPECT_EQ(offline->BlogID, 3);
+    EXPECT_EQ(EntryEditors::SaveLink(*offline).Endpoint, kHere);
+}
+
+TEST_F(EntryEditorsTest, DocumentsThatCannotBeOpenedLeaveNoEditor) {
+    QJsonObject noEntryID = Example(kHere, "true");
+    QJsonObject vorn = noEntryID["vorn"].toObject();
+    vorn.remove("entry_id");
+    noEntryID["vorn"] = vorn;
+    QJsonObject lacking = Example(kHere, "true");
+    vorn = lacking["vorn"].toObject();
+    QJsonObject settings = vorn["docSettings"].toObject();
+    settings.remove("colR");
+    vorn["docSettings"] = settings;
+    lacking["vorn"] = vorn;
+    const QString files[] = {
+        File("empty.json", ""),
+        File("broken.json", "{\"vorn\": "),
+        File("array.json", "[]"),
+        File("novorn.json", "{\"entry\": {}}"),
+        File("noid.json", Json(noEntryID)),
+        File("lacking.json", Json(lacking)),
+        File("latin1.md", "caf\xe9"),
+        dir.filePath("missing.md"),
+    };
+    for (const QString& path : files) {
+        prompts.clear();
+        EXPECT_EQ(EntryEditors::OpenEntryFile(path), nullptr) << path.toStdString();
+        ASSERT_EQ(prompts.size(), 1) << path.toStdString();
+        EXPECT_TRUE(prompts[0].Message.contains(path));
+        EXPECT_FALSE(prompts[0].Explanation.isEmpty());
+        EXPECT_TRUE(prompts[0].Caution);
+    }
+    EXPECT_EQ(Listed(), 0);
+    EXPECT_TRUE(editors.isEmpty());
+}
+
+TEST_F(EntryEditorsTest, HandedOverOwnDocumentsOpenOrComeForward) {
+    const QString path = File("handed.md", "# Handed over\n");
+    app->Event_OpenDocument(path);
+    ASSERT_EQ(Listed(), 1);
+    app->Event_OpenDocument(path);
+    EXPECT_EQ(Listed(), 1);
+    // A file of the same name in another letter case is another file here.
+    const QString other = File("HANDED.md", "# Other\n");
+    app->Event_OpenDocument(other);
+    EXPECT_EQ(Listed(), 2);
+}
