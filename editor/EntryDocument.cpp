@@ -10,12 +10,11 @@
 #include <QStringDecoder>
 #include <QVariant>
 
-#include <algorithm>
-#include <cmath>
-
 namespace EntryDocument {
 
 namespace {
+
+using SettingsStore::IntegerValue;
 
 bool IsTrueText(const QString& text) {
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
@@ -65,13 +64,6 @@ bool ReadWindowState(const QJsonObject& settings, WindowState* state, QString* e
 }
 
 } // namespace
-
-int IntegerValue(const QString& text) {
-    const double value = std::trunc(SettingsStore::NumericValue(text));
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int>(std::clamp(value, -2147483648.0, 2147483647.0));
-}
 
 QString ValueText(const QJsonValue& value) {
     switch (value.type()) {

@@ -161,9 +161,6 @@ struct Plan {
 };
 bool MakePlan(const Document& document, const Current& current, Plan* plan, QString* error);
 
-// The numeric-value rule as an int: the leading decimal number, its fraction
-// dropped, kept within range; 0 when the text does not begin with a number.
-int IntegerValue(const QString& text);
 // A JSON value read through its text: strings as they are, numbers in decimal,
 // booleans as "true"/"false", anything else as "".
 QString ValueText(const QJsonValue& value);

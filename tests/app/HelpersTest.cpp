@@ -5,6 +5,7 @@
 #include "app/Notifications.h"
 #include "app/SingleInstance.h"
 #include "dataapi/RIRoroDIZ.h"
+#include "texts/Pictures.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -364,6 +365,8 @@ TEST_F(HelpersTest, ForeignFilesGoToTheUploadQueue) {
     EXPECT_EQ(ReadBytes(Prefs(QStringLiteral("panel.prefs"))), "false");
     EXPECT_TRUE(app->AppOpenDocument);
     EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(app->windowIcon().pixmap(64).toImage(),
+              QIcon(Vorn0()).pixmap(64).toImage()); // the upload animation's first frame
 
     // In use: neither changes; Shift without the setting asks for no entry.
     app->UploadWithEntry = QStringLiteral("false");

@@ -2,6 +2,7 @@
 
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryEditors.h"
+#include "editor/MarkdownEditing.h"
 #include "settings/AppSettings.h"
 #include "texts/Pictures.h"
 
@@ -304,6 +305,17 @@ TEST_F(EntryEditorsTest, DocumentsThatCannotBeOpenedLeaveNoEditor) {
     }
     EXPECT_EQ(Listed(), 0);
     EXPECT_TRUE(editors.isEmpty());
+}
+
+TEST_F(EntryEditorsTest, UndoRightAfterOpeningKeepsTheLoadedText) {
+    EditEntry* editor = EntryEditors::OpenEntryFile(File("undo.md", "# Loaded\n\ntext\n"));
+    ASSERT_NE(editor, nullptr);
+    MarkdownEditing* editing = editor->Editing();
+    ASSERT_NE(editing, nullptr);
+    EXPECT_EQ(editing->History().Count(), 1);
+    editing->_EditUndo_Action();
+    EXPECT_EQ(editor->BodyArea()->toPlainText(), "# Loaded\n\ntext\n");
+    EXPECT_EQ(editor->BodyArea()->textCursor().position(), 0);
 }
 
 TEST_F(EntryEditorsTest, HandedOverOwnDocumentsOpenOrComeForward) {
