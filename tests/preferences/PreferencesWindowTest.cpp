@@ -282,6 +282,23 @@ TEST_F(PreferencesWindowTest, UploadAndCaptureOptionsActAtOnce) {
     EXPECT_EQ(app->normalizeOrientation, "true");
 }
 
+TEST_F(PreferencesWindowTest, HandedOverFilesJoinTheUploadQueue) {
+    // Files handed over together are all queued before the one armed timer fires.
+    app->EntryPoints.QueueUpload(QStringLiteral("/tmp/one.png"), false);
+    app->EntryPoints.QueueUpload(QStringLiteral("/tmp/two photo.jpg"), false);
+    window = Preferences::Existing();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->DroppedItems.size(), 2);
+    EXPECT_EQ(window->DroppedItems.at(1).absoluteFilePath(), "/tmp/two photo.jpg");
+    EXPECT_TRUE(window->UploadDroppedItems()->isActive());
+    EXPECT_TRUE(window->UploadDroppedItems()->isSingleShot());
+    EXPECT_FALSE(window->CreateEntry);
+    app->EntryPoints.QueueUpload(QStringLiteral("/tmp/three.png"), true);
+    EXPECT_TRUE(window->CreateEntry);
+    app->EntryPoints.QueueUpload(QStringLiteral("/tmp/four.png"), false);
+    EXPECT_TRUE(window->CreateEntry) << "nothing here clears the request";
+}
+
 TEST_F(PreferencesWindowTest, SaveAsksBeforeAChangedEndpointReplacesTheSavedOne) {
     app->Endpoint = "https://old.test/mt-data-api.cgi";
     Open();
