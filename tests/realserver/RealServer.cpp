@@ -161,6 +161,10 @@ State Start() {
         return status.Current;
     status.Tried = true;
     status.Current = Bring(status);
+    // The free port may have been taken between the probe and the server's
+    // start: one more try on a new port and a new ROOT.
+    if (status.Current == State::Failed && !status.Scripts.isEmpty())
+        status.Current = Bring(status);
     if (status.Current == State::Missing)
         std::cout << status.Reason.toStdString() << std::endl;
     return status.Current;
