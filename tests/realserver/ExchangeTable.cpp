@@ -14,6 +14,7 @@
 
 #include "dataapi/HttpExchange.h"
 #include "dataapi/RIRoroDIZ.h"
+#include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 
 #include <QBuffer>
@@ -30,13 +31,6 @@
 
 #include <memory>
 #include <optional>
-
-inline std::ostream& operator<<(std::ostream& out, const QString& text) {
-    return out << text.toStdString();
-}
-inline std::ostream& operator<<(std::ostream& out, const QJsonValue& value) {
-    return out << QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
-}
 
 namespace {
 
