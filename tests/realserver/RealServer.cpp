@@ -25,7 +25,6 @@ struct Status {
     QString Root;    // the temporary ROOT
     QString CGIPath;
     QString Origin;
-    pid_t Guard = -1;
     int GuardPipe = -1; // the write end; the guard acts when it closes
 };
 
@@ -55,10 +54,12 @@ quint16 FreePort() {
     return probe.serverPort();
 }
 
-// A process of its own session (so a Ctrl-C or a kill of the test's process
-// group leaves it alone) that waits until the pipe's write end closes, which
-// happens when this program ends however it ends, then stops the server and
-// removes ROOT. Only async-signal-safe calls run between fork and exec.
+// A process that waits until the pipe's write end closes, which happens when
+// this program ends however it ends, then stops the server and removes ROOT.
+// It is forked twice and starts a session of its own, as lighttpd does when it
+// becomes a daemon: no longer this program's child, it outlives a Ctrl-C, a
+// kill of the process group and a kill of this program's process tree. Only
+// async-signal-safe calls run between fork and exec.
 bool StartGuard(Status& status) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
@@ -79,6 +80,8 @@ bool StartGuard(Status& status) {
     }
     if (pid == 0) {
         setsid();
+        if (fork() != 0)
+            _exit(0);
         signal(SIGINT, SIG_IGN);
         signal(SIGHUP, SIG_IGN);
         dup2(ends[0], 3);
@@ -92,7 +95,7 @@ bool StartGuard(Status& status) {
         _exit(127);
     }
     close(ends[0]);
-    status.Guard = pid;
+    waitpid(pid, nullptr, 0);
     status.GuardPipe = ends[1];
     return true;
 }
@@ -195,7 +198,6 @@ void Stop() {
     if (status.GuardPipe >= 0) {
         close(status.GuardPipe);
         status.GuardPipe = -1;
-        waitpid(status.Guard, nullptr, 0);
     }
     status.Root.clear();
     if (status.Current == State::Running) {
