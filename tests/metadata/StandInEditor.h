@@ -3,17 +3,11 @@
 #include "dataapi/RIRoroDIZ.h"
 #include "metadata/EntryDates.h"
 #include "metadata/MetadataEditor.h"
+#include "tests/support/Printers.h"
 
 #include <QLineEdit>
 #include <QStringList>
 #include <QWidget>
-
-#include <ostream>
-
-// Readable failures for texts and lists of texts.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 // An entry editor as the sheets see it: plain state, two real date fields
 // whose change handling reads the date again and marks the entry, and a
