@@ -1,13 +1,9 @@
 #include "editor/EditCommands.h"
+#include "tests/support/Printers.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-// Readable failures.
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace EditCommands;
 

@@ -6,6 +6,7 @@
 #include "editor/EditorServices.h"
 #include "editor/MarkdownEditing.h"
 #include "editor/MarkdownTextArea.h"
+#include "tests/support/Printers.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -14,10 +15,6 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 // An editor window as far as the editing sees it: a menu bar built from the
 // application's items, the body and the extended-text area, and the editing
