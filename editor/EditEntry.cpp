@@ -7,6 +7,7 @@
 #include "settings/SettingsStore.h"
 #include "texts/Pictures.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontDatabase>
@@ -636,15 +637,25 @@ void EditEntry::Event_Deactivate() {
     class App* app = App();
     if (!app)
         return;
-    for (MenuItem* item : {PrinterSeparator(), FilePageSetUp(), FilePrint(), EditPasteAsTable()})
-        item->SetVisible(false);
+    // Qt activates the new window before it deactivates the old one: when
+    // another editor is already in front, the shared menu items and flags are
+    // its own and stay as its activation set them.
+    auto* front = qobject_cast<EditEntry*>(QApplication::activeWindow());
+    const bool anotherEditorInFront = front && front != this && front->ActivateThis;
+    if (!anotherEditorInFront)
+        for (MenuItem* item :
+             {PrinterSeparator(), FilePageSetUp(), FilePrint(), EditPasteAsTable()})
+            item->SetVisible(false);
     ActivateThis = false;
     SetIconsOff();
-    MarkdownMenu()->SetVisible(false);
-    app->IsInEditEntry = false;
-    app->IsActiveEditorSaveChanged = false;
+    if (!anotherEditorInFront) {
+        MarkdownMenu()->SetVisible(false);
+        app->IsInEditEntry = false;
+        app->IsActiveEditorSaveChanged = false;
+    }
     ResizeColumn = false;
-    HideEditorItems();
+    if (!anotherEditorInFront)
+        HideEditorItems();
 }
 
 void EditEntry::Event_Minimize() {

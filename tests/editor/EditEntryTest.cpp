@@ -283,3 +283,29 @@ TEST_F(EditorTest, TheImageSheetsPreviewWindowsFollowTheEditor) {
     EXPECT_TRUE(e->ImageViewerDialog.isNull());
     e->Event_Minimize(); // nothing to hide
 }
+
+// Going from one editor to another: the toolkit activates the new window
+// before it deactivates the old one, and the old one's deactivation must not
+// hide what the new one just showed.
+TEST_F(EditorTest, SwitchingBetweenEditorsKeepsTheEditorsItems) {
+    EditEntry* first = MakeEditor();
+    EditEntry* second = MakeEditor();
+    Activate(first);
+    first->ResizeColumn = true;
+    Activate(second);
+    EXPECT_TRUE(MarkdownMenu()->Visible());
+    EXPECT_TRUE(FileStatus()->Visible());
+    EXPECT_TRUE(app->IsInEditEntry);
+    EXPECT_EQ(app->ActiveWin, second);
+    EXPECT_FALSE(first->ActivateThis);
+    EXPECT_FALSE(first->ResizeColumn);
+    Activate(first);
+    EXPECT_TRUE(MarkdownMenu()->Visible());
+    EXPECT_FALSE(second->ActivateThis);
+
+    // Another kind of window in front: the items go.
+    QWidget* other = MakeWindow();
+    Activate(other);
+    EXPECT_FALSE(MarkdownMenu()->Visible());
+    EXPECT_FALSE(app->IsInEditEntry);
+}
