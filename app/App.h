@@ -167,7 +167,7 @@ public:
     MainMenuBar* MenuBar() const { return mMenuBar; }
     // Gives a top-level window its menu bar built from the shared items.
     QMenuBar* BuildMenuBar(QWidget* window);
-    // Binds a command name (ignoring case) for a window; nil binds it for the
+    // Binds a command name (ignoring case) for a window; null binds it for the
     // application. A window's bindings go when the window is destroyed.
     void AddMenuHandler(QWidget* window, const QString& name, MenuHandler handler);
     void AddMenuHandler(QWidget* window, const QString& name, std::function<bool()> handler);
@@ -191,7 +191,7 @@ public:
     static quintptr WindowHandle(const QWidget* window) {
         return reinterpret_cast<quintptr>(window);
     }
-    // The open window with this handle, or nil (never dereferences a stale handle).
+    // The open window with this handle, or null (never dereferences a stale handle).
     QWidget* WindowFromHandle(quintptr handle) const;
     // The active entry editor as the Window menu knows it.
     QWidget* GetActiveDoc();
@@ -301,7 +301,7 @@ protected:
 private:
     void AddApplicationMenuHandlers();
     void ShowSettingsWindowInUse();
-    // The settings window through its entry point (created when missing), or nil.
+    // The settings window through its entry point (created when missing), or null.
     QWidget* SettingsWindow();
     // The frontmost visible window other than the hidden service windows.
     QWidget* FrontVisibleWindow() const;
@@ -327,7 +327,7 @@ private:
     bool mFirstWindowReported = false;
 };
 
-// The running application object; nil when none is running or it is not an App.
+// The running application object; null when none is running or it is not an App.
 class App* App();
 
 // Runs a piece of our own code that Qt calls: a menu command, a timer's

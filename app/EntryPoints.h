@@ -13,9 +13,9 @@ class QWidget;
 // What the entry-list command hands the entry list when it opens it.
 struct EntryListRequest {
     QString Title;    // kListEntries + " - " + blog name
-    int BlogID = 0;   // numeric value of App.BlogID (0 when it holds no number)
-    QString BlogName; // App.BlogName
-    QString EndPoint; // App.Endpoint
+    int BlogID = 0;   // numeric value of App::BlogID (0 when it holds no number)
+    QString BlogName; // App::BlogName
+    QString EndPoint; // App::Endpoint
 };
 
 // What a converter script is given: a file that it reads in place, or a text
@@ -42,7 +42,7 @@ struct ConversionResult {
 // empty makes its command do nothing.
 struct AppEntryPoints {
     // The settings window. Instance: the single window, created (visible) when
-    // missing. Existing: the window or nil.
+    // missing. Existing: the window or null.
     std::function<QWidget*()> PreferencesInstance;
     std::function<QWidget*()> PreferencesExisting;
     // After an error reached the event loop while the settings window is in
@@ -51,19 +51,19 @@ struct AppEntryPoints {
     std::function<void()> PreferencesResetProgress;
 
     // Entry editors and documents.
-    // App.NewEntry: a new editor (false: a new entry from the template).
+    // App::NewEntry: a new editor (false: a new entry from the template).
     std::function<QWidget*(bool forDocument)> NewEntry;
-    // App.Event_OpenDocument for one of VORN's own documents: brought to the
+    // App::Event_OpenDocument for one of VORN's own documents: brought to the
     // front when an editor shows it, else opened in a new one.
     std::function<void(const QString& path)> OpenDocument;
     // The settings window's upload queue: a handed-over file joins it and the
     // 700 ms timer is armed; createEntry asks the upload run for a new entry.
     std::function<void(const QString& path, bool createEntry)> QueueUpload;
-    // App._FileOpen_Action.
+    // App::_FileOpen_Action.
     std::function<bool()> FileOpen;
     // The whole text of an editor's body text area.
     std::function<QString(QWidget* editor)> EditorBodyText;
-    // App.GetTitleBody: title and body of an entry's text.
+    // App::GetTitleBody: title and body of an entry's text.
     std::function<QStringList(const QString& text, bool withBody)> GetTitleBody;
     // Applies the font settings / og:image field to the listed editors
     // (given in Window-menu order).

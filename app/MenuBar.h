@@ -47,7 +47,7 @@ public:
     // Children (a menu title or a submenu has them).
     int Count() const { return mChildren.size(); }
     MenuItem* Item(int position) const;
-    // The direct child of this name (ignoring case), or nil.
+    // The direct child of this name (ignoring case), or null.
     MenuItem* Child(const QString& name) const;
     // The item of this name at any depth below this one; with index >= 0 only
     // the member with that index.
@@ -92,7 +92,7 @@ public:
     // The six menu titles, in order.
     const QList<MenuItem*>& Menus() const { return mMenus; }
     // The item of a name (ignoring case) at any depth; with index >= 0 the member
-    // of that index. Nil when there is none.
+    // of that index. Null when there is none.
     MenuItem* Lookup(const QString& name, int index = -1) const;
     // Every item of the bar, depth first (titles included).
     QList<MenuItem*> AllItems() const;
@@ -160,7 +160,7 @@ public:
     MenuWindowProperties();
 };
 
-// Item accessors named like the items; nil when the menu bar has no such item.
+// Item accessors named like the items; null when the menu bar has no such item.
 MenuItem* MenuItemNamed(const QString& name, int index = -1);
 MenuItem* FileNew();
 MenuItem* FileOpen();

@@ -61,7 +61,7 @@ public:
 
     // The error reply of the most recent request of this client: the whole
     // reply when it carried "error", the unknown-error object when the reply
-    // was no JSON; nil after a success.
+    // was no JSON; empty after a success.
     std::optional<QJsonObject> LastErrorCode() const;
     // The access token of the current sign-in and its expiry (seconds since
     // 1970-01-01 UTC; -1 until the first successful sign-in).
@@ -99,7 +99,7 @@ public:
 
     // Uploads the file at filePath (empty: no file) as a new asset of the site
     // (assetID 0) or as the new file of an existing asset. Returns the asset
-    // object, an error reply, the unknown-error object, or nil when the file
+    // object, an error reply, the unknown-error object, or empty when the file
     // cannot be read.
     std::optional<QJsonObject> UploadAsset(qint32 siteID, const QString& filePath,
                                            const QString& path, bool autoRenameIfExists,
@@ -140,10 +140,10 @@ public:
                                            const QString& filePath, const QString& path,
                                            bool autoRenameIfExists, bool normalizeOrientation,
                                            const QString& fileName, bool verify);
-    // Sends the asset's metadata (asset given) or deletes it (asset nil).
+    // Sends the asset's metadata (asset given) or deletes it (asset empty).
     QJsonObject DeleteAsset(qint32 siteID, const std::optional<QJsonObject>& asset, qint32 assetID);
 
-    // A date (nil: now) as seconds since 1970-01-01 UTC.
+    // A date (empty: now) as seconds since 1970-01-01 UTC.
     static qint32 GetEpoc(const std::optional<QDateTime>& date = std::nullopt);
     // The API base: CGIPath + DataAPIScript + "/" + APIVersion.
     QString APIBase() const;

@@ -46,7 +46,7 @@ class PreferencesToolbar : public QToolBar {
 public:
     explicit PreferencesToolbar(QWidget* parent = nullptr);
 
-    // The tool button of that name, or nil.
+    // The tool button of that name, or null.
     QAction* Item(const QString& name) const;
     // The eight buttons in toolbar order.
     QList<QAction*> Items() const;
@@ -161,10 +161,10 @@ public:
     ~Preferences() override;
 
     // The single settings window, shown or hidden; creates a new, visible one
-    // when there is none. Never nil. A call made while the window opens
+    // when there is none. Never null. A call made while the window opens
     // returns the window being opened.
     static Preferences* Instance();
-    // The live settings window, or nil when none exists.
+    // The live settings window, or null when none exists.
     static Preferences* Existing();
 
     // The design size of the content area and the page numbers of the panels.

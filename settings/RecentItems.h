@@ -21,14 +21,14 @@ struct RecentItem {
 // The recent-items folder (created when missing).
 QString RecentItemsFolder();
 
-// App.SetRecentItem: records a document. A document already listed (its path
+// App::SetRecentItem: records a document. A document already listed (its path
 // compared ignoring case) gets no second link, only a fresh date; a new one
 // gets a link. Entries that are not live links are deleted, and beyond ten the
 // entries with the oldest dates are deleted. The caller rebuilds the menu
 // afterwards (RecentItemEntries()).
 void SetRecentItem(const QString& documentPath);
 
-// What App.SetRecentItemMenu shows: the live entries in the folder's order (by
+// What App::SetRecentItemMenu shows: the live entries in the folder's order (by
 // link name). Entries that are not live links are deleted on the way. An empty
 // list means: hide Open Recent. Otherwise the menu holds one row per entry
 // (its Caption), a separator and "Clear Menu".

@@ -33,7 +33,7 @@ enum class MsgParent {
 // The button the user pressed; identified by the button, not by its caption.
 enum class MsgAnswer { Action, Cancel, Alternate };
 
-// One message box, as App.MyMsgBox shows it.
+// One message box, as App::MyMsgBox shows it.
 struct MsgRequest {
     MsgParent Parent = MsgParent::None;
     QString Message;
@@ -56,9 +56,9 @@ struct EditorFont {
 // What the entry list is pointed at after a save changed the blog.
 struct EntryListReload {
     QString Title;    // kListEntries + " - " + blog name
-    int BlogID = 0;   // numeric value of App.BlogID
-    QString BlogName; // App.BlogName
-    QString EndPoint; // App.Endpoint
+    int BlogID = 0;   // numeric value of App::BlogID
+    QString BlogName; // App::BlogName
+    QString EndPoint; // App::Endpoint
     // The list then clears InSearchString and loads: offset 0, page size 50,
     // not brought forward, no search text (ListWIndow.ListEntries(0, 50, false, "")).
     int Offset = 0;
@@ -73,7 +73,7 @@ class SettingsHost {
 public:
     virtual ~SettingsHost() = default;
 
-    // Shows a modal message box (App.MyMsgBox) and returns the pressed button.
+    // Shows a modal message box (App::MyMsgBox) and returns the pressed button.
     virtual SettingsStore::MsgAnswer MessageBox(const SettingsStore::MsgRequest& request) = 0;
 
     // Shows a plain application-modal message box with one OK button and waits.
@@ -91,8 +91,8 @@ public:
     // and shows it. Returns nullptr only when no window can be made.
     virtual SettingsWindowControls* ShowSettingsWindow() = 0;
 
-    // The entry list window (App.ListWindowRef != 0) and the image asset
-    // manager (App.ListImageWindowRef != 0): open? and close them.
+    // The entry list window (App::ListWindowRef != 0) and the image asset
+    // manager (App::ListImageWindowRef != 0): open? and close them.
     virtual bool IsEntryListOpen() const = 0;
     virtual void CloseEntryList() = 0;
     virtual bool IsAssetManagerOpen() const = 0;

@@ -34,7 +34,7 @@ enum class ReadResult {
                     // also when the save of the older-format question reset them
 };
 
-// App.ReadPreferences: reads the settings files into `settings`.
+// App::ReadPreferences: reads the settings files into `settings`.
 // - No main file: shows the settings window (host.ShowSettingsWindow()) and ends.
 // - Main file without "PassEncrypt" (older format): after the read, shows the
 //   settings window and asks over it whether to save again; OK saves with
@@ -47,7 +47,7 @@ enum class ReadResult {
 //   time-stamped name (nothing deleted), then host.Quit().
 ReadResult ReadPreferences(AppSettings& settings, SettingsHost& host);
 
-// Preferences.SavePreferences: writes the three settings files from the
+// Preferences::SavePreferences: writes the three settings files from the
 // window's controls; with `reread` reads them back into `settings` afterwards.
 // Runs the endpoint-change question first (returns false, writing nothing, when
 // the user called the save off); true when the files were written. When the
@@ -57,7 +57,7 @@ ReadResult ReadPreferences(AppSettings& settings, SettingsHost& host);
 bool SavePreferences(AppSettings& settings, SettingsWindowControls& window, SettingsHost& host,
                      bool reread);
 
-// Preferences.ReadPreferences: fills the window's controls, the upload-path
+// Preferences::ReadPreferences: fills the window's controls, the upload-path
 // list and the blog menu from `settings` when the main settings file exists.
 // It writes no file: the settings files are written when the user saves.
 // Throws SettingsError on a malformed rules object or blog list (the filling
@@ -79,7 +79,7 @@ EditorFont EditorFontFor(const QString& fontName, const QString& fontSize);
 // The entry list reload after the blog changed, from the current settings.
 EntryListReload EntryListReloadFor(const AppSettings& settings);
 
-// App.GetOGImageBasename: the og:image field basename stored for an endpoint
+// App::GetOGImageBasename: the og:image field basename stored for an endpoint
 // and blog in the blogs file, or "" (no file, no key at some level). Throws
 // SettingsError when the file is not valid JSON or a level is not an object.
 QString GetOGImageBasename(const QString& endpoint, int blogID);
