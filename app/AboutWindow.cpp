@@ -32,7 +32,8 @@ AboutWindow* AboutWindow::Existing() {
 }
 
 QString AboutWindow::RightsNotice() {
-    return QStringLiteral("\u00A9 2026 The VORN developers");
+    // As LICENSE has it: GPL-2.0-or-later.
+    return QStringLiteral("\u00A9 2026 The VORN developers \u00B7 GPLv2+");
 }
 
 QString AboutWindow::WebAddress() {

@@ -25,7 +25,8 @@ public:
     QLabel* AboutURL() const;
     QLabel* AboutCanvas() const;
 
-    // The rights notice and the web address the link label shows and opens.
+    // The rights notice (the copyright and the licence of LICENSE,
+    // GPL-2.0-or-later) and the web address the link label shows and opens.
     static QString RightsNotice();
     static QString WebAddress();
 

@@ -56,12 +56,15 @@ TEST(AboutWindow, ShowsNameVersionNoticeAndAddress) {
     EXPECT_EQ(window->AboutVersion()->geometry(), QRect(28, 118, 121, 20));
     EXPECT_EQ(window->AboutVersionNumber()->geometry(), QRect(159, 118, 122, 20));
     EXPECT_EQ(window->AboutCopy()->text(), AboutWindow::RightsNotice());
+    EXPECT_TRUE(AboutWindow::RightsNotice().contains(QStringLiteral("GPLv2+")));
     EXPECT_EQ(window->AboutURL()->text(), AboutWindow::WebAddress());
     EXPECT_TRUE(window->AboutURL()->font().underline());
-    // The whole address shows, whatever the desktop's font.
+    // The whole address and the whole notice show, whatever the desktop's font.
     QLabel* link = window->AboutURL();
     EXPECT_GE(link->width(), link->fontMetrics().horizontalAdvance(link->text()));
     EXPECT_LE(link->geometry().right(), window->width());
+    QLabel* notice = window->AboutCopy();
+    EXPECT_GE(notice->width(), notice->fontMetrics().horizontalAdvance(notice->text()));
     ASSERT_NE(window->AboutCanvas(), nullptr);
     EXPECT_EQ(window->AboutCanvas()->geometry(), QRect(117, 14, 72, 72));
     CloseAbout();
