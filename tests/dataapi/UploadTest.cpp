@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -10,11 +11,7 @@ protected:
     QTemporaryDir folder;
 
     QString WriteFile(const QString& name, const QByteArray& bytes) {
-        const QString path = folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return TestFiles::Write(folder.filePath(name), bytes);
     }
 
     static QByteArray EveryByte(int rounds = 64) {

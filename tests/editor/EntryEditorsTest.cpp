@@ -4,6 +4,7 @@
 #include "editor/EntryEditors.h"
 #include "editor/MarkdownEditing.h"
 #include "settings/AppSettings.h"
+#include "tests/support/TestFiles.h"
 #include "texts/Pictures.h"
 
 #include <QDir>
@@ -58,11 +59,7 @@ protected:
     }
 
     QString File(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return TestFiles::Write(dir.filePath(name), bytes);
     }
 
     static QByteArray Json(const QJsonObject& object) { return QJsonDocument(object).toJson(); }
