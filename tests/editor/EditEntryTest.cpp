@@ -1,12 +1,15 @@
 #include "tests/editor/EditorFixture.h"
 
 #include "editor/EditEntryWidgets.h"
+#include "settings/SettingsStore.h"
+#include "texts/Pictures.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 // A new editor: hidden at 800 x 600 with a minimum of 800 x 300, the class
@@ -308,4 +311,34 @@ TEST_F(EditorTest, SwitchingBetweenEditorsKeepsTheEditorsItems) {
     Activate(other);
     EXPECT_FALSE(MarkdownMenu()->Visible());
     EXPECT_FALSE(app->IsInEditEntry);
+}
+
+// The entry points the settings window's save reaches editors through.
+TEST_F(EditorTest, TheEntryPointsReachTheEditor) {
+    EditEntry* e = MakeEditor();
+    e->BlogID = 3;
+    e->BodyArea()->setPlainText(QStringLiteral("# Title\n\nBody"));
+    QTextCursor cursor = e->BodyArea()->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(7, QTextCursor::KeepAnchor);
+    e->BodyArea()->setTextCursor(cursor);
+    EXPECT_EQ(app->EntryPoints.EditorBodyText(e), "# Title\n\nBody");
+
+    app->EntryPoints.ApplyEditorFont(
+        e, SettingsStore::EditorFontFor(QStringLiteral("DejaVu Serif"), QStringLiteral("20")));
+    for (QPlainTextEdit* area : {e->BodyArea(), e->MoreArea()}) {
+        EXPECT_EQ(area->font().family(), "DejaVu Serif");
+        EXPECT_EQ(area->font().pointSizeF(), 20);
+    }
+    EXPECT_EQ(e->BodyArea()->toPlainText(), "# Title\n\nBody");
+    EXPECT_EQ(e->BodyArea()->textCursor().selectedText(), "Title");
+
+    app->EntryPoints.ApplyOgImageField(e, QStringLiteral("4"), QStringLiteral("other"));
+    EXPECT_TRUE(e->OGImageCF.isEmpty());
+    app->EntryPoints.ApplyOgImageField(e, QStringLiteral("3"), QStringLiteral("og_image"));
+    EXPECT_EQ(e->OGImageCF, "og_image");
+
+    app->EntryPoints.MarkEditorUndeployable(e);
+    EXPECT_FALSE(e->Uploadable);
+    EXPECT_EQ(e->SaveControls()->Icon(1).cacheKey(), DeployIconInVisible().cacheKey());
 }
