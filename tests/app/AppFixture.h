@@ -4,6 +4,7 @@
 #include "app/MenuBar.h"
 #include "settings/FileHelpers.h"
 #include "tests/support/AppTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -91,14 +92,9 @@ protected:
     }
 
     static QString Prefs(const QString& name) { return SettingsStore::GetPreferencesFile(name); }
-    static QByteArray ReadBytes(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    static QByteArray ReadBytes(const QString& path) { return TestFiles::Read(path); }
     static void WriteBytes(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
+        TestFiles::Write(path, bytes);
     }
 
     // A complete main settings file of the current format.
