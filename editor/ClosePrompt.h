@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+
+// The questions an entry editor asks before it closes, as a plain function of
+// its flags over injected steps. At most two questions, in a fixed order:
+// changes not yet deployed (the server question), then changes not yet saved
+// to the local document (the file question). The same questions are asked
+// when the application quits.
+namespace ClosePrompt {
+
+enum class Question {
+    Server,      // "Save changes … to Movable Type before closing?"
+    FileChanges, // the entry has a document: "Save changes … before closing?"
+    FileNew,     // no document yet: "Do you want to keep this new document …?"
+};
+
+enum class Answer { Cancel, Save, DontSave };
+
+struct State {
+    bool SyncOnline = false;
+    bool SaveChangesOnline = false;
+    bool HasDocument = false;
+    bool SaveChanges = false;
+};
+
+struct Steps {
+    std::function<Answer(Question)> Ask;
+    // Starts the deploy; the editor closes itself once it succeeded.
+    std::function<void()> Deploy;
+    // Saves to the document; false when nothing was written (dialog
+    // cancelled, the format hint sent the user to the settings, a failed
+    // write), which keeps the window open so nothing is lost.
+    std::function<bool()> Save;
+};
+
+enum class Outcome {
+    Close,
+    KeepOpen,
+    KeepOpenUntilDeployed, // the editor sets IsClosing
+};
+
+Outcome Run(const State& state, const Steps& steps);
+
+} // namespace ClosePrompt

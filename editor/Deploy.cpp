@@ -1,0 +1,154 @@
+#include "editor/Deploy.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTime>
+
+namespace Deploy {
+
+namespace {
+
+const QString kQuote = QStringLiteral("\"");
+
+// A date or time field: exactly three whole numbers split by `separator`.
+std::optional<QList<int>> ThreeNumbers(const QString& text, QChar separator) {
+    const QStringList fields = text.trimmed().split(separator);
+    if (fields.size() != 3)
+        return std::nullopt;
+    QList<int> numbers;
+    for (const QString& field : fields) {
+        bool ok = false;
+        const int number = field.toInt(&ok);
+        if (!ok || field.isEmpty() || !field.at(0).isDigit())
+            return std::nullopt;
+        numbers.append(number);
+    }
+    return numbers;
+}
+
+} // namespace
+
+QString OGImageMarkup(const QString& assetID, const QString& url) {
+    return QStringLiteral("<form mt:asset-id=") + kQuote + assetID + kQuote +
+           QStringLiteral("><a href=") + kQuote + url + kQuote +
+           QStringLiteral(" >og:image</a></form>");
+}
+
+OGImage ParseOGImageMarkup(const QString& value) {
+    static const QRegularExpression form(QStringLiteral(
+        "^<form mt:asset-id=\"([^\"]*)\"><a href=\"([^\"]*)\" >og:image</a></form>$"));
+    const QRegularExpressionMatch match = form.match(value);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1), match.captured(2)};
+}
+
+QJsonObject BuildEntry(QJsonObject entry, const Pieces& pieces) {
+    entry.insert(QStringLiteral("title"), pieces.Title);
+    entry.insert(QStringLiteral("convertBreaks"),
+                 pieces.MarkdownFormat ? QStringLiteral("markdown") : QString());
+    entry.insert(QStringLiteral("body"), pieces.Body);
+    entry.insert(QStringLiteral("more"), pieces.More);
+    entry.insert(QStringLiteral("date"), pieces.Date);
+    entry.insert(QStringLiteral("status"), pieces.Status);
+    if (!pieces.OGImageCF.isEmpty()) {
+        QJsonObject field;
+        field.insert(QStringLiteral("basename"), pieces.OGImageCF);
+        field.insert(QStringLiteral("value"), OGImageMarkup(pieces.OGImageID, pieces.OGImageURL));
+        entry.insert(QStringLiteral("customFields"), QJsonArray{field});
+    }
+    const QJsonValue tags = entry.value(QStringLiteral("tags"));
+    if (tags.isObject() && tags.toObject().isEmpty())
+        entry.insert(QStringLiteral("tags"), QJsonArray());
+    return entry;
+}
+
+void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote) {
+    entry->insert(QStringLiteral("save_revision"), 1);
+    if (!isNew)
+        return;
+    QString note = entry->value(QStringLiteral("revision-note")).toString();
+    if (note.isEmpty())
+        note = firstNote;
+    entry->insert(QStringLiteral("revision-note"), note);
+}
+
+std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms) {
+    const auto day = ThreeNumbers(ymd, u'-');
+    const auto time = ThreeNumbers(hms, u':');
+    if (!day || !time)
+        return std::nullopt;
+    const QDate date((*day)[0], (*day)[1], (*day)[2]);
+    const QTime clock((*time)[0], (*time)[1], (*time)[2]);
+    if (!date.isValid() || !clock.isValid())
+        return std::nullopt;
+    const QDateTime result(date, clock, Qt::LocalTime);
+    if (!result.isValid())
+        return std::nullopt; // a local time skipped by a clock change
+    return result;
+}
+
+bool Succeeded(const QJsonObject& reply) {
+    return reply.contains(QStringLiteral("id"));
+}
+
+QJsonObject TakeReply(QJsonObject entry, const QJsonObject& reply, bool userExcerpt) {
+    static const char* const kTaken[] = {"id",          "permalink",    "status",  "date",
+                                         "createdDate", "modifiedDate", "basename"};
+    for (const char* key : kTaken) {
+        const QString name = QString::fromLatin1(key);
+        if (reply.contains(name))
+            entry.insert(name, reply.value(name));
+    }
+    if (!userExcerpt && entry.contains(QStringLiteral("excerpt")))
+        entry.insert(QStringLiteral("excerpt"), QString());
+    entry.remove(QStringLiteral("save_revision"));
+    entry.remove(QStringLiteral("revision-note"));
+    return entry;
+}
+
+QString ErrorDetail(const QJsonObject& reply, const QString& fallback) {
+    const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
+    const QString message = error.value(QStringLiteral("message")).toVariant().toString().trimmed();
+    if (message.isEmpty())
+        return fallback;
+    const QString code = error.value(QStringLiteral("code")).toVariant().toString().trimmed();
+    return code.isEmpty() ? message : code + QStringLiteral(": ") + message;
+}
+
+QStringList MissingClientSettings(const QJsonValue& settings) {
+    static const char* const kNeeded[] = {"Username", "Password", "CGIPath", "BlogID"};
+    const QJsonObject object = settings.toObject();
+    QStringList missing;
+    for (const char* key : kNeeded) {
+        const QString name = QString::fromLatin1(key);
+        if (object.value(name).toVariant().toString().isEmpty())
+            missing.append(name);
+    }
+    return missing;
+}
+
+bool OtherEndpoint(int entryID, const QString& entryEndpoint, const QString& clientEndpoint) {
+    return entryID != 0 && !entryEndpoint.isEmpty() && entryEndpoint != clientEndpoint;
+}
+
+bool Gate::TryStart() {
+    if (mPending)
+        return false;
+    mPending = true;
+    return true;
+}
+
+qint64 Gate::WaitBeforeSend(qint64 now) const {
+    if (!mLastReply)
+        return 0;
+    return qMax<qint64>(0, *mLastReply + Spacing - now);
+}
+
+void Gate::Finished(qint64 now) {
+    mPending = false;
+    mLastReply = now;
+}
+
+} // namespace Deploy

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What a deploy of an entry editor decides without its window: the entry
+// object it sends, the revision fields, the date of its date fields, what of
+// the server's reply it keeps, the explanation of a failure and the guard
+// that keeps two requests of one editor apart. The editor supplies the texts
+// (converted or not) and runs the request; these functions touch no control.
+namespace Deploy {
+
+// The pieces of the object that the editor reads from its controls.
+struct Pieces {
+    QString Title;              // plain text, never converted
+    QString Body;               // Markdown, or the converter's HTML with the HTML format
+    QString More;               // likewise
+    bool MarkdownFormat = true; // "convertBreaks" is "markdown" only then
+    QString Date;               // the client's date text
+    QString Status;             // "Draft", "Publish" or "Future"
+    QString OGImageCF;          // empty: the blog has no og:image field
+    QString OGImageID;
+    QString OGImageURL;
+};
+
+// The og:image custom field's value. Empty id or address leave empty quotes.
+QString OGImageMarkup(const QString& assetID, const QString& url);
+
+// The og:image asset id and address read back from a custom field's value;
+// both empty when the value is not in that form.
+struct OGImage {
+    QString ID;
+    QString URL;
+};
+OGImage ParseOGImageMarkup(const QString& value);
+
+// The object to send: `entry` with title, convertBreaks, body, more, date and
+// status set, customFields replaced when the blog has an og:image field, and
+// empty tags sent as an empty list (an older object may hold `{}`, which the
+// server reads as "keep the tags"). Every other key keeps its value.
+QJsonObject BuildEntry(QJsonObject entry, const Pieces& pieces);
+
+// Adds what the request carries besides the entry: "save_revision" always and,
+// for a new entry, the note it holds or `firstNote` when it holds none. An
+// update sends its own note, if any, unchanged.
+void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote);
+
+// The date of the two date fields "YYYY-MM-DD" and "HH:MM:SS" in local time.
+// Each field must be a whole number and the six must form a real date; any
+// other text gives no date, so the deploy stops instead of sending one the
+// user did not mean.
+std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms);
+
+// True when the reply is the server's entry (it holds "id").
+bool Succeeded(const QJsonObject& reply);
+
+// What a successful reply changes in the editor's entry object: its id,
+// permalink, status, dates and basename; an excerpt is blanked when the user
+// gave none (the server makes one up). The body and extended text stay the
+// user's: the reply's are the server's rendering. The revision fields go.
+QJsonObject TakeReply(QJsonObject entry, const QJsonObject& reply, bool userExcerpt);
+
+// The explanation of a failed reply: the server's code and message (trimmed:
+// the server often ends them with a line break), else `fallback`.
+QString ErrorDetail(const QJsonObject& reply, const QString& fallback);
+
+// The settings an editor needs to build its client, as the keys the settings
+// object lacks or holds empty; empty when a client can be built.
+QStringList MissingClientSettings(const QJsonValue& settings);
+
+// True when an entry that is on the server (`entryID` not 0) was deployed
+// through `entryEndpoint` and the client would send it to another one: its id
+// names another entry there, so nothing may be sent.
+bool OtherEndpoint(int entryID, const QString& entryEndpoint, const QString& clientEndpoint);
+
+// One editor's deploy guard. A deploy may start only when none is pending
+// (from its start until its reply has been handled), and the request goes out
+// no sooner than `Spacing` after the last reply: two requests closer than
+// that can leave the published page stale on the server.
+class Gate {
+public:
+    static constexpr qint64 Spacing = 2000; // milliseconds
+
+    // False when a deploy is pending; otherwise marks one pending.
+    bool TryStart();
+    // Milliseconds to wait at `now` before the request may go out.
+    qint64 WaitBeforeSend(qint64 now) const;
+    // The reply of the pending deploy has been handled at `now`.
+    void Finished(qint64 now);
+    bool Pending() const { return mPending; }
+
+private:
+    bool mPending = false;
+    std::optional<qint64> mLastReply;
+};
+
+} // namespace Deploy

@@ -1,0 +1,305 @@
+#include "editor/ClosePrompt.h"
+#include "editor/Deploy.h"
+#include "editor/Share.h"
+
+#include "tests/support/Printers.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Deploy::Pieces SomePieces() {
+    Deploy::Pieces pieces;
+    pieces.Title = QStringLiteral("Hello");
+    pieces.Body = QStringLiteral("Body *text*");
+    pieces.More = QStringLiteral("More");
+    pieces.Date = QStringLiteral("2026-01-02T03:04:05+09:00");
+    pieces.Status = QStringLiteral("Draft");
+    return pieces;
+}
+
+} // namespace
+
+TEST(DeployEntry, SetsItsKeysAndKeepsTheOthers) {
+    QJsonObject entry{{"excerpt", "Mine"}, {"id", 7}, {"title", "Old"}};
+    const QJsonObject sent = Deploy::BuildEntry(entry, SomePieces());
+    EXPECT_EQ(sent.value("title").toString(), "Hello");
+    EXPECT_EQ(sent.value("convertBreaks").toString(), "markdown");
+    EXPECT_EQ(sent.value("body").toString(), "Body *text*");
+    EXPECT_EQ(sent.value("more").toString(), "More");
+    EXPECT_EQ(sent.value("date").toString(), "2026-01-02T03:04:05+09:00");
+    EXPECT_EQ(sent.value("status").toString(), "Draft");
+    EXPECT_EQ(sent.value("excerpt").toString(), "Mine");
+    EXPECT_EQ(sent.value("id").toInt(), 7);
+    EXPECT_FALSE(sent.contains("customFields"));
+
+    Deploy::Pieces html = SomePieces();
+    html.MarkdownFormat = false;
+    EXPECT_EQ(Deploy::BuildEntry({}, html).value("convertBreaks").toString(), "");
+}
+
+TEST(DeployEntry, OGImageFieldReplacesCustomFieldsAndReadsBack) {
+    Deploy::Pieces pieces = SomePieces();
+    pieces.OGImageCF = QStringLiteral("ogimage");
+    const QJsonObject old{{"customFields", QJsonArray{QJsonObject{{"basename", "x"}}}}};
+    QJsonArray fields = Deploy::BuildEntry(old, pieces).value("customFields").toArray();
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields[0].toObject().value("basename").toString(), "ogimage");
+    EXPECT_EQ(fields[0].toObject().value("value").toString(),
+              "<form mt:asset-id=\"\"><a href=\"\" >og:image</a></form>");
+
+    pieces.OGImageID = QStringLiteral("12");
+    pieces.OGImageURL = QStringLiteral("https://example.org/a.png");
+    fields = Deploy::BuildEntry({}, pieces).value("customFields").toArray();
+    const QString value = fields[0].toObject().value("value").toString();
+    EXPECT_EQ(value, "<form mt:asset-id=\"12\"><a href=\"https://example.org/a.png\" "
+                     ">og:image</a></form>");
+    const Deploy::OGImage back = Deploy::ParseOGImageMarkup(value);
+    EXPECT_EQ(back.ID, "12");
+    EXPECT_EQ(back.URL, "https://example.org/a.png");
+    EXPECT_TRUE(Deploy::ParseOGImageMarkup("<p>og:image</p>").ID.isEmpty());
+}
+
+TEST(DeployEntry, EmptyTagsAreSentAsAnEmptyList) {
+    const QJsonObject older{{"tags", QJsonObject()}};
+    EXPECT_TRUE(Deploy::BuildEntry(older, SomePieces()).value("tags").isArray());
+    const QJsonObject some{{"tags", QJsonArray{"a", "b"}}};
+    EXPECT_EQ(Deploy::BuildEntry(some, SomePieces()).value("tags").toArray().size(), 2);
+}
+
+TEST(DeployEntry, RevisionFields) {
+    struct Case {
+        QJsonObject Entry;
+        bool IsNew;
+        QJsonValue Note; // undefined: no key
+    };
+    const Case cases[] = {
+        {{}, true, "First Commit."},
+        {{{"revision-note", ""}}, true, "First Commit."},
+        {{{"revision-note", "Fixed a typo"}}, true, "Fixed a typo"},
+        {{}, false, QJsonValue(QJsonValue::Undefined)},
+        {{{"revision-note", "Second"}}, false, "Second"},
+    };
+    for (const Case& c : cases) {
+        QJsonObject entry = c.Entry;
+        Deploy::AddRevisionFields(&entry, c.IsNew, QStringLiteral("First Commit."));
+        EXPECT_EQ(entry.value("save_revision").toInt(), 1);
+        EXPECT_EQ(entry.value("revision-note"), c.Note) << QJsonDocument(c.Entry).toJson().data();
+    }
+}
+
+TEST(DeployEntry, DateFields) {
+    struct Case {
+        const char* YMD;
+        const char* HMS;
+        bool Valid;
+    };
+    const Case cases[] = {
+        {"2026-01-02", "03:04:05", true},
+        {" 2026-12-31 ", "23:59:59", true},
+        {"2026-02-30", "10:00:00", false},
+        {"2026-13-01", "10:00:00", false},
+        {"2026-01-02", "24:00:00", false},
+        {"2026-01", "10:00:00", false},
+        {"2026-01-02", "10:00", false},
+        {"20x6-01-02", "10:00:00", false},
+        {"", "", false},
+        {"2026-01-02", "-1:00:00", false},
+    };
+    for (const Case& c : cases) {
+        const auto date = Deploy::DateFromFields(c.YMD, c.HMS);
+        EXPECT_EQ(date.has_value(), c.Valid) << c.YMD << " " << c.HMS;
+    }
+    const auto date = Deploy::DateFromFields("2026-01-02", "03:04:05");
+    ASSERT_TRUE(date);
+    EXPECT_EQ(*date, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::LocalTime));
+}
+
+TEST(DeployReply, KeepsTheUsersTextAndTakesTheServersFacts) {
+    const QJsonObject sent{{"title", "Hello"},   {"body", "Body *text*"}, {"more", "More"},
+                           {"save_revision", 1}, {"revision-note", "n"},  {"tags", QJsonArray()}};
+    const QJsonObject reply{{"id", 42},
+                            {"permalink", "http://127.0.0.1/a.html"},
+                            {"status", "Publish"},
+                            {"date", "2026-01-02T03:04:05+09:00"},
+                            {"modifiedDate", "2026-01-02T03:05:00+09:00"},
+                            {"basename", "hello"},
+                            {"body", "<p>Body <em>text</em></p>"},
+                            {"more", "<p>More</p>"},
+                            {"excerpt", "Body text..."}};
+    ASSERT_TRUE(Deploy::Succeeded(reply));
+    QJsonObject kept = Deploy::TakeReply(sent, reply, false);
+    EXPECT_EQ(kept.value("id").toInt(), 42);
+    EXPECT_EQ(kept.value("permalink").toString(), "http://127.0.0.1/a.html");
+    EXPECT_EQ(kept.value("status").toString(), "Publish");
+    EXPECT_EQ(kept.value("basename").toString(), "hello");
+    EXPECT_EQ(kept.value("modifiedDate").toString(), "2026-01-02T03:05:00+09:00");
+    EXPECT_EQ(kept.value("body").toString(), "Body *text*");
+    EXPECT_EQ(kept.value("more").toString(), "More");
+    EXPECT_FALSE(kept.contains("excerpt")); // the server's made-up excerpt is not taken
+    EXPECT_FALSE(kept.contains("save_revision"));
+    EXPECT_FALSE(kept.contains("revision-note"));
+
+    QJsonObject mine = sent;
+    mine.insert("excerpt", "Mine");
+    EXPECT_EQ(Deploy::TakeReply(mine, reply, true).value("excerpt").toString(), "Mine");
+    mine.insert("excerpt", "");
+    EXPECT_EQ(Deploy::TakeReply(mine, reply, false).value("excerpt").toString(), "");
+}
+
+TEST(DeployReply, ErrorDetail) {
+    const QString fallback = QStringLiteral("An Error Occurred while converting Hello.");
+    const QJsonObject server{{"error", QJsonObject{{"code", 409}, {"message", "Name clash\n"}}}};
+    EXPECT_EQ(Deploy::ErrorDetail(server, fallback), "409: Name clash");
+    const QJsonObject client{{"error", QJsonObject{{"code", "500"}, {"message", "Unknown"}}}};
+    EXPECT_EQ(Deploy::ErrorDetail(client, fallback), "500: Unknown");
+    EXPECT_EQ(Deploy::ErrorDetail({{"error", QJsonObject{}}}, fallback), fallback);
+    EXPECT_EQ(Deploy::ErrorDetail({}, fallback), fallback);
+    EXPECT_FALSE(Deploy::Succeeded(server));
+}
+
+TEST(DeployClient, MissingSettingsAndOtherEndpoint) {
+    const QJsonObject full{
+        {"Username", "u"}, {"Password", "p"}, {"CGIPath", "http://h/"}, {"BlogID", "1"}};
+    EXPECT_TRUE(Deploy::MissingClientSettings(full).isEmpty());
+    QJsonObject partial = full;
+    partial.insert("Password", "");
+    partial.remove("BlogID");
+    EXPECT_EQ(Deploy::MissingClientSettings(partial), QStringList({"Password", "BlogID"}));
+    EXPECT_EQ(Deploy::MissingClientSettings(QJsonValue()).size(), 4);
+
+    EXPECT_FALSE(Deploy::OtherEndpoint(0, "http://a/", "http://b/"));
+    EXPECT_FALSE(Deploy::OtherEndpoint(5, "http://a/", "http://a/"));
+    EXPECT_FALSE(Deploy::OtherEndpoint(5, "", "http://b/"));
+    EXPECT_TRUE(Deploy::OtherEndpoint(5, "http://a/", "http://b/"));
+}
+
+TEST(DeployGate, RefusesWhilePendingAndSpacesRequests) {
+    Deploy::Gate gate;
+    ASSERT_TRUE(gate.TryStart());
+    EXPECT_EQ(gate.WaitBeforeSend(1000), 0);
+    EXPECT_FALSE(gate.TryStart()); // also in the gap before the reply is handled
+    gate.Finished(1000);
+    ASSERT_TRUE(gate.TryStart());
+    EXPECT_EQ(gate.WaitBeforeSend(1500), 1500);
+    EXPECT_EQ(gate.WaitBeforeSend(3000), 0);
+    EXPECT_EQ(gate.WaitBeforeSend(9000), 0);
+}
+
+TEST(ClosePrompt, StateTable) {
+    using ClosePrompt::Answer;
+    using ClosePrompt::Outcome;
+    using ClosePrompt::Question;
+    struct Case {
+        bool Sync, Online, Doc, Changes;
+        Answer Server, File; // the answers given, when asked
+        QList<Question> Asked;
+        bool Deployed, Saved;
+        Outcome Result;
+    };
+    const Answer C = Answer::Cancel, S = Answer::Save, D = Answer::DontSave;
+    const Case cases[] = {
+        {false, false, false, true, D, S, {Question::FileNew}, false, true, Outcome::Close},
+        {false, false, false, true, D, D, {Question::FileNew}, false, false, Outcome::Close},
+        {false, false, false, true, D, C, {Question::FileNew}, false, false, Outcome::KeepOpen},
+        {false, true, true, true, D, S, {Question::FileChanges}, false, true, Outcome::Close},
+        {false, false, true, false, D, S, {}, false, false, Outcome::Close},
+        {true, false, true, true, D, S, {}, false, false, Outcome::Close},
+        {true, true, false, true, D, S, {Question::Server}, false, false, Outcome::Close},
+        {true, true, false, true, C, S, {Question::Server}, false, false, Outcome::KeepOpen},
+        {true,
+         true,
+         false,
+         true,
+         S,
+         S,
+         {Question::Server},
+         true,
+         false,
+         Outcome::KeepOpenUntilDeployed},
+        {true,
+         true,
+         true,
+         true,
+         D,
+         S,
+         {Question::Server, Question::FileChanges},
+         false,
+         true,
+         Outcome::Close},
+        {true,
+         true,
+         true,
+         true,
+         D,
+         C,
+         {Question::Server, Question::FileChanges},
+         false,
+         false,
+         Outcome::KeepOpen},
+        {true, true, true, false, D, S, {Question::Server}, false, false, Outcome::Close},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        QList<Question> asked;
+        bool deployed = false, saved = false;
+        ClosePrompt::Steps steps;
+        steps.Ask = [&](Question q) {
+            asked.append(q);
+            return q == Question::Server ? c.Server : c.File;
+        };
+        steps.Deploy = [&] { deployed = true; };
+        steps.Save = [&] {
+            saved = true;
+            return true;
+        };
+        const Outcome result = ClosePrompt::Run({c.Sync, c.Online, c.Doc, c.Changes}, steps);
+        EXPECT_EQ(asked, c.Asked) << "row " << row;
+        EXPECT_EQ(deployed, c.Deployed) << "row " << row;
+        EXPECT_EQ(saved, c.Saved) << "row " << row;
+        EXPECT_EQ(result, c.Result) << "row " << row;
+        ++row;
+    }
+}
+
+TEST(ClosePrompt, SaveThatWroteNothingKeepsTheWindowOpen) {
+    ClosePrompt::Steps steps;
+    steps.Ask = [](ClosePrompt::Question) { return ClosePrompt::Answer::Save; };
+    steps.Deploy = [] {};
+    steps.Save = [] { return false; }; // the save dialog was cancelled
+    EXPECT_EQ(ClosePrompt::Run({false, false, false, true}, steps), ClosePrompt::Outcome::KeepOpen);
+}
+
+TEST(Share, PublishedPageAndAdminScreen) {
+    const QJsonObject published{
+        {"status", "publish"}, {"permalink", "http://h/a.html"}, {"id", 127}};
+    EXPECT_EQ(Share::PublishedPage(published), "http://h/a.html");
+    QJsonObject draft = published;
+    draft.insert("status", "Draft");
+    EXPECT_EQ(Share::PublishedPage(draft), "");
+    EXPECT_EQ(Share::PublishedPage(QJsonValue()), "");
+    EXPECT_EQ(Share::PublishedPage(QJsonObject{{"status", "Publish"}}), ""); // no permalink
+
+    const QJsonObject settings{{"AdminCGI", "http://h/mt.cgi"}};
+    EXPECT_EQ(Share::AdminScreen(draft, settings, 3),
+              "http://h/mt.cgi?__mode=view&_type=entry&blog_id=3&id=127");
+    EXPECT_EQ(Share::AdminScreen(draft, settings, 0), "");
+    EXPECT_EQ(Share::AdminScreen(draft, QJsonObject(), 3), "");
+    EXPECT_EQ(Share::AdminScreen(QJsonObject{{"status", "Draft"}}, settings, 3), "");
+}
+
+TEST(Share, ClipboardTextsAndMail) {
+    EXPECT_EQ(Share::TitleAndLinkText("A & B + C", "http://h/a.html"),
+              "A & B + C\nhttp://h/a.html");
+    EXPECT_EQ(Share::LinkText("http://h/a.html"), "http://h/a.html");
+    const QUrl mail = Share::MailTo("A & B + C", "http://h/a.html?x=1&y=2");
+    EXPECT_EQ(mail.toEncoded(),
+              "mailto:?subject=A%20%26%20B%20%2B%20C&body=http%3A%2F%2Fh%2Fa.html%3Fx%3D1%26y%3D2");
+    EXPECT_TRUE(Share::Openable(QUrl("https://h/a.html")));
+    EXPECT_TRUE(Share::Openable(QUrl("HTTP://h/a.html")));
+    EXPECT_FALSE(Share::Openable(QUrl("file:///etc/passwd")));
+    EXPECT_FALSE(Share::Openable(QUrl("javascript:alert(1)")));
+}
