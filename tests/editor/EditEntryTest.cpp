@@ -4,13 +4,16 @@
 #include "settings/SettingsStore.h"
 #include "texts/Pictures.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <QWebEngineView>
 
 // A new editor: hidden at 800 x 600 with a minimum of 800 x 300, the class
 // defaults in place, and only the one-second timer running.
@@ -341,4 +344,23 @@ TEST_F(EditorTest, TheEntryPointsReachTheEditor) {
     app->EntryPoints.MarkEditorUndeployable(e);
     EXPECT_FALSE(e->Uploadable);
     EXPECT_EQ(e->SaveControls()->Icon(1).cacheKey(), DeployIconInVisible().cacheKey());
+}
+
+// With a web view focused, Select All and Copy of the Edit menu act on the
+// page.
+TEST_F(EditorTest, TheWebViewsAnswerTheEditMenu) {
+    EditEntry* e = MakeEditor();
+    Activate(e);
+    QWebEngineView* view = e->HTMLViewerArea();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    view->setHtml(QStringLiteral("<p>preview words</p>"));
+    ASSERT_TRUE(loaded.wait(20000));
+    view->setFocus();
+    QTRY_VERIFY(view->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == view);
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditSelectAll")));
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditCopy")));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text().trimmed(),
+                              QStringLiteral("preview words"), 10000);
 }
