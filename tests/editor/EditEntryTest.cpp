@@ -336,8 +336,9 @@ TEST_F(EditorTest, TheEntryPointsReachTheEditor) {
     EXPECT_EQ(e->BodyArea()->toPlainText(), "# Title\n\nBody");
     EXPECT_EQ(e->BodyArea()->textCursor().selectedText(), "Title");
 
+    e->OGImageCF = QStringLiteral("before");
     app->EntryPoints.ApplyOgImageField(e, QStringLiteral("4"), QStringLiteral("other"));
-    EXPECT_TRUE(e->OGImageCF.isEmpty());
+    EXPECT_EQ(e->OGImageCF, "before"); // another blog's field
     app->EntryPoints.ApplyOgImageField(e, QStringLiteral("3"), QStringLiteral("og_image"));
     EXPECT_EQ(e->OGImageCF, "og_image");
 
