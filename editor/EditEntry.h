@@ -327,6 +327,7 @@ public:
     void SetExtendedText(const QString& text) override;
     void ShowStatusRow(int row) override;
     void ShowBusy(bool busy) override;
+    void CheckSpelling(QPlainTextEdit* area) override;
     void MarkChanged() override;
     void DeployEntry() override;
     QString EntryHTML() override;

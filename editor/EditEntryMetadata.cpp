@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "dataapi/RIRoroDIZ.h"
 #include "editor/EditEntryWidgets.h"
+#include "editor/SpellHighlighter.h"
 #include "metadata/EntryDates.h"
 #include "metadata/MetadataOpeners.h"
 #include "texts/Pictures.h"
@@ -246,6 +247,10 @@ void EditEntry::ShowBusy(bool busy) {
     mDeployProgressWheel->setVisible(busy);
     if (busy)
         mDeployProgressWheel->repaint();
+}
+
+void EditEntry::CheckSpelling(QPlainTextEdit* area) {
+    new SpellHighlighter(area->document());
 }
 
 void EditEntry::DeployEntry() {

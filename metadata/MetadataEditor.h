@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QPlainTextEdit;
 class QWidget;
 class RIRoroDIZ;
 
@@ -66,6 +67,9 @@ public:
     virtual void ShowStatusRow(int row) = 0;
     // The progress wheel over the editor while the categories load.
     virtual void ShowBusy(bool busy) = 0;
+    // Gives one of the sheet's text areas the editor's spell checking; an
+    // editor without any leaves the area as it is.
+    virtual void CheckSpelling(QPlainTextEdit* area) { (void)area; }
 
     // ---- Operations ----
     // The four change marks: SaveChanges, the window's modified mark,

@@ -101,6 +101,9 @@ void PrepareCalendar(CalendarWindow& picker, const QDateTime& date) {
 void ShowMetadata(MetadataEditor& editor, bool deploy) {
     QPointer<Metadata> sheet = new Metadata(editor.EditorWindow());
     sheet->Parent = &editor;
+    for (QPlainTextEdit* area :
+         {sheet->ExcerptArea(), sheet->ExtendedArea(), sheet->KeywordsArea()})
+        editor.CheckSpelling(area);
     QStringList ticked;
     qint64 primary = 0;
     sheet->ExtendedArea()->setPlainText(editor.ExtendedText());

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QSyntaxHighlighter>
 #include <QTimer>
 #include <QToolButton>
 
@@ -119,6 +120,9 @@ TEST_F(EditorSheetsTest, TheSheetsOKWritesIntoTheEditor) {
         auto& sheet = dynamic_cast<Metadata&>(dialog);
         EXPECT_TRUE(sheet.REeditButton()->isHidden());
         EXPECT_EQ(sheet.ExtendedArea()->toPlainText(), "old");
+        // The sheet's text areas are spell-checked like the editor's.
+        EXPECT_NE(sheet.ExcerptArea()->document()->findChild<QSyntaxHighlighter*>(), nullptr);
+        EXPECT_NE(sheet.KeywordsArea()->document()->findChild<QSyntaxHighlighter*>(), nullptr);
         sheet.ExtendedArea()->setPlainText("new");
         sheet.YMDField()->setText("2015-01-02");
         sheet.MetaStatusMenu()->setCurrentIndex(1);
