@@ -47,6 +47,14 @@ protected:
         MetadataOpeners::SetModalRunner({});
         EditorTest::TearDown();
     }
+    // The editor's own settings point at a blog of the stand-in (account melody/secret).
+    static void ConnectEditor(EditEntry* editor, const StandInServer& server, int site) {
+        editor->BlogID = site;
+        editor->APISettings =
+            QJsonObject{{"Username", "melody"},        {"Password", "secret"},
+                        {"CGIPath", server.CGIPath()}, {"DataAPIScript", StandInServer::Script()},
+                        {"APIVersion", "v2"},          {"BlogID", QString::number(site)}};
+    }
     static void SetDate(EditEntry* editor, const QDateTime& date) {
         editor->YMDField()->setText(EntryDates::DateToYMD(date));
         editor->HMSField()->setText(EntryDates::DateToHMS(date));
@@ -163,11 +171,7 @@ TEST_F(EditorSheetsTest, CategoriesComeThroughTheEditorsOwnClient) {
     const int news = server.AddCategory(site, "News");
     server.AddCategory(site, "Tech", news);
     EditEntry* editor = MakeEditor();
-    editor->BlogID = site;
-    editor->APISettings =
-        QJsonObject{{"Username", "melody"},        {"Password", "secret"},
-                    {"CGIPath", server.CGIPath()}, {"DataAPIScript", StandInServer::Script()},
-                    {"APIVersion", "v2"},          {"BlogID", QString::number(site)}};
+    ConnectEditor(editor, server, site);
     QStringList rows;
     act = [&](QDialog& dialog) {
         auto& sheet = dynamic_cast<Metadata&>(dialog);
@@ -207,11 +211,7 @@ TEST_F(EditorSheetsTest, DISABLED_Screenshots) {
     server.AddCategory(site, "Gardening", life);
 
     EditEntry* editor = MakeEditor();
-    editor->BlogID = site;
-    editor->APISettings =
-        QJsonObject{{"Username", "melody"},        {"Password", "secret"},
-                    {"CGIPath", server.CGIPath()}, {"DataAPIScript", StandInServer::Script()},
-                    {"APIVersion", "v2"},          {"BlogID", QString::number(site)}};
+    ConnectEditor(editor, server, site);
     editor->BodyArea()->setPlainText(
         "# Garden notes\n\nThe tomato plants grew tall this summer and the tomato harvest was "
         "large. We picked beans every morning.\n\nRain helps tomato plants, but too much rain "
