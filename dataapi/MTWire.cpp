@@ -1,6 +1,7 @@
 #include "dataapi/MTWire.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -156,6 +157,17 @@ QString EntryReadPath(const QString& path) {
     out += (queryStart >= 0 ? QStringLiteral("&") : QStringLiteral("?")) +
            QStringLiteral("noTextFilter=1");
     return out;
+}
+
+std::optional<QJsonObject> ParseReply(const QByteArray& body) {
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    QJsonObject reply = document.object();
+    if (reply.contains(QStringLiteral("error")))
+        reply = ErrorFromServer(std::move(reply));
+    return reply;
 }
 
 QJsonObject ErrorFromServer(QJsonObject reply) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+
+#include <optional>
 
 // Where the application's entry and asset objects meet what a Movable Type
 // server reads and writes. The rest of the application keeps the objects it
@@ -44,6 +47,10 @@ QJsonObject EntryReplyFromServer(QJsonObject reply);
 // The path (with query) of an entry read on version 2 or later.
 QString EntryReadPath(const QString& path);
 
+// The reply object of a body that may hold JSON: nothing when it does not
+// parse as a JSON object (a proxy's HTML page, a body cut short, an array).
+// An error reply comes through ErrorFromServer.
+std::optional<QJsonObject> ParseReply(const QByteArray& body);
 // An error reply with its "message" freed of trailing line breaks.
 QJsonObject ErrorFromServer(QJsonObject reply);
 // True for an error reply whose code, number or text, is 401.

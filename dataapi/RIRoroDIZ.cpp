@@ -140,19 +140,14 @@ QJsonObject RIRoroDIZ::RecordUnknownError(const QString& networkFailure) {
 }
 
 QJsonObject RIRoroDIZ::toJSONItem(const QByteArray& text, const QString& networkFailure) {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     // A reply that only looks like JSON (a proxy's HTML error page, a body cut
     // by a time-out) is no reply the caller can use: it counts as unknown.
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+    const std::optional<QJsonObject> reply = MTWire::ParseReply(text);
+    if (!reply)
         return RecordUnknownError(networkFailure);
-    }
-    QJsonObject reply = document.object();
-    if (reply.contains(QStringLiteral("error"))) {
-        reply = MTWire::ErrorFromServer(std::move(reply));
-        SetLastError(reply);
-    }
-    return reply;
+    if (reply->contains(QStringLiteral("error")))
+        SetLastError(*reply);
+    return *reply;
 }
 
 QJsonObject RIRoroDIZ::HandleReply(const HttpExchangeResult& result) {

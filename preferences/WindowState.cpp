@@ -13,6 +13,13 @@ namespace WindowState {
 
 namespace {
 
+// A position kept within the range of an int: the stored numbers come
+// clamped, and the toolbar's offset must not carry them past it.
+int WithinInt(qint64 value) {
+    return int(qBound(qint64(std::numeric_limits<int>::min()), value,
+                      qint64(std::numeric_limits<int>::max())));
+}
+
 constexpr std::array<const char*, 8> kPanelNames = {
     "APIToolButton",    "BlogsToolButton",   "PathsToolButton", "ImagesToolButton",
     "UploadToolButton", "CaptureToolButton", "PDFToolButton",   "EntryToolButton",
@@ -81,7 +88,7 @@ QString Encode(const State& state) {
         object.insert(QStringLiteral("toolbar"), QStringLiteral("true"));
     } else {
         object.insert(QStringLiteral("toolbar"), QStringLiteral("false"));
-        top += kHiddenToolbarOffset;
+        top = WithinInt(qint64(top) + kHiddenToolbarOffset);
     }
     object.insert(QStringLiteral("left"), QString::number(state.Left));
     object.insert(QStringLiteral("top"), QString::number(top));
@@ -119,7 +126,7 @@ Reading Decode(const QString& text) {
     // The stored top of a hidden toolbar carries the toolbar's height; the window's
     // own top does not change with the toolbar here, so it is taken back at once.
     if (hidden)
-        reading.Top -= kHiddenToolbarOffset;
+        reading.Top = WithinInt(qint64(reading.Top) - kHiddenToolbarOffset);
 
     const QJsonValue panel = object.value(QStringLiteral("currentpanel"));
     if (panel.isUndefined()) {

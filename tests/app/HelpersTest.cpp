@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace {
@@ -308,10 +309,18 @@ TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {
 
     // A message beyond the cap is not taken, whole JSON or not; one right
     // below it is.
+    // Sent from a thread of their own, so this one reads while they write.
     const int wrapper = QByteArray("{\"files\":[\"/\"]}").size();
     const QString atCap = QLatin1Char('/') + QString(SingleInstance::kMaxMessage - wrapper, u'a');
-    EXPECT_TRUE(SingleInstance::SendToRunning({atCap + QLatin1Char('a')}));
-    EXPECT_TRUE(SingleInstance::SendToRunning({atCap}));
+    for (const QString& path : {atCap + QLatin1Char('a'), atCap}) {
+        std::atomic<bool> sent = false;
+        QThread* sender =
+            QThread::create([&] { sent = SingleInstance::SendToRunning({path}, 5000); });
+        sender->start();
+        QTRY_VERIFY(sender->isFinished());
+        delete sender;
+        EXPECT_TRUE(sent);
+    }
     QTRY_COMPARE(files.size(), 2);
     EXPECT_EQ(files.last().first().toStringList(), QStringList{atCap});
     EXPECT_EQ(reopen.size(), 1);
@@ -326,6 +335,13 @@ TEST(SingleInstanceTest, HandOverMessages) {
                           Case{"{}", QStringList{}}, Case{"[\"/a\"]", std::nullopt},
                           Case{"{\"files\":", std::nullopt}, Case{"", std::nullopt}})
         EXPECT_EQ(SingleInstance::ParseHandOver(c.Message), c.Files) << c.Message.toStdString();
+    // Whole JSON beyond the cap is no hand-over; at the cap it is.
+    QByteArray large =
+        "{\"files\":[\"/" + QByteArray(SingleInstance::kMaxMessage - 15, 'a') + "\"]}";
+    ASSERT_EQ(large.size(), SingleInstance::kMaxMessage);
+    EXPECT_TRUE(SingleInstance::ParseHandOver(large));
+    large.insert(12, 'a');
+    EXPECT_FALSE(SingleInstance::ParseHandOver(large));
 }
 
 TEST_F(HelpersTest, GetExtensionIsTheLowerCaseTextAfterTheLastDot) {

@@ -62,6 +62,15 @@ TEST(WindowStateFile, RoundTripKeepsThePlaceWhateverTheToolbar) {
     }
 }
 
+TEST(WindowStateFile, ExtremePositionsSurviveTheToolbarOffset) {
+    WindowState::State state;
+    state.ToolBarVisible = false;
+    state.Top = 2147483647;
+    EXPECT_EQ(WindowState::Decode(WindowState::Encode(state)).Top, 2147483647 - 56);
+    state.Top = -2147483647 - 1;
+    EXPECT_EQ(WindowState::Decode(WindowState::Encode(state)).Top, -2147483647 - 1);
+}
+
 TEST(WindowStateFile, ReadsHandEditedAndOddMembers) {
     struct Case {
         const char* text;
@@ -78,6 +87,9 @@ TEST(WindowStateFile, ReadsHandEditedAndOddMembers) {
         {R"({"toolbar":"true","left":"-5000","top":"-7.5","currentpanel":"EntryToolButton",)"
          R"("other":1})",
          -5000, -7, "EntryToolButton", true},
+        // Numbers beyond an int stay at its ends, the hidden toolbar's offset too.
+        {R"({"toolbar":"false","left":"99999999999","top":"-99999999999","currentpanel":"x"})",
+         2147483647, -2147483647 - 1, "x", false},
     };
     for (const Case& c : cases) {
         const WindowState::Reading read = WindowState::Decode(QString::fromUtf8(c.text));

@@ -1,0 +1,31 @@
+#include "fuzz/FuzzSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace FuzzSupport {
+
+QByteArray Bytes(const uint8_t* data, size_t size) {
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+QList<QByteArray> Pieces(const QByteArray& input, int most) {
+    QList<QByteArray> pieces;
+    qsizetype start = 0;
+    while (pieces.size() < most - 1) {
+        const qsizetype end = input.indexOf('\0', start);
+        if (end < 0)
+            break;
+        pieces.append(input.mid(start, end - start));
+        start = end + 1;
+    }
+    pieces.append(input.mid(start));
+    return pieces;
+}
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+}
+
+} // namespace FuzzSupport
