@@ -662,8 +662,9 @@ QDateTime RIRoroDIZ::StrToDate(const QString& text) {
         second = LeadingNumber(third);
     }
     const int offsetMinutes = LeadingNumber(timeParts.value(3));
-    const int offsetSeconds =
-        qBound(-16 * 3600, sign * (offsetHours * 3600 + offsetMinutes * 60), 16 * 3600);
+    // Up to nine digits each: the sum is made in 64 bits before it is bounded.
+    const qint64 offset = sign * (qint64(offsetHours) * 3600 + qint64(offsetMinutes) * 60);
+    const int offsetSeconds = int(qBound(qint64(-16 * 3600), offset, qint64(16 * 3600)));
 
     // Out-of-range parts roll over (month 0 is the December before); year 0
     // counts as year 1.

@@ -54,6 +54,13 @@ TEST(DataApiDates, ReadMissingPiecesAsZero) {
     EXPECT_EQ(noOffset.time(), QTime(9, 5, 3));
     EXPECT_EQ(noOffset.offsetFromUtc(), 0);
     EXPECT_TRUE(RIRoroDIZ::StrToDate(QString()).isValid());
+    // An offset of nine-digit hours and minutes stays at the widest zone.
+    EXPECT_EQ(RIRoroDIZ::StrToDate(QStringLiteral("2015-03-07T09:05:03+333333333:999999999"))
+                  .offsetFromUtc(),
+              16 * 3600);
+    EXPECT_EQ(
+        RIRoroDIZ::StrToDate(QStringLiteral("2015-03-07T09:05:03-999999999:00")).offsetFromUtc(),
+        -16 * 3600);
     EXPECT_EQ(RIRoroDIZ::GetEpoc(QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)), 0);
 }
 
