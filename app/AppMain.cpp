@@ -6,7 +6,16 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <unistd.h>
+
 int AppMain(int& argc, char** argv, void (*registerWindowLibraries)()) {
+    // The web engine will not start its sandbox for root and then stops the
+    // whole program when an editor first shows its preview. Run as root there
+    // is no sandbox to keep, so the engine runs without one; any other user
+    // keeps it.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
     class App app(argc, argv);
 
     QStringList files;
