@@ -75,7 +75,7 @@ public:
     bool InAction = false;
     bool ToolBarVisible = true;
     QString EntryStatus = QStringLiteral("Draft");
-    QPointer<QWidget> ChildWindow; // held weakly: a sheet that is gone leaves nil
+    QPointer<QWidget> ChildWindow; // held weakly: a sheet that is gone leaves null
     QString BlogName;
     QString ViewerMode = QStringLiteral("WebKit");
     QString LastURL;

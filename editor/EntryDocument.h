@@ -118,13 +118,13 @@ bool Parse(const QString& text, Document* document, QString* error);
 
 // The application's side when a document is opened.
 struct Current {
-    // The "Endpoint" of the settings a new editor gets (App.CurrentSetting);
+    // The "Endpoint" of the settings a new editor gets (App::CurrentSetting);
     // none when there are no settings or they have no "Endpoint".
     std::optional<QString> Endpoint;
-    QString AppBlogID; // App.BlogID
+    QString AppBlogID; // App::BlogID
     QString AppOgImageCF;
-    QJsonValue Blogs; // App.Blogs (undefined or null when unknown)
-    // App.GetOGImageBasename.
+    QJsonValue Blogs; // App::Blogs (undefined or null when unknown)
+    // App::GetOGImageBasename.
     std::function<QString(const QString& endpoint, int blogID)> OGImageBasename;
 };
 

@@ -10,7 +10,7 @@
 class EditEntry;
 class QWidget;
 
-// New entry editors and documents opened into them: App.NewEntry, the
+// New entry editors and documents opened into them: App::NewEntry, the
 // open-document event for VORN's own documents, File > Open and the two
 // document loaders. Everything a document can get wrong is checked before an
 // editor is made: a file that cannot be opened gets a message naming it and
@@ -39,7 +39,7 @@ void SetPreview(EditEntry& editor);
 // caller fills it from a document (the date fields stay empty and hidden).
 EditEntry* NewEntry(bool forDocument);
 
-// The editor listed in the Window menu whose document is this file, or nil.
+// The editor listed in the Window menu whose document is this file, or null.
 EditEntry* FindOpen(const QString& path);
 // A handed-over own document: brought to the front when an editor shows it,
 // else opened.
@@ -47,7 +47,7 @@ void OpenDocument(const QString& path);
 // File > Open: always handled.
 bool FileOpen();
 // Reads a document into a new editor: an entry document for a ".json" name,
-// else a Markdown document. Nil (after a message) when it cannot be opened.
+// else a Markdown document. Null (after a message) when it cannot be opened.
 EditEntry* OpenEntryFile(const QString& path);
 
 // The status button and EntryStatus for a status text: "Draft", "Publish" and

@@ -17,7 +17,7 @@ class FindWindow : public QWidget {
 public:
     // The open window, or a new one shown and brought to the front.
     static FindWindow* Instance();
-    // The open window, or nil.
+    // The open window, or null.
     static FindWindow* Existing();
 
     QLabel* FindLabel() const { return mFindLabel; }
@@ -43,7 +43,7 @@ private:
     void Layout();
     void CreateControls();
     void Event_Open();
-    // The editing of the active editor, or nil after a beep.
+    // The editing of the active editor, or null after a beep.
     MarkdownEditing* Target();
 
     QLabel* mFindLabel = nullptr;

@@ -53,7 +53,7 @@ public:
                     WindowHooks hooks = {});
     ~MarkdownEditing() override;
 
-    // The editing of an editor window, or nil.
+    // The editing of an editor window, or null.
     static MarkdownEditing* For(const QWidget* editor);
 
     QWidget* Editor() const { return mEditor; }

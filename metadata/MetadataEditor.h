@@ -82,7 +82,7 @@ public:
     virtual void DeployEntry() = 0;
     // The entry's body without its title line, as HTML.
     virtual QString EntryHTML() = 0;
-    // The editor's own Data API client built afresh from its settings, or nil
+    // The editor's own Data API client built afresh from its settings, or null
     // when the settings lack an account, a script path or a blog.
     virtual std::shared_ptr<RIRoroDIZ> FreshClient() = 0;
 };

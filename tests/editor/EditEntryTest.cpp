@@ -273,7 +273,7 @@ TEST_F(EditorTest, ThePointerArmsAndDragsTheSplitters) {
 }
 
 // An open image sheet's preview windows go with the editor's minimizing and
-// come back on its activation; a sheet that is gone leaves nil.
+// come back on its activation; a sheet that is gone leaves null.
 TEST_F(EditorTest, TheImageSheetsPreviewWindowsFollowTheEditor) {
     EditEntry* e = MakeEditor();
     auto* sheet = MakeWindow();

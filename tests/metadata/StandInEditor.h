@@ -45,7 +45,7 @@ public:
     int Deploys = 0;
     int BusyShown = 0;
     QStringList Calls;
-    // The client FreshClient builds; nil stands for settings without an account.
+    // The client FreshClient builds; null stands for settings without an account.
     std::function<std::shared_ptr<RIRoroDIZ>()> MakeClient;
 
     // As the editor does on every change of a date field.
