@@ -81,6 +81,9 @@ struct AppEntryPoints {
     std::function<bool(const EntryListRequest& request)> OpenEntryList;
     std::function<void(const SettingsStore::EntryListReload& reload)> ReloadEntryList;
     std::function<void()> CloseEntryList;
+    // Reloads an open entry list after a deploy: its first page after a new
+    // entry, else the page it shows. Empty until the entry list fills it.
+    std::function<void(bool firstPage)> RefreshEntryList;
 
     // The image asset manager: shown (created when missing); the application
     // then sets its title.

@@ -90,6 +90,8 @@ public:
     bool TryStart();
     // Milliseconds to wait at `now` before the request may go out.
     qint64 WaitBeforeSend(qint64 now) const;
+    // The deploy stopped before its request went out.
+    void Abandon() { mPending = false; }
     // The reply of the pending deploy has been handled at `now`.
     void Finished(qint64 now);
     bool Pending() const { return mPending; }

@@ -320,6 +320,7 @@ void EditEntry::CreateControls() {
     connect(mResizeCanvasH, &EditorSplitterBand::Moved, this,
             [this](QPoint p) { ResizeCanvasH_PointerMove(p.x(), p.y()); });
     ConnectMetadataControls();
+    ConnectDeployControls();
 
     // The hover groups of the toolbar: pointing at an off button shows its
     // menu button with its line and returns the other groups to rest; leaving

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "editor/Deploy.h"
 #include "editor/EditEntryLayout.h"
 #include "metadata/MetadataEditor.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -282,6 +284,15 @@ public:
     bool _MarkdownTableEditor_Action();
     bool _EditPasteAsTable_Action();
 
+    // ---- Deploy (EditEntryDeploy.cpp) ----
+    // Starts a deploy; refused with a beep while one is pending. The reply
+    // comes back through EntryUpdated_Action.
+    void UpdateEntry();
+    // The reply of the request that `sent` went out with.
+    void EntryUpdated_Action(const QJsonObject& reply, const QJsonObject& sent, bool isNew);
+    void SaveControls_Action(int index);
+    bool DeployPending() const { return mDeployGate.Pending(); }
+
     // ---- Metadata sheet, date picker and date fields (EditEntryMetadata.cpp) ----
     void ShowMetadata(bool deploy);
     void ShowCal();
@@ -350,6 +361,7 @@ private:
     void Layout();
     void CreateControls();
     void ConnectMetadataControls();
+    void ConnectDeployControls();
     void ApplyGeometry();
     void ApplyLocks();
     void SetCursorShape(Qt::CursorShape shape);
@@ -412,6 +424,8 @@ private:
     QPlainTextEdit* mPrintTextArea = nullptr;
     QTimer* mTextChecker = nullptr;
     EditorThread* mHTTPThread = nullptr;
+    Deploy::Gate mDeployGate;
+    QElapsedTimer mDeployClock; // started with the window
     QTimer* mEntryUpdated = nullptr;
     MarkdownEditing* mEditing = nullptr;
 };

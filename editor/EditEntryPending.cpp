@@ -5,24 +5,17 @@
 // the standard editing commands of the focused control. Whoever builds one of
 // them moves it out of this file.
 
-bool EditEntry::Event_CancelClose() {
-    return false;
-}
-
 #define VORN_NOT_YET_HANDLED(name)                                                                 \
     bool EditEntry::name() {                                                                       \
         return false;                                                                              \
     }
 
 VORN_NOT_YET_HANDLED(_FileSave_Action)
-VORN_NOT_YET_HANDLED(_FileDeployEntry_Action)
 VORN_NOT_YET_HANDLED(_FileSaveAs_Action)
 VORN_NOT_YET_HANDLED(_FileStatusDraft_Action)
 VORN_NOT_YET_HANDLED(_FileStatusFuture_Action)
 VORN_NOT_YET_HANDLED(_FileStatusPublish_Action)
-VORN_NOT_YET_HANDLED(_FileEditEntry_Action)
 VORN_NOT_YET_HANDLED(_MarkdownChangeViewer_Action)
-VORN_NOT_YET_HANDLED(_FileViewPage_Action)
 VORN_NOT_YET_HANDLED(_FilePreview_Action)
 VORN_NOT_YET_HANDLED(_FilePreviewInBrowser_Action)
 

@@ -728,6 +728,9 @@ public:
         for (const char* key : {"title", "body", "more", "excerpt", "keywords", "basename",
                                 "status", "date", "tags", "customFields"}) {
             const QString name = QString::fromLatin1(key);
+            // As the server: "tags" as an object (`{}`) keeps the tags, a list sets them.
+            if (name == QLatin1String("tags") && !input.value(name).isArray())
+                continue;
             if (input.contains(name))
                 stored.insert(name, input.value(name));
         }

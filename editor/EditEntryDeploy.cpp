@@ -1,0 +1,301 @@
+// The deploy of an entry editor, its close questions and its view and share
+// commands. The decisions are the plain functions of Deploy.h, ClosePrompt.h
+// and Share.h; this file reads the controls and shows the outcomes.
+
+#include "app/App.h"
+#include "dataapi/RIRoroDIZ.h"
+#include "editor/ClosePrompt.h"
+#include "editor/Deploy.h"
+#include "editor/EditEntry.h"
+#include "editor/EditEntryWidgets.h"
+#include "editor/Share.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+
+// Only the first "[_1]": a title that holds the mark stays as it is.
+QString FillFirst(QString text, const QString& value) {
+    const qsizetype at = text.indexOf(QLatin1String("[_1]"));
+    if (at >= 0)
+        text.replace(at, 4, value);
+    return text;
+}
+
+QJsonObject WorkerError(const QString& message) {
+    return QJsonObject{
+        {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), QStringLiteral("500")},
+                                              {QStringLiteral("message"), message}}}};
+}
+
+void OpenInBrowser(const QString& address) {
+    const QUrl url(address);
+    if (Share::Openable(url))
+        QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+void EditEntry::ConnectDeployControls() {
+    mDeployClock.start();
+    mSaveControls->SetHelpTag(0, AppTexts::kHelpSave());
+    mSaveControls->SetHelpTag(1, AppTexts::kHelpDeploy());
+    connect(mSaveControls, &EditorSegments::Action, this,
+            [this](int index) { SaveControls_Action(index); });
+    connect(mViewButton, &EditorSegments::Action, this, [this](int) {
+        if (!EntryJSON.toObject().contains(QStringLiteral("permalink")))
+            return;
+        if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)
+            OpenInBrowser(Share::AdminScreen(EntryJSON, APISettings, BlogID));
+        else
+            OpenInBrowser(Share::PublishedPage(EntryJSON));
+    });
+    connect(mShareOffButton, &EditorSegments::Action, this, [this](int) {
+        const QString link = Share::PublishedPage(EntryJSON);
+        if (link.isEmpty())
+            return;
+        const QString title = EntryJSON.toObject().value(QStringLiteral("title")).toString();
+        QMenu menu(this);
+        QAction* copyLink = menu.addAction(AppTexts::kShareCopyLink());
+        QAction* copyBoth = menu.addAction(AppTexts::kShareCopyTitleLink());
+        QAction* mail = menu.addAction(AppTexts::kShareMail());
+        QAction* chosen =
+            menu.exec(mShareOffButton->mapToGlobal(QPoint(0, mShareOffButton->height())));
+        if (chosen == copyLink)
+            QGuiApplication::clipboard()->setText(Share::LinkText(link));
+        else if (chosen == copyBoth)
+            QGuiApplication::clipboard()->setText(Share::TitleAndLinkText(title, link));
+        else if (chosen == mail && !QDesktopServices::openUrl(Share::MailTo(title, link))) {
+            if (class App* app = App())
+                app->MyMsgBox(this, AppTexts::kErrorMessage(), false, AppTexts::kShareNoMail(),
+                              QStringLiteral("OK"), QString(), QString(),
+                              QStringLiteral("Caution"));
+        }
+    });
+}
+
+void EditEntry::SaveControls_Action(int index) {
+    if (index == 0)
+        _FileSave_Action();
+    else
+        UpdateEntry();
+}
+
+bool EditEntry::_FileDeployEntry_Action() {
+    UpdateEntry();
+    return true;
+}
+
+void EditEntry::UpdateEntry() {
+    class App* app = App();
+    if (!app)
+        return;
+    if (!mDeployGate.TryStart()) {
+        QApplication::beep(); // never two requests for one entry
+        return;
+    }
+    const auto stop = [&](const QString& detail) {
+        mDeployGate.Abandon();
+        ShowBusy(false);
+        if (!detail.isNull()) {
+            QApplication::beep();
+            app->MyMsgBox(this, AppTexts::kErrorMessage(), false, detail, QStringLiteral("OK"),
+                          AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
+        }
+    };
+
+    InitAPI();
+    if (!DataAPI) {
+        const QStringList missing = Deploy::MissingClientSettings(APISettings);
+        stop(FillFirst(AppTexts::kErrorDeploySettings(), missing.join(QStringLiteral(", "))));
+        return;
+    }
+
+    if (!MetadataSaved &&
+        app->ShowMetadata.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
+        ShowMetadata(true);
+        if (!MetadataSaved) {
+            stop(QString());
+            QApplication::beep();
+            return;
+        }
+        if (UpdateCanceled) {
+            UpdateCanceled = false;
+            stop(QString());
+            return;
+        }
+    }
+
+    const auto date = Deploy::DateFromFields(mYMDField->text(), mHMSField->text());
+    if (!date) {
+        QString detail = AppTexts::kErrorDeployDate();
+        detail.replace(QLatin1String("[_1]"), mYMDField->text());
+        detail.replace(QLatin1String("[_2]"), mHMSField->text());
+        stop(detail);
+        return;
+    }
+
+    const QStringList titleBody = app->GetTitleBody(mBodyArea->toPlainText(), true);
+    Deploy::Pieces pieces;
+    pieces.Title = titleBody.value(0);
+    pieces.Body = titleBody.value(1);
+    pieces.More = mMoreArea->toPlainText();
+    if (app->DeployTextFormat.compare(QStringLiteral("HTML"), Qt::CaseInsensitive) == 0) {
+        for (QString* text : {&pieces.Body, &pieces.More}) {
+            const ConversionResult html = app->MarkdownToHTML(ConversionSource::FromText(*text));
+            if (!html.OK) {
+                stop(html.Error); // nothing sent: an empty body would replace the entry's
+                return;
+            }
+            *text = html.Text;
+        }
+    }
+    pieces.MarkdownFormat =
+        app->DeployTextFormat.compare(QStringLiteral("Markdown"), Qt::CaseInsensitive) == 0;
+    pieces.Date = RIRoroDIZ::DateToStr(*date);
+    pieces.Status = EntryStatus;
+    pieces.OGImageCF = OGImageCF;
+    pieces.OGImageID = OGImageID;
+    pieces.OGImageURL = OGImageURL;
+
+    const QJsonObject entry =
+        Deploy::BuildEntry(EntryJSON.isObject() ? EntryJSON.toObject() : QJsonObject(), pieces);
+    if (EntryJSON.isObject())
+        EntryJSON = entry;
+    isExcerpt = !entry.value(QStringLiteral("excerpt")).toVariant().toString().isEmpty();
+    UploadEntry = entry;
+    ShowBusy(true);
+
+    // The request holds what it was started with: later edits, a new client
+    // or a closed window do not reach it.
+    const std::shared_ptr<RIRoroDIZ> client = DataAPI;
+    const int blogID = BlogID;
+    const int entryID = EntryID;
+    const QString firstNote = AppTexts::kRevisionComment();
+    const auto send = [this, client, blogID, entryID, entry, firstNote] {
+        mHTTPThread->Body = [this, client, blogID, entryID, entry, firstNote] {
+            QJsonObject sent = entry;
+            const bool isNew = entryID == 0;
+            Deploy::AddRevisionFields(&sent, isNew, firstNote);
+            QJsonObject reply;
+            try {
+                reply = isNew ? client->NewEntry(blogID, &sent)
+                              : client->UpdateEntry(blogID, &sent, entryID);
+            } catch (const std::exception& error) {
+                reply = WorkerError(QString::fromLocal8Bit(error.what()));
+            } catch (...) {
+                reply = WorkerError(QStringLiteral("Unknown"));
+            }
+            // Queued to the window, which waits for this thread before it goes.
+            QMetaObject::invokeMethod(
+                this, [this, reply, entry, isNew] { EntryUpdated_Action(reply, entry, isNew); },
+                Qt::QueuedConnection);
+        };
+        mHTTPThread->start();
+    };
+    const qint64 wait = mDeployGate.WaitBeforeSend(mDeployClock.elapsed());
+    if (wait > 0)
+        QTimer::singleShot(wait, this, send);
+    else
+        send();
+}
+
+void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject& sent, bool isNew) {
+    // The worker has returned; let it finish before another deploy may start it.
+    mHTTPThread->wait();
+    ShowBusy(false);
+    mDeployGate.Finished(mDeployClock.elapsed());
+    MyIsNew = isNew;
+    APIResult = reply;
+    class App* app = App();
+    if (!Deploy::Succeeded(reply)) {
+        IsClosing = false; // the close waits for a deploy that went through
+        const QString detail =
+            Deploy::ErrorDetail(reply, FillFirst(AppTexts::kErrorConverting(),
+                                                 windowTitle().remove(QStringLiteral("[*]"))));
+        if (app)
+            app->MyMsgBox(this, AppTexts::kErrorMessage(), false, detail, QStringLiteral("OK"),
+                          AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
+        return;
+    }
+    IsOnline = true;
+    EntryID = reply.value(QStringLiteral("id")).toVariant().toInt();
+    const QJsonObject base = EntryJSON.isObject() ? EntryJSON.toObject() : sent;
+    EntryJSON = Deploy::TakeReply(base, reply, isExcerpt);
+    const QString title = reply.value(QStringLiteral("title")).toVariant().toString();
+    SyncOnline = true;
+    SaveChangesOnline = false;
+    if (app) {
+        app->ReportCompletion(this, AppTexts::kMessageCompleteDeploy(),
+                              FillFirst(AppTexts::kMessageBodyCompleteDeploy(), title));
+        if (app->EntryPoints.RefreshEntryList)
+            app->EntryPoints.RefreshEntryList(isNew);
+    }
+    if (IsClosing)
+        close();
+}
+
+bool EditEntry::Event_CancelClose() {
+    if (DeployPending()) {
+        QApplication::beep(); // the reply of the running deploy is still to come
+        return true;
+    }
+    class App* app = App();
+    if (!app)
+        return false;
+    show();
+    raise();
+    QString name = app->GetTitleBody(mBodyArea->toPlainText(), false).value(0);
+    if (name.isEmpty())
+        name = AppTexts::kUntitled();
+
+    ClosePrompt::Steps steps;
+    steps.Ask = [&](ClosePrompt::Question question) {
+        QString message =
+            question == ClosePrompt::Question::Server        ? AppTexts::kMessageSaveChangesToMT()
+            : question == ClosePrompt::Question::FileChanges ? AppTexts::kMessageSaveChanges()
+                                                             : AppTexts::kMessageSaveNew();
+        QString detail = question == ClosePrompt::Question::FileNew
+                             ? AppTexts::kMessageSaveNewDesc()
+                             : AppTexts::kMessageSaveChangesDesc();
+        const QString answer =
+            app->MyMsgBox(this, FillFirst(message, name), true, FillFirst(detail, name),
+                          AppTexts::kButtonSaveEntry(), AppTexts::kButtonCancel(),
+                          AppTexts::kButtonRemove(), QStringLiteral("Caution"));
+        if (answer.compare(AppTexts::kButtonCancel(), Qt::CaseInsensitive) == 0)
+            return ClosePrompt::Answer::Cancel;
+        if (answer.compare(AppTexts::kButtonSaveEntry(), Qt::CaseInsensitive) == 0)
+            return ClosePrompt::Answer::Save;
+        return ClosePrompt::Answer::DontSave;
+    };
+    steps.Deploy = [this] { UpdateEntry(); };
+    steps.Save = [this] {
+        _FileSave_Action();
+        return !SaveChanges; // a save that wrote nothing leaves the mark
+    };
+    const ClosePrompt::Outcome outcome =
+        ClosePrompt::Run({SyncOnline, SaveChangesOnline, !SavedFile.isEmpty(), SaveChanges}, steps);
+    if (outcome == ClosePrompt::Outcome::KeepOpenUntilDeployed)
+        IsClosing = true;
+    return outcome != ClosePrompt::Outcome::Close;
+}
+
+bool EditEntry::_FileViewPage_Action() {
+    OpenInBrowser(Share::PublishedPage(EntryJSON));
+    return true;
+}
+
+bool EditEntry::_FileEditEntry_Action() {
+    OpenInBrowser(Share::AdminScreen(EntryJSON, APISettings, BlogID));
+    return true;
+}

@@ -1,0 +1,190 @@
+#include "dataapi/RIRoroDIZ.h"
+#include "tests/editor/EditorFixture.h"
+#include "tests/support/AppTestSupport.h"
+#include "tests/support/Printers.h"
+#include "tests/support/StandInServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+// An editor of a blog on the stand-in, deploying a typed entry.
+class DeployTest : public EditorTest {
+protected:
+    StandInServer server;
+    int site = 0;
+    EditEntry* editor = nullptr;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        app->ShowMetadata = QStringLiteral("false");
+        app->DeployTextFormat = QStringLiteral("Markdown");
+        server.AddUser("melody", "secret");
+        site = server.AddSite("Blog");
+        NewEditor();
+    }
+
+    void NewEditor() {
+        editor = MakeEditor();
+        editor->BlogID = site;
+        editor->APISettings =
+            QJsonObject{{"Username", "melody"},        {"Password", "secret"},
+                        {"CGIPath", server.CGIPath()}, {"DataAPIScript", StandInServer::Script()},
+                        {"APIVersion", "v2"},          {"BlogID", QString::number(site)},
+                        {"Endpoint", app->Endpoint}};
+        editor->BodyArea()->setPlainText("# Hello\n\nSome *text*");
+        editor->YMDField()->setText("2026-01-02");
+        editor->HMSField()->setText("03:04:05");
+    }
+
+    // Runs the event loop until the editor's deploy has been handled.
+    void WaitForDeploy() {
+        QDeadlineTimer deadline(20000);
+        while (editor && editor->DeployPending() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(!editor || !editor->DeployPending());
+    }
+    int Creates() const {
+        return server.Count("POST", QStringLiteral("/sites/%1/entries").arg(site));
+    }
+};
+
+} // namespace
+
+TEST_F(DeployTest, CreateThenUpdateKeepsTheUsersTextAndSpacesTheRequests) {
+    seam.Answer = "OK";
+    seam.Requests.clear();
+    editor->SaveChanges = true;
+    editor->UpdateEntry();
+    editor->UpdateEntry(); // refused: one is pending
+    WaitForDeploy();
+    ASSERT_EQ(Creates(), 1);
+    ASSERT_GT(editor->EntryID, 0);
+    EXPECT_EQ(server.RevisionNotes(editor->EntryID), QStringList{"First Commit."});
+    const auto stored = server.Entry(editor->EntryID);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value("title").toString(), "Hello");
+    EXPECT_TRUE(editor->IsOnline);
+    EXPECT_TRUE(editor->SyncOnline);
+    EXPECT_FALSE(editor->SaveChangesOnline);
+    EXPECT_TRUE(editor->SaveChanges); // a deploy is no save
+    EXPECT_EQ(editor->BodyArea()->toPlainText(), "# Hello\n\nSome *text*");
+    EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Explanation, "Entry 'Hello' registered to Movable Type.");
+
+    // The next deploy updates that entry, no sooner than 2 s after the reply.
+    QElapsedTimer clock;
+    clock.start();
+    const int id = editor->EntryID;
+    editor->BodyArea()->setPlainText("# Hello again\n\nMore text");
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_EQ(Creates(), 1);
+    EXPECT_EQ(server.Count("PUT", QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id)), 1);
+    EXPECT_EQ(editor->EntryID, id);
+    EXPECT_EQ(server.Entry(id)->value("title").toString(), "Hello again");
+    EXPECT_FALSE(editor->EntryJSON.toObject().contains("revision-note"));
+}
+
+TEST_F(DeployTest, AFailureKeepsTextMarksAndNoteForTheRetry) {
+    seam.Answer = "OK";
+    seam.Requests.clear();
+    editor->EntryJSON = QJsonObject{{"revision-note", "My note"}};
+    editor->SaveChanges = true;
+    editor->IsClosing = true;
+    server.SetFault(StandInServer::Fault::ServerError, 1, QStringLiteral("/entries"));
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_EQ(editor->EntryID, 0);
+    EXPECT_FALSE(editor->IsClosing);
+    EXPECT_FALSE(editor->SyncOnline);
+    EXPECT_TRUE(editor->SaveChanges);
+    EXPECT_EQ(editor->EntryJSON.toObject().value("revision-note").toString(), "My note");
+    EXPECT_EQ(editor->BodyArea()->toPlainText(), "# Hello\n\nSome *text*");
+    ASSERT_EQ(seam.Messages(), QStringList{"An Error Occurred."});
+    EXPECT_FALSE(seam.Requests[0].Explanation.isEmpty());
+    EXPECT_FALSE(seam.Requests[0].Explanation.endsWith('\n'));
+
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_GT(editor->EntryID, 0);
+    EXPECT_EQ(server.RevisionNotes(editor->EntryID), QStringList{"My note"});
+    EXPECT_FALSE(editor->EntryJSON.toObject().contains("revision-note"));
+}
+
+TEST_F(DeployTest, EmptyTagsOfAnOlderObjectClearTheServersTags) {
+    seam.Answer = "OK";
+    seam.Requests.clear();
+    const int id = server.AddEntry(site, {{"title", "Old"}, {"tags", QJsonArray{"a", "b"}}});
+    editor->EntryID = id;
+    editor->EntryJSON = QJsonObject{{"id", id}, {"tags", QJsonObject()}};
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
+    EXPECT_TRUE(server.Entry(id)->value("tags").toArray().isEmpty());
+}
+
+TEST_F(DeployTest, WhatStopsADeployBeforeAnythingIsSent) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+        const char* ExplanationHolds;
+    };
+    const Case cases[] = {
+        {"no account",
+         [&] {
+             editor->APISettings = QJsonObject{{"CGIPath", server.CGIPath()}};
+         },
+         "Username, Password, BlogID"},
+        {"impossible date", [&] { editor->YMDField()->setText("2026-02-30"); }, "2026-02-30"},
+        {"time cut short", [&] { editor->HMSField()->setText("10:"); }, "10:"},
+    };
+    for (const Case& c : cases) {
+        NewEditor();
+        seam.Answer = "OK";
+        seam.Requests.clear();
+        c.Arrange();
+        editor->UpdateEntry();
+        EXPECT_FALSE(editor->DeployPending()) << c.Name;
+        ASSERT_EQ(seam.Messages(), QStringList{"An Error Occurred."}) << c.Name;
+        EXPECT_TRUE(seam.Requests[0].Explanation.contains(c.ExplanationHolds))
+            << c.Name << ": " << seam.Requests[0].Explanation.toStdString();
+        EXPECT_EQ(Creates(), 0) << c.Name;
+    }
+}
+
+TEST_F(DeployTest, SaveInTheServerQuestionDeploysAndThenCloses) {
+    const int id = server.AddEntry(site, {{"title", "Old"}});
+    editor->EntryID = id;
+    editor->EntryJSON = QJsonObject{{"id", id}};
+    editor->SyncOnline = true;
+    editor->SaveChangesOnline = true;
+    editor->show();
+    QPointer<EditEntry> watched = editor;
+    {
+        seam.Answer = "Save";
+        seam.Requests.clear();
+        editor->close();
+        ASSERT_TRUE(watched);
+        EXPECT_TRUE(editor->IsClosing);
+        EXPECT_TRUE(editor->isVisible());
+        ASSERT_EQ(seam.Requests.size(), 1);
+        EXPECT_EQ(seam.Requests[0].Message,
+                  "Save changes for this entry \"Hello\" to Movable Type before closing?");
+        // A close while the deploy runs waits for its reply.
+        editor->close();
+        EXPECT_TRUE(editor->isVisible());
+    }
+    seam.Answer = "OK";
+    seam.Requests.clear();
+    WaitForDeploy();
+    EXPECT_EQ(server.Count("PUT", QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id)), 1);
+    EXPECT_FALSE(editor->isVisible());
+}
