@@ -1,6 +1,7 @@
 #include "preferences/Preferences.h"
 
 #include "app/App.h"
+#include "platform/WindowPlacement.h"
 #include "texts/AppTexts.h"
 #include "texts/Pictures.h"
 
@@ -213,11 +214,13 @@ Preferences::Preferences() : QMainWindow(nullptr) {
     Layout();
     CreateControls();
     AddMenuHandlers();
-    // Centred on the main screen; the stored window state may move it later.
+    // Centred on the main screen; the stored window state may place it later.
+    // Placed by its client origin only, as the state file remembers it.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         const QSize size = sizeHint();
-        move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+        WindowPlacement::Restore(this,
+                                 available.center() - QPoint(size.width() / 2, size.height() / 2));
     }
 }
 

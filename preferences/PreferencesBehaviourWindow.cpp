@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/AppSettingsHost.h"
+#include "platform/WindowPlacement.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesPrompts.h"
 #include "preferences/RuleEditor.h"
@@ -106,8 +107,9 @@ void Preferences::SetPanel(const QString& name) {
 void Preferences::SetWindowPrefs() {
     WindowState::State state;
     state.ToolBarVisible = ToolBarVisible;
-    state.Left = pos().x();
-    state.Top = pos().y();
+    const QPoint origin = WindowPlacement::Origin(this);
+    state.Left = origin.x();
+    state.Top = origin.y();
     state.CurrentPanel = CurrentPanel;
     const QString text = WindowState::Encode(state);
     if (!WindowProps.isEmpty() && WindowProps.compare(text, Qt::CaseInsensitive) == 0)
@@ -127,7 +129,7 @@ void Preferences::InitPanel() {
     }
     const WindowState::Reading& read = loaded.Read;
     if (read.HasPosition)
-        move(read.Left, read.Top);
+        WindowPlacement::Restore(this, QPoint(read.Left, read.Top));
     if (read.HasPanel) {
         CurrentPanel = read.CurrentPanel;
         const int panel = WindowState::PanelForName(CurrentPanel);

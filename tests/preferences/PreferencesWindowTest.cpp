@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/MenuBar.h"
 #include "dataapi/RIRoroDIZ.h"
+#include "platform/WindowPlacement.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesPrompts.h"
 #include "preferences/Register.h"
@@ -529,7 +530,7 @@ TEST_F(PreferencesWindowTest, ToolbarAndNamesChooseThePanelAndItsHeight) {
 
 TEST_F(PreferencesWindowTest, StateFileRoundTripWithoutCreep) {
     Open();
-    window->move(120, 90);
+    WindowPlacement::Restore(window, QPoint(120, 90));
     window->SetPanel("ImagesToolButton");
     window->CurrentPanel = "ImagesToolButton";
     window->_PanelsHide_Action();
@@ -548,14 +549,14 @@ TEST_F(PreferencesWindowTest, StateFileRoundTripWithoutCreep) {
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Open();
-        EXPECT_EQ(window->pos(), QPoint(120, 90)) << round;
+        EXPECT_EQ(WindowPlacement::Origin(window), QPoint(120, 90)) << round;
         EXPECT_FALSE(window->ToolBarVisible);
         EXPECT_FALSE(window->AppPreferencesToolbar()->isVisible());
         EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelImages);
         EXPECT_EQ(window->windowTitle(), "Images");
     }
     window->InitPanel();
-    EXPECT_EQ(window->pos(), QPoint(120, 90));
+    EXPECT_EQ(WindowPlacement::Origin(window), QPoint(120, 90));
 
     // No change: nothing is written again.
     QFile::remove(path);
@@ -573,7 +574,7 @@ TEST_F(PreferencesWindowTest, DamagedStateFileIsDropped) {
     Open();
     EXPECT_EQ(beeps, 1);
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(window->pos(), QPoint(30, 40)); // what came before the fault stays
+    EXPECT_EQ(WindowPlacement::Origin(window), QPoint(30, 40)); // what came before the fault stays
     EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelGeneral);
 
     app->Quitting = true;

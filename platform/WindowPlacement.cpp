@@ -1,0 +1,129 @@
+#include "platform/WindowPlacement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace WindowPlacement {
+
+namespace {
+
+// The frame the window manager has put around the window, or none while it
+// has not framed it yet.
+QMargins KnownFrame(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    if (!handle || !window->isVisible())
+        return QMargins();
+    return handle->frameMargins();
+}
+
+QRect KeptRect(const QWidget* window, const QRect& client) {
+    const QMargins frame = KnownFrame(window);
+    const QRect available = AvailableAreaFor(client.marginsAdded(frame));
+    if (available.isEmpty())
+        return client;
+    return QRect(KeptWithin(client, frame, available), client.size());
+}
+
+// Checks the window again the first time it is on screen, when its frame is
+// known, and then goes.
+class FirstShowCheck : public QObject {
+public:
+    FirstShowCheck(QWidget* window, QWindow* handle) : QObject(window), mWindow(window) {
+        handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* handle = qobject_cast<QWindow*>(watched);
+        if (event->type() != QEvent::Expose || !handle || !handle->isExposed() || !mWindow)
+            return false;
+        handle->removeEventFilter(this);
+        const QRect client = mWindow->geometry();
+        const QRect kept = KeptRect(mWindow, client);
+        if (kept.topLeft() != client.topLeft())
+            mWindow->setGeometry(kept);
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> mWindow;
+};
+
+qint64 Area(const QRect& rect) {
+    return rect.isEmpty() ? 0 : qint64(rect.width()) * rect.height();
+}
+
+} // namespace
+
+QPoint Origin(const QWidget* window) {
+    return window->geometry().topLeft();
+}
+
+void Restore(QWidget* window, const QPoint& origin) {
+    if (!window)
+        return;
+    // The native window is made now, before anything could place it by its
+    // frame, so the window manager is told from the start that the position
+    // given is the client area's.
+    window->winId();
+    // A window not sized yet takes the size its first show would give it.
+    const QSize size = window->isVisible() || window->testAttribute(Qt::WA_Resized)
+                           ? window->size()
+                           : window->sizeHint().expandedTo(window->minimumSize());
+    const QRect kept = KeptRect(window, QRect(origin, size));
+    window->setGeometry(kept);
+    if (KnownFrame(window).isNull()) {
+        if (QWindow* handle = window->windowHandle())
+            new FirstShowCheck(window, handle);
+    }
+}
+
+QPoint KeptWithin(const QRect& client, const QMargins& frame, const QRect& available) {
+    const QRect outer = client.marginsAdded(frame);
+    // The shift along one axis: none when the frame fits, else the least that
+    // brings it in; a frame longer than the area keeps its start in view.
+    const auto shift = [](int start, int end, int areaStart, int areaEnd) {
+        if (end - start > areaEnd - areaStart || start < areaStart)
+            return areaStart - start;
+        if (end > areaEnd)
+            return areaEnd - end;
+        return 0;
+    };
+    return client.topLeft() +
+           QPoint(shift(outer.left(), outer.right(), available.left(), available.right()),
+                  shift(outer.top(), outer.bottom(), available.top(), available.bottom()));
+}
+
+QRect AvailableAreaFor(const QRect& frame) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (QScreen* screen : screens) {
+        const qint64 area = Area(screen->geometry().intersected(frame));
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (!best) {
+        qint64 bestDistance = -1;
+        for (QScreen* screen : screens) {
+            const QPoint d = screen->geometry().center() - frame.center();
+            const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+            if (bestDistance < 0 || distance < bestDistance) {
+                best = screen;
+                bestDistance = distance;
+            }
+        }
+    }
+    if (!best)
+        best = QGuiApplication::primaryScreen();
+    return best ? best->availableGeometry() : QRect();
+}
+
+} // namespace WindowPlacement

@@ -1,0 +1,42 @@
+#include "platform/WindowPlacement.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Where a client area goes to keep its frame on an available area of
+// 0,0 to 1599,999 (a 20-point title bar, 1-point borders).
+TEST(KeptWithin, MovesTheFrameOnlyAsFarAsItTakes) {
+    const QRect available(0, 0, 1600, 1000);
+    const QMargins frame(1, 20, 1, 1);
+    const struct {
+        const char* Name;
+        QRect Client;
+        QPoint Expected;
+    } cases[] = {
+        {"inside stays", {523, 182, 540, 380}, {523, 182}},
+        {"title bar just in view stays", {1, 20, 540, 380}, {1, 20}},
+        {"title bar above the top", {512, -38, 540, 380}, {512, 20}},
+        {"client at the top edge", {512, 0, 540, 380}, {512, 20}},
+        {"past the left edge", {-300, 200, 540, 380}, {1, 200}},
+        {"past the right edge", {1400, 200, 540, 380}, {1599 - 540, 200}},
+        {"past the bottom", {300, 900, 540, 380}, {300, 999 - 380}},
+        {"far off every side", {-9000, 9000, 540, 380}, {1, 999 - 380}},
+        {"larger than the area keeps its top left in view", {-50, -50, 2000, 1200}, {1, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(WindowPlacement::KeptWithin(c.Client, frame, available), c.Expected);
+    }
+}
+
+TEST(KeptWithin, AnAreaThatDoesNotStartAtZero) {
+    // A panel on the left and at the top of the screen.
+    const QRect available(64, 32, 1536, 968);
+    EXPECT_EQ(WindowPlacement::KeptWithin(QRect(0, 0, 400, 300), QMargins(1, 20, 1, 1), available),
+              QPoint(65, 52));
+    EXPECT_EQ(WindowPlacement::KeptWithin(QRect(0, 0, 400, 300), QMargins(), available),
+              QPoint(64, 32));
+}
+
+} // namespace
