@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar.h"
+#include "app/ServerErrorBox.h"
 #include "dataapi/RIRoroDIZ.h"
 #include "preferences/PreferencesPrompts.h"
 #include "preferences/ServerActions.h"
@@ -20,6 +21,7 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -319,11 +321,15 @@ void Preferences::AuthenticationButton_Action() {
     const QString token = client->Authentication();
     AuthProgressBar()->hide();
     if (token.isEmpty()) {
-        ShowError(this, AppTexts::kErrorMessage());
+        ShowServerError(this, client->LastErrorCode());
         return;
     }
-    // The token stays in the client; it is never shown.
-    Ask(this, AppTexts::kLabelAccessToken(), false, QStringLiteral("Note"));
+    // The token stays in the client; the note says that the sign-in worked and
+    // until when, and shows the token only masked.
+    const ServerActions::SignInNote note =
+        ServerActions::SignInNoteFor(client->TokenExpires(), QLocale());
+    app->MyMsgBox(this, note.Message, false, note.Detail, QStringLiteral("OK"),
+                  QStringLiteral("Cancel"), QString(), QStringLiteral("Note"));
 }
 
 void Preferences::ListBlogsButton_Action() {
@@ -341,7 +347,7 @@ void Preferences::ListBlogsButton_Action() {
         [&client](const QString& query) { return client->GetBlogs(0, query, true); });
     BlogsProgressBar()->hide();
     if (!list.Ok) {
-        ShowError(this, AppTexts::kErrorMessage());
+        ShowServerError(this, client->LastErrorCode());
         return;
     }
     BlogsJSON = list.Items;

@@ -1,5 +1,9 @@
 #include "preferences/ServerActions.h"
 
+#include "app/App.h"
+#include "texts/AppTexts.h"
+
+#include <QDateTime>
 #include <QSet>
 
 #include <cmath>
@@ -25,6 +29,16 @@ constexpr int kMostPages = 1000;
 bool HasConnectionSettings(const QString& endpoint, const QString& username,
                            const QString& password) {
     return !endpoint.isEmpty() && !username.isEmpty() && !password.isEmpty();
+}
+
+SignInNote SignInNoteFor(qint64 expiresEpoch, const QLocale& locale) {
+    SignInNote note;
+    note.Message =
+        AppTexts::kLabelAccessToken() + u' ' + QString(kMaskedTokenLength, QChar(0x2022));
+    const QDateTime expires = QDateTime::fromSecsSinceEpoch(expiresEpoch).toLocalTime();
+    note.Detail =
+        App::Translate(AppTexts::kSignedInUntil(), locale.toString(expires, QLocale::ShortFormat));
+    return note;
 }
 
 QString BlogIdText(const QJsonValue& id) {

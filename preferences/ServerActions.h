@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,17 @@ namespace ServerActions {
 // The connection test needs a saved endpoint, user name and password.
 bool HasConnectionSettings(const QString& endpoint, const QString& username,
                            const QString& password);
+
+// The note of a connection test that signed in: the token label with a fixed
+// row of "•" in place of the token (which is never shown, not even its
+// length), and below it the time the sign-in expires (seconds since the epoch,
+// shown in local time in the locale's short form).
+struct SignInNote {
+    QString Message;
+    QString Detail;
+};
+inline constexpr int kMaskedTokenLength = 8;
+SignInNote SignInNoteFor(qint64 expiresEpoch, const QLocale& locale);
 
 // The blog list of the signed-in user. Fetch requests one page of sites with the
 // given query ("" for the first page) and returns the parsed reply. A server

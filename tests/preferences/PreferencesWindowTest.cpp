@@ -20,12 +20,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -152,13 +154,19 @@ TEST_F(PreferencesWindowTest, ConnectionTestSucceedsWithoutShowingTheToken) {
     Open();
     window->AuthenticationButton()->click();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].Message, "AccessToken :");
-    EXPECT_EQ(shown[0].Detail, "");
-    EXPECT_NE(shown[0].Icon, "Caution");
+    // It says that it worked: a masked token and when the sign-in expires.
+    EXPECT_EQ(shown[0].Message, QStringLiteral("AccessToken : ") + QString(8, QChar(0x2022)));
     ASSERT_TRUE(app->DataAPI);
+    const QDateTime expires =
+        QDateTime::fromSecsSinceEpoch(app->DataAPI.get()->TokenExpires()).toLocalTime();
+    EXPECT_GT(expires, QDateTime::currentDateTime());
+    EXPECT_EQ(shown[0].Detail,
+              "Signed in until " + QLocale().toString(expires, QLocale::ShortFormat) + ".");
+    EXPECT_NE(shown[0].Icon, "Caution");
     const QString token = app->DataAPI.get()->AccessToken();
     ASSERT_FALSE(token.isEmpty());
     EXPECT_FALSE(shown[0].Message.contains(token));
+    EXPECT_FALSE(shown[0].Detail.contains(token));
     EXPECT_FALSE(window->AuthProgressBar()->isVisible());
 }
 
@@ -169,8 +177,10 @@ TEST_F(PreferencesWindowTest, ConnectionTestFailureShowsTheGeneralError) {
     Open();
     window->AuthenticationButton()->click();
     ASSERT_EQ(shown.size(), 1);
-    // The server answered with its own error; the user gets the general message.
+    // The server answered with its own error: the general message, and below
+    // it what the server said.
     EXPECT_EQ(shown[0].Message, "An Error Occurred.");
+    EXPECT_EQ(shown[0].Detail, "Invalid login (401)");
     EXPECT_EQ(shown[0].Icon, "Caution");
     EXPECT_EQ(server.Count("POST", "/authentication"), 1);
     EXPECT_FALSE(window->AuthProgressBar()->isVisible());
@@ -226,6 +236,7 @@ TEST_F(PreferencesWindowTest, FailedBlogLoadKeepsThePreviousList) {
     window->ListBlogsButton()->click();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].Message, "An Error Occurred.");
+    EXPECT_EQ(shown[0].Detail, "Unauthorized (401)");
     EXPECT_EQ(window->BlogNameMenu()->count(), 1);
     EXPECT_EQ(window->BlogsJSON.toArray().size(), 1);
     EXPECT_FALSE(window->BlogsProgressBar()->isVisible());

@@ -1,0 +1,14 @@
+#include "app/ServerErrorBox.h"
+
+#include "app/App.h"
+#include "dataapi/ErrorReason.h"
+
+void ShowServerError(QWidget* parent, const std::optional<QJsonObject>& error) {
+    ShowErrorWithReason(parent, error ? ErrorReason(*error) : QString());
+}
+
+void ShowErrorWithReason(QWidget* parent, const QString& reason) {
+    if (class App* app = App())
+        app->MyMsgBox(parent, AppTexts::kErrorMessage(), false, reason, QStringLiteral("OK"),
+                      QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+}

@@ -1,0 +1,30 @@
+#include "dataapi/ErrorReason.h"
+
+#include <QJsonValue>
+
+namespace {
+
+// A member as text: servers send codes as numbers, the client as text.
+QString Text(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString().trimmed();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    return QString();
+}
+
+} // namespace
+
+QString ErrorReason(const QJsonObject& reply) {
+    const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
+    const QString network = Text(error.value(QStringLiteral("network")));
+    if (!network.isEmpty())
+        return network;
+    const QString message = Text(error.value(QStringLiteral("message")));
+    const QString code = Text(error.value(QStringLiteral("code")));
+    if (message.isEmpty())
+        return code;
+    if (code.isEmpty())
+        return message;
+    return message + QStringLiteral(" (") + code + u')';
+}

@@ -1,0 +1,32 @@
+#include "dataapi/ErrorReason.h"
+
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ErrorReason, NamesTheNetworkFailureOrTheServersMessageAndCode) {
+    const struct {
+        const char* Reply;
+        const char* Reason;
+    } cases[] = {
+        {R"({"error":{"code":401,"message":"Invalid login"}})", "Invalid login (401)"},
+        {R"({"error":{"code":"404","message":"Site not found"}})", "Site not found (404)"},
+        {R"({"error":{"code":500,"message":"Unknown","network":"Connection refused"}})",
+         "Connection refused"},
+        {R"({"error":{"code":"500","message":"Unknown","network":"Timed out"}})", "Timed out"},
+        {R"({"error":{"message":"Only a message"}})", "Only a message"},
+        {R"({"error":{"code":403}})", "403"},
+        {R"({"error":{"code":401,"message":"  Invalid login  "}})", "Invalid login (401)"},
+        {R"({"error":{}})", ""},
+        {R"({"error":"a text"})", ""},
+        {R"({"accessToken":"abc"})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Reply);
+        const QJsonObject reply = QJsonDocument::fromJson(c.Reply).object();
+        EXPECT_EQ(ErrorReason(reply).toStdString(), c.Reason);
+    }
+}
+
+} // namespace
