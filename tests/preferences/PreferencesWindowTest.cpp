@@ -660,7 +660,8 @@ TEST_F(PreferencesWindowTest, FirstRunSettingsSurviveARestart) {
     window->SetPanel("APIToolButton");
     window->AuthenticationButton()->click();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].Message, "AccessToken :");
+    EXPECT_TRUE(shown[0].Message.startsWith("AccessToken : "));
+    EXPECT_NE(shown[0].Icon, "Caution");
 
     window->AppPreferencesToolbar()->Item("BlogsToolButton")->trigger();
     window->ListBlogsButton()->click();
