@@ -1,6 +1,7 @@
 #include "tests/support/DesktopSession.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -68,19 +69,20 @@ Spot Inspect(const QString& window) {
 }
 
 Spot WaitSettled(const QString& window, int timeoutMs) {
+    // Stillness is measured in time, not in looks: on a busy machine one look
+    // can take longer than the pause between two.
     QDeadlineTimer deadline(timeoutMs);
     Spot last = Inspect(window);
-    int still = 0;
+    QElapsedTimer still;
+    still.start();
     while (!deadline.hasExpired()) {
         Pause(kPollMs);
         const Spot now = Inspect(window);
-        if (now.Viewable && last.Viewable && now.Client == last.Client &&
-            now.FrameOffset == last.FrameOffset)
-            still += kPollMs;
-        else
-            still = 0;
+        if (!(now.Viewable && last.Viewable && now.Client == last.Client &&
+              now.FrameOffset == last.FrameOffset))
+            still.restart();
         last = now;
-        if (still >= kStillMs)
+        if (last.Viewable && still.elapsed() >= kStillMs)
             return now;
     }
     return Spot();

@@ -32,10 +32,10 @@ Spot Inspect(const QString& window);
 // Waits until the process shows a window and it has stood still for a moment
 // (the window manager has framed and placed it, start-up has finished showing
 // and hiding it); returns its id, empty after `timeoutMs`.
-QString WaitForSettledWindow(qint64 pid, int timeoutMs = 20000);
+QString WaitForSettledWindow(qint64 pid, int timeoutMs = 60000);
 
 // Waits until the window has stood still (same place, viewable) for a moment.
-Spot WaitSettled(const QString& window, int timeoutMs = 10000);
+Spot WaitSettled(const QString& window, int timeoutMs = 30000);
 
 // Activates the window and types the keys (xdotool's names: "ctrl+w").
 bool SendKeys(const QString& window, const QString& keys);
