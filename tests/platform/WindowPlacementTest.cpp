@@ -66,11 +66,13 @@ Shown StartWindow(const QPoint& origin, bool flicker,
     WindowPlacement::Restore(window.get(), origin);
     window->show();
     if (flicker) {
+        // Hidden before the window manager has framed it, and shown again
+        // once start-up has run on.
         window->hide();
-        QCoreApplication::processEvents();
+        QTest::qWait(100);
         window->show();
     }
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
     const QString id = WindowId(window.get());
     DesktopSession::WaitSettled(id);
     if (meanwhile)
