@@ -30,6 +30,10 @@ bool RunStandardEditCommand(const QString& key) {
             }
         } else if (key == QLatin1String("editselectall"))
             edit->selectAll();
+        else if (key == QLatin1String("editundo"))
+            edit->undo();
+        else if (key == QLatin1String("editredo"))
+            edit->redo();
         else
             return false;
         return true;
@@ -50,6 +54,10 @@ bool RunStandardEditCommand(const QString& key) {
         standard = QKeySequence::Paste;
     else if (key == QLatin1String("editselectall"))
         standard = QKeySequence::SelectAll;
+    else if (key == QLatin1String("editundo"))
+        standard = QKeySequence::Undo;
+    else if (key == QLatin1String("editredo"))
+        standard = QKeySequence::Redo;
     else
         return false;
     const QKeySequence keys(standard);

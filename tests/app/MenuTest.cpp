@@ -198,6 +198,11 @@ TEST_F(MenuTest, StandardEditingCommandsActOnTheFocusedTextField) {
     field->setSelection(0, 2);
     EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditClear")));
     EXPECT_EQ(field->text(), QStringLiteral("llo"));
+    // Undo and Redo from the menu act as their keys do in the field.
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditUndo")));
+    EXPECT_EQ(field->text(), QStringLiteral("hello"));
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditRedo")));
+    EXPECT_EQ(field->text(), QStringLiteral("llo"));
     // A name nobody answers is not handled.
     EXPECT_FALSE(app->DispatchMenuCommand(QStringLiteral("MarkdownStrong")));
 }
