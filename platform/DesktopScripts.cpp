@@ -25,6 +25,8 @@ bool IsOrdinaryWindow(const QWidget* widget) {
 }
 
 void BringForward(QWidget* window) {
+    if (window->isMinimized())
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window->show();
     window->raise();
     window->activateWindow();

@@ -12,7 +12,8 @@ class QWidget;
 // menu, a tool tip, a splash screen or the desktop.
 bool IsOrdinaryWindow(const QWidget* widget);
 
-// Shows the window, raises it and makes it the active window.
+// Shows the window (a minimized one is restored first), raises it and makes
+// it the active window.
 void BringForward(QWidget* window);
 
 // Brings every visible window of VORN to the front and makes VORN the active

@@ -52,6 +52,21 @@ TEST(ActivateMe, BringsTheWindowsForwardAndKeepsTheActiveOneOnTop) {
     EXPECT_EQ(QApplication::activeWindow(), &first);
 }
 
+TEST(BringForward, RestoresAMinimizedWindowAndActivatesIt) {
+    QWidget other;
+    QWidget window;
+    other.show();
+    window.showMinimized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
+
+    BringForward(&window);
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+}
+
 int main(int argc, char** argv) {
     // No session bus: the file manager is never reached from a test.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorn-test-bus");
