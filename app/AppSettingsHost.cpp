@@ -36,8 +36,8 @@ SettingsStore::MsgAnswer AppSettingsHost::MessageBox(const SettingsStore::MsgReq
     return SettingsStore::MsgAnswer::Cancel;
 }
 
-void AppSettingsHost::ShowPlainMessage(const QString& text) {
-    mApp.MyMsgBox(nullptr, text, false, QString(), QStringLiteral("OK"), QString(), QString(),
+void AppSettingsHost::ShowPlainMessage(const QString& text, const QString& detail) {
+    mApp.MyMsgBox(nullptr, text, false, detail, QStringLiteral("OK"), QString(), QString(),
                   QStringLiteral("Note"));
 }
 

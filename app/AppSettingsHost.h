@@ -15,7 +15,7 @@ public:
     explicit AppSettingsHost(class App& app) : mApp(app) {}
 
     SettingsStore::MsgAnswer MessageBox(const SettingsStore::MsgRequest& request) override;
-    void ShowPlainMessage(const QString& text) override;
+    void ShowPlainMessage(const QString& text, const QString& detail) override;
     void Beep() override;
     void Quit() override;
     SettingsWindowControls* ShowSettingsWindow() override;

@@ -1,6 +1,7 @@
 #include "preferences/PreferencesSettingsBridge.h"
 
 #include "preferences/Preferences.h"
+#include "settings/ControlNames.h"
 #include "settings/FileHelpers.h"
 
 #include <QCheckBox>
@@ -83,8 +84,7 @@ QWidget* PreferencesSettingsBridge::Control(const QString& name) const {
     MapControls();
     QWidget* control = mControls.value(name.toLower());
     if (!control)
-        throw SettingsStore::SettingsError(QStringLiteral("The settings window has no control ") +
-                                           name);
+        throw ControlNames::UnknownControl(name);
     return control;
 }
 
@@ -92,8 +92,7 @@ QList<QAbstractButton*> PreferencesSettingsBridge::Group(const QString& name) co
     MapControls();
     const auto found = mGroups.constFind(name.toLower());
     if (found == mGroups.constEnd())
-        throw SettingsStore::SettingsError(QStringLiteral("The settings window has no group ") +
-                                           name);
+        throw ControlNames::UnknownControl(name);
     return found.value();
 }
 

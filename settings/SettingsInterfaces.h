@@ -76,8 +76,9 @@ public:
     // Shows a modal message box (App::MyMsgBox) and returns the pressed button.
     virtual SettingsStore::MsgAnswer MessageBox(const SettingsStore::MsgRequest& request) = 0;
 
-    // Shows a plain application-modal message box with one OK button and waits.
-    virtual void ShowPlainMessage(const QString& text) = 0;
+    // Shows a plain application-modal message box with one OK button and waits;
+    // `detail` ("" for none) is shown below the text.
+    virtual void ShowPlainMessage(const QString& text, const QString& detail) = 0;
 
     // Sounds the system beep.
     virtual void Beep() = 0;

@@ -468,11 +468,18 @@ ReadResult ReadPreferences(AppSettings& s, SettingsHost& host) {
                 return ReadResult::Reset; // the reread of that save reset the settings
         }
         return ReadResult::Read;
-    } catch (...) {
+    } catch (const SettingsError&) {
+        // Only a settings file that cannot be read resets the settings; any
+        // other error (a programming error) goes on to the caller. The old
+        // folder is moved aside first, so the message can say where it is.
         ++gResets;
         host.Beep();
-        host.ShowPlainMessage(AppTexts::kErrorInvalidSetting());
-        MovePreferencesAside();
+        const QString aside = MovePreferencesAside();
+        QString where;
+        if (!aside.isEmpty())
+            where = AppTexts::kSettingsMovedTo().replace(QStringLiteral("[_1]"),
+                                                         QDir::toNativeSeparators(aside));
+        host.ShowPlainMessage(AppTexts::kErrorInvalidSetting(), where);
         host.Quit();
         return ReadResult::Reset;
     }
@@ -744,9 +751,13 @@ void ReadPreferencesIntoWindow(const AppSettings& s, SettingsWindowControls& w) 
     word("CaptureModeRB", s.CaptureMode, kCaptureModes, true);
     flag("HTMLToMarkdownCB", s.HTMLToMarkdown);
 
+    // The errors name the file to mend.
+    const QString rulesWhat =
+        QStringLiteral("The upload-path rules in %1").arg(QLatin1String(kPathsFile));
+    const QString blogWhat = QStringLiteral("A blog record in %1").arg(QLatin1String(kMainFile));
     if (IsNil(s.ItemsJSON))
         throw SettingsError(QStringLiteral("No upload-path rules to show."));
-    const QJsonObject rules = ObjectOf(s.ItemsJSON, "The upload-path rules");
+    const QJsonObject rules = ObjectOf(s.ItemsJSON, rulesWhat);
     const QString paths = QStringLiteral("Pathsbox");
     if (!rules.isEmpty())
         w.DeleteAllRows(paths);
@@ -759,8 +770,9 @@ void ReadPreferencesIntoWindow(const AppSettings& s, SettingsWindowControls& w) 
 
     for (int i = 0; i < rules.size(); ++i) {
         const QString key = QString::number(i);
-        const QString what = QStringLiteral("Upload-path rule \"%1\"").arg(key);
-        const QJsonObject rule = ObjectOf(RequiredValue(rules, key, "The upload-path rules"), what);
+        const QString what =
+            QStringLiteral("Upload-path rule \"%1\" in %2").arg(key, QLatin1String(kPathsFile));
+        const QJsonObject rule = ObjectOf(RequiredValue(rules, key, rulesWhat), what);
         w.AddRow(paths, {Required(rule, QStringLiteral("label"), what),
                          Required(rule, QStringLiteral("extensions"), what),
                          Required(rule, QStringLiteral("path"), what)});
@@ -793,11 +805,12 @@ void ReadPreferencesIntoWindow(const AppSettings& s, SettingsWindowControls& w) 
         w.SetBlogsJSON(s.Blogs);
         const QString menu = QStringLiteral("BlogNameMenu");
         int row = w.RowCount(menu);
-        for (const QJsonValue& element : ArrayOf(s.Blogs, "Blogs")) {
-            const QJsonObject blog = ObjectOf(element, "A blog record");
-            const QString name = Required(blog, QStringLiteral("name"), "A blog record");
-            const QString cls = Required(blog, QStringLiteral("class"), "A blog record");
-            const QJsonValue id = RequiredValue(blog, QStringLiteral("id"), "A blog record");
+        for (const QJsonValue& element :
+             ArrayOf(s.Blogs, QStringLiteral("\"Blogs\" in %1").arg(QLatin1String(kMainFile)))) {
+            const QJsonObject blog = ObjectOf(element, blogWhat);
+            const QString name = Required(blog, QStringLiteral("name"), blogWhat);
+            const QString cls = Required(blog, QStringLiteral("class"), blogWhat);
+            const QJsonValue id = RequiredValue(blog, QStringLiteral("id"), blogWhat);
             w.AddRow(menu, {name + QStringLiteral(" (") + cls + u')'}, id);
             if (SameText(w.ControlText(QStringLiteral("BlogIDField")), ValueText(id)))
                 w.SetListIndex(menu, row);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/ControlNames.h"
 #include "settings/SettingsInterfaces.h"
 #include "settings/SettingsStore.h"
 
@@ -36,23 +37,40 @@ public:
         Texts[QStringLiteral("FontBox")] = QStringLiteral("Default");
     }
 
-    QString ControlText(const QString& c) const override { return Texts.value(c); }
+    // Every accessor refuses a name the real window does not have.
+    QString ControlText(const QString& c) const override {
+        ControlNames::Check(ControlNames::kTexts, c);
+        return Texts.value(c);
+    }
     void SetControlText(const QString& c, const QString& t) override {
+        ControlNames::Check(ControlNames::kTexts, c);
         Texts[c] = t;
         Changes.append(c);
     }
-    bool IsChecked(const QString& c) const override { return Checks.value(c); }
+    bool IsChecked(const QString& c) const override {
+        ControlNames::Check(ControlNames::kCheckBoxes, c);
+        return Checks.value(c);
+    }
     void SetChecked(const QString& c, bool on) override {
+        ControlNames::Check(ControlNames::kCheckBoxes, c);
         Checks[c] = on;
         Changes.append(c);
     }
-    int SelectedMember(const QString& g) const override { return Members.value(g, -1); }
+    int SelectedMember(const QString& g) const override {
+        ControlNames::Check(ControlNames::kRadioGroups, g);
+        return Members.value(g, -1);
+    }
     void SelectMember(const QString& g, int m) override {
+        ControlNames::Check(ControlNames::kRadioGroups, g);
         Members[g] = m;
         Changes.append(g);
     }
-    int ListIndex(const QString& c) const override { return Index.value(c, -1); }
+    int ListIndex(const QString& c) const override {
+        ControlNames::Check(ControlNames::kLists, c);
+        return Index.value(c, -1);
+    }
     void SetListIndex(const QString& c, int row) override {
+        ControlNames::Check(ControlNames::kLists, c);
         Index[c] = row;
         Changes.append(c);
         if (c == QLatin1String("BlogNameMenu") && row >= 0 && row < Tags[c].size()) {
@@ -65,15 +83,21 @@ public:
             }
         }
     }
-    int RowCount(const QString& c) const override { return Rows.value(c).size(); }
+    int RowCount(const QString& c) const override {
+        ControlNames::Check(ControlNames::kLists, c);
+        return Rows.value(c).size();
+    }
     QString CellText(const QString& c, int row, int column = 0) const override {
+        ControlNames::Check(ControlNames::kLists, c);
         return Rows.value(c).value(row).value(column);
     }
     void DeleteAllRows(const QString& c) override {
+        ControlNames::Check(ControlNames::kLists, c);
         Rows[c].clear();
         Tags[c].clear();
     }
     void AddRow(const QString& c, const QStringList& cells, const QJsonValue& tag) override {
+        ControlNames::Check(ControlNames::kLists, c);
         Rows[c].append(cells);
         Tags[c].append(tag);
     }
@@ -108,7 +132,10 @@ public:
         Answers.pop_front();
         return answer;
     }
-    void ShowPlainMessage(const QString& text) override { PlainMessages.append(text); }
+    void ShowPlainMessage(const QString& text, const QString& detail) override {
+        PlainMessages.append(text);
+        PlainDetails.append(detail);
+    }
     void Beep() override { ++Beeps; }
     void Quit() override { ++Quits; }
     SettingsWindowControls* ShowSettingsWindow() override {
@@ -138,6 +165,7 @@ public:
     std::deque<SettingsStore::MsgAnswer> Answers;
     std::vector<SettingsStore::MsgRequest> Asked;
     QStringList PlainMessages;
+    QStringList PlainDetails;
     int Beeps = 0;
     int Quits = 0;
     int WindowShown = 0;

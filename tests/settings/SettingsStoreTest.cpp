@@ -242,6 +242,10 @@ TEST_F(SettingsStoreTest, UnreadableFilesResetWithTheFolderKeptAside) {
         const QStringList aside =
             QDir(ConfigHome()).entryList({QStringLiteral("VORN.reset-*")}, QDir::Dirs);
         ASSERT_EQ(aside.size(), 1);
+        // The message says where the old settings went.
+        EXPECT_EQ(resetHost.PlainDetails,
+                  QStringList{QStringLiteral("The previous settings are kept in ") +
+                              QDir::toNativeSeparators(ConfigHome() + u'/' + aside.first())});
         QFile kept(ConfigHome() + u'/' + aside.first() + QStringLiteral("/vorn.preferences"));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), before);
@@ -281,6 +285,35 @@ TEST_F(SettingsStoreTest, OlderFormatAsksToSaveAgain) {
     EXPECT_EQ(again.Password, QStringLiteral("plain-pw"));
     EXPECT_EQ(again.PassEncrypt, 1);
     EXPECT_EQ(okHost.Asked.size(), 1u); // the reread finds the new format
+}
+
+// A misspelt control name is a programming error: the stand-in window refuses
+// it as the real one does, and the start-up read lets it through instead of
+// moving the user's settings aside.
+TEST_F(SettingsStoreTest, AProgrammingErrorNeverResetsTheSettings) {
+    FakeSettingsWindow window;
+    EXPECT_THROW(window.ControlText(QStringLiteral("EndpointFeild")), ControlNames::UnknownControl);
+    EXPECT_THROW(window.SetChecked(QStringLiteral("EndpointField"), true),
+                 ControlNames::UnknownControl);
+    EXPECT_THROW(window.RowCount(QStringLiteral("ReductionRB")), ControlNames::UnknownControl);
+    EXPECT_NO_THROW(window.SelectMember(QStringLiteral("ReductionRB"), 1));
+
+    // The older-format question reaches the window; a window that refuses a
+    // name there stops the read, and nothing is reset.
+    class MisspeltHost : public FakeSettingsHost {
+    public:
+        SettingsStore::MsgAnswer MessageBox(const SettingsStore::MsgRequest&) override {
+            throw ControlNames::UnknownControl(QStringLiteral("PasswordFeild"));
+        }
+    } misspelt;
+    QJsonObject main = FullMainFile(QString());
+    main.remove(QStringLiteral("PassEncrypt"));
+    PutJson("vorn.preferences", main);
+    EXPECT_THROW(ReadPreferences(settings, misspelt), ControlNames::UnknownControl);
+    EXPECT_EQ(misspelt.Beeps, 0);
+    EXPECT_EQ(misspelt.Quits, 0);
+    EXPECT_TRUE(misspelt.PlainMessages.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(Prefs("vorn.preferences")));
 }
 
 TEST_F(SettingsStoreTest, RejectedPasswordIsKeptAndNeverEncryptedTwice) {
