@@ -1,7 +1,9 @@
 #include "preferences/Preferences.h"
 
 #include "app/App.h"
+#include "app/ServerErrorBox.h"
 #include "platform/WindowPlacement.h"
+#include "settings/FileHelpers.h"
 #include "texts/AppTexts.h"
 #include "texts/Pictures.h"
 
@@ -198,7 +200,19 @@ Preferences* Preferences::Instance() {
         return window;
     }
     auto* window = new Preferences;
-    window->Event_Open();
+    try {
+        window->Event_Open();
+    } catch (const SettingsStore::SettingsError& error) {
+        // A settings file the window cannot show: no half-filled window stays
+        // behind (a Save from it would write what it lacks); the next call
+        // builds a new one. The user is told which file is wrong.
+        delete window;
+        ShowErrorWithReason(nullptr, QString::fromStdString(error.what()));
+        return nullptr;
+    } catch (...) {
+        delete window;
+        throw;
+    }
     window->show();
     return window;
 }

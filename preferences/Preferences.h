@@ -161,8 +161,10 @@ public:
     ~Preferences() override;
 
     // The single settings window, shown or hidden; creates a new, visible one
-    // when there is none. Never null. A call made while the window opens
-    // returns the window being opened.
+    // when there is none. A call made while the window opens returns the window
+    // being opened. Null only when the settings cannot be filled into a new
+    // window (a damaged settings file): the user has been told which file, and
+    // no window is left.
     static Preferences* Instance();
     // The live settings window, or null when none exists.
     static Preferences* Existing();

@@ -16,6 +16,8 @@ void RegisterPreferencesWindow() {
     app->EntryPoints.PreferencesExisting = [] { return Preferences::Existing(); };
     app->EntryPoints.QueueUpload = [](const QString& path, bool createEntry) {
         Preferences* window = Preferences::Instance();
+        if (!window)
+            return;
         window->DroppedItems.append(QFileInfo(path));
         window->UploadDroppedItems()->start();
         if (createEntry)

@@ -11,6 +11,7 @@
 #include "preferences/Register.h"
 #include "preferences/RuleEditor.h"
 #include "preferences/WindowState.h"
+#include "settings/ControlNames.h"
 #include "settings/FileHelpers.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/AppTestSupport.h"
@@ -577,6 +578,51 @@ TEST_F(PreferencesWindowTest, StateFileRoundTripWithoutCreep) {
     QFile::remove(path);
     window->SaveWindowSettings_Action();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(PreferencesWindowTest, AFailedFillLeavesNoWindowThatCanSave) {
+    Open();
+    ASSERT_TRUE(window->SavePreferences(false)); // a complete set of settings files
+    app->Quitting = true;
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shown.clear();
+
+    const auto rule = [](const char* label) {
+        return QJsonObject{{"label", label}, {"extensions", "x"}, {"path", "p/"}};
+    };
+    app->ItemsJSON = QJsonObject{{"0", rule("a")}, {"2", rule("c")}};
+    EXPECT_EQ(Preferences::Instance(), nullptr);
+    EXPECT_EQ(Preferences::Existing(), nullptr);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Message, "An Error Occurred.");
+    EXPECT_TRUE(shown[0].Detail.contains("vorn.paths.preferences"))
+        << shown[0].Detail.toStdString();
+
+    // Mended, the next call builds and fills a new window.
+    app->ItemsJSON = QJsonObject{{"0", rule("a")}, {"1", rule("c")}};
+    window = Preferences::Instance();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Pathsbox()->rowCount(), 2);
+}
+
+// The window's side of the settings store's seam knows every control name the
+// store may use, and refuses any other as a programming error.
+TEST_F(PreferencesWindowTest, EveryDeclaredControlNameReachesAControl) {
+    Open();
+    SettingsWindowControls& controls = *window;
+    for (const char* name : ControlNames::kTexts)
+        EXPECT_NO_THROW(controls.ControlText(QLatin1String(name))) << name;
+    for (const char* name : ControlNames::kCheckBoxes)
+        EXPECT_NO_THROW(controls.IsChecked(QLatin1String(name))) << name;
+    for (const ControlNames::Group& group : ControlNames::kRadioGroups)
+        EXPECT_NO_THROW(controls.SelectedMember(QLatin1String(group.Name))) << group.Name;
+    for (const char* name : ControlNames::kLists)
+        EXPECT_NO_THROW(controls.RowCount(QLatin1String(name))) << name;
+    EXPECT_THROW(controls.ControlText(QStringLiteral("EndpointFeild")),
+                 ControlNames::UnknownControl);
+    EXPECT_THROW(controls.SelectedMember(QStringLiteral("ReductionCB")),
+                 ControlNames::UnknownControl);
 }
 
 TEST_F(PreferencesWindowTest, DamagedStateFileIsDropped) {
