@@ -448,6 +448,9 @@ public:
     void ReadPreferences();
     // Writes every panel's settings; false when the save was called off.
     bool SavePreferences(bool reread);
+    // The Blogs panel's menu and BlogsJSON after the endpoint changed: the blog
+    // list stored for that endpoint, or none.
+    void ShowStoredBlogs(const QString& endpoint);
     // Runs the rule editor for a row of Pathsbox (-1: a new rule) and writes an
     // accepted rule back.
     void AddPath(int row, const QString& label, const QString& extensions, const QString& path);

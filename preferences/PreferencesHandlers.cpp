@@ -246,8 +246,38 @@ void Preferences::SaveButton_Action(int index) {
             app->EntryPoints.MarkEditorUndeployable(editor);
     };
     steps.ShowBlogsPanel = [this] { ShowPanel(kPanelBlogs); };
-    PreferencesBehaviour::Save(index, EndpointField()->text(), app->Endpoint, steps, mChanges);
+    const QString endpoint = EndpointField()->text();
+    const bool endpointChanged = SettingsStore::EndpointChanged(endpoint, app->Endpoint);
+    const PreferencesBehaviour::SaveOutcome outcome =
+        PreferencesBehaviour::Save(index, endpoint, app->Endpoint, steps, mChanges);
     SetSaveButtonsEnabled(mChanges.SaveEnabled());
+    // The old server's blogs are no choice for the new one.
+    if (outcome == PreferencesBehaviour::SaveOutcome::Saved && endpointChanged)
+        ShowStoredBlogs(endpoint);
+}
+
+void Preferences::ShowStoredBlogs(const QString& endpoint) {
+    const QJsonValue blogs = SettingsStore::StoredBlogsFor(endpoint);
+    BlogsJSON = blogs.isArray() ? blogs : QJsonValue(QJsonValue::Undefined);
+    QComboBox* menu = BlogNameMenu();
+    // Filled quietly: showing a list is no edit, and the blog id stays as saved.
+    const QSignalBlocker quiet(menu);
+    menu->clear();
+    const QString current = BlogIDField()->text();
+    for (const QJsonValue& element : blogs.toArray()) {
+        if (!ServerActions::IsBlogObject(element))
+            continue;
+        const QJsonObject blog = element.toObject();
+        menu->addItem(ServerActions::BlogRowText(blog),
+                      blog.value(QStringLiteral("id")).toVariant());
+        if (ServerActions::BlogIdText(blog.value(QStringLiteral("id")))
+                .compare(current, Qt::CaseInsensitive) == 0)
+            menu->setCurrentIndex(menu->count() - 1);
+    }
+    if (menu->currentIndex() >= 0 &&
+        ServerActions::BlogIdText(QJsonValue::fromVariant(menu->currentData()))
+                .compare(current, Qt::CaseInsensitive) != 0)
+        menu->setCurrentIndex(-1);
 }
 
 void Preferences::EntryButton_Action() {

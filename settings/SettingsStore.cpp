@@ -485,6 +485,21 @@ ReadResult ReadPreferences(AppSettings& s, SettingsHost& host) {
     }
 }
 
+QJsonValue StoredBlogsFor(const QString& endpoint) {
+    const QString file = GetPreferencesFile(QString::fromLatin1(kBlogsFile));
+    if (!Exists(file))
+        return QJsonValue();
+    const QString text = ReadFromFile(file);
+    if (text.trimmed().isEmpty())
+        return QJsonValue();
+    const QJsonObject root = ParseObject(text, QString::fromLatin1(kBlogsFile));
+    if (!root.contains(endpoint))
+        return QJsonValue();
+    const QJsonValue blogs =
+        ObjectOf(root.value(endpoint), endpoint).value(QStringLiteral("Blogs"));
+    return blogs.isArray() ? blogs : QJsonValue();
+}
+
 bool EndpointChanged(const QString& fieldEndpoint, const QString& savedEndpoint) {
     return !SameText(fieldEndpoint, savedEndpoint);
 }

@@ -64,6 +64,12 @@ bool SavePreferences(AppSettings& settings, SettingsWindowControls& window, Sett
 // stops where it failed).
 void ReadPreferencesIntoWindow(const AppSettings& settings, SettingsWindowControls& window);
 
+// The blog list stored for an endpoint in the blogs file (the "Blogs" array of
+// its member), or null when the file, the endpoint or the list is missing.
+// Throws SettingsError when the file is not valid JSON or the member is not an
+// object.
+QJsonValue StoredBlogsFor(const QString& endpoint);
+
 // The endpoint in the field differs from the saved one (letter case does not
 // count). Every step of a save that depends on a changed endpoint asks this.
 bool EndpointChanged(const QString& fieldEndpoint, const QString& savedEndpoint);

@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar.h"
+#include "dataapi/HttpExchange.h"
 #include "dataapi/RIRoroDIZ.h"
 #include "platform/WindowPlacement.h"
 #include "preferences/Preferences.h"
@@ -342,6 +343,69 @@ TEST_F(PreferencesWindowTest, SaveAsksBeforeAChangedEndpointReplacesTheSavedOne)
     EXPECT_FALSE(saved.contains("Blogs")); // the old endpoint's blogs are not carried over
     EXPECT_EQ(app->Endpoint, "https://new.test/mt-data-api.cgi");
     EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelImages);
+}
+
+TEST_F(PreferencesWindowTest, AChangedEndpointShowsTheBlogsStoredForIt) {
+    app->Endpoint = "https://old.test/mt-data-api.cgi";
+    WriteFile(PreferencesFile(SettingsStore::kBlogsFile),
+              QJsonDocument(
+                  QJsonObject{{"https://new.test/mt-data-api.cgi",
+                               QJsonObject{{"Blogs",
+                                            QJsonArray{QJsonObject{
+                                                {"id", 7}, {"name", "New"}, {"class", "blog"}}}}}}})
+                  .toJson());
+    Open();
+    window->BlogsJSON = QJsonArray{QJsonObject{{"id", 1}, {"name", "Old"}, {"class", "blog"}}};
+    window->BlogNameMenu()->addItem("Old (blog)", 1);
+    window->BlogIDField()->setText("7");
+    window->EndpointField()->setText("https://new.test/mt-data-api.cgi");
+    window->SaveButton(3)->click();
+    ASSERT_EQ(window->BlogNameMenu()->count(), 1);
+    EXPECT_EQ(window->BlogNameMenu()->itemText(0), "New (blog)");
+    EXPECT_EQ(window->BlogNameMenu()->currentIndex(), 0);
+    EXPECT_EQ(window->BlogsJSON.toArray().size(), 1);
+    EXPECT_FALSE(SaveEnabled());
+
+    // An endpoint without a stored list: no blogs at all.
+    window->EndpointField()->setText("https://other.test/mt-data-api.cgi");
+    window->SaveButton(3)->click();
+    EXPECT_EQ(window->BlogNameMenu()->count(), 0);
+    EXPECT_TRUE(window->BlogsJSON.isUndefined() || window->BlogsJSON.isNull());
+}
+
+namespace {
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+} // namespace
+
+// While a request waits on a server that never answers, the window goes on
+// painting and its busy bar moves; only the user's input waits.
+TEST_F(PreferencesWindowTest, AWaitOnASilentServerKeepsPainting) {
+    StandInServer server;
+    server.SetFault(StandInServer::Fault::Stall);
+    Open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QProgressBar* bar = window->AuthProgressBar();
+    bar->show();
+    PaintCounter counter(bar);
+    HttpExchangeRequest request;
+    request.Url = QUrl(server.CGIPath() + StandInServer::Script() + "/v4/authentication");
+    request.Method = "POST";
+    request.TimeoutSeconds = 2;
+    EXPECT_EQ(HttpExchange(std::move(request)).Status, 0);
+    EXPECT_GE(counter.Paints, 4);
 }
 
 TEST_F(PreferencesWindowTest, SaveCalledOffByTheListWindowQuestionResetsNothing) {
