@@ -35,7 +35,7 @@ void Pause(int ms) {
 }
 
 // How long a window must stand still to count as placed.
-constexpr int kStillMs = 1200;
+constexpr int kStillMs = 600;
 constexpr int kPollMs = 100;
 
 } // namespace
