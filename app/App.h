@@ -270,7 +270,7 @@ public:
     QString GetExtension(const QString& fileName) const;
     QStringList GetImageSize(const QString& file) const;
     QString GetImageTag(const QString& url, const QString& alt, const QString& file) const;
-    QString GetLinkTag(const QString& url, const QString& text, const QString& file, bool asHTML,
+    QString GetLinkTag(const QString& url, const QString& text, const QString& file, bool withSize,
                        const QString& title) const;
     QString GetCaptureItem() const;
     QString GetCapture(QWidget* window) const;

@@ -220,9 +220,9 @@ QStringList App::GetImageSize(const QString& file) const {
 QString App::GetImageTag(const QString& url, const QString& alt, const QString& file) const {
     return CallEntryPoint<QString>(EntryPoints.GetImageTag, url, alt, file);
 }
-QString App::GetLinkTag(const QString& url, const QString& text, const QString& file, bool asHTML,
+QString App::GetLinkTag(const QString& url, const QString& text, const QString& file, bool withSize,
                         const QString& title) const {
-    return CallEntryPoint<QString>(EntryPoints.GetLinkTag, url, text, file, asHTML, title);
+    return CallEntryPoint<QString>(EntryPoints.GetLinkTag, url, text, file, withSize, title);
 }
 QString App::GetCaptureItem() const {
     return CallEntryPoint<QString>(EntryPoints.GetCaptureItem);

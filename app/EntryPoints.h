@@ -109,8 +109,8 @@ struct AppEntryPoints {
     std::function<QString(const QString& fileName)> GetBasename;
     std::function<QStringList(const QString& file)> GetImageSize;
     std::function<QString(const QString& url, const QString& alt, const QString& file)> GetImageTag;
-    std::function<QString(const QString& url, const QString& text, const QString& file, bool asHTML,
-                          const QString& title)>
+    std::function<QString(const QString& url, const QString& text, const QString& file,
+                          bool withSize, const QString& title)>
         GetLinkTag;
     std::function<QString()> GetCaptureItem;
     std::function<QString(QWidget* window)> GetCapture;

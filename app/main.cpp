@@ -1,5 +1,6 @@
 #include "app/AppMain.h"
 #include "editor/Register.h"
+#include "images/Register.h"
 #include "preferences/Register.h"
 
 // Each window library fills the application's entry points here, once, before
@@ -8,6 +9,7 @@
 static void RegisterWindowLibraries() {
     RegisterPreferencesWindow();
     RegisterEditorWindow();
+    RegisterImagesLibrary();
 }
 
 int main(int argc, char** argv) {

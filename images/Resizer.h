@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The picture resizer and the size reader of the upload pipeline. Both read
+// through platform/ImageFiles.h, so sizes and pixels are upright, and both
+// may run on a worker thread.
+namespace Resizer {
+
+// The picture's upright width and height as two decimal texts, read from the
+// file's header; both empty when the file is no readable picture.
+QStringList ImageSize(const QString& path);
+
+// Resizes `source` to width x height and writes it to `destination` (empty:
+// over the source), returning the file written or an empty text. A side of -1
+// follows from the other and the aspect ratio. With `square` the picture is
+// scaled to cover the size and the middle is kept (a centred crop); without
+// it, it is stretched to the size. The format follows the destination's
+// extension (png, jpg/jpeg, gif, tif/tiff, bmp, webp), PNG for any other.
+// The file is written whole or not at all. No result for a missing or
+// unreadable source, a side below 1, or a result above 100 megapixels.
+QString ConvertToThumbnail(const QString& source, int width, int height, const QString& destination,
+                           bool square);
+
+} // namespace Resizer

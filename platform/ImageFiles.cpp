@@ -1,0 +1,251 @@
+#include "platform/ImageFiles.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPdfDocument>
+#include <QSaveFile>
+
+#include <Magick++.h>
+
+#include <mutex>
+
+namespace ImageFiles {
+namespace {
+
+// Room for a 100-megapixel picture at 32 bits per pixel.
+constexpr int kAllocationLimitMB = 512;
+
+QByteArray Head(const QString& path, qint64 count) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(count);
+}
+
+// The Magick++ coder for the file's first bytes; empty for anything we do
+// not hand to Magick++ (scripts, vector and text formats among them).
+std::string CoderFor(const QByteArray& head) {
+    if (head.startsWith("8BPS"))
+        return "PSD";
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return "GIF";
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return "PNG";
+    if (head.startsWith("\xff\xd8\xff"))
+        return "JPEG";
+    if (head.startsWith("BM"))
+        return "BMP";
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
+        return "TIFF";
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return "WEBP";
+    return {};
+}
+
+void PrepareMagick() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Magick::InitializeMagick(nullptr);
+        Magick::ResourceLimits::memory(512ULL << 20);
+        Magick::ResourceLimits::map(512ULL << 20);
+        Magick::ResourceLimits::disk(1ULL << 30);
+        Magick::ResourceLimits::area(static_cast<MagickCore::MagickSizeType>(kMaxPixels));
+        Magick::ResourceLimits::width(50000);
+        Magick::ResourceLimits::height(50000);
+    });
+}
+
+void PrepareQt() {
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMB); });
+}
+
+bool WithinLimit(const QSize& size) {
+    return size.isValid() && !size.isEmpty() &&
+           static_cast<qint64>(size.width()) * size.height() <= kMaxPixels;
+}
+
+// Reads the picture with Magick++ from its bytes, upright, as a Qt picture.
+// With `pingOnly` only the upright size is filled in.
+bool MagickRead(const QString& path, bool pingOnly, QSize* size, QImage* image) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const std::string coder = CoderFor(bytes.left(16));
+    if (coder.empty())
+        return false;
+    PrepareMagick();
+    try {
+        const Magick::Blob blob(bytes.constData(), static_cast<size_t>(bytes.size()));
+        Magick::Image picture;
+        picture.magick(coder);
+        picture.ping(blob);
+        QSize stored(static_cast<int>(picture.columns()), static_cast<int>(picture.rows()));
+        const auto orientation = picture.orientation();
+        const bool turned = orientation >= MagickCore::LeftTopOrientation;
+        QSize upright = turned ? stored.transposed() : stored;
+        if (!WithinLimit(upright))
+            return false;
+        if (size)
+            *size = upright;
+        if (pingOnly)
+            return true;
+        Magick::Image full;
+        full.magick(coder);
+        full.read(blob);
+        full.autoOrient();
+        full.magick("PNG");
+        Magick::Blob out;
+        full.write(&out);
+        QImage decoded = QImage::fromData(static_cast<const uchar*>(out.data()),
+                                          static_cast<int>(out.length()), "PNG");
+        if (decoded.isNull())
+            return false;
+        *image = decoded;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The size as stored and whether the reader will turn it by 90 degrees.
+bool QtHeader(QImageReader& reader, QSize* upright) {
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (!stored.isValid())
+        return false;
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    *upright = turned ? stored.transposed() : stored;
+    return true;
+}
+
+QImage PdfPage(const QString& path, const QSize& bounds) {
+    QPdfDocument document;
+    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
+        return {};
+    const QSizeF points = document.pagePointSize(0);
+    if (points.isEmpty())
+        return {};
+    QSize target = points.toSize();
+    if (bounds.isValid())
+        target = points.scaled(QSizeF(bounds), Qt::KeepAspectRatio).toSize();
+    if (!WithinLimit(target))
+        return {};
+    return document.render(0, target);
+}
+
+} // namespace
+
+bool IsPdf(const QString& path) {
+    return Head(path, 5) == "%PDF-";
+}
+
+std::optional<QSize> UprightSize(const QString& path) {
+    PrepareQt();
+    if (IsPdf(path)) {
+        QPdfDocument document;
+        if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
+            return std::nullopt;
+        const QSize points = document.pagePointSize(0).toSize();
+        if (!WithinLimit(points))
+            return std::nullopt;
+        return points;
+    }
+    QImageReader reader(path);
+    QSize size;
+    if (QtHeader(reader, &size)) {
+        if (!WithinLimit(size))
+            return std::nullopt;
+        return size;
+    }
+    if (MagickRead(path, true, &size, nullptr))
+        return size;
+    return std::nullopt;
+}
+
+QImage ReadScaled(const QString& path, const QSize& bounds) {
+    PrepareQt();
+    if (IsPdf(path))
+        return PdfPage(path, bounds);
+    QImageReader reader(path);
+    QSize upright;
+    if (QtHeader(reader, &upright)) {
+        if (!WithinLimit(upright))
+            return {};
+        if (bounds.isValid() &&
+            (upright.width() > bounds.width() || upright.height() > bounds.height())) {
+            const QSize scaledUpright = upright.scaled(bounds, Qt::KeepAspectRatio);
+            const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+            reader.setScaledSize(turned ? scaledUpright.transposed() : scaledUpright);
+        }
+        QImage image = reader.read();
+        if (!image.isNull())
+            return image;
+        return {};
+    }
+    QImage image;
+    if (!MagickRead(path, false, nullptr, &image))
+        return {};
+    if (bounds.isValid() && (image.width() > bounds.width() || image.height() > bounds.height()))
+        image = image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QImage ReadUpright(const QString& path) {
+    return ReadScaled(path, QSize());
+}
+
+bool Write(const QImage& image, const QString& path, const QString& format) {
+    if (image.isNull())
+        return false;
+    const QString lower = format.toLower();
+    QByteArray bytes;
+    if (lower == "gif") {
+        QBuffer png(&bytes);
+        png.open(QIODevice::WriteOnly);
+        if (!image.save(&png, "PNG"))
+            return false;
+        PrepareMagick();
+        try {
+            Magick::Image picture;
+            picture.magick("PNG");
+            picture.read(Magick::Blob(bytes.constData(), static_cast<size_t>(bytes.size())));
+            picture.magick("GIF");
+            Magick::Blob out;
+            picture.write(&out);
+            bytes = QByteArray(static_cast<const char*>(out.data()),
+                               static_cast<qsizetype>(out.length()));
+        } catch (const std::exception&) {
+            return false;
+        }
+    } else {
+        QByteArray name = lower.isEmpty() ? QByteArray("png") : lower.toLatin1();
+        if (name == "jpg")
+            name = "jpeg";
+        if (name == "tif")
+            name = "tiff";
+        if (!QImageWriter::supportedImageFormats().contains(name))
+            return false;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, name);
+        if (name == "jpeg")
+            writer.setQuality(kJpegQuality);
+        const QImage out = name == "jpeg" ? image.convertToFormat(QImage::Format_RGB32) : image;
+        if (!writer.write(out))
+            return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace ImageFiles

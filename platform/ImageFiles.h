@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// Reading and writing picture files for the upload pipeline, off the main
+// thread if need be (no widgets, no shared state).
+//
+// Qt's readers do what they can (PNG, JPEG, GIF, BMP, TIFF, WebP); Magick++
+// does the rest (PSD and other formats). Magick++ is only ever handed the
+// file's bytes with the coder named from the detected type, never a path, so
+// a file name such as "a[0].png", "label:x" or "msl:x" cannot change what it
+// reads. Its memory, area and size limits are set once before first use.
+//
+// Every picture is made upright on reading: the orientation tag is applied
+// and the copies written carry none, so a picture is never turned twice.
+// Pictures of up to kMaxPixels pixels are read; a header claiming more, a
+// damaged file or an unknown format gives no result, never a crash.
+namespace ImageFiles {
+
+// 100 megapixels.
+inline constexpr qint64 kMaxPixels = 100'000'000;
+
+// The pixel size as it will be shown (orientation applied), from the header
+// alone. A PDF's size is its first page in points. Empty when unreadable or
+// above kMaxPixels.
+std::optional<QSize> UprightSize(const QString& path);
+
+// The whole picture, upright. A PDF gives its first page rendered at its size
+// in points. Null when unreadable or above kMaxPixels.
+QImage ReadUpright(const QString& path);
+
+// The picture scaled to fit `bounds` (keeping its aspect ratio), decoding at a
+// reduced scale where the reader can. For a PDF, its first page.
+QImage ReadScaled(const QString& path, const QSize& bounds);
+
+// Writes `image` to `path` in `format` ("png", "jpeg", "jpg", "gif", "tiff",
+// "bmp", "webp"; empty takes PNG) through a QSaveFile, so a failed write
+// leaves no partial file. JPEG is written at kJpegQuality. GIF goes through
+// Magick++. False when the format is unknown or the write fails.
+inline constexpr int kJpegQuality = 90;
+bool Write(const QImage& image, const QString& path, const QString& format);
+
+// True when `path` is a PDF file (by its first bytes).
+bool IsPdf(const QString& path);
+
+} // namespace ImageFiles
