@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The first pass of an upload run: for each given file, in order, the
+// conversion and reduction, then its thumbnail. Nothing is uploaded here; the
+// result lists what the upload loop sends. Runs on any thread.
+namespace UploadPrepare {
+
+// The settings the pass reads, as the settings store holds them.
+struct Settings {
+    QString Extensions, ConvertFrom, ConvertTo;
+    QString Reduction, ReductionSize, ReductionDim;
+    QString Thumbnail, ThumbnailSize, ThumbnailDim, ThumbnailSquare;
+    QString PDFThumbnail, PDFThumbnailSize, PDFThumbnailDim, PDFThumbnailSquare, PDFConvertTo;
+};
+
+struct Prepared {
+    QStringList Uploads;            // files to send, each thumbnail right after its file
+    QStringList UploadPaths;        // the upload folder of each, parallel to Uploads
+    QStringList Errors;             // lines, each ending with a line feed
+    QMap<QString, QString> FileMap; // native path -> file
+    QJsonObject ThumbnailMap;       // thumbnail's native path -> its file's native path
+};
+
+struct Steps {
+    std::function<QString(const QString& fileName)> UploadPath;
+    // "An Error Occurred while converting [_1]." and the thumbnail one.
+    QString ErrorConverting;
+    QString ErrorCreatingThumbnail;
+};
+
+// Prepares `files`, working in `folder` (the run's own folder): file k works
+// in its own sub-folder "k/", its thumbnails in "k/Thumbnails/", so files of
+// the same name never overwrite each other, while the names sent stay theirs.
+Prepared Prepare(const QStringList& files, const Settings& settings, const QString& folder,
+                 const Steps& steps);
+
+} // namespace UploadPrepare
