@@ -1,5 +1,6 @@
 #include "app/AppMain.h"
 #include "editor/Register.h"
+#include "entrylist/Register.h"
 #include "images/Register.h"
 #include "preferences/Register.h"
 
@@ -10,6 +11,7 @@ static void RegisterWindowLibraries() {
     RegisterPreferencesWindow();
     RegisterEditorWindow();
     RegisterImagesLibrary();
+    RegisterEntryListWindow();
 }
 
 int main(int argc, char** argv) {

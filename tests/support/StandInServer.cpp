@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -76,6 +77,7 @@ struct Reply {
     QByteArray ContentType = "application/json";
     QByteArray Body;
     bool Stall = false;
+    int DelayMs = 0; // the reply leaves this much later
 };
 
 Reply JsonReply(const QJsonObject& object, int status = 200) {
@@ -233,6 +235,8 @@ public:
         Fault Kind;
         int Remaining;
         QString Match;
+        QString Message; // ErrorMessage: the reason given
+        int DelayMs = 0; // Delay: how long the answer waits
     };
     struct Connection {
         QByteArray Buffer;
@@ -363,6 +367,20 @@ public:
         }
         if (reply.Stall)
             return;
+        if (reply.DelayMs > 0) {
+            QPointer<QTcpSocket> later(socket);
+            const int delay = reply.DelayMs;
+            reply.DelayMs = 0;
+            QTimer::singleShot(delay, socket, [this, later, reply] {
+                if (later)
+                    Send(later, reply);
+            });
+            return;
+        }
+        Send(socket, reply);
+    }
+
+    void Send(QTcpSocket* socket, const Reply& reply) {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.Status) + ' ' +
                          ReasonPhrase(reply.Status) + "\r\n";
         if (!reply.Body.isEmpty())
@@ -376,10 +394,12 @@ public:
 
     // ------------------------------------------------------------ answers (under Lock)
 
-    Reply Answer(const Request& request) {
+    Reply Answer(const Request& request, bool withFaults = true) {
         if (request.Version.isEmpty())
             return ServeFile(request);
         for (FaultRule& rule : Faults) {
+            if (!withFaults)
+                break;
             if (rule.Remaining <= 0 || !FaultMatches(rule.Match, request.Endpoint))
                 continue;
             --rule.Remaining;
@@ -407,6 +427,13 @@ public:
                 return {404, "text/html", "<html><body><h1>Not Found</h1></body></html>"};
             case Fault::EmptyObject:
                 return {200, "application/json", "{}"};
+            case Fault::ErrorMessage:
+                return ErrorReply(409, rule.Message);
+            case Fault::Delay: {
+                Reply delayed = Answer(request, false);
+                delayed.DelayMs = rule.DelayMs;
+                return delayed;
+            }
             }
         }
         static const QRegularExpression versionPattern(QStringLiteral("^v([1-7])$"));
@@ -593,9 +620,10 @@ public:
         const int limit = request.HasQuery(QStringLiteral("limit"))
                               ? request.Query(QStringLiteral("limit")).toInt()
                               : 10;
+        const int shown = limit == 0 ? int(all.size()) : limit;
         const int offset = request.Query(QStringLiteral("offset")).toInt();
         QJsonArray items;
-        for (int i = offset; i < all.size() && items.size() < limit; ++i)
+        for (int i = offset; i < all.size() && items.size() < shown; ++i)
             items.append(Filtered(all.at(i).toObject(), request));
         return JsonReply(QJsonObject{{QStringLiteral("totalResults"), int(all.size())},
                                      {QStringLiteral("items"), items}});
@@ -1165,7 +1193,17 @@ void StandInServer::RevokeTokens() {
 
 void StandInServer::SetFault(Fault fault, int count, const QString& match) {
     QMutexLocker locker(&mWorker->Lock);
-    mWorker->Faults.append({fault, count, match});
+    mWorker->Faults.append({fault, count, match, QString(), 0});
+}
+
+void StandInServer::SetErrorReply(const QString& message, int count, const QString& match) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->Faults.append({Fault::ErrorMessage, count, match, message, 0});
+}
+
+void StandInServer::SetReplyDelay(int milliseconds, int count, const QString& match) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->Faults.append({Fault::Delay, count, match, QString(), milliseconds});
 }
 
 void StandInServer::FailFileFetches(int count) {

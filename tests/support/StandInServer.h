@@ -104,6 +104,8 @@ public:
         ServerError,   // 500 with a plain-text body
         NotFoundPage,  // 404 HTML page
         EmptyObject,   // 200 with "{}"
+        ErrorMessage,  // 409 error reply with a given message (SetErrorReply)
+        Delay,         // the right answer, sent late (SetReplyDelay)
     };
 
     StandInServer();
@@ -137,6 +139,11 @@ public:
     // "/sites/1$" is the site itself and not its entries) get the fault
     // instead of their answer.
     void SetFault(Fault fault, int count = 1, const QString& match = {});
+    // The next `count` matching API requests get an error reply whose
+    // "message" is the given text.
+    void SetErrorReply(const QString& message, int count = 1, const QString& match = {});
+    // The next `count` matching API requests are answered this much later.
+    void SetReplyDelay(int milliseconds, int count = 1, const QString& match = {});
     // The next `count` fetches of uploaded files answer 404.
     void FailFileFetches(int count);
     // Reads request bodies at most this fast (0: no limit).

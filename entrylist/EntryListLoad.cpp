@@ -1,0 +1,41 @@
+#include "entrylist/EntryListLoad.h"
+
+#include "app/ResponseCache.h"
+#include "dataapi/RIRoroDIZ.h"
+
+namespace EntryList {
+
+LoadResult RunPageLoad(const LoadInputs& inputs) {
+    LoadResult result;
+    if (!inputs.Client) {
+        result.Reply.insert(QStringLiteral("error"),
+                            QJsonObject{{QStringLiteral("code"), 500},
+                                        {QStringLiteral("message"), QStringLiteral("Unknown")}});
+        return result;
+    }
+    if (inputs.NeedCategories) {
+        const QString key = CategoriesKey(inputs.EndPoint, inputs.BlogID);
+        QJsonValue stored;
+        if (inputs.Cache && inputs.Cache->Lookup(key, &stored) && stored.isArray()) {
+            result.Categories = stored.toArray();
+        } else {
+            const QJsonObject reply = inputs.Client->Get(CategoriesPath(inputs.BlogID), true);
+            if (reply.value(QStringLiteral("items")).isArray())
+                result.Categories = reply.value(QStringLiteral("items")).toArray();
+            if (inputs.Cache)
+                inputs.Cache->Store(key, result.Categories ? QJsonValue(*result.Categories)
+                                                           : QJsonValue(QJsonValue::Null));
+        }
+    }
+    result.Reply = inputs.Client->GetEntries(inputs.BlogID, BuildEntriesQuery(inputs.Query), true);
+    return result;
+}
+
+QString ErrorMessage(const QJsonObject& reply) {
+    const QJsonValue error = reply.value(QStringLiteral("error"));
+    if (error.isObject())
+        return error.toObject().value(QStringLiteral("message")).toString().trimmed();
+    return QString();
+}
+
+} // namespace EntryList

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "entrylist/EntryListModel.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <memory>
+#include <optional>
+
+class ResponseCache;
+class RIRoroDIZ;
+
+namespace EntryList {
+
+// What a worker needs: taken on the main thread when a load starts, so the
+// worker touches nothing of the window.
+struct LoadInputs {
+    std::shared_ptr<RIRoroDIZ> Client;
+    std::shared_ptr<ResponseCache> Cache;
+    QString EndPoint;
+    int BlogID = 0;
+    bool NeedCategories = true; // the window has no category list yet
+    PageQuery Query;
+};
+
+struct LoadResult {
+    QJsonObject Reply;                    // the entries reply or an error object
+    std::optional<QJsonArray> Categories; // set when the load fetched or found them
+};
+
+// One page load: the category list (from the cache, else one request, stored
+// in the cache even when empty) and one entries request. Safe on a worker thread.
+LoadResult RunPageLoad(const LoadInputs& inputs);
+
+// The server's reason in an error reply, trimmed; empty when it gave none.
+QString ErrorMessage(const QJsonObject& reply);
+
+} // namespace EntryList

@@ -1,0 +1,224 @@
+#include "entrylist/EntryListModel.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace EntryList {
+
+QString BuildEntriesQuery(const PageQuery& query) {
+    // A limit of 0 would list every entry of the blog: never send it.
+    const int limit = query.Limit > 0 ? query.Limit : 40;
+    QString text =
+        QStringLiteral("fields=title,id,status,date,permalink,updatable,categoryId&limit=") +
+        QString::number(limit);
+    if (query.Offset > 0)
+        text += QStringLiteral("&offset=") + QString::number(query.Offset);
+    if (!query.Search.isEmpty()) {
+        text += QStringLiteral("&searchFields=title,body,keywords,excerpt,more");
+        text +=
+            QStringLiteral("&search=") + QString::fromLatin1(QUrl::toPercentEncoding(query.Search));
+    }
+    if (query.Filter.compare(QStringLiteral("None"), Qt::CaseInsensitive) != 0 &&
+        !query.Filter.isEmpty())
+        text += QStringLiteral("&status=") + query.Filter;
+    if (query.Force)
+        text += QStringLiteral("&force=1");
+    return text;
+}
+
+QString CategoriesPath(int blogID) {
+    return QStringLiteral("/sites/") + QString::number(blogID) +
+           QStringLiteral("/categories?fields=label,id,parent&updated_at=category");
+}
+
+QString CategoriesKey(const QString& endpoint, int blogID) {
+    return endpoint + CategoriesPath(blogID);
+}
+
+QString MemberText(const QJsonObject& entry, const QString& name) {
+    const QJsonValue value = entry.value(name);
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (number == static_cast<double>(static_cast<qint64>(number)))
+            return QString::number(static_cast<qint64>(number));
+        return QString::number(number);
+    }
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Object:
+    case QJsonValue::Array:
+        return QString::fromUtf8(
+            QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
+    default:
+        return QString();
+    }
+}
+
+QHash<QString, QString> CategoryMap(const QJsonArray& categories) {
+    QHash<QString, QString> map;
+    for (const QJsonValue& value : categories) {
+        const QJsonObject category = value.toObject();
+        const QString id = MemberText(category, QStringLiteral("id"));
+        if (!id.isEmpty())
+            map.insert(id, MemberText(category, QStringLiteral("label")));
+    }
+    return map;
+}
+
+QString DateText(const QString& serverDate) {
+    // The server writes the site's own time with its offset; the list shows
+    // that time as written.
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\s*(\d{1,4})-(\d{1,2})-(\d{1,2})[T ](\d{1,2}):(\d{1,2}))"));
+    const QRegularExpressionMatch match = form.match(serverDate);
+    if (!match.hasMatch())
+        return QString();
+    auto two = [&](int group) { return match.captured(group).rightJustified(2, QLatin1Char('0')); };
+    return match.captured(1) + QLatin1Char('/') + two(2) + QLatin1Char('/') + two(3) +
+           QLatin1Char(' ') + two(4) + QLatin1Char(':') + two(5);
+}
+
+std::optional<EntryRow> MakeRow(const QJsonObject& entry, const QHash<QString, QString>& categories,
+                                const QString& untitled) {
+    if (MemberText(entry, QStringLiteral("updatable"))
+            .compare(QStringLiteral("true"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    EntryRow row;
+    const QString categoryID = MemberText(entry, QStringLiteral("categoryId"));
+    row.Category = categories.value(categoryID);
+    if (row.Category.isEmpty())
+        row.Category = QStringLiteral("-");
+    const QString id = MemberText(entry, QStringLiteral("id"));
+    row.Title = MemberText(entry, QStringLiteral("title"));
+    if (row.Title.isEmpty())
+        row.Title = untitled + QStringLiteral(" (ID:") + id + QLatin1Char(')');
+    row.Status = MemberText(entry, QStringLiteral("status"));
+    row.Date = DateText(MemberText(entry, QStringLiteral("date")));
+    row.Tag = id + QLatin1Char(',') + categoryID + QLatin1Char(',') + row.Status +
+              QLatin1Char(',') + MemberText(entry, QStringLiteral("permalink"));
+    return row;
+}
+
+QList<EntryRow> MakeRows(const QJsonArray& items, const QHash<QString, QString>& categories,
+                         const QString& untitled) {
+    QList<EntryRow> rows;
+    for (const QJsonValue& value : items) {
+        if (std::optional<EntryRow> row = MakeRow(value.toObject(), categories, untitled))
+            rows.append(*row);
+    }
+    return rows;
+}
+
+RowTag ParseRowTag(const QString& tag) {
+    RowTag result;
+    const QStringList fields = tag.split(QLatin1Char(','));
+    result.ID = fields.value(0).toInt();
+    result.CategoryID = fields.value(1);
+    result.Status = fields.value(2);
+    if (fields.size() > 3)
+        result.Permalink = fields.mid(3).join(QLatin1Char(','));
+    return result;
+}
+
+bool IsPublished(const QString& status) {
+    return status.compare(QStringLiteral("Publish"), Qt::CaseInsensitive) == 0;
+}
+
+Position PagePosition(int offset, int limit, int total) {
+    Position position;
+    const int end = offset + limit < total ? offset + limit : total;
+    position.Text = QString::number(offset + 1) + QStringLiteral(" - ") + QString::number(end) +
+                    QStringLiteral(" / ") + QString::number(total);
+    position.Next = offset + limit < total;
+    position.Previous = offset > 0;
+    return position;
+}
+
+QStringList ContextMenuWords(const QStringList& selectedTags) {
+    if (selectedTags.isEmpty())
+        return {QStringLiteral("Reload")};
+    QStringList words;
+    if (selectedTags.size() == 1) {
+        words << QStringLiteral("Edit") << QStringLiteral("-");
+        if (IsPublished(ParseRowTag(selectedTags.first()).Status))
+            words << QStringLiteral("View");
+        words << QStringLiteral("GoMT") << QStringLiteral("-");
+    }
+    words << QStringLiteral("Publish") << QStringLiteral("Draft") << QStringLiteral("Future")
+          << QStringLiteral("-") << QStringLiteral("Delete") << QStringLiteral("-")
+          << QStringLiteral("Reload");
+    return words;
+}
+
+QList<qint32> IdsToSend(const QStringList& selectedTags, const QString& word) {
+    const bool remove = word.compare(QStringLiteral("Delete"), Qt::CaseInsensitive) == 0;
+    QList<qint32> ids;
+    for (const QString& text : selectedTags) {
+        const RowTag tag = ParseRowTag(text);
+        if (remove || tag.Status.compare(word, Qt::CaseInsensitive) != 0)
+            ids.append(tag.ID);
+    }
+    return ids;
+}
+
+bool IsWebAddress(const QString& url) {
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || address.host().isEmpty())
+        return false;
+    const QString scheme = address.scheme().toLower();
+    return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
+}
+
+QString DragLinkText(const QString& title, const QString& permalink, bool asHTML, bool markdown) {
+    if (!asHTML && markdown)
+        return QLatin1Char('[') + title + QStringLiteral("](") + permalink + QLatin1Char(')');
+    QString href = permalink;
+    href.replace(QLatin1Char('"'), QStringLiteral("%22"));
+    return QStringLiteral("<a href=\"") + href + QStringLiteral("\">") + title.toHtmlEscaped() +
+           QStringLiteral("</a>");
+}
+
+QByteArray EncodeWindowState(const WindowState& state) {
+    QJsonObject object;
+    object.insert(QStringLiteral("width"), QString::number(state.Width));
+    object.insert(QStringLiteral("height"), QString::number(state.Height));
+    object.insert(QStringLiteral("top"), QString::number(state.Top));
+    object.insert(QStringLiteral("left"), QString::number(state.Left));
+    object.insert(QStringLiteral("columnWidths"), state.ColumnWidths);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<WindowState> DecodeWindowState(const QByteArray& data) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    auto number = [&](const char* name) -> std::optional<int> {
+        const QJsonValue value = object.value(QLatin1String(name));
+        if (value.isDouble())
+            return static_cast<int>(value.toDouble());
+        if (!value.isString())
+            return std::nullopt;
+        bool ok = false;
+        const int result = value.toString().trimmed().toInt(&ok);
+        return ok ? std::optional<int>(result) : std::nullopt;
+    };
+    const auto width = number("width"), height = number("height"), top = number("top"),
+               left = number("left");
+    if (!width || !height || !top || !left)
+        return std::nullopt;
+    WindowState state;
+    state.Width = *width;
+    state.Height = *height;
+    state.Top = *top <= 43 ? 44 : *top;
+    state.Left = *left;
+    state.ColumnWidths = object.value(QStringLiteral("columnWidths")).toString();
+    return state;
+}
+
+} // namespace EntryList

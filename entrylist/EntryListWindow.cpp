@@ -1,0 +1,732 @@
+#include "entrylist/EntryListWindow.h"
+
+#include "app/App.h"
+#include "app/MenuBar.h"
+#include "dataapi/RIRoroDIZ.h"
+#include "entrylist/EntryListLoad.h"
+#include "entrylist/QuickLookWindow.h"
+#include "texts/Pictures.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDrag>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<ListWIndow> gList;
+
+constexpr int kTagRole = Qt::UserRole + 1;
+
+QString StatusLabel(const QString& word) {
+    class App* app = App();
+    if (word.compare(QStringLiteral("Publish"), Qt::CaseInsensitive) == 0)
+        return app->kStatusPublish();
+    if (word.compare(QStringLiteral("Draft"), Qt::CaseInsensitive) == 0)
+        return app->kStatusDraft();
+    if (word.compare(QStringLiteral("Future"), Qt::CaseInsensitive) == 0)
+        return app->kStatusFuture();
+    return word;
+}
+
+QPixmap StatusPicture(const QString& status) {
+    if (status.compare(QStringLiteral("Publish"), Qt::CaseInsensitive) == 0)
+        return PublishingIconSmall();
+    if (status.compare(QStringLiteral("Draft"), Qt::CaseInsensitive) == 0)
+        return DraftIconSmall();
+    if (status.compare(QStringLiteral("Future"), Qt::CaseInsensitive) == 0)
+        return FutureIconSmall();
+    return QPixmap();
+}
+
+// Rows striped by their index; the status, category and date in grey.
+class StripedList : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    std::function<void()> DragStarter;
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
+        if (index.row() % 2 == 0)
+            painter->fillRect(option.rect, QColor(243, 246, 250));
+        QTreeWidget::drawRow(painter, option, index);
+    }
+    void startDrag(Qt::DropActions) override {
+        if (DragStarter)
+            DragStarter();
+    }
+};
+
+QToolButton* ToolButton(QWidget* parent, const QIcon& icon, const QString& tip) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(icon);
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    button->setFixedSize(28, 24);
+    return button;
+}
+
+} // namespace
+
+ListWIndow* ListWIndow::Existing() {
+    return gList.data();
+}
+
+ListWIndow* ListWIndow::Instance() {
+    if (!gList) {
+        gList = new ListWIndow();
+        gList->show();
+    }
+    return gList.data();
+}
+
+ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
+    class App* app = App();
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(app->kListEntries());
+    resize(480, 400);
+    setMinimumSize(420, 250);
+    app->SetWindowRole(this, WindowRole::EntryList);
+    QMenuBar* menuBar = app->BuildMenuBar(this);
+
+    mSearch = new QLineEdit(this);
+    mSearch->setPlaceholderText(app->kLabelSearch());
+    mSearch->setClearButtonEnabled(true);
+    mSearchButton =
+        ToolButton(this, QIcon::fromTheme(QStringLiteral("edit-find")), app->kButtonlSearch());
+    mRefreshButton =
+        ToolButton(this, QIcon::fromTheme(QStringLiteral("view-refresh")), app->kCMMMenuReload());
+    mStatusButton = ToolButton(this, QIcon(), app->kHelpStatus());
+    mStatusButton->setText(app->kStatusNoFilter());
+    mStatusButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    mStatusButton->setFixedSize(QSize(76, 24));
+    mStatusButton->setPopupMode(QToolButton::InstantPopup);
+    auto* filterMenu = new QMenu(mStatusButton);
+    const QList<QPair<QString, QString>> filters = {
+        {QStringLiteral("None"), app->kStatusNoFilter()},
+        {QStringLiteral("Publish"), app->kStatusPublish()},
+        {QStringLiteral("Draft"), app->kStatusDraft()},
+        {QStringLiteral("Future"), app->kStatusFuture()}};
+    for (const auto& [word, caption] : filters) {
+        filterMenu->addAction(caption, this, [this, word = word] { SetFilter(word); });
+    }
+    mStatusButton->setMenu(filterMenu);
+    mPosLabel = new QLabel(QStringLiteral("0 - 0 / 00"), this);
+    mPosLabel->setAlignment(Qt::AlignCenter);
+    mPosLabel->setMinimumWidth(109);
+    mPrevious = ToolButton(this, QIcon(LeftArrowOff()), app->kGoBack());
+    mNext = ToolButton(this, QIcon(RightArrowOff()), app->kGoFoward());
+    mAdminButton = ToolButton(this, QIcon(AdminScreenIconSmall()), app->kViewAdminScreen());
+
+    auto* list = new StripedList(this);
+    mList = list;
+    mList->setColumnCount(4);
+    mList->setHeaderLabels(
+        {QStringLiteral("   "), app->kTitle(), app->kHeaderCategory(), app->kAuthoredOn()});
+    mList->setRootIsDecorated(false);
+    mList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    mList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mList->setDragEnabled(true);
+    mList->setDragDropMode(QAbstractItemView::DragOnly);
+    mList->setContextMenuPolicy(Qt::CustomContextMenu);
+    mList->setUniformRowHeights(true);
+    mList->header()->setStretchLastSection(false);
+    mList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    mList->setColumnWidth(0, 25);
+    mList->setColumnWidth(2, 120);
+    mList->setColumnWidth(3, 140);
+    mList->installEventFilter(this);
+    list->DragStarter = [this] { StartDrag(); };
+
+    mWheel = new QProgressBar(mList->viewport());
+    mWheel->setRange(0, 0);
+    mWheel->setFixedSize(64, 12);
+    mWheel->setTextVisible(false);
+    mWheel->hide();
+
+    auto* top = new QHBoxLayout();
+    top->setContentsMargins(3, 3, 7, 3);
+    top->setSpacing(4);
+    top->addWidget(mSearch, 1);
+    top->addWidget(mSearchButton);
+    top->addWidget(mRefreshButton);
+    top->addWidget(mStatusButton);
+    top->addWidget(mPosLabel);
+    top->addWidget(mPrevious);
+    top->addWidget(mNext);
+    top->addWidget(mAdminButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addLayout(top);
+    layout->addWidget(mList, 1);
+
+    mSearchTimer = new QTimer(this);
+    mSearchTimer->setSingleShot(true);
+    mSearchTimer->setInterval(200);
+    connect(mSearchTimer, &QTimer::timeout, this, [this] {
+        if (mSearch->hasFocus() && !mSearch->text().isEmpty())
+            ListEntries(0, currentLimit, false, mSearch->text());
+    });
+    connect(mSearch, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.isEmpty()) {
+            InSearchString.clear();
+            mSearchTimer->stop();
+        } else {
+            mSearchTimer->start();
+        }
+    });
+    connect(mSearch, &QLineEdit::returnPressed, this, [this] {
+        mSearchTimer->stop();
+        if (!mSearch->text().isEmpty())
+            ListEntries(0, currentLimit, false, mSearch->text());
+    });
+    connect(mSearchButton, &QToolButton::clicked, this, [this] {
+        if (!mSearch->text().isEmpty())
+            ListEntries(0, currentLimit, false, mSearch->text());
+    });
+    connect(mRefreshButton, &QToolButton::clicked, this, [this] { RefreshMe(false); });
+    connect(mPrevious, &QToolButton::clicked, this, [this] {
+        if (currentOffset > 0)
+            ListEntries(qMax(0, currentOffset - currentLimit), currentLimit, false, QString());
+    });
+    connect(mNext, &QToolButton::clicked, this, [this] {
+        if (currentOffset + currentLimit < totalResults)
+            ListEntries(currentOffset + currentLimit, currentLimit, false, QString());
+    });
+    connect(mAdminButton, &QToolButton::clicked, this, [this] {
+        const QString admin = App()->AdminCGI;
+        if (admin.isEmpty() || !EntryList::IsWebAddress(admin)) {
+            QApplication::beep();
+            return;
+        }
+        QDesktopServices::openUrl(QUrl(admin + QStringLiteral("?__mode=list&_type=entry&blog_id=") +
+                                       QString::number(BlogID)));
+    });
+    connect(mList, &QTreeWidget::customContextMenuRequested, this, &ListWIndow::ShowContextMenu);
+    connect(mList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        if (item && App()->EntryPoints.FileOpen)
+            DoCMMAction(QStringLiteral("Edit"));
+    });
+
+    mPrefsTimer = new QTimer(this);
+    mPrefsTimer->setSingleShot(true);
+    mPrefsTimer->setInterval(50);
+    connect(mPrefsTimer, &QTimer::timeout, this, &ListWIndow::SetPrefs);
+
+    app->AddMenuHandler(this, QStringLiteral("FileClose"), [this] {
+        if (QuickLookView && QuickLookView->isVisible()) {
+            QuickLookView->close();
+            QuickLookView = nullptr;
+        } else {
+            close();
+        }
+        return true;
+    });
+    app->AddMenuHandler(this, QStringLiteral("PanelsMinimize"), [this] {
+        showMinimized();
+        return true;
+    });
+    app->AddMenuHandler(this, QStringLiteral("FileOpen"), [this] {
+        DoCMMAction(QStringLiteral("Edit"));
+        return true;
+    });
+    app->AddMenuHandler(this, QStringLiteral("FileQuickLook"), [this] {
+        ShowQuickLook();
+        return true;
+    });
+    app->SetEnableMenuItemsHandler(this, [this] {
+        if (MenuItem* item = FileQuickLook()) {
+            item->SetVisible(true);
+            item->SetEnabled(SelectedTags().size() == 1);
+        }
+    });
+
+    // Ctrl+R, Ctrl+Left and Ctrl+Right act wherever the focus is in the window.
+    auto shortcut = [this](QKeySequence keys, std::function<void()> action) {
+        auto* act = new QAction(this);
+        act->setShortcut(keys);
+        act->setShortcutContext(Qt::WindowShortcut);
+        connect(act, &QAction::triggered, this, action);
+        addAction(act);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { RefreshMe(false); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), [this] { mPrevious->click(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { mNext->click(); });
+
+    ApplyPrefs();
+    mList->setFocus();
+}
+
+ListWIndow::~ListWIndow() {
+    if (class App* app = App())
+        app->ListWindowRef = 0;
+}
+
+void ListWIndow::ApplyPrefs() {
+    QFile file(App()->GetPreferencesFile(QStringLiteral("listwindow.prefs")));
+    if (file.open(QIODevice::ReadOnly)) {
+        if (std::optional<EntryList::WindowState> state =
+                EntryList::DecodeWindowState(file.readAll())) {
+            QRect frame(state->Left, state->Top, qMax(state->Width, minimumWidth()),
+                        qMax(state->Height, minimumHeight()));
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                const QRect area = screen->availableGeometry();
+                frame.setWidth(qMin(frame.width(), area.width()));
+                frame.setHeight(qMin(frame.height(), area.height()));
+                if (!area.intersects(frame))
+                    frame.moveTo(area.topLeft() + QPoint(0, 44));
+            }
+            resize(frame.size());
+            move(frame.topLeft());
+            const QStringList widths = state->ColumnWidths.split(QLatin1Char(','));
+            for (int column = 0; column < widths.size() && column < 4; ++column) {
+                bool ok = false;
+                const int width = widths[column].toInt(&ok);
+                if (ok && width > 0 && column != 1)
+                    mList->setColumnWidth(column, width);
+            }
+        }
+    }
+    mSetupPos = true;
+}
+
+void ListWIndow::SetPrefs() {
+    if (!mSetupPos)
+        return;
+    EntryList::WindowState state;
+    state.Width = width();
+    state.Height = height();
+    state.Top = y();
+    state.Left = x();
+    QStringList widths;
+    for (int column = 0; column < 4; ++column)
+        widths << QString::number(mList->columnWidth(column));
+    state.ColumnWidths = widths.join(QLatin1Char(','));
+    App()->WriteToFile(App()->GetPreferencesFile(QStringLiteral("listwindow.prefs")),
+                       QString::fromUtf8(EntryList::EncodeWindowState(state)));
+}
+
+void ListWIndow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    mPrefsTimer->start();
+}
+
+void ListWIndow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (mWheel && mList)
+        mWheel->move((mList->viewport()->width() - mWheel->width()) / 2,
+                     (mList->viewport()->height() - mWheel->height()) / 2);
+    if (mPrefsTimer)
+        mPrefsTimer->start();
+}
+
+void ListWIndow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        App()->ActiveWIndow = this;
+        App()->ListWindowRef = App::WindowHandle(this);
+    }
+}
+
+void ListWIndow::closeEvent(QCloseEvent* event) {
+    SetPrefs();
+    App()->ListWindowRef = 0;
+    mLoadSerial = 0; // a reply still on its way is dropped
+    QWidget::closeEvent(event);
+}
+
+bool ListWIndow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mList && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace && (key->modifiers() & Qt::ControlModifier)) {
+            DoCMMAction(QStringLiteral("Delete"));
+            return true;
+        }
+        if (key->key() == Qt::Key_Space) {
+            const QStringList tags = SelectedTags();
+            if (tags.size() == 1 &&
+                EntryList::IsPublished(EntryList::ParseRowTag(tags[0]).Status)) {
+                ShowQuickLook();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ListWIndow::ListEntries(int offset, int limit, bool show, const QString& search) {
+    if (InThread)
+        return true;
+    EntryList::PageQuery query;
+    query.Offset = offset;
+    query.Limit = limit;
+    query.Search = search.isEmpty() ? InSearchString : search;
+    if (query.Search.isEmpty())
+        mSearch->clear();
+    StartLoad(query, show);
+    return true;
+}
+
+void ListWIndow::StartLoad(const EntryList::PageQuery& requested, bool show) {
+    class App* app = App();
+    if (!app->DataAPI)
+        app->InitAPI();
+    EntryList::LoadInputs inputs;
+    inputs.Client = app->DataAPI.get();
+    if (!inputs.Client) {
+        QApplication::beep();
+        return;
+    }
+    currentOffset = requested.Offset;
+    currentLimit = requested.Limit > 0 ? requested.Limit : 40;
+    if (!app->APICache)
+        app->APICache = std::make_shared<ResponseCache>();
+    inputs.Cache = app->APICache;
+    inputs.EndPoint = app->Endpoint;
+    inputs.BlogID = BlogID;
+    inputs.NeedCategories = !Categories.has_value();
+    inputs.Query = requested;
+    inputs.Query.Limit = currentLimit;
+    inputs.Query.Filter = CurrentFilter;
+    inputs.Query.Force = ThreadForce;
+    ThreadForce = false;
+    if (!inputs.Query.Search.isEmpty())
+        InSearchString = inputs.Query.Search;
+
+    setWindowTitle(app->kListEntries() + QStringLiteral(" - ") + BlogName);
+    if (show) {
+        this->show();
+        raise();
+        activateWindow();
+    }
+    ShowBusy(true);
+    InThread = true;
+    const quint64 serial = ++mLoadSerial;
+    QPointer<ListWIndow> window(this);
+    QThread* worker = QThread::create([inputs, serial, window] {
+        EntryList::LoadResult result;
+        try {
+            result = EntryList::RunPageLoad(inputs);
+        } catch (...) {
+            result.Reply =
+                QJsonObject{{QStringLiteral("error"),
+                             QJsonObject{{QStringLiteral("code"), 500},
+                                         {QStringLiteral("message"), QStringLiteral("Unknown")}}}};
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, serial, result] {
+                if (window)
+                    window->SetEntriesList_Action(serial, result.Reply, result.Categories);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void ListWIndow::SetEntriesList_Action(quint64 serial, const QJsonObject& reply,
+                                       const std::optional<QJsonArray>& categories) {
+    if (serial != mLoadSerial)
+        return; // the list has moved on (closed, or another blog)
+    InThread = false;
+    ShowBusy(false);
+    class App* app = App();
+    if (!reply.value(QStringLiteral("items")).isArray()) {
+        QApplication::beep();
+        app->MyMsgBox(this, app->kErrorMessage(), false, EntryList::ErrorMessage(reply),
+                      QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+        emit LoadEnded();
+        if (mPendingReload) {
+            mPendingReload.reset();
+        }
+        close();
+        return;
+    }
+    if (categories)
+        Categories = categories;
+    const QHash<QString, QString> map = EntryList::CategoryMap(Categories.value_or(QJsonArray()));
+    mList->clear();
+    totalResults = reply.value(QStringLiteral("totalResults")).toVariant().toInt();
+    const QList<EntryList::EntryRow> rows =
+        EntryList::MakeRows(reply.value(QStringLiteral("items")).toArray(), map, app->kUntitled());
+    QList<QTreeWidgetItem*> items;
+    for (const EntryList::EntryRow& row : rows) {
+        auto* item = new QTreeWidgetItem({row.Status, row.Title, row.Category, row.Date});
+        item->setIcon(0, QIcon(StatusPicture(row.Status)));
+        item->setData(0, kTagRole, row.Tag);
+        for (int column : {0, 2, 3})
+            item->setForeground(column, QColor(96, 96, 96));
+        item->setToolTip(1, row.Title);
+        items.append(item);
+    }
+    mList->addTopLevelItems(items);
+    const EntryList::Position position =
+        EntryList::PagePosition(currentOffset, currentLimit, totalResults);
+    mPosLabel->setText(position.Text);
+    mPrevious->setIcon(QIcon(position.Previous ? LeftArrow() : LeftArrowOff()));
+    mNext->setIcon(QIcon(position.Next ? RightArrow() : RightArrowOff()));
+    emit LoadEnded();
+    if (mPendingReload) {
+        const bool fromStart = *mPendingReload;
+        mPendingReload.reset();
+        RefreshMe(fromStart);
+    }
+}
+
+void ListWIndow::ShowBusy(bool busy) {
+    mWheel->move((mList->viewport()->width() - mWheel->width()) / 2,
+                 (mList->viewport()->height() - mWheel->height()) / 2);
+    mWheel->setVisible(busy);
+    QPalette palette = mPosLabel->palette();
+    palette.setColor(QPalette::WindowText, busy ? QColor(127, 127, 127) : QColor(66, 66, 66));
+    mPosLabel->setPalette(palette);
+    if (busy) {
+        mPrevious->setIcon(QIcon(LeftArrowOff()));
+        mNext->setIcon(QIcon(RightArrowOff()));
+    }
+    mRefreshButton->setEnabled(!busy);
+    mSearchButton->setEnabled(!busy);
+}
+
+void ListWIndow::RefreshMe(bool fromStart) {
+    InSearchString.clear();
+    ThreadForce = true;
+    if (InThread) {
+        mPendingReload = fromStart;
+        return;
+    }
+    ListEntries(fromStart ? 0 : currentOffset, currentLimit, false, QString());
+}
+
+void ListWIndow::SwitchBlog(const QString& title, int blogID, const QString& blogName,
+                            const QString& endPoint) {
+    setWindowTitle(title);
+    if (blogID != BlogID || endPoint != EndPoint)
+        Categories.reset();
+    BlogID = blogID;
+    BlogName = blogName;
+    EndPoint = endPoint;
+    InSearchString.clear();
+    if (InThread) {
+        ++mLoadSerial; // the running load's reply belongs to the old blog
+        InThread = false;
+    }
+    ListEntries(0, currentLimit, false, QString());
+}
+
+void ListWIndow::SetFilter(const QString& filter) {
+    CurrentFilter = filter;
+    mStatusButton->setText(filter.compare(QStringLiteral("None"), Qt::CaseInsensitive) == 0
+                               ? App()->kStatusNoFilter()
+                               : StatusLabel(filter));
+    if (InThread) {
+        mPendingReload = mPendingReload.value_or(true);
+        return;
+    }
+    ListEntries(0, currentLimit, false, QString());
+}
+
+QStringList ListWIndow::SelectedTags() const {
+    QStringList tags;
+    for (int row = 0; row < mList->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = mList->topLevelItem(row);
+        if (item->isSelected())
+            tags << item->data(0, kTagRole).toString();
+    }
+    return tags;
+}
+
+void ListWIndow::ShowContextMenu(const QPoint& where) {
+    class App* app = App();
+    const QStringList words = EntryList::ContextMenuWords(SelectedTags());
+    QMenu menu(this);
+    for (const QString& word : words) {
+        if (word == QStringLiteral("-")) {
+            menu.addSeparator();
+            continue;
+        }
+        QString caption;
+        if (word == QStringLiteral("Edit"))
+            caption = app->kCMMMenuEdit();
+        else if (word == QStringLiteral("View"))
+            caption = app->kHelpViewPage();
+        else if (word == QStringLiteral("GoMT"))
+            caption = app->kViewAdminScreen();
+        else if (word == QStringLiteral("Publish"))
+            caption = app->kSetStatusPublish();
+        else if (word == QStringLiteral("Draft"))
+            caption = app->kSetStatusDraft();
+        else if (word == QStringLiteral("Future"))
+            caption = app->kSetStatusFuture();
+        else if (word == QStringLiteral("Delete"))
+            caption = app->kSetStatusDelete();
+        else
+            caption = app->kCMMMenuReload();
+        menu.addAction(caption)->setData(word);
+    }
+    QAction* chosen = menu.exec(mList->viewport()->mapToGlobal(where));
+    if (!chosen)
+        return;
+    const QString word = chosen->data().toString();
+    if (word == QStringLiteral("Reload"))
+        RefreshMe(false);
+    else
+        DoCMMAction(word);
+}
+
+void ListWIndow::OpenAddress(const QString& url) {
+    if (!EntryList::IsWebAddress(url)) {
+        QApplication::beep();
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+bool ListWIndow::DoCMMAction(const QString& word) {
+    class App* app = App();
+    // The entries the command acts on are those selected when it starts.
+    const QStringList tags = SelectedTags();
+    if (tags.isEmpty())
+        return true;
+    if (word == QStringLiteral("Edit")) {
+        // Opening an entry in an editor is not available here yet.
+        QApplication::beep();
+        return true;
+    }
+    if (tags.size() == 1 && (word == QStringLiteral("View") || word == QStringLiteral("GoMT"))) {
+        const EntryList::RowTag tag = EntryList::ParseRowTag(tags.first());
+        if (word == QStringLiteral("View"))
+            OpenAddress(tag.Permalink);
+        else if (!app->AdminCGI.isEmpty())
+            OpenAddress(app->AdminCGI + QStringLiteral("?__mode=view&_type=entry&blog_id=") +
+                        QString::number(BlogID) + QStringLiteral("&id=") + QString::number(tag.ID));
+        else
+            QApplication::beep();
+        return true;
+    }
+    if (word == QStringLiteral("View") || word == QStringLiteral("GoMT"))
+        return true;
+    const bool remove = word == QStringLiteral("Delete");
+    const QString count = QString::number(tags.size());
+    const QString message = remove
+                                ? App::Translate(app->kConfirmInListDelete(), count)
+                                : App::Translate(app->kConfirmInList(), count, StatusLabel(word));
+    const QString answer = app->MyMsgBox(
+        this, message, true, remove ? app->kMessageDeleteDesc() : QString(), QStringLiteral("OK"),
+        QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+    if (answer != QStringLiteral("OK")) {
+        QApplication::beep();
+        return true;
+    }
+    const QList<qint32> ids = EntryList::IdsToSend(tags, word);
+    if (ids.isEmpty()) {
+        app->MyMsgBox(this, app->kMessageNoChanges(), false, QString(), QStringLiteral("OK"),
+                      QString(), QString(), QStringLiteral("Caution"));
+        return true;
+    }
+    mWheel->show();
+    if (!app->DataAPI)
+        app->InitAPI();
+    const std::shared_ptr<RIRoroDIZ> client = app->DataAPI.get();
+    if (!client) {
+        QApplication::beep();
+        mWheel->hide();
+        return true;
+    }
+    int successes = 0;
+    for (qint32 id : ids) {
+        QJsonObject reply;
+        if (remove) {
+            reply = client->UpdateEntry(BlogID, nullptr, id);
+        } else {
+            QJsonObject change{{QStringLiteral("status"), word}};
+            reply = client->UpdateEntry(BlogID, &change, id);
+        }
+        if (reply.contains(QStringLiteral("id"))) {
+            ++successes;
+        } else {
+            app->MyMsgBox(this, app->kErrorMessage(), false, EntryList::ErrorMessage(reply),
+                          QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+        }
+    }
+    mWheel->hide();
+    if (successes > 0) {
+        const QString done = QString::number(successes);
+        if (remove)
+            app->ReportCompletion(this, app->kMessageCompleteDelete(),
+                                  App::Translate(app->kMessageDeleted(), done));
+        else
+            app->ReportCompletion(
+                this, app->kMessageCompleteChanged(),
+                App::Translate(app->kMessageStatusChanged(), done, StatusLabel(word)));
+    }
+    // Once anything was sent, the list shows what the server now has.
+    RefreshMe(false);
+    return true;
+}
+
+void ListWIndow::StartDrag() {
+    const QStringList tags = SelectedTags();
+    if (tags.size() != 1)
+        return;
+    const EntryList::RowTag tag = EntryList::ParseRowTag(tags.first());
+    if (!EntryList::IsPublished(tag.Status) || !EntryList::IsWebAddress(tag.Permalink))
+        return;
+    QTreeWidgetItem* item = mList->selectedItems().value(0);
+    if (!item)
+        return;
+    class App* app = App();
+    auto* mime = new QMimeData();
+    mime->setText(EntryList::DragLinkText(
+        item->text(1), tag.Permalink, app->LinkInsertAsHTML,
+        app->TextFormat.compare(QStringLiteral("Markdown"), Qt::CaseInsensitive) == 0));
+    auto* drag = new QDrag(mList);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
+}
+
+void ListWIndow::ShowQuickLook() {
+    const QStringList tags = SelectedTags();
+    if (tags.isEmpty())
+        return;
+    const EntryList::RowTag tag = EntryList::ParseRowTag(tags.first());
+    QTreeWidgetItem* item = mList->selectedItems().value(0);
+    if (!EntryList::IsWebAddress(tag.Permalink)) {
+        QApplication::beep();
+        return;
+    }
+    class App* app = App();
+    QuickLookWindow* preview = QuickLookWindow::Instance();
+    preview->URLLabel()->setText(tag.Permalink);
+    if (app->QLSetPos)
+        preview->setGeometry(app->QLLeft, app->QLTop, app->QLWidth, app->QLHeight);
+    preview->show();
+    preview->raise();
+    QuickLookView = preview;
+    preview->CurrentURL = tag.Permalink;
+    preview->CurrentTitle = item ? item->text(1) : QString();
+    preview->QLProgressWheel()->show();
+    preview->DoQL(tag.Permalink);
+}

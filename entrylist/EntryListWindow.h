@@ -1,0 +1,112 @@
+#pragma once
+
+#include "entrylist/EntryListModel.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QuickLookWindow;
+
+// The entry list: one page of the current blog's entries. A thin window over
+// EntryListModel: it takes a load's inputs and the shared client on the main
+// thread, runs the request on a worker thread and fills the rows when the
+// reply comes back by a queued call (dropped when the window has gone).
+//
+// Busy rule: while a load runs, paging and searching are dropped; a reload
+// (RefreshMe, a filter change, a switch to another blog) is kept and runs when
+// the load ends, the latest one winning. A reply for a blog that is no longer
+// listed is discarded, so the rows always match the blog, title and filter shown.
+class ListWIndow : public QWidget {
+    Q_OBJECT
+public:
+    // The open list, made (visible) when there is none.
+    static ListWIndow* Instance();
+    static ListWIndow* Existing();
+    ~ListWIndow() override;
+
+    int BlogID = 0;
+    QString BlogName;
+    QString EndPoint;
+    int totalResults = 0;
+    int currentOffset = 0;
+    int currentLimit = 40;
+    std::optional<QJsonArray> Categories; // loaded once per window and blog
+    QString InSearchString;
+    QString CurrentFilter = QStringLiteral("None");
+    bool ThreadForce = false;
+    bool InThread = false;
+    QPointer<QuickLookWindow> QuickLookView;
+
+    QTreeWidget* ItemListbox() const { return mList; }
+    QLineEdit* NSSearchField1() const { return mSearch; }
+    QLabel* PosLabel() const { return mPosLabel; }
+    QToolButton* StatusOffButton() const { return mStatusButton; }
+    QProgressBar* EntryListProgressWheel() const { return mWheel; }
+
+    // Starts a page load; dropped while one runs. Always true.
+    bool ListEntries(int offset, int limit, bool show, const QString& search);
+    // Reloads the first (true) or the current page with the cache bypassed and
+    // no search; asked for during a load, it runs when the load ends.
+    void RefreshMe(bool fromStart);
+    // Points the list at another blog and reloads it from the first page.
+    void SwitchBlog(const QString& title, int blogID, const QString& blogName,
+                    const QString& endPoint);
+    // Sets the status filter ("None", "Publish", "Draft", "Future", ...) and reloads.
+    void SetFilter(const QString& filter);
+    // The entry actions: "View", "GoMT", "Publish", "Draft", "Future", "Delete".
+    bool DoCMMAction(const QString& word);
+    // The tags of the selected rows, in list order.
+    QStringList SelectedTags() const;
+    // Opens the preview of the first selected row.
+    void ShowQuickLook();
+
+signals:
+    // A page load has ended (rows shown, or the error reported).
+    void LoadEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ListWIndow();
+    void SetPrefs();
+    void ApplyPrefs();
+    void StartLoad(const EntryList::PageQuery& query, bool show);
+    void SetEntriesList_Action(quint64 serial, const QJsonObject& reply,
+                               const std::optional<QJsonArray>& categories);
+    void ShowBusy(bool busy);
+    void ShowContextMenu(const QPoint& where);
+    void StartDrag();
+    void OpenAddress(const QString& url);
+
+    QTreeWidget* mList = nullptr;
+    QLineEdit* mSearch = nullptr;
+    QLabel* mPosLabel = nullptr;
+    QToolButton* mPrevious = nullptr;
+    QToolButton* mNext = nullptr;
+    QToolButton* mSearchButton = nullptr;
+    QToolButton* mRefreshButton = nullptr;
+    QToolButton* mStatusButton = nullptr;
+    QToolButton* mAdminButton = nullptr;
+    QProgressBar* mWheel = nullptr;
+    QTimer* mSearchTimer = nullptr;
+    QTimer* mPrefsTimer = nullptr;
+    bool mSetupPos = false;
+    quint64 mLoadSerial = 0;            // the load whose reply is awaited
+    std::optional<bool> mPendingReload; // fromStart of a reload asked for during a load
+    bool mShowPending = false;
+};

@@ -1,0 +1,175 @@
+#include "entrylist/QuickLookWindow.h"
+
+#include "app/App.h"
+#include "entrylist/EntryListModel.h"
+#include "entrylist/EntryListWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace {
+QPointer<QuickLookWindow> gPreview;
+}
+
+QuickLookWindow* QuickLookWindow::Existing() {
+    return gPreview.data();
+}
+
+QuickLookWindow* QuickLookWindow::Instance() {
+    if (!gPreview)
+        gPreview = new QuickLookWindow();
+    return gPreview.data();
+}
+
+QuickLookWindow::QuickLookWindow() : QWidget(nullptr, Qt::Tool) {
+    class App* app = App();
+    setWindowTitle(QStringLiteral("Quick Look"));
+    resize(800, 600);
+    setMinimumSize(320, 240);
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor(40, 40, 40));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(64, 64, 64));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    setPalette(dark);
+    setAutoFillBackground(true);
+
+    mURLLabel = new QLabel(this);
+    mURLLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mDummyField = new QLineEdit(this);
+    mDummyField->setFixedSize(1, 1);
+    mDummyField->setFrame(false);
+    auto* share = new QPushButton(app->kButtonShare(), this);
+    auto* browser = new QPushButton(app->kBUttonOpenWith(), this);
+    auto* top = new QHBoxLayout();
+    top->addWidget(mDummyField);
+    top->addWidget(mURLLabel, 1);
+    top->addWidget(share);
+    top->addWidget(browser);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(top);
+    layout->addStretch(1);
+    mWheel = new QProgressBar(this);
+    mWheel->setRange(0, 0);
+    mWheel->setFixedSize(64, 12);
+    mWheel->setTextVisible(false);
+    mWheel->hide();
+
+    connect(browser, &QPushButton::clicked, this, [this] {
+        if (EntryList::IsWebAddress(CurrentURL))
+            QDesktopServices::openUrl(QUrl(CurrentURL));
+        close();
+    });
+    connect(share, &QPushButton::clicked, this, &QuickLookWindow::ShowShareMenu);
+    mPosTimer = new QTimer(this);
+    mPosTimer->setSingleShot(true);
+    mPosTimer->setInterval(50);
+    connect(mPosTimer, &QTimer::timeout, this, &QuickLookWindow::SetPos);
+}
+
+bool QuickLookWindow::DoQL(const QString& url) {
+    if (!EntryList::IsWebAddress(url)) {
+        mWheel->hide();
+        return false;
+    }
+    if (!mView) {
+        // The web engine starts with the first preview.
+        mView = new QWebEngineView(this);
+        mView->setZoomFactor(0.8);
+        auto* box = static_cast<QVBoxLayout*>(layout());
+        box->removeItem(box->itemAt(1));
+        box->addWidget(mView, 1);
+        connect(mView, &QWebEngineView::loadStarted, this, [this] {
+            // A load that has no address yet is no error: keep the label.
+            if (!mView->url().isEmpty())
+                mURLLabel->setText(mView->url().toString());
+            mWheel->show();
+            mWheel->raise();
+        });
+        connect(mView, &QWebEngineView::loadFinished, this, [this](bool) {
+            if (!mView->url().isEmpty())
+                mURLLabel->setText(mView->url().toString());
+            mWheel->hide();
+            mDummyField->setFocus();
+        });
+    }
+    mWheel->move((width() - mWheel->width()) / 2, (height() - mWheel->height()) / 2);
+    mWheel->show();
+    mWheel->raise();
+    mView->setZoomFactor(0.8);
+    mView->load(QUrl(url));
+    mDummyField->setFocus();
+    return true;
+}
+
+void QuickLookWindow::SetPos() {
+    class App* app = App();
+    app->QLTop = geometry().top();
+    app->QLLeft = geometry().left();
+    app->QLWidth = width();
+    app->QLHeight = height();
+    app->QLSetPos = true;
+}
+
+void QuickLookWindow::ShowShareMenu() {
+    QMenu menu(this);
+    const QString url = CurrentURL;
+    const QString title = CurrentTitle;
+    menu.addAction(QStringLiteral("Copy Link"), this,
+                   [url] { QApplication::clipboard()->setText(url); });
+    menu.addAction(QStringLiteral("Copy Title and Link"), this, [url, title] {
+        QApplication::clipboard()->setText(title + QLatin1Char('\n') + url);
+    });
+    menu.addAction(QStringLiteral("Mail"), this, [url, title] {
+        QUrl mail(QStringLiteral("mailto:"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("subject"),
+                           QString::fromLatin1(QUrl::toPercentEncoding(title)));
+        query.addQueryItem(QStringLiteral("body"),
+                           QString::fromLatin1(QUrl::toPercentEncoding(url)));
+        mail.setQuery(query);
+        QDesktopServices::openUrl(mail);
+    });
+    menu.exec(QCursor::pos());
+}
+
+void QuickLookWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QuickLookWindow::closeEvent(QCloseEvent* event) {
+    if (ListWIndow* list = ListWIndow::Existing())
+        list->QuickLookView = nullptr;
+    QWidget::closeEvent(event);
+}
+
+void QuickLookWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (isVisible())
+        mPosTimer->start();
+}
+
+void QuickLookWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        mPosTimer->start();
+    mWheel->move((width() - mWheel->width()) / 2, (height() - mWheel->height()) / 2);
+}

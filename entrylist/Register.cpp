@@ -1,0 +1,36 @@
+#include "entrylist/Register.h"
+
+#include "app/App.h"
+#include "entrylist/EntryListWindow.h"
+
+void RegisterEntryListWindow() {
+    class App* app = App();
+    if (!app)
+        return;
+    app->EntryPoints.ShowEntryList = [] {
+        if (ListWIndow* list = ListWIndow::Existing()) {
+            list->show();
+            list->raise();
+            list->activateWindow();
+        }
+    };
+    app->EntryPoints.OpenEntryList = [](const EntryListRequest& request) {
+        ListWIndow* list = ListWIndow::Instance();
+        list->setWindowTitle(request.Title);
+        if (list->BlogID != request.BlogID || list->EndPoint != request.EndPoint)
+            list->Categories.reset();
+        list->BlogID = request.BlogID;
+        list->BlogName = request.BlogName;
+        list->EndPoint = request.EndPoint;
+        list->InSearchString.clear();
+        return list->ListEntries(0, list->currentLimit, true, QString());
+    };
+    app->EntryPoints.ReloadEntryList = [](const SettingsStore::EntryListReload& reload) {
+        if (ListWIndow* list = ListWIndow::Existing())
+            list->SwitchBlog(reload.Title, reload.BlogID, reload.BlogName, reload.EndPoint);
+    };
+    app->EntryPoints.CloseEntryList = [] {
+        if (ListWIndow* list = ListWIndow::Existing())
+            list->close();
+    };
+}

@@ -1,0 +1,311 @@
+// The entry list at work against a real App object and the Data API stand-in:
+// loading pages, the busy rules, the window's lifetime, the state file and
+// the entry actions.
+
+#include "entrylist/EntryListWindow.h"
+#include "app/App.h"
+#include "dataapi/RIRoroDIZ.h"
+#include "entrylist/Register.h"
+#include "settings/SettingsStore.h"
+#include "tests/support/AppTestSupport.h"
+#include "tests/support/Printers.h"
+#include "tests/support/StandInServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const AppTestSupport::AtStart kRegister([] { RegisterEntryListWindow(); });
+
+class EntryListTest : public AppTestSupport::WindowTest {
+protected:
+    StandInServer server;
+    int site = 0;
+    int news = 0;
+    QList<int> ids; // oldest first
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        seam.Answer = QStringLiteral("OK");
+        server.AddUser("melody", "secret");
+        site = server.AddSite("My Blog");
+        news = server.AddCategory(site, "News");
+        for (int i = 1; i <= 45; ++i)
+            ids << server.AddEntry(site, {{"title", QStringLiteral("Entry %1").arg(i)},
+                                          {"body", QStringLiteral("Body %1").arg(i)},
+                                          {"status", i % 3 == 0 ? "Draft" : "Publish"},
+                                          {"categories", QJsonArray{news}}});
+        AppTestSupport::ConnectTo(*app, server, "melody", "secret");
+        app->DataAPI.set(nullptr);
+        app->APICache = std::make_shared<ResponseCache>();
+        app->BlogID = QString::number(site);
+        app->BlogName = QStringLiteral("My Blog");
+        QFile::remove(app->GetPreferencesFile(QStringLiteral("listwindow.prefs")));
+    }
+
+    void TearDown() override {
+        if (ListWIndow* list = ListWIndow::Existing()) {
+            list->close();
+            delete list;
+        }
+        QTest::qWait(0);
+        app->TestHooks.PromptSeam = nullptr;
+    }
+
+    ListWIndow* Open() {
+        EntryListRequest request;
+        request.Title = QStringLiteral("List Entries - My Blog");
+        request.BlogID = site;
+        request.BlogName = QStringLiteral("My Blog");
+        request.EndPoint = app->Endpoint;
+        app->EntryPoints.OpenEntryList(request);
+        ListWIndow* list = ListWIndow::Existing();
+        EXPECT_NE(list, nullptr);
+        return list;
+    }
+
+    static void WaitIdle(ListWIndow* list) { QTRY_VERIFY_WITH_TIMEOUT(!list->InThread, 10000); }
+
+    int EntriesRequests() const {
+        int count = 0;
+        for (const auto& request : server.Requests())
+            if (request.Endpoint == QStringLiteral("/sites/%1/entries").arg(site))
+                ++count;
+        return count;
+    }
+
+    StandInServer::Request LastEntriesRequest() const {
+        const auto all = server.Requests();
+        for (auto it = all.crbegin(); it != all.crend(); ++it)
+            if (it->Endpoint == QStringLiteral("/sites/%1/entries").arg(site))
+                return *it;
+        return {};
+    }
+};
+
+TEST_F(EntryListTest, FirstPageRowsPositionAndOneCategoriesRequest) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    EXPECT_EQ(list->windowTitle(), "List Entries - My Blog");
+    ASSERT_EQ(list->ItemListbox()->topLevelItemCount(), 40);
+    QTreeWidgetItem* first = list->ItemListbox()->topLevelItem(0);
+    EXPECT_EQ(first->text(1), "Entry 45"); // newest first
+    EXPECT_EQ(first->text(2), "News");
+    EXPECT_EQ(list->PosLabel()->text(), "1 - 40 / 45");
+    const auto request = LastEntriesRequest();
+    EXPECT_EQ(request.Query("limit"), "40");
+    EXPECT_FALSE(request.HasQuery("offset"));
+
+    // The next page; then a fresh window of the same blog asks for no categories.
+    list->ListEntries(40, 40, false, QString());
+    WaitIdle(list);
+    EXPECT_EQ(list->ItemListbox()->topLevelItemCount(), 5);
+    EXPECT_EQ(list->PosLabel()->text(), "41 - 45 / 45");
+    list->close();
+    QTest::qWait(0);
+    list = Open();
+    WaitIdle(list);
+    EXPECT_EQ(server.Count("GET", QStringLiteral("/sites/%1/categories").arg(site)), 1);
+}
+
+TEST_F(EntryListTest, SearchArrivesExactlyAndFilterAndForce) {
+    server.AddEntry(site, {{"title", "C++ & café notes"}, {"status", "Publish"}});
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    list->ListEntries(0, 40, false, QStringLiteral("C++ & café"));
+    WaitIdle(list);
+    EXPECT_EQ(LastEntriesRequest().Query("search"), "C++ & café");
+    ASSERT_EQ(list->ItemListbox()->topLevelItemCount(), 1);
+    EXPECT_EQ(list->ItemListbox()->topLevelItem(0)->text(1), "C++ & café notes");
+
+    list->SetFilter(QStringLiteral("Draft"));
+    WaitIdle(list);
+    // The filter narrows the search in force.
+    EXPECT_EQ(LastEntriesRequest().Query("status"), "Draft");
+    EXPECT_EQ(LastEntriesRequest().Query("search"), "C++ & café");
+    EXPECT_EQ(list->ItemListbox()->topLevelItemCount(), 0);
+    EXPECT_EQ(list->PosLabel()->text(), "1 - 0 / 0");
+
+    list->RefreshMe(false);
+    WaitIdle(list);
+    EXPECT_EQ(LastEntriesRequest().Query("force"), "1");
+    EXPECT_FALSE(LastEntriesRequest().HasQuery("search"));
+    EXPECT_TRUE(list->NSSearchField1()->text().isEmpty());
+    list->ListEntries(0, 40, false, QString());
+    WaitIdle(list);
+    EXPECT_FALSE(LastEntriesRequest().HasQuery("force"));
+}
+
+TEST_F(EntryListTest, DuringALoadPagingIsDroppedAndReloadsRunAfter) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    const int before = EntriesRequests();
+    server.SetReplyDelay(400, 1, "/entries");
+    list->RefreshMe(true);
+    ASSERT_TRUE(list->InThread);
+    list->ListEntries(40, 40, false, QString()); // dropped
+    list->SetFilter(QStringLiteral("Draft"));    // runs after
+    WaitIdle(list);
+    QTRY_COMPARE_WITH_TIMEOUT(EntriesRequests(), before + 2, 5000);
+    WaitIdle(list);
+    EXPECT_EQ(LastEntriesRequest().Query("status"), "Draft");
+    EXPECT_FALSE(LastEntriesRequest().HasQuery("offset"));
+    EXPECT_EQ(list->ItemListbox()->topLevelItemCount(), 15);
+}
+
+TEST_F(EntryListTest, BlogSwitchDuringALoadShowsTheNewBlog) {
+    const int other = server.AddSite("Other Blog");
+    server.AddEntry(other, {{"title", "Elsewhere"}, {"status", "Draft"}});
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    server.SetReplyDelay(500, 1, QStringLiteral("/sites/%1/entries").arg(site));
+    list->RefreshMe(false);
+    SettingsStore::EntryListReload reload;
+    reload.Title = QStringLiteral("List Entries - Other Blog");
+    reload.BlogID = other;
+    reload.BlogName = QStringLiteral("Other Blog");
+    reload.EndPoint = app->Endpoint;
+    app->EntryPoints.ReloadEntryList(reload);
+    WaitIdle(list);
+    QTest::qWait(700); // the late reply of the old blog arrives and is dropped
+    ASSERT_EQ(list->ItemListbox()->topLevelItemCount(), 1);
+    EXPECT_EQ(list->ItemListbox()->topLevelItem(0)->text(1), "Elsewhere");
+    EXPECT_EQ(list->windowTitle(), "List Entries - Other Blog");
+}
+
+TEST_F(EntryListTest, ClosedDuringALoadDropsTheLateReply) {
+    server.SetReplyDelay(300, 1, "/entries");
+    ListWIndow* list = Open();
+    ASSERT_TRUE(list->InThread);
+    QPointer<ListWIndow> watched(list);
+    list->close();
+    QTRY_VERIFY(watched.isNull());
+    QTest::qWait(600);
+    EXPECT_EQ(ListWIndow::Existing(), nullptr);
+    EXPECT_EQ(app->ListWindowRef, 0u);
+}
+
+TEST_F(EntryListTest, ErrorReplyShowsTheServersMessageAndCloses) {
+    server.SetErrorReply("Permission denied.\n", 1, "/entries");
+    ListWIndow* list = Open();
+    QPointer<ListWIndow> watched(list);
+    QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 10000);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].Message, "An Error Occurred.");
+    EXPECT_EQ(prompts[0].Explanation, "Permission denied.");
+}
+
+TEST_F(EntryListTest, StateFileDamagedIsIgnoredAndRewritten) {
+    const QString path = app->GetPreferencesFile(QStringLiteral("listwindow.prefs"));
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"width\":\"600\",");
+    }
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    EXPECT_EQ(list->size(), QSize(480, 400));
+    list->resize(520, 410);
+    list->close();
+    QTest::qWait(0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto state = EntryList::DecodeWindowState(file.readAll());
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->Width, 520);
+    EXPECT_EQ(state->Height, 410);
+    EXPECT_EQ(state->ColumnWidths.count(','), 3);
+}
+
+void SelectRows(ListWIndow* list, const QList<int>& rows) {
+    list->ItemListbox()->clearSelection();
+    for (int row : rows)
+        list->ItemListbox()->topLevelItem(row)->setSelected(true);
+}
+
+TEST_F(EntryListTest, PublishSkipsEntriesAlreadyPublishedAndReports) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    // Rows 0..2 are entries 45 (Draft), 44 (Publish), 43 (Publish).
+    SelectRows(list, {0, 1, 2});
+    server.ClearRequests();
+    seam.Answer = QStringLiteral("OK");
+    list->DoCMMAction(QStringLiteral("Draft"));
+    int puts = 0;
+    for (const auto& request : server.Requests())
+        if (request.Method == "POST" && request.Field("__method") == "PUT")
+            ++puts;
+    EXPECT_EQ(puts, 2);
+    ASSERT_GE(prompts.size(), 2);
+    EXPECT_TRUE(prompts[0].Message.contains("3 entry(entries) to Draft")) << prompts[0].Message;
+    EXPECT_EQ(prompts.last().Explanation, "Set status of selected 2 entry(entries) to Draft.");
+    // The status change leaves body and categories alone.
+    const auto stored = server.Entry(ids[43]);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->value("status").toString(), "Draft");
+    EXPECT_EQ(stored->value("body").toString(), "Body 44");
+    WaitIdle(list);
+    EXPECT_EQ(list->ItemListbox()->topLevelItem(1)->text(0), "Draft");
+}
+
+TEST_F(EntryListTest, AllAlreadyInTheStatusSendsNothing) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    SelectRows(list, {0, 3}); // entries 45 and 42: both drafts
+    server.ClearRequests();
+    list->DoCMMAction(QStringLiteral("Draft"));
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_EQ(prompts.last().Message, "There is no entry should be change the status.");
+}
+
+TEST_F(EntryListTest, RefusedDeletesShowTheMessageAndTheListReloads) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    SelectRows(list, {0, 1, 2, 3, 4});
+    server.SetErrorReply("You do not have permission.\n", 2, "/entries/");
+    const int before = EntriesRequests();
+    list->DoCMMAction(QStringLiteral("Delete"));
+    QStringList errors;
+    for (const auto& prompt : prompts)
+        if (prompt.Message == "An Error Occurred.")
+            errors << prompt.Explanation;
+    EXPECT_EQ(errors, QStringList({"You do not have permission.", "You do not have permission."}));
+    EXPECT_EQ(prompts.last().Explanation, "The selected 3 entry(entries) has been deleted.");
+    WaitIdle(list);
+    EXPECT_EQ(EntriesRequests(), before + 1);
+    EXPECT_EQ(list->PosLabel()->text(), "1 - 40 / 42");
+}
+
+TEST_F(EntryListTest, AllDeletesRefusedStillReloadWithoutReport) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    SelectRows(list, {0, 1});
+    server.SetErrorReply("No.", 2, "/entries/");
+    const int before = EntriesRequests();
+    list->DoCMMAction(QStringLiteral("Delete"));
+    for (const auto& prompt : prompts)
+        EXPECT_NE(prompt.Message, "The entries has been deleted.");
+    WaitIdle(list);
+    EXPECT_EQ(EntriesRequests(), before + 1);
+}
+
+TEST_F(EntryListTest, CancelSendsNothing) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    SelectRows(list, {0});
+    seam.Answer = QStringLiteral("Cancel");
+    server.ClearRequests();
+    list->DoCMMAction(QStringLiteral("Delete"));
+    EXPECT_TRUE(server.Requests().isEmpty());
+}
+
+} // namespace
