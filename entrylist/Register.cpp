@@ -29,6 +29,10 @@ void RegisterEntryListWindow() {
         if (ListWIndow* list = ListWIndow::Existing())
             list->SwitchBlog(reload.Title, reload.BlogID, reload.BlogName, reload.EndPoint);
     };
+    app->EntryPoints.RefreshEntryList = [](bool fromStart) {
+        if (ListWIndow* list = ListWIndow::Existing())
+            list->RefreshMe(fromStart);
+    };
     app->EntryPoints.CloseEntryList = [] {
         if (ListWIndow* list = ListWIndow::Existing())
             list->close();
