@@ -5,6 +5,7 @@
 #include "entrylist/EntryListWindow.h"
 #include "app/App.h"
 #include "dataapi/RIRoroDIZ.h"
+#include "entrylist/QuickLookWindow.h"
 #include "entrylist/Register.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/AppTestSupport.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -308,4 +310,29 @@ TEST_F(EntryListTest, CancelSendsNothing) {
     EXPECT_TRUE(server.Requests().isEmpty());
 }
 
+} // namespace
+
+namespace {
+// By hand, under a real display: the list, its context menu and the preview.
+TEST_F(EntryListTest, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    list->resize(640, 520);
+    list->move(40, 60);
+    QTest::qWait(500);
+    list->grab().save(folder + "/entrylist-list.png");
+    SelectRows(list, {1});
+    QMenu menu;
+    for (const QString& word : EntryList::ContextMenuWords(list->SelectedTags()))
+        word == "-" ? (void)menu.addSeparator() : (void)menu.addAction(word);
+    menu.popup(list->mapToGlobal(QPoint(200, 160)));
+    QTest::qWait(500);
+    menu.grab().save(folder + "/entrylist-menu.png");
+    menu.close();
+    list->ShowQuickLook();
+    QTest::qWait(4000);
+    if (QuickLookWindow* preview = QuickLookWindow::Existing())
+        preview->grab().save(folder + "/entrylist-preview.png");
+}
 } // namespace
