@@ -18,7 +18,8 @@ class DeployTest : public EditorTest {
 protected:
     StandInServer server;
     int site = 0;
-    EditEntry* editor = nullptr;
+    // Held weakly: an editor closed after its deploy deletes itself.
+    QPointer<EditEntry> editor;
 
     void SetUp() override {
         EditorTest::SetUp();
@@ -186,5 +187,5 @@ TEST_F(DeployTest, SaveInTheServerQuestionDeploysAndThenCloses) {
     seam.Requests.clear();
     WaitForDeploy();
     EXPECT_EQ(server.Count("PUT", QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id)), 1);
-    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(!editor || !editor->isVisible());
 }
