@@ -273,7 +273,9 @@ public:
     QString GetLinkTag(const QString& url, const QString& text, const QString& file, bool withSize,
                        const QString& title) const;
     QString GetCaptureItem() const;
-    QString GetCapture(QWidget* window) const;
+    // Calls `done` later with the capture file or an empty text (with an empty
+    // text also while no capture library is registered).
+    void GetCapture(QWidget* window, CaptureDone done) const;
     QString ConvertToThumbnail(const QString& source, int width, int height, const QString& target,
                                bool square) const;
 

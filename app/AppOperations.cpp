@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QTimer>
 
 // ---- Shared operations ----
 
@@ -227,8 +228,13 @@ QString App::GetLinkTag(const QString& url, const QString& text, const QString& 
 QString App::GetCaptureItem() const {
     return CallEntryPoint<QString>(EntryPoints.GetCaptureItem);
 }
-QString App::GetCapture(QWidget* window) const {
-    return CallEntryPoint<QString>(EntryPoints.GetCapture, window);
+void App::GetCapture(QWidget* window, CaptureDone done) const {
+    if (EntryPoints.GetCapture) {
+        EntryPoints.GetCapture(window, std::move(done));
+        return;
+    }
+    if (done)
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(QString()); });
 }
 QString App::ConvertToThumbnail(const QString& source, int width, int height, const QString& target,
                                 bool square) const {

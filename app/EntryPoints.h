@@ -36,6 +36,12 @@ struct ConversionResult {
     QString Error;
 };
 
+// The end of a screen capture: the capture file, or an empty text when none
+// came (the user cancelled, or the capture failed and the user was told why).
+// It is called exactly once, on the main thread, from the event loop (never
+// from within the call that started the capture).
+using CaptureDone = std::function<void(const QString& file)>;
+
 // The window entry points. The application never includes a window's header:
 // each window library fills its entry points once at start-up (its
 // Register...() function, called from main). An entry point that is still
@@ -112,8 +118,12 @@ struct AppEntryPoints {
     std::function<QString(const QString& url, const QString& text, const QString& file,
                           bool withSize, const QString& title)>
         GetLinkTag;
+    // A new capture file's path (its folders made, not the file); empty when
+    // the folders cannot be made.
     std::function<QString()> GetCaptureItem;
-    std::function<QString(QWidget* window)> GetCapture;
+    // Takes a screen capture by the capture settings and the modifier keys held
+    // now, minimising `window` first when asked; the window is not shown again.
+    std::function<void(QWidget* window, CaptureDone done)> GetCapture;
     std::function<QString(const QString& source, int width, int height, const QString& target,
                           bool square)>
         ConvertToThumbnail;

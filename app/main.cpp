@@ -1,4 +1,5 @@
 #include "app/AppMain.h"
+#include "capture/Register.h"
 #include "editor/Register.h"
 #include "entrylist/Register.h"
 #include "images/Register.h"
@@ -11,6 +12,7 @@ static void RegisterWindowLibraries() {
     RegisterPreferencesWindow();
     RegisterEditorWindow();
     RegisterImagesLibrary();
+    RegisterCaptureLibrary();
     RegisterEntryListWindow();
 }
 

@@ -285,18 +285,24 @@ void MarkdownEditing::InsertImage(const QString& file) {
         show(mEditor, file, mHooks.OGImageCF && !mHooks.OGImageCF().isEmpty());
 }
 
-void MarkdownEditing::InsertCapture() {
+void MarkdownEditing::InsertCapture(std::function<void()> then) {
     class App* app = App();
     if (!app || !app->EntryPoints.GetCapture)
         return;
-    const QString file = app->GetCapture(mEditor);
-    if (mEditor) {
-        mEditor->showNormal();
-        mEditor->raise();
-        mEditor->activateWindow();
-    }
-    if (!file.isEmpty())
-        InsertImage(file);
+    // The capture ends later, from the event loop; the editor may be gone by then.
+    QPointer<QWidget> editor = mEditor;
+    QPointer<QObject> self = this;
+    app->GetCapture(mEditor, [this, editor, self, then = std::move(then)](const QString& file) {
+        if (!self || !editor)
+            return;
+        editor->showNormal();
+        editor->raise();
+        editor->activateWindow();
+        if (!file.isEmpty())
+            InsertImage(file);
+        if (then)
+            then();
+    });
 }
 
 bool MarkdownEditing::_MarkdownSelectColor_Action() {
@@ -341,9 +347,10 @@ void MarkdownEditing::ActionsControls_Action(int itemIndex) {
         InsertImage();
         break;
     case 3:
-        InsertCapture();
-        if (mHooks.SetPreview)
-            mHooks.SetPreview();
+        InsertCapture([this] {
+            if (mHooks.SetPreview)
+                mHooks.SetPreview();
+        });
         break;
     case 4:
         HardBreak();

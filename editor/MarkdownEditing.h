@@ -84,7 +84,9 @@ public:
     void HardBreak();
     void InsertLink();
     void InsertImage(const QString& file = QString());
-    void InsertCapture();
+    // Takes a capture; when it ends, shows the editor again, opens the image
+    // sheet on the file (if one came) and runs `then`.
+    void InsertCapture(std::function<void()> then = {});
     void ConvertSelection(const EditCommands::TextConversion& convert);
     bool _MarkdownHTMLEncode_Action();
     bool _MarkdownSelectColor_Action();

@@ -71,9 +71,9 @@ TEST_F(EditingTest, ShortcutsOfTheDialogCommandsReachTheirServices) {
         ++tables;
         pasted = t;
     };
-    app->EntryPoints.GetCapture = [&](QWidget*) {
+    app->EntryPoints.GetCapture = [&](QWidget*, CaptureDone done) {
         ++captures;
-        return QString();
+        done(QString());
     };
     EditorServices::Get().PageSetupDialog = [&](QWidget*, QPageLayout&) {
         ++pageSetups;
@@ -329,14 +329,34 @@ TEST_F(EditingTest, ImageSheetLeavesOutOgImageWithoutTheField) {
     EXPECT_EQ(withOG, (QList<bool>{false, true}));
 }
 
-TEST_F(EditingTest, CaptureWithoutAFileOpensNoSheetButRefreshesThePreview) {
-    int sheets = 0;
-    EditorServices::Get().ShowImageViewer = [&](QWidget*, const QString&, bool) { ++sheets; };
-    app->EntryPoints.GetCapture = [](QWidget*) { return QString(); };
+TEST_F(EditingTest, CaptureContinuesWhenItEndsWithTheSheetOnlyForAFile) {
+    QStringList sheets;
+    EditorServices::Get().ShowImageViewer = [&](QWidget*, const QString& file, bool) {
+        sheets << file;
+    };
+    CaptureDone pending;
+    app->EntryPoints.GetCapture = [&](QWidget*, CaptureDone done) { pending = std::move(done); };
     previews = 0;
     editing->ActionsControls_Action(3);
-    EXPECT_EQ(sheets, 0);
+    // Nothing happens until the capture ends.
+    EXPECT_TRUE(sheets.isEmpty());
+    EXPECT_EQ(previews, 0);
+    ASSERT_TRUE(pending);
+    std::exchange(pending, nullptr)(QString());
+    EXPECT_TRUE(sheets.isEmpty());
     EXPECT_GE(previews, 1);
+
+    editing->ActionsControls_Action(3);
+    ASSERT_TRUE(pending);
+    std::exchange(pending, nullptr)(QStringLiteral("/tmp/shot.png"));
+    EXPECT_EQ(sheets, QStringList{QStringLiteral("/tmp/shot.png")});
+
+    // An editor closed while its capture runs is left alone.
+    editing->ActionsControls_Action(3);
+    ASSERT_TRUE(pending);
+    delete editor.data();
+    std::exchange(pending, nullptr)(QStringLiteral("/tmp/late.png"));
+    EXPECT_EQ(sheets.size(), 1);
     app->EntryPoints = AppEntryPoints();
 }
 

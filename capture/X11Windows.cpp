@@ -1,0 +1,111 @@
+#include "capture/X11Windows.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace X11Windows {
+
+FrameExtents ExtentsFromProperty(const QList<std::uint32_t>& values) {
+    if (values.size() != 4)
+        return {};
+    // A window manager never claims a frame this wide; larger values are damage.
+    for (const std::uint32_t value : values) {
+        if (value > 10000)
+            return {};
+    }
+    return {int(values.at(0)), int(values.at(1)), int(values.at(2)), int(values.at(3))};
+}
+
+QRect FrameRect(const QRect& client, const FrameExtents& extents) {
+    return client.adjusted(-extents.Left, -extents.Top, extents.Right, extents.Bottom);
+}
+
+QList<ShownWindow> TopFirst(const QList<ShownWindow>& bottomFirst, const QList<bool>& shown) {
+    QList<ShownWindow> windows;
+    for (qsizetype i = bottomFirst.size() - 1; i >= 0; --i) {
+        if (i < shown.size() && shown.at(i) && !bottomFirst.at(i).Frame.isEmpty())
+            windows << bottomFirst.at(i);
+    }
+    return windows;
+}
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QList<std::uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                               xcb_atom_t type, uint32_t most) {
+    QList<std::uint32_t> values;
+    if (name == XCB_ATOM_NONE)
+        return values;
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, name, type, 0, most), nullptr));
+    if (!reply || reply->format != 32 || reply->type != type)
+        return values;
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    for (int i = 0; i < count; ++i)
+        values << data[i];
+    return values;
+}
+
+} // namespace
+
+QList<ShownWindow> ShownWindowsTopFirst() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return {};
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    if (!screens.rem)
+        return {};
+    const xcb_window_t root = screens.data->root;
+    const xcb_atom_t stacking = Atom(connection, "_NET_CLIENT_LIST_STACKING");
+    const xcb_atom_t extentsAtom = Atom(connection, "_NET_FRAME_EXTENTS");
+
+    QList<ShownWindow> bottomFirst;
+    QList<bool> shown;
+    const QList<std::uint32_t> clients =
+        Cardinals(connection, root, stacking, XCB_ATOM_WINDOW, 4096);
+    for (const std::uint32_t id : clients) {
+        const xcb_window_t window = id;
+        // Ask for everything at once, then read the replies.
+        const auto attributesCookie = xcb_get_window_attributes(connection, window);
+        const auto geometryCookie = xcb_get_geometry(connection, window);
+        const auto originCookie = xcb_translate_coordinates(connection, window, root, 0, 0);
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
+        const Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection, geometryCookie, nullptr));
+        const Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(connection, originCookie, nullptr));
+        ShownWindow entry;
+        entry.Id = id;
+        if (geometry && origin) {
+            const QRect client(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+            entry.Frame =
+                FrameRect(client, ExtentsFromProperty(Cardinals(connection, window, extentsAtom,
+                                                                XCB_ATOM_CARDINAL, 4)));
+        }
+        bottomFirst << entry;
+        shown << (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE);
+    }
+    return TopFirst(bottomFirst, shown);
+}
+
+} // namespace X11Windows

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+#include <cstdint>
+
+// The top-level windows on an X11 screen as the window manager shows them:
+// the managed windows of _NET_CLIENT_LIST_STACKING, each with its frame (its
+// client area grown by _NET_FRAME_EXTENTS), top first. The arithmetic is kept
+// apart from the queries so that it can be checked without a server.
+namespace X11Windows {
+
+// Left, right, top and bottom: the order of _NET_FRAME_EXTENTS.
+struct FrameExtents {
+    int Left = 0;
+    int Right = 0;
+    int Top = 0;
+    int Bottom = 0;
+};
+
+// The extents from the property's values; none (all 0) unless there are four.
+FrameExtents ExtentsFromProperty(const QList<std::uint32_t>& values);
+
+// The frame as shown: the client rectangle (its origin in root coordinates)
+// grown by the extents on each side.
+QRect FrameRect(const QRect& client, const FrameExtents& extents);
+
+// One managed window: its id and its frame, in root (device) pixels.
+struct ShownWindow {
+    std::uint32_t Id = 0;
+    QRect Frame;
+};
+
+// _NET_CLIENT_LIST_STACKING lists bottom first: the windows top first, those
+// not shown (unmapped, minimised) left out.
+QList<ShownWindow> TopFirst(const QList<ShownWindow>& bottomFirst, const QList<bool>& shown);
+
+// The shown managed windows of the X server the application runs on, top
+// first. Empty off X11 or when the window manager keeps no stacking list.
+QList<ShownWindow> ShownWindowsTopFirst();
+
+} // namespace X11Windows
