@@ -2,13 +2,14 @@
 
 #include "settings/SettingsInterfaces.h"
 
+#include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <utility>
-
-class QWidget;
 
 // What the entry-list command hands the entry list when it opens it.
 struct EntryListRequest {
@@ -41,6 +42,52 @@ struct ConversionResult {
 // It is called exactly once, on the main thread, from the event loop (never
 // from within the call that started the capture).
 using CaptureDone = std::function<void(const QString& file)>;
+
+// One upload run: the files are prepared (conversion, reduction, thumbnails),
+// uploaded one after another off the main thread, reported, and, with
+// CreateEntry, their markup goes into the editor or into a new entry.
+struct UploadRequest {
+    QStringList Files;
+    // The editor whose focused text area gets the markup (then CreateEntry
+    // counts as set); none: a new entry when CreateEntry is set.
+    QPointer<QWidget> Editor;
+    bool CreateEntry = false;
+    // The blog that gets the uploads, as decimal text; "0": App::BlogID.
+    QString BlogID = QStringLiteral("0");
+    // Text of the links to uploads that are not images (empty: their names).
+    QString LinkText;
+    // The image asset manager that asked for the run: its messages open there.
+    QPointer<QWidget> ImageManager;
+    // Runs on the main thread when the run starts (a run asked for during
+    // another one starts after it): the caller shows its progress here.
+    std::function<void()> Started;
+    // Runs on the main thread once the run has ended (also after an error or
+    // when the settings are incomplete), after EndUpload.
+    std::function<void()> Finished;
+};
+
+// One prepared file for UploadFile.
+struct UploadFileRequest {
+    QString File;       // the local file
+    QString UploadPath; // the folder on the site; empty sends none
+    QString FileName;   // the name it is sent under; empty: its own name
+    QString BlogID;     // decimal text; empty or "0": App::BlogID
+    QString Label;      // the asset's label; empty sends none
+};
+
+// The outcome of UploadFile. Asset: the server's asset object (it has "url").
+// Otherwise Error holds the server's error object ("code", "message"), or,
+// when no request could be made (incomplete settings, an unreadable file),
+// code "0" and the reason. ErrorLine is the one line a user is shown:
+// "An Error Occurred while uploading a.png. : 500 : Unknown".
+struct UploadFileResult {
+    bool Uploaded = false;
+    QJsonObject Asset;
+    QJsonObject Error;
+    QString ErrorLine;
+    // False when the asset came back but its address did not answer.
+    bool AddressAnswered = true;
+};
 
 // The window entry points. The application never includes a window's header:
 // each window library fills its entry points once at start-up (its
@@ -110,6 +157,28 @@ struct AppEntryPoints {
     std::function<QString(const QString& text, const QString& pattern, const QString& replacement)>
         RegExMBS_ReplaceAll;
     std::function<QString(const QString& fileName)> GetUploadPath;
+    // The upload run: starts at once, or after the run in progress, and
+    // returns at once; one run at a time, in the order asked.
+    std::function<void(const UploadRequest& request)> UploadItems;
+    // Ends the upload display: hides and resets the progress, empties
+    // App::UploadResults, clears the settings window's CreateEntry, arms the
+    // icon reset and removes `folder` (a run's own folder; empty: none). A blog
+    // id other than "0" goes back into App::BlogID.
+    std::function<void(const QString& folder, const QString& blogID)> EndUpload;
+    // Before an editor's drop is uploaded: the settings window shows its
+    // upload progress when it is in use on its Upload panel; when it is not in
+    // use it is kept hidden (and recorded as not in use).
+    std::function<void()> BeginUpload;
+    // Uploads one prepared file as a new asset, with the rename and
+    // orientation settings; waits for the reply on the calling (main) thread
+    // while the windows keep painting.
+    std::function<UploadFileResult(const UploadFileRequest& request)> UploadFile;
+    // Puts upload markup into an editor after an undo snapshot and renders its
+    // preview: in place of the focused text area's selection, or, with
+    // `appendToBody`, after the body's text and two line feeds.
+    std::function<void(QWidget* editor, const QString& markup, bool appendToBody)> PutUploadMarkup;
+    // Fetches an open image asset manager's list again after uploads.
+    std::function<void()> RefreshAssetManager;
     std::function<bool(const QString& fileName)> IsImage;
     std::function<QString(const QString& fileName)> IsConvertTo;
     std::function<QString(const QString& fileName)> GetBasename;

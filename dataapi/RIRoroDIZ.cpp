@@ -418,7 +418,10 @@ QJsonObject RIRoroDIZ::DeleteAsset(qint32 siteID, const std::optional<QJsonObjec
 std::optional<QJsonObject>
 RIRoroDIZ::UploadAsset(qint32 siteID, const QString& filePath, const QString& path,
                        bool autoRenameIfExists, bool normalizeOrientation, const QString& fileName,
-                       bool verify, qint32 assetID, const std::optional<QJsonObject>& asset) {
+                       bool verify, qint32 assetID, const std::optional<QJsonObject>& asset,
+                       bool* addressAnswered) {
+    if (addressAnswered)
+        *addressAnswered = true;
     if (filePath.isEmpty()) {
         return RecordUnknownError();
     }
@@ -429,7 +432,7 @@ RIRoroDIZ::UploadAsset(qint32 siteID, const QString& filePath, const QString& pa
     if (options && options->contains(QStringLiteral("label")))
         label = options->value(QStringLiteral("label")).toString();
     return Upload(siteID, filePath, path, autoRenameIfExists, normalizeOrientation, fileName,
-                  verify, assetID, asset, std::move(options), label);
+                  verify, assetID, asset, std::move(options), label, addressAnswered);
 }
 
 std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& filePath, QString path,
@@ -437,7 +440,7 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
                                              QString fileName, bool verify, qint32 assetID,
                                              const std::optional<QJsonObject>& asset,
                                              std::optional<QVariantMap> options,
-                                             const QString& label) {
+                                             const QString& label, bool* addressAnswered) {
     // The server replaces a file when the same folder and name are uploaded
     // again with "overwrite_once": both are taken from the asset itself.
     if (assetID != 0) {
@@ -575,17 +578,15 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
     const QJsonObject reply = Authorized(send);
 
     if (verify) {
-        bool failed = !reply.contains(QStringLiteral("url"));
-        if (!failed) {
-            HttpExchangeRequest check;
-            check.Url = QUrl(reply.value(QStringLiteral("url")).toString());
-            check.TimeoutSeconds = GetTimeout;
-            check.DiscardBody = true;
-            failed = HttpExchange(std::move(check)).Status != 200;
-        }
-        if (failed)
+        if (!reply.contains(QStringLiteral("url")))
             return Upload(siteID, filePath, path, autoRenameIfExists, normalizeOrientation,
-                          fileName, false, assetID, asset, std::nullopt, label);
+                          fileName, false, assetID, asset, std::nullopt, label, addressAnswered);
+        HttpExchangeRequest check;
+        check.Url = QUrl(reply.value(QStringLiteral("url")).toString());
+        check.TimeoutSeconds = GetTimeout;
+        check.DiscardBody = true;
+        if (HttpExchange(std::move(check)).Status != 200 && addressAnswered)
+            *addressAnswered = false;
     }
 
     QJsonObject result = MTWire::AssetReplyFromServer(reply);

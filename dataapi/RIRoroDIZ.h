@@ -101,11 +101,16 @@ public:
     // (assetID 0) or as the new file of an existing asset. Returns the asset
     // object, an error reply, the unknown-error object, or empty when the file
     // cannot be read.
+    // With verify, a reply without "url" is sent once more; a reply with an
+    // asset whose "url" does not answer a GET is kept (a second send would
+    // make a second asset, or meet the first one's name), and
+    // `addressAnswered`, when given, becomes false.
     std::optional<QJsonObject> UploadAsset(qint32 siteID, const QString& filePath,
                                            const QString& path, bool autoRenameIfExists,
                                            bool normalizeOrientation, const QString& fileName,
                                            bool verify, qint32 assetID,
-                                           const std::optional<QJsonObject>& asset);
+                                           const std::optional<QJsonObject>& asset,
+                                           bool* addressAnswered = nullptr);
 
     // MIME type of a file name (or a bare extension); never empty.
     QString GetMimeType(const QString& fileName);
@@ -182,7 +187,8 @@ private:
                                       bool autoRenameIfExists, bool normalizeOrientation,
                                       QString fileName, bool verify, qint32 assetID,
                                       const std::optional<QJsonObject>& asset,
-                                      std::optional<QVariantMap> options, const QString& label);
+                                      std::optional<QVariantMap> options, const QString& label,
+                                      bool* addressAnswered);
 
     mutable QMutex mLock;
     std::optional<QJsonObject> mLastErrorCode;

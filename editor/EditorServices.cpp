@@ -42,6 +42,30 @@ Services RealPrompts() {
                           QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
     };
     s.Beep = [] { QApplication::beep(); };
+    // The upload engine through the application's entry points.
+    s.BeginUpload = [] {
+        if (class App* app = App(); app && app->EntryPoints.BeginUpload)
+            app->EntryPoints.BeginUpload();
+    };
+    s.UploadItems = [](const QStringList& files, QWidget* editor, const QString& blogID,
+                       const std::function<void()>& ended) {
+        class App* app = App();
+        if (!app || !app->EntryPoints.UploadItems) {
+            if (ended)
+                ended();
+            return;
+        }
+        UploadRequest request;
+        request.Files = files;
+        request.Editor = editor;
+        request.BlogID = blogID;
+        request.Finished = ended;
+        app->EntryPoints.UploadItems(request);
+    };
+    s.EndUpload = [] {
+        if (class App* app = App(); app && app->EntryPoints.EndUpload)
+            app->EntryPoints.EndUpload(QString(), QStringLiteral("0"));
+    };
     return s;
 }
 

@@ -45,9 +45,11 @@ struct Services {
     // The upload engine: shows its progress where the settings window shows the
     // Upload panel (or keeps that window hidden and out of use), uploads the
     // files to the blog and inserts their markup into the editor; EndUpload
-    // ends a run that did not start.
+    // ends a run that did not start. UploadItems returns at once and calls
+    // `ended` on the main thread when the run has ended.
     std::function<void()> BeginUpload;
-    std::function<void(const QStringList& files, QWidget* editor, const QString& blogID)>
+    std::function<void(const QStringList& files, QWidget* editor, const QString& blogID,
+                       const std::function<void()>& ended)>
         UploadItems;
     std::function<void()> EndUpload;
 

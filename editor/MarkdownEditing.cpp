@@ -32,24 +32,6 @@ double SteadyMilliseconds() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Shown until the upload returns, however it returns.
-class ProgressShown {
-public:
-    ProgressShown(std::function<void(bool)> show, QPointer<QObject> owner)
-        : mShow(std::move(show)), mOwner(std::move(owner)) {
-        if (mShow)
-            mShow(true);
-    }
-    ~ProgressShown() {
-        if (mShow && mOwner)
-            mShow(false);
-    }
-
-private:
-    std::function<void(bool)> mShow;
-    QPointer<QObject> mOwner;
-};
-
 } // namespace
 
 MarkdownEditing::MarkdownEditing(QWidget* editor, MarkdownTextArea* body, MarkdownTextArea* more,
@@ -223,6 +205,26 @@ void MarkdownEditing::InsertHeading(int level) {
 
 void MarkdownEditing::InsertList(const QString& marker) {
     ApplyEdit(EditCommands::InsertList(State(mFocused), marker));
+}
+
+void MarkdownEditing::InsertUploadMarkup(const QString& markup, bool appendToBody) {
+    if (appendToBody)
+        mFocused = mBody;
+    if (!mFocused)
+        return;
+    EditorAction();
+    const TextState state = State(mFocused);
+    TextEdit edit;
+    edit.Changes = true;
+    if (appendToBody) {
+        edit.Start = static_cast<int>(state.Text.size());
+        edit.Insert = QStringLiteral("\n\n") + markup;
+    } else {
+        edit.Start = state.SelStart;
+        edit.Length = state.SelLength;
+        edit.Insert = markup;
+    }
+    Replace(mFocused, edit);
 }
 
 void MarkdownEditing::InsertCode() {
@@ -601,17 +603,24 @@ void MarkdownEditing::DropObject(const QList<FileDrop::DroppedItem>& items) {
     // is done to it then.
     QPointer<MarkdownEditing> self(this);
     QPointer<QWidget> editor(mEditor);
-    {
-        ProgressShown wheel(mHooks.ShowProgressWheel, QPointer<QObject>(this));
-        if (editor)
-            editor->repaint();
-        if (services.UploadItems)
-            services.UploadItems(plan.Files, editor,
-                                 QString::number(mHooks.BlogID ? mHooks.BlogID() : 0));
-    }
-    if (!self || !editor)
-        return;
-    if (mHooks.SetPreview)
-        mHooks.SetPreview();
-    editor->repaint();
+    if (mHooks.ShowProgressWheel)
+        mHooks.ShowProgressWheel(true);
+    if (editor)
+        editor->repaint();
+    // The run goes on while the editor stays in use; the wheel turns until it
+    // ends, however it ends.
+    const auto ended = [self, editor] {
+        if (!self || !editor)
+            return;
+        if (self->mHooks.ShowProgressWheel)
+            self->mHooks.ShowProgressWheel(false);
+        if (self->mHooks.SetPreview)
+            self->mHooks.SetPreview();
+        editor->repaint();
+    };
+    if (services.UploadItems)
+        services.UploadItems(plan.Files, editor,
+                             QString::number(mHooks.BlogID ? mHooks.BlogID() : 0), ended);
+    else
+        ended();
 }

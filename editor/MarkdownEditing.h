@@ -87,6 +87,11 @@ public:
     // Takes a capture; when it ends, shows the editor again, opens the image
     // sheet on the file (if one came) and runs `then`.
     void InsertCapture(std::function<void()> then = {});
+    // An upload run's markup, after an undo snapshot: in place of the focused
+    // area's selection, or, with appendToBody, after the body's text and two
+    // line feeds (the body becomes the focused area). The caret is left to
+    // the text area.
+    void InsertUploadMarkup(const QString& markup, bool appendToBody);
     void ConvertSelection(const EditCommands::TextConversion& convert);
     bool _MarkdownHTMLEncode_Action();
     bool _MarkdownSelectColor_Action();

@@ -5,6 +5,8 @@
 #include "editor/EditEntry.h"
 #include "editor/EditEntryIcons.h"
 #include "editor/EditEntryWidgets.h"
+#include "editor/EntryEditors.h"
+#include "editor/MarkdownEditing.h"
 #include "texts/Pictures.h"
 
 #include <QPlainTextEdit>
@@ -61,6 +63,14 @@ void RegisterEditorWindow() {
         EditEntry* editor = AsEditor(window);
         if (editor && QString::number(editor->BlogID).compare(blogID, Qt::CaseInsensitive) == 0)
             editor->OGImageCF = basename;
+    };
+    app->EntryPoints.PutUploadMarkup = [](QWidget* window, const QString& markup,
+                                          bool appendToBody) {
+        EditEntry* editor = AsEditor(window);
+        if (!editor || !editor->Editing())
+            return;
+        editor->Editing()->InsertUploadMarkup(markup, appendToBody);
+        EntryEditors::SetPreview(*editor);
     };
     app->EntryPoints.MarkEditorUndeployable = [](QWidget* window) {
         if (EditEntry* editor = AsEditor(window)) {

@@ -2,9 +2,20 @@
 
 #include "app/App.h"
 #include "images/Resizer.h"
+#include "images/UploadEngine.h"
 #include "images/UploadRules.h"
 
 #include <QFileInfo>
+
+namespace {
+
+// Markup is Markdown only when the post format says so; any other word is HTML.
+bool MarkupIsHTML() {
+    const class App* app = App();
+    return app && app->TextFormat.compare(QLatin1String("Markdown"), Qt::CaseInsensitive) != 0;
+}
+
+} // namespace
 
 void RegisterImagesLibrary() {
     class App* app = App();
@@ -19,22 +30,33 @@ void RegisterImagesLibrary() {
     };
     points.GetBasename = [](const QString& name) { return UploadRules::Basename(name); };
     points.GetImageSize = [](const QString& file) { return Resizer::ImageSize(file); };
-    points.GetImageTag = [app](const QString& url, const QString& alt, const QString& file) {
-        const bool asHTML =
-            app->TextFormat.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0;
+    points.GetImageTag = [](const QString& url, const QString& alt, const QString& file) {
+        const bool asHTML = MarkupIsHTML();
         return UploadRules::ImageTag(url, alt,
                                      file.isEmpty() ? QString() : QFileInfo(file).fileName(),
                                      asHTML, [file] { return Resizer::ImageSize(file); });
     };
     points.GetLinkTag = [](const QString& url, const QString& text, const QString& file,
                            bool withSize, const QString& target) {
-        const class App* current = App();
-        const bool asHTML =
-            current && current->TextFormat.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0;
+        const bool asHTML = MarkupIsHTML();
         const QFileInfo info(file);
         const qint64 bytes = withSize && !file.isEmpty() ? info.size() : -1;
         return UploadRules::LinkTag(url, text, file.isEmpty() ? QString() : info.fileName(), bytes,
                                     asHTML, target);
+    };
+    points.GetUploadPath = [app](const QString& name) {
+        return UploadRules::UploadPath(name, app->ItemsJSON);
+    };
+    points.UploadItems = [](const UploadRequest& request) {
+        if (UploadEngine* engine = UploadEngine::Instance())
+            engine->UploadItems(request);
+    };
+    points.EndUpload = [](const QString& folder, const QString& blogID) {
+        if (UploadEngine* engine = UploadEngine::Instance())
+            engine->EndUpload(folder, blogID);
+    };
+    points.UploadFile = [](const UploadFileRequest& request) {
+        return UploadEngine::UploadFile(request);
     };
     points.ConvertToThumbnail = [](const QString& source, int width, int height,
                                    const QString& target, bool square) {

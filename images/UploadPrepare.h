@@ -40,5 +40,8 @@ struct Steps {
 // the same name never overwrite each other, while the names sent stay theirs.
 Prepared Prepare(const QStringList& files, const Settings& settings, const QString& folder,
                  const Steps& steps);
+// The same for file k of a run alone, adding to `run`.
+void PrepareOne(int k, const QString& file, const Settings& settings, const QString& folder,
+                const Steps& steps, Prepared& run);
 
 } // namespace UploadPrepare

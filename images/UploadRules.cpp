@@ -1,5 +1,7 @@
 #include "images/UploadRules.h"
 
+#include <QJsonObject>
+
 #include <limits>
 
 namespace UploadRules {
@@ -155,6 +157,36 @@ QString LinkTag(const QString& url, const QString& text, const QString& fileName
     const QString shown = text.isEmpty() && !fileName.isEmpty() ? fileName : text;
     tag += textIsMarkup ? shown : EscapeHTML(shown);
     return tag + suffix + QLatin1String("</a>");
+}
+
+QString UploadPath(const QString& name, const QJsonValue& rules) {
+    if (!name.contains(QLatin1Char('.')))
+        return {};
+    const QString extension = Extension(name);
+    const QJsonObject table = rules.toObject();
+    QString fallback;
+    for (int k = 0; k < table.size(); ++k) {
+        const QString key = QString::number(k);
+        if (!table.contains(key))
+            break;
+        const QJsonValue value = table.value(key);
+        if (!value.isObject())
+            continue;
+        const QJsonObject rule = value.toObject();
+        const QString extensions = rule.value(QLatin1String("extensions")).toString();
+        const QString path = rule.value(QLatin1String("path")).toString();
+        if (extensions == QLatin1String("*")) {
+            fallback = path;
+            continue;
+        }
+        const QStringList pieces = extensions.contains(QLatin1Char(','))
+                                       ? extensions.split(QLatin1Char(','))
+                                       : QStringList{extensions};
+        for (const QString& piece : pieces)
+            if (piece.compare(extension, Qt::CaseInsensitive) == 0)
+                return path;
+    }
+    return fallback;
 }
 
 QString LoopFrame(int count, int index) {

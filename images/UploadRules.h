@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,14 @@ namespace UploadRules {
 QString Extension(const QString& name);
 // The text before the last "." unchanged; the whole name without a ".".
 QString Basename(const QString& name);
+
+// The upload folder of a file name by the upload-path rules (an object
+// {"0": {"label", "extensions", "path"}, "1": ...}, tried by number): the
+// first rule listing the name's extension wins ("a,b" pieces compared one by
+// one ignoring case, not trimmed); else the last rule whose extensions are
+// "*"; else empty. A name without "." gets an empty folder. A missing rule
+// number ends the rules; a rule that is no object is passed over.
+QString UploadPath(const QString& name, const QJsonValue& rules);
 
 // Whether the name's extension is one of `extensions` (a comma list compared
 // item by item ignoring case; items are not trimmed, so " png" matches no

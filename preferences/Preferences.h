@@ -412,6 +412,26 @@ public:
     void TemplateArea_TextChange();
     void ViewButton_Action(int index);
 
+    // --- The upload engine ---
+    // One upload run (see UploadEngine): the files, the editor that gets the
+    // markup (or none), the blog id ("0": the current blog), the link text and
+    // the image asset manager (or none). Returns at once; `finished` runs when
+    // the run has ended.
+    void UploadItems(const QStringList& files, QWidget* editor, const QString& blogID,
+                     const QString& linkText, QWidget* imageManager,
+                     std::function<void()> finished = {});
+    // Ends the upload display: status labels, wheel and bar hidden and reset,
+    // App::UploadResults emptied, CreateEntry cleared, the icon reset armed,
+    // and the run's own folder (if any) removed. A blog id other than "0"
+    // goes back into App::BlogID.
+    void EndUpload(const QString& folder, const QString& blogID);
+    // The drop box's two looks: highlighted while a drag is over it.
+    void SetDropBoxLook(bool highlighted);
+    // The items of a drop or hand-off as files (links listed as themselves),
+    // or false after the folder message when one of them is a folder or a
+    // link to one.
+    bool CollectFiles(const QStringList& paths, QStringList& files);
+
     // --- Timer handlers ---
     void SelCheck_Action();
     void SaveWindowSettings_Action();

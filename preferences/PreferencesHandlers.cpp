@@ -7,6 +7,7 @@
 #include "app/MenuBar.h"
 #include "app/ServerErrorBox.h"
 #include "dataapi/RIRoroDIZ.h"
+#include "images/UploadEngine.h"
 #include "preferences/PreferencesPrompts.h"
 #include "preferences/ServerActions.h"
 #include "preferences/WindowState.h"
@@ -19,9 +20,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -488,16 +494,172 @@ void Preferences::SelCheck_Action() {
 // The upload engine (queued uploads, drop box, capture) is not part of the
 // settings themselves.
 
-void Preferences::DropBoxRectangle_Open() {}
-void Preferences::DropBoxRectangle_DropObject(const QMimeData*, int) {}
-bool Preferences::DropBoxRectangle_DragEnter(const QMimeData*, int) {
+namespace {
+
+void DrawIcon(const QPixmap& picture) {
+    if (!picture.isNull())
+        QGuiApplication::setWindowIcon(QIcon(picture));
+}
+
+bool ShiftHeld() {
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+}
+
+bool IsTrueText(const QString& text) {
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void Preferences::UploadItems(const QStringList& files, QWidget* editor, const QString& blogID,
+                              const QString& linkText, QWidget* imageManager,
+                              std::function<void()> finished) {
+    UploadRequest request;
+    request.Files = files;
+    request.Editor = editor;
+    request.CreateEntry = CreateEntry;
+    request.BlogID = blogID;
+    request.LinkText = linkText;
+    request.ImageManager = imageManager;
+    request.Finished = std::move(finished);
+    if (UploadEngine* engine = UploadEngine::Instance())
+        engine->UploadItems(request);
+}
+
+void Preferences::EndUpload(const QString& folder, const QString& blogID) {
+    UploadEngine::EndRunState(folder, blogID);
+    UploadStatusLabel()->setVisible(false);
+    UploadStatusLabel()->setText(AppTexts::kLabelUploadingDefault());
+    CaptureStatusLabel()->setText(AppTexts::kLabelUploadingDefault());
+    CaptureStatusLabel()->setVisible(false);
+    UploadProgressWheel()->setVisible(false);
+    UploadProgressWheel()->repaint();
+    UploadProgress()->setVisible(false);
+    UploadProgress()->setMaximum(0);
+    UploadProgress()->setValue(0);
+    CreateEntry = false;
+    AppResetIcon()->setSingleShot(true);
+    AppResetIcon()->start();
+}
+
+void Preferences::SetDropBoxLook(bool highlighted) {
+    RoundRectangle* box = DropBoxRectangle();
+    box->BorderWidth = highlighted ? 12 : 8;
+    box->FillColor = highlighted ? QColor(175, 214, 255) : QColor(255, 255, 255);
+    box->Refresh();
+}
+
+bool Preferences::CollectFiles(const QStringList& paths, QStringList& files) {
+    files.clear();
+    for (const QString& path : paths) {
+        const QFileInfo item(path);
+        // A link is tested by its target and listed as itself.
+        const QFileInfo resolved = item.isSymLink() ? QFileInfo(item.symLinkTarget()) : item;
+        if (resolved.isDir()) {
+            ShowError(this, AppTexts::kErrorIsDirectry());
+            EndUpload(QString(), QStringLiteral("0"));
+            files.clear();
+            return false;
+        }
+        files.append(path);
+    }
     return true;
 }
-void Preferences::DropBoxRectangle_DragExit(const QMimeData*, int) {}
-void Preferences::DropBoxRectangle_MouseExit() {}
+
+void Preferences::DropBoxRectangle_Open() {
+    DropBoxRectangle()->setAcceptDrops(true);
+}
+
+void Preferences::DropBoxRectangle_DropObject(const QMimeData* item, int) {
+    raise();
+    activateWindow();
+    SetDropBoxLook(false);
+    // Local files only; later items that are no file are passed over.
+    const QList<QUrl> urls = item ? item->urls() : QList<QUrl>();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) {
+        ShowError(this, AppTexts::kErrorMessage());
+        return;
+    }
+    DrawIcon(Vorn0());
+    SetDropBoxLook(false);
+    DropBoxRectangle()->repaint();
+    const auto showProgress = [this] {
+        UploadProgress()->setVisible(true);
+        UploadProgressWheel()->setVisible(true);
+        UploadProgressWheel()->repaint();
+        DropBoxRectangle()->repaint();
+        UploadStatusLabel()->setVisible(true);
+    };
+    showProgress();
+    class App* app = App();
+    if (app && IsTrueText(app->UploadWithEntry) && ShiftHeld())
+        CreateEntry = true;
+    QStringList paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    QStringList files;
+    if (!CollectFiles(paths, files))
+        return;
+    UploadRequest request;
+    request.Files = files;
+    request.CreateEntry = CreateEntry;
+    // A drop that waits for a running run shows its progress when it starts.
+    request.Started = [self = QPointer<Preferences>(this), showProgress] {
+        if (self)
+            showProgress();
+    };
+    if (UploadEngine* engine = UploadEngine::Instance())
+        engine->UploadItems(request);
+}
+
+bool Preferences::DropBoxRectangle_DragEnter(const QMimeData*, int) {
+    SetDropBoxLook(true);
+    return false;
+}
+
+void Preferences::DropBoxRectangle_DragExit(const QMimeData*, int) {
+    SetDropBoxLook(false);
+}
+
+void Preferences::DropBoxRectangle_MouseExit() {
+    SetDropBoxLook(false);
+}
+
 void Preferences::CaptureButton_Action() {}
-void Preferences::UploadDroppedItems_Action() {}
-void Preferences::AppResetIcon_Action() {}
+
+void Preferences::UploadDroppedItems_Action() {
+    const QList<QFileInfo> queued = DroppedItems;
+    DroppedItems.clear();
+    QStringList paths;
+    for (const QFileInfo& item : queued)
+        paths.append(item.filePath());
+    QStringList files;
+    if (!CollectFiles(paths, files))
+        return;
+    UploadRequest request;
+    request.Files = files;
+    request.CreateEntry = CreateEntry;
+    QPointer<Preferences> self(this);
+    request.Started = [self] {
+        if (!self)
+            return;
+        self->UploadProgress()->setVisible(true);
+        self->UploadProgressWheel()->setVisible(true);
+        self->UploadProgressWheel()->repaint();
+        self->UploadStatusLabel()->setVisible(true);
+    };
+    request.Finished = [self] {
+        if (self)
+            self->EndUpload(QString(), QStringLiteral("0"));
+    };
+    if (UploadEngine* engine = UploadEngine::Instance())
+        engine->UploadItems(request);
+}
+
+void Preferences::AppResetIcon_Action() {
+    DrawIcon(VornBox());
+}
 
 // ---------------------------------------------------------------------------
 // Timers, menus and window events
@@ -523,8 +685,14 @@ void Preferences::Event_Open() {
     InitPanel();
 }
 
-bool Preferences::Event_CancelClose(bool) {
-    SettingsStore::DeleteTmp(SettingsStore::GetWorkingDir());
+bool Preferences::Event_CancelClose(bool appQuitting) {
+    UploadEngine* engine = UploadEngine::Instance();
+    // Quitting stops a run after its current file; a run keeps its files
+    // while the window merely closes.
+    if (engine && appQuitting)
+        engine->StopAll();
+    if (!engine || !engine->Running())
+        SettingsStore::DeleteTmp(SettingsStore::GetWorkingDir());
     SetWindowPrefs();
     return false;
 }

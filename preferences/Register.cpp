@@ -1,11 +1,18 @@
 #include "preferences/Register.h"
 
 #include "app/App.h"
+#include "images/UploadEngine.h"
 #include "preferences/Preferences.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
 #include <QProgressBar>
+#include <QStackedWidget>
 #include <QTimer>
+
+#include "texts/Pictures.h"
 
 void RegisterPreferencesWindow() {
     class App* app = App();
@@ -27,6 +34,55 @@ void RegisterPreferencesWindow() {
         if (Preferences* window = Preferences::Existing()) {
             window->AuthProgressBar()->setVisible(false);
             window->BlogsProgressBar()->setVisible(false);
+            window->EndUpload(QString(), QStringLiteral("0"));
         }
     };
+    app->EntryPoints.BeginUpload = [app] {
+        if (!app->PanelVisible) {
+            if (Preferences* window = Preferences::Instance())
+                window->hide();
+            app->WritePanelPrefs(false);
+            return;
+        }
+        Preferences* window = Preferences::Existing();
+        if (!window || window->PreferencesPanel()->currentIndex() != Preferences::kPanelUpload)
+            return;
+        window->UploadProgress()->setVisible(true);
+        window->UploadProgressWheel()->setVisible(true);
+        window->UploadStatusLabel()->setVisible(true);
+    };
+
+    // The settings window shows the upload engine's feedback while it exists.
+    if (UploadEngine* engine = UploadEngine::Instance()) {
+        UploadEngine::Host host;
+        host.SetStatus = [](const QString& text) {
+            if (Preferences* window = Preferences::Existing()) {
+                window->UploadStatusLabel()->setText(text);
+                window->CaptureStatusLabel()->setText(text);
+            }
+        };
+        host.SetProgressMaximum = [](int maximum) {
+            if (Preferences* window = Preferences::Existing())
+                window->UploadProgress()->setMaximum(maximum);
+        };
+        host.SetProgressValue = [](int value) {
+            if (Preferences* window = Preferences::Existing())
+                window->UploadProgress()->setValue(value);
+        };
+        host.SettingsWindowInUse = [app]() -> QWidget* {
+            return app->PanelVisible ? Preferences::Existing() : nullptr;
+        };
+        host.EndUpload = [](const QString& folder, const QString& blogID) {
+            if (Preferences* window = Preferences::Existing()) {
+                window->EndUpload(folder, blogID);
+                return;
+            }
+            UploadEngine::EndRunState(folder, blogID);
+            QTimer::singleShot(800, [] {
+                if (!VornBox().isNull())
+                    QGuiApplication::setWindowIcon(QIcon(VornBox()));
+            });
+        };
+        engine->SetHost(std::move(host));
+    }
 }

@@ -158,6 +158,7 @@ struct RetryCase {
     int Posts;
     int Fetches;
     bool Succeeds;
+    bool AddressAnswered = true;
 };
 
 void PrintTo(const RetryCase& c, std::ostream* out) {
@@ -166,13 +167,17 @@ void PrintTo(const RetryCase& c, std::ostream* out) {
 
 class UploadRetry : public DataApiUpload, public ::testing::WithParamInterface<RetryCase> {};
 
+// A reply without an asset is sent once more; an asset whose address does
+// not answer is kept as it is, since a second send would make a second asset.
 TEST_P(UploadRetry, ChecksTheAddressAndRetriesOnce) {
     const QString path = WriteFile(QStringLiteral("r.png"), "png");
     api->AssetOptions = QVariantMap{{"extra", "once"}};
     GetParam().Arrange(server);
-    const auto reply =
-        api->UploadAsset(site, path, {}, true, true, {}, GetParam().Verify, 0, std::nullopt);
+    bool answered = false;
+    const auto reply = api->UploadAsset(site, path, {}, true, true, {}, GetParam().Verify, 0,
+                                        std::nullopt, &answered);
     ASSERT_TRUE(reply);
+    EXPECT_EQ(answered, GetParam().AddressAnswered);
     const auto uploads = Uploads();
     EXPECT_EQ(uploads.size(), GetParam().Posts);
     EXPECT_EQ(FileFetches(), GetParam().Fetches);
@@ -186,8 +191,8 @@ TEST_P(UploadRetry, ChecksTheAddressAndRetriesOnce) {
 INSTANTIATE_TEST_SUITE_P(
     DataApi, UploadRetry,
     ::testing::Values(
-        RetryCase{"AddressAnswers404", true, [](StandInServer& s) { s.FailFileFetches(1); }, 2, 1,
-                  true},
+        RetryCase{"AddressAnswers404", true, [](StandInServer& s) { s.FailFileFetches(1); }, 1, 1,
+                  true, false},
         RetryCase{"EmptyReply", true,
                   [](StandInServer& s) {
                       s.SetFault(StandInServer::Fault::EmptyBody, 1, "/assets/upload");

@@ -405,9 +405,11 @@ protected:
         hooks.BlogID = [] { return 7; };
         EditingTest::SetUp();
         EditorServices::Get().UploadItems = [this](const QStringList& files, QWidget*,
-                                                   const QString& blogID) {
+                                                   const QString& blogID,
+                                                   const std::function<void()>& ended) {
             EXPECT_EQ(blogID, "7");
             uploads << files;
+            ended();
         };
         EditorServices::Get().EndUpload = [this] { ++ends; };
         EditorServices::Get().BeginUpload = [this] { ++begins; };
@@ -468,9 +470,11 @@ TEST_F(DropTest, AFirstItemThatIsNoFileIsAnError) {
 }
 
 TEST_F(DropTest, AnEditorClosedDuringTheUploadIsLeftAlone) {
-    EditorServices::Get().UploadItems = [this](const QStringList&, QWidget*, const QString&) {
+    EditorServices::Get().UploadItems = [this](const QStringList&, QWidget*, const QString&,
+                                               const std::function<void()>& ended) {
         editor->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ended();
     };
     previews = 0;
     Drop({QUrl::fromLocalFile(File("a.png"))});

@@ -1,5 +1,7 @@
 #include "images/UploadRules.h"
 
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 using namespace UploadRules;
@@ -139,4 +141,57 @@ TEST(UploadRulesTest, IconFramesAndProgressByFileCount) {
     EXPECT_EQ(LoopFrame(6, 3), "Vorn4");
     EXPECT_EQ(ProgressMaximum(5), std::nullopt);
     EXPECT_EQ(ProgressMaximum(6), 5);
+}
+
+namespace {
+
+// Rules written as "extensions>path" pieces, numbered in order.
+QJsonObject Rules(const QStringList& rules) {
+    QJsonObject table;
+    for (int k = 0; k < rules.size(); ++k) {
+        const QStringList parts = rules.at(k).split('>');
+        table.insert(
+            QString::number(k),
+            QJsonObject{{"label", "r"}, {"extensions", parts.at(0)}, {"path", parts.at(1)}});
+    }
+    return table;
+}
+
+} // namespace
+
+TEST(UploadRulesTest, UploadPathTakesTheFirstRuleListingTheExtension) {
+    const QJsonObject defaults = Rules({"*>files/", "jpg,jpeg,gif,png>images/"});
+    struct Row {
+        QJsonObject Rules;
+        const char* Name;
+        const char* Path;
+    } rows[] = {
+        {defaults, "photo.JPG", "images/"},
+        {defaults, "report.pdf", "files/"},
+        {defaults, "archive.tar.gz", "files/"},
+        {defaults, "README", ""},
+        {defaults, "notes.", "files/"},
+        {defaults, ".profile", "files/"},
+        {Rules({"png>a/", "jpg,png>b/"}), "x.png", "a/"},
+        {Rules({"png>a/", "jpg,png>b/"}), "x.jpg", "b/"},
+        {Rules({"*>d/", "PNG>p/"}), "x.png", "p/"},
+        {Rules({"*>d/", "PNG>p/"}), "x.gif", "d/"},
+        {Rules({"*>d1/", "*>d2/"}), "x.gif", "d2/"},
+        {Rules({"jpg, png>i/"}), "x.png", ""},
+        {Rules({"jpg, png>i/"}), "x.jpg", "i/"},
+        {Rules({"jpg,,>e/"}), "x.", "e/"},
+        {QJsonObject(), "x.png", ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(UploadRules::UploadPath(QString::fromUtf8(row.Name), row.Rules),
+                  QString::fromUtf8(row.Path))
+            << row.Name;
+    // A rule that is no object is passed over; a gap ends the rules.
+    QJsonObject odd = defaults;
+    odd.insert("1", 5);
+    odd.insert("2", QJsonObject{{"extensions", "png"}, {"path", "p/"}});
+    EXPECT_EQ(UploadRules::UploadPath("x.png", odd), "p/");
+    QJsonObject gap = Rules({"*>files/"});
+    gap.insert("2", QJsonObject{{"extensions", "png"}, {"path", "p/"}});
+    EXPECT_EQ(UploadRules::UploadPath("x.png", gap), "files/");
 }

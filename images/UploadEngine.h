@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/EntryPoints.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QThread;
+
+// The upload run. One run at a time: a run asked for while another goes on
+// waits, with its own request, and starts when the first has ended.
+//
+// A run, in order (the image work and the uploads on a worker thread, the
+// rest on the main thread):
+//   set-up: the message parent, frame Vorn1, the connection (incomplete
+//     settings: one message and EndUpload, nothing made), the run's own
+//     folder in the working folder;
+//   first pass: each file converted, reduced and thumbnailed in a sub-folder
+//     of its own (UploadPrepare);
+//   upload loop: each queued file uploaded (UploadLoop), the status text,
+//     progress and icon frames coming back by queued calls;
+//   report: the error lines in one caution box, the completion;
+//   markup (when asked): into the editor, or into a new entry;
+//   EndUpload with the run's own folder, then the caller's Finished.
+// Every end, an error included, reports and ends with EndUpload. Quitting
+// stops a run after the file being worked on.
+class UploadEngine : public QObject {
+    Q_OBJECT
+public:
+    // What the settings window does for a run; every member may be empty.
+    struct Host {
+        // UploadStatusLabel and CaptureStatusLabel.
+        std::function<void(const QString& text)> SetStatus;
+        std::function<void(int maximum)> SetProgressMaximum;
+        std::function<void(int value)> SetProgressValue;
+        // The settings window while it is in use, else null.
+        std::function<QWidget*()> SettingsWindowInUse;
+        // The window's part of EndUpload; empty: EndRunState alone.
+        std::function<void(const QString& folder, const QString& blogID)> EndUpload;
+        // Draws an icon frame ("Vorn1" ...); empty: the window icon.
+        std::function<void(const QString& picture)> DrawFrame;
+    };
+
+    // The engine, made on first use and kept by the application.
+    static UploadEngine* Instance();
+    ~UploadEngine() override;
+
+    void SetHost(Host host) { mHost = std::move(host); }
+    const Host& GetHost() const { return mHost; }
+
+    // Starts the run, or queues it behind the one in progress.
+    void UploadItems(const UploadRequest& request);
+    // The end of the upload display (see AppEntryPoints::EndUpload).
+    void EndUpload(const QString& folder, const QString& blogID);
+    // The part of EndUpload that needs no window: the blog id written back,
+    // App::UploadResults emptied, the run's own folder removed.
+    static void EndRunState(const QString& folder, const QString& blogID);
+
+    // One prepared file (see AppEntryPoints::UploadFile), on the main thread.
+    static UploadFileResult UploadFile(const UploadFileRequest& request);
+
+    bool Running() const { return mRunning; }
+    int Waiting() const { return static_cast<int>(mQueue.size()); }
+    // Stops the run in progress after its current file and drops the waiting
+    // ones; waits for the worker.
+    void StopAll();
+
+signals:
+    // A run has ended (after its Finished).
+    void RunEnded();
+
+private:
+    explicit UploadEngine(QObject* parent);
+    struct Run;
+    void StartNext();
+    void Begin(const UploadRequest& request);
+    void Finish(const std::shared_ptr<Run>& run);
+    void Report(const std::shared_ptr<Run>& run);
+    void MarkupPhase(const std::shared_ptr<Run>& run);
+    void Frame(const QString& picture);
+    QWidget* MessageParent(const Run& run) const;
+
+    Host mHost;
+    QList<UploadRequest> mQueue;
+    bool mRunning = false;
+    std::shared_ptr<Run> mCurrent;
+    QThread* mWorker = nullptr;
+};
