@@ -102,6 +102,9 @@ struct AppEntryPoints {
     // use: hides its connection-test and blog-list progress bars and ends the
     // upload display (EndUpload with no file and blog id "0").
     std::function<void()> PreferencesResetProgress;
+    // Shows the settings window (created when missing) at the panel of the
+    // toolbar button with this name, in front.
+    std::function<void(const QString& panel)> ShowPreferencesPanel;
 
     // Entry editors and documents.
     // App::NewEntry: a new editor (false: a new entry from the template).

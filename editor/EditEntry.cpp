@@ -321,6 +321,7 @@ void EditEntry::CreateControls() {
             [this](QPoint p) { ResizeCanvasH_PointerMove(p.x(), p.y()); });
     ConnectMetadataControls();
     ConnectDeployControls();
+    ConnectStatusControls();
 
     // The hover groups of the toolbar: pointing at an off button shows its
     // menu button with its line and returns the other groups to rest; leaving

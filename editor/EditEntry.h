@@ -26,6 +26,7 @@ class EditorThread;
 class MarkdownEditing;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QTimer;
 class QWebEngineView;
@@ -293,6 +294,27 @@ public:
     void SaveControls_Action(int index);
     bool DeployPending() const { return mDeployGate.Pending(); }
 
+    // ---- Local save (EditEntrySave.cpp) ----
+    // Saves the entry to its document, or to a file chosen in the save dialog
+    // (always with saveAs); true when a file was written.
+    bool SaveFile(bool saveAs);
+    // The date of the date fields as the Data API writes it; "" when neither
+    // the fields nor the editor hold a date.
+    QString BuildDate();
+
+    // ---- Status controls (EditEntryStatus.cpp) ----
+    void StatusBevelButton_Open();
+    // The user chose a row of the status menu.
+    void StatusBevelButton_Action(int row);
+    void StatusBevelButton_PointerEnter();
+    void StatusBevelButton_PointerExit();
+    void StatusOffButton_Action() {}
+    // Shows a status row (Draft 0, Publish 1, Future 2) on the status menu
+    // button and its placeholder; the status itself is not changed.
+    void SetStatusRow(int row);
+    // The status the menu button's chosen row names: "Draft", "Publish" or "Future".
+    QString StatusOfRow() const;
+
     // ---- Metadata sheet, date picker and date fields (EditEntryMetadata.cpp) ----
     void ShowMetadata(bool deploy);
     void ShowCal();
@@ -302,6 +324,8 @@ public:
     static QString DateToHMS(const QDateTime& date);
     void YMDField_TextChange();
     void HMSField_TextChange();
+    // The "@" label's menu: its one item resets the date fields to now.
+    bool ResetDate_ConstructContextualMenu(QMenu* menu);
     void ResetDate_ContextualMenuAction();
     void MetaControls_Open();
     void MetaControls_Action(int index);
@@ -362,6 +386,7 @@ private:
     void CreateControls();
     void ConnectMetadataControls();
     void ConnectDeployControls();
+    void ConnectStatusControls();
     void ApplyGeometry();
     void ApplyLocks();
     void SetCursorShape(Qt::CursorShape shape);

@@ -8,6 +8,7 @@
 #include "editor/Deploy.h"
 #include "editor/EditEntry.h"
 #include "editor/EditEntryWidgets.h"
+#include "editor/EntryEditors.h"
 #include "editor/Share.h"
 
 #include <QApplication>
@@ -113,6 +114,16 @@ void EditEntry::UpdateEntry() {
                           AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
         }
     };
+
+    // An entry on another server than the one this editor's client reaches:
+    // its id names another entry there.
+    const EntryDocument::Link link = EntryEditors::SaveLink(*this);
+    const QString clientEndpoint =
+        EntryDocument::ValueText(APISettings.toObject().value(QStringLiteral("Endpoint")));
+    if (Deploy::OtherEndpoint(link.EntryID, link.Endpoint, clientEndpoint)) {
+        stop(FillFirst(AppTexts::kErrorDeployOtherServer(), link.Endpoint));
+        return;
+    }
 
     InitAPI();
     if (!DataAPI) {
@@ -279,10 +290,7 @@ bool EditEntry::Event_CancelClose() {
         return ClosePrompt::Answer::DontSave;
     };
     steps.Deploy = [this] { UpdateEntry(); };
-    steps.Save = [this] {
-        _FileSave_Action();
-        return !SaveChanges; // a save that wrote nothing leaves the mark
-    };
+    steps.Save = [this] { return SaveFile(false); };
     const ClosePrompt::Outcome outcome =
         ClosePrompt::Run({SyncOnline, SaveChangesOnline, !SavedFile.isEmpty(), SaveChanges}, steps);
     if (outcome == ClosePrompt::Outcome::KeepOpenUntilDeployed)

@@ -67,8 +67,7 @@ void EditEntry::ConnectMetadataControls() {
     connect(mHMSField, &QLineEdit::textChanged, this, [this] { HMSField_TextChange(); });
     connect(mResetDate, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
-        menu.addAction(AppTexts::kMenuResetNow())->setData(QStringLiteral("Reset"));
-        if (menu.exec(mResetDate->mapToGlobal(at)))
+        if (ResetDate_ConstructContextualMenu(&menu) && menu.exec(mResetDate->mapToGlobal(at)))
             ResetDate_ContextualMenuAction();
     });
 }
@@ -116,8 +115,13 @@ void EditEntry::HMSField_TextChange() {
     SetAuthoredOn();
 }
 
+bool EditEntry::ResetDate_ConstructContextualMenu(QMenu* menu) {
+    menu->addAction(AppTexts::kMenuResetNow())->setData(QStringLiteral("Reset"));
+    return true;
+}
+
 void EditEntry::ResetDate_ContextualMenuAction() {
-    mSelectedDate = QDateTime::currentDateTime();
+    mSelectedDate = App::CurrentTime();
     const QString ymd = DateToYMD(mSelectedDate);
     const QString hms = DateToHMS(mSelectedDate);
     if (ymd.compare(mYMDField->text(), Qt::CaseInsensitive) == 0 &&
@@ -238,9 +242,7 @@ void EditEntry::SetExtendedText(const QString& text) {
 }
 
 void EditEntry::ShowStatusRow(int row) {
-    const QPixmap icon = row == 2 ? FutureIcon() : (row == 1 ? PublishingIcon() : DraftIcon());
-    mStatusBevelButton->SetIcon(icon);
-    mStatusOffButton->SetIcon(0, icon);
+    SetStatusRow(row);
 }
 
 void EditEntry::ShowBusy(bool busy) {

@@ -10,11 +10,6 @@
         return false;                                                                              \
     }
 
-VORN_NOT_YET_HANDLED(_FileSave_Action)
-VORN_NOT_YET_HANDLED(_FileSaveAs_Action)
-VORN_NOT_YET_HANDLED(_FileStatusDraft_Action)
-VORN_NOT_YET_HANDLED(_FileStatusFuture_Action)
-VORN_NOT_YET_HANDLED(_FileStatusPublish_Action)
 VORN_NOT_YET_HANDLED(_MarkdownChangeViewer_Action)
 VORN_NOT_YET_HANDLED(_FilePreview_Action)
 VORN_NOT_YET_HANDLED(_FilePreviewInBrowser_Action)

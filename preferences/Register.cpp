@@ -30,6 +30,15 @@ void RegisterPreferencesWindow() {
         if (createEntry)
             window->CreateEntry = true;
     };
+    app->EntryPoints.ShowPreferencesPanel = [](const QString& panel) {
+        Preferences* window = Preferences::Instance();
+        if (!window)
+            return;
+        window->SetPanel(panel);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
     app->EntryPoints.PreferencesResetProgress = [] {
         if (Preferences* window = Preferences::Existing()) {
             window->AuthProgressBar()->setVisible(false);
