@@ -14,6 +14,7 @@
 
 #include "dataapi/HttpExchange.h"
 #include "dataapi/RIRoroDIZ.h"
+#include "editor/Deploy.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 
@@ -458,6 +459,91 @@ QJsonObject DeleteAnEntry(const Server& s) {
         {QStringLiteral("deleted again"), ErrorFacts(twice)}};
 }
 
+// The entry object a deploy of the editor sends: its keys as Deploy builds
+// them from the editor's texts, an og:image custom field included (the
+// open-source server has no custom fields and drops it), tags from an older
+// object held as `{}`.
+QJsonObject DeployedEntry(const QJsonObject& base, const QString& title, const QString& body) {
+    Deploy::Pieces pieces;
+    pieces.Title = title;
+    pieces.Body = body;
+    pieces.More = QStringLiteral("More **text**.");
+    pieces.Date = QStringLiteral("2024-05-06T07:08:09+09:00");
+    pieces.Status = QStringLiteral("Publish");
+    pieces.OGImageCF = QStringLiteral("og_image");
+    pieces.OGImageID = QStringLiteral("1");
+    pieces.OGImageURL = QStringLiteral("http://127.0.0.1/og.png");
+    return Deploy::BuildEntry(base, pieces);
+}
+
+QJsonObject DeployCreatesThenUpdatesWithItsNotes(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    const QString title = QStringLiteral("Deployed entry");
+    QJsonObject sent = DeployedEntry(QJsonObject{{QStringLiteral("tags"), QJsonObject()}}, title,
+                                     QStringLiteral("First *body*."));
+    Deploy::AddRevisionFields(&sent, true, QStringLiteral("First Commit."));
+    const QJsonObject created = api->NewEntry(s.First, &sent);
+    EXPECT_TRUE(Deploy::Succeeded(created)) << Text(created);
+    EXPECT_FALSE(sent.contains(QStringLiteral("revision-note"))); // one request only
+    const int id = created.value(QStringLiteral("id")).toVariant().toInt();
+    // What the editor keeps: the user's text, the server's facts.
+    QJsonObject kept = Deploy::TakeReply(sent, created, false);
+    EXPECT_EQ(kept.value(QStringLiteral("body")), QStringLiteral("First *body*."));
+    const QString permalink = kept.value(QStringLiteral("permalink")).toString();
+
+    s.Settle();
+    QJsonObject update = DeployedEntry(kept, title, QStringLiteral("Second *body*."));
+    update.insert(QStringLiteral("revision-note"), QStringLiteral("Second"));
+    Deploy::AddRevisionFields(&update, false, QStringLiteral("First Commit."));
+    const QJsonObject updated = api->UpdateEntry(s.First, &update, id);
+    EXPECT_EQ(updated.value(QStringLiteral("id")).toVariant().toInt(), id) << Text(updated);
+    kept = Deploy::TakeReply(kept, updated, false);
+    const QJsonObject read = api->GetEntry(s.First, id, true);
+    EXPECT_EQ(read.value(QStringLiteral("body")), QStringLiteral("Second *body*."));
+    QStringList keptKeys = kept.keys();
+    keptKeys.sort();
+    return QJsonObject{{QStringLiteral("created"), EntryFacts(s, created)},
+                       {QStringLiteral("updated"), EntryFacts(s, updated)},
+                       {QStringLiteral("read"), EntryFacts(s, read)},
+                       {QStringLiteral("kept keys"), QJsonArray::fromStringList(keptKeys)},
+                       {QStringLiteral("same permalink"),
+                        kept.value(QStringLiteral("permalink")).toString() == permalink},
+                       {QStringLiteral("page"), PageFacts(permalink, title)}};
+}
+
+QJsonObject TagsAsAnObjectKeepThemAndTheDeployClearsThem(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    QJsonObject entry = MarkdownEntry(s, QStringLiteral("Tags kept"), QStringLiteral("Draft"),
+                                      QStringLiteral("News"));
+    entry.insert(QStringLiteral("tags"), QJsonArray{QStringLiteral("red")});
+    const int id = api->NewEntry(s.First, &entry).value(QStringLiteral("id")).toVariant().toInt();
+    EXPECT_GT(id, 0);
+    // An older entry object holds `{}` for "no tags": sent as it is, the
+    // server keeps the tags it has.
+    QJsonObject asObject{{QStringLiteral("tags"), QJsonObject()}};
+    api->UpdateEntry(s.First, &asObject, id);
+    const QJsonObject kept = api->GetEntry(s.First, id, true);
+    // The deploy sends it as an empty list, which clears them.
+    s.Settle();
+    QJsonObject deployed = DeployedEntry(QJsonObject{{QStringLiteral("tags"), QJsonObject()}},
+                                         QStringLiteral("Tags kept"), QStringLiteral("Body."));
+    api->UpdateEntry(s.First, &deployed, id);
+    const QJsonObject cleared = api->GetEntry(s.First, id, true);
+    EXPECT_EQ(cleared.value(QStringLiteral("tags")), QJsonArray()) << Text(cleared);
+    return QJsonObject{{QStringLiteral("after {}"), kept.value(QStringLiteral("tags"))},
+                       {QStringLiteral("after the deploy"), cleared.value(QStringLiteral("tags"))}};
+}
+
+QJsonObject DeployOfAnEntryThatIsGone(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    QJsonObject entry = DeployedEntry(QJsonObject(), QStringLiteral("Gone"), QStringLiteral("x"));
+    Deploy::AddRevisionFields(&entry, false, QStringLiteral("First Commit."));
+    const QJsonObject reply = api->UpdateEntry(s.First, &entry, 999999);
+    EXPECT_FALSE(Deploy::Succeeded(reply)) << Text(reply);
+    return QJsonObject{{QStringLiteral("error"), ErrorFacts(reply)},
+                       {QStringLiteral("shown"), Deploy::ErrorDetail(reply, QStringLiteral("?"))}};
+}
+
 // The size of the image at the address ("none" when it is no image); the
 // server may write an uploaded image anew, so its bytes are not compared.
 QString ServedImage(const QString& url) {
@@ -662,6 +748,9 @@ const Case kTable[] = {
     {"UpdateClearsTagsAndMovesCategory", UpdateClearsTagsAndMovesCategory},
     {"StatusChangesWriteAndRemoveThePage", StatusChangesWriteAndRemoveThePage},
     {"DeleteAnEntry", DeleteAnEntry},
+    {"DeployCreatesThenUpdatesWithItsNotes", DeployCreatesThenUpdatesWithItsNotes},
+    {"TagsAsAnObjectKeepThemAndTheDeployClearsThem", TagsAsAnObjectKeepThemAndTheDeployClearsThem},
+    {"DeployOfAnEntryThatIsGone", DeployOfAnEntryThatIsGone},
     {"UploadWithAUtf8NameHoldingBlanks", UploadWithAUtf8NameHoldingBlanks},
     {"NameClashAndRenamedUpload", NameClashAndRenamedUpload},
     {"ImageList", ImageList},
