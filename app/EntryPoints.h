@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 // What the entry-list command hands the entry list when it opens it.
@@ -89,6 +90,29 @@ struct UploadFileResult {
     bool AddressAnswered = true;
 };
 
+// The server entry an editor is linked to: what tells whether an open editor
+// already shows an entry of the entry list.
+struct EditorEntryLink {
+    int BlogID = 0;
+    int EntryID = 0;
+    std::optional<QString> Endpoint; // "Endpoint" of the editor's settings; none without them
+};
+
+// An entry fetched from the server, ready for a new editor: its texts already
+// converted and placed, the title selected.
+struct ServerEntryFill {
+    QJsonObject Entry; // the server's entry object, kept as it came
+    QString BodyText;  // the whole body text area: title line, then the body
+    int TitleStart = 0;
+    int TitleLength = 0;
+    QString More;
+    int EntryID = 0;
+    QString Date; // the server's date text
+    QString Status;
+    std::optional<QString> OGImageID; // none: the editor keeps its own
+    std::optional<QString> OGImageURL;
+};
+
 // The window entry points. The application never includes a window's header:
 // each window library fills its entry points once at start-up (its
 // Register...() function, called from main). An entry point that is still
@@ -140,6 +164,16 @@ struct AppEntryPoints {
     // Reloads an open entry list after a deploy: its first page after a new
     // entry, else the page it shows. Empty until the entry list fills it.
     std::function<void(bool firstPage)> RefreshEntryList;
+
+    // Editors of server entries (filled by the editor library). The link of
+    // an editor (none for a window that is not one); a new editor filled from
+    // a server entry, shown in front (null when none could be made); and what
+    // an open editor takes when the entry list changed its entry's status or
+    // deleted it.
+    std::function<std::optional<EditorEntryLink>(QWidget* editor)> EditorLink;
+    std::function<QWidget*(const ServerEntryFill& fill)> OpenServerEntry;
+    std::function<void(QWidget* editor, const QString& status)> EntryStatusChanged;
+    std::function<void(QWidget* editor)> EntryDeleted;
 
     // The image asset manager: shown (created when missing); the application
     // then sets its title.

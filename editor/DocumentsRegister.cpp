@@ -33,4 +33,20 @@ void RegisterEntryDocuments() {
     points.MarkdownToHTML = converter(Converters::Kind::MarkdownToHTML);
     points.HTMLToMarkdown = converter(Converters::Kind::HTMLToMarkdown);
     points.ConvertBreaks = converter(Converters::Kind::ConvertBreaks);
+    points.EditorLink = [](QWidget* window) -> std::optional<EditorEntryLink> {
+        if (auto* editor = qobject_cast<EditEntry*>(window))
+            return EntryEditors::LinkOf(*editor);
+        return std::nullopt;
+    };
+    points.OpenServerEntry = [](const ServerEntryFill& fill) -> QWidget* {
+        return EntryEditors::OpenServerEntry(fill);
+    };
+    points.EntryStatusChanged = [](QWidget* window, const QString& status) {
+        if (auto* editor = qobject_cast<EditEntry*>(window))
+            EntryEditors::TakeServerStatus(*editor, status);
+    };
+    points.EntryDeleted = [](QWidget* window) {
+        if (auto* editor = qobject_cast<EditEntry*>(window))
+            EntryEditors::ForgetServerEntry(*editor);
+    };
 }

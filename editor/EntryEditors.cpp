@@ -361,6 +361,76 @@ EditEntry* NewEntry(bool forDocument) {
     return editor;
 }
 
+EditEntry* OpenServerEntry(const ServerEntryFill& fill) {
+    EditEntry* editor = NewEntry(true);
+    if (!editor)
+        return nullptr;
+    editor->hide();
+    editor->EntryJSON = fill.Entry;
+    SetText(editor->MoreArea(), fill.More);
+    editor->BodyArea()->setPlainText(fill.BodyText);
+    QTextCursor cursor = editor->BodyArea()->textCursor();
+    cursor.setPosition(qBound(0, fill.TitleStart, int(fill.BodyText.size())));
+    cursor.setPosition(qBound(0, fill.TitleStart + fill.TitleLength, int(fill.BodyText.size())),
+                       QTextCursor::KeepAnchor);
+    editor->BodyArea()->setTextCursor(cursor);
+    StartBodyHistory(*editor);
+    StartMoreHistory(*editor);
+    editor->EntryID = fill.EntryID;
+    ShowDate(*editor, RIRoroDIZ::StrToDate(fill.Date));
+    ApplyStatus(*editor, fill.Status);
+    if (fill.OGImageID)
+        editor->OGImageID = *fill.OGImageID;
+    if (fill.OGImageURL)
+        editor->OGImageURL = *fill.OGImageURL;
+    editor->MetadataSaved = true;
+    editor->IsOnline = true;
+    editor->SetWindowProp();
+    SetPreview(*editor);
+    // Filling the texts and the date fields marked the entry as changed; it
+    // is what the server holds.
+    ClearModified(*editor);
+    editor->SyncOnline = true;
+    editor->SaveChangesOnline = false;
+    editor->show();
+    ShowDateFields(*editor);
+    BringForward(editor);
+    return editor;
+}
+
+EditorEntryLink LinkOf(const EditEntry& editor) {
+    EditorEntryLink link;
+    link.BlogID = editor.BlogID;
+    link.EntryID = editor.EntryID;
+    if (editor.APISettings.isObject()) {
+        const QJsonObject settings = editor.APISettings.toObject();
+        if (settings.contains(QLatin1String("Endpoint")))
+            link.Endpoint = EntryDocument::ValueText(settings.value(QLatin1String("Endpoint")));
+    }
+    return link;
+}
+
+void TakeServerStatus(EditEntry& editor, const QString& status) {
+    ApplyStatus(editor, status);
+    if (editor.EntryJSON.isObject()) {
+        QJsonObject entry = editor.EntryJSON.toObject();
+        entry.insert(QStringLiteral("status"), editor.EntryStatus);
+        editor.EntryJSON = entry;
+    }
+}
+
+void ForgetServerEntry(EditEntry& editor) {
+    editor.EntryID = 0;
+    if (editor.EntryJSON.isObject()) {
+        QJsonObject entry = editor.EntryJSON.toObject();
+        entry.remove(QStringLiteral("id"));
+        entry.remove(QStringLiteral("permalink"));
+        editor.EntryJSON = entry;
+    }
+    editor.SyncOnline = false;
+    editor.SaveChangesOnline = true;
+}
+
 EditEntry* FindOpen(const QString& path) {
     class App* app = App();
     if (!app)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/EntryPoints.h"
 #include "editor/EntryDocument.h"
 
 #include <QString>
@@ -49,6 +50,20 @@ bool FileOpen();
 // Reads a document into a new editor: an entry document for a ".json" name,
 // else a Markdown document. Null (after a message) when it cannot be opened.
 EditEntry* OpenEntryFile(const QString& path);
+
+// An entry of the server, fetched by the entry list, in a new editor: texts,
+// id, date, status and og:image from the fill, a fresh undo history, the
+// metadata counted as saved, and no mark of a change: the editor is in step
+// with the server. Shown in front; null when no editor could be made.
+EditEntry* OpenServerEntry(const ServerEntryFill& fill);
+// The server entry the editor is linked to.
+EditorEntryLink LinkOf(const EditEntry& editor);
+// The entry list changed the entry's status on the server: the editor shows
+// it and keeps it in its entry object, unmarked, so its next deploy sends it.
+void TakeServerStatus(EditEntry& editor, const QString& status);
+// The entry list deleted the entry on the server: the editor keeps its text
+// and its next deploy makes a new entry.
+void ForgetServerEntry(EditEntry& editor);
 
 // The status button and EntryStatus for a status text: "Draft", "Publish" and
 // "Future" (any case) also set the button's row and picture.

@@ -3,7 +3,9 @@
 #include "app/App.h"
 #include "app/MenuBar.h"
 #include "dataapi/RIRoroDIZ.h"
+#include "entrylist/EntryListIcons.h"
 #include "entrylist/EntryListLoad.h"
+#include "entrylist/EntryOpening.h"
 #include "entrylist/QuickLookWindow.h"
 #include "texts/Pictures.h"
 
@@ -12,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDrag>
 #include <QFile>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -111,25 +114,56 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
     mSearch = new QLineEdit(this);
     mSearch->setPlaceholderText(app->kLabelSearch());
     mSearch->setClearButtonEnabled(true);
+    const qreal ratio = devicePixelRatioF();
+    using EntryListIcons::Shape;
+    using EntryListIcons::Tint;
     mSearchButton =
-        ToolButton(this, QIcon::fromTheme(QStringLiteral("edit-find")), app->kButtonlSearch());
+        ToolButton(this, GetIcon(EntryListIcons::TintedPixmap(Shape::Search, Tint::Light, ratio)),
+                   app->kButtonlSearch());
     mRefreshButton =
-        ToolButton(this, QIcon::fromTheme(QStringLiteral("view-refresh")), app->kCMMMenuReload());
-    mStatusButton = ToolButton(this, QIcon(), app->kHelpStatus());
-    mStatusButton->setText(app->kStatusNoFilter());
-    mStatusButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    mStatusButton->setFixedSize(QSize(76, 24));
-    mStatusButton->setPopupMode(QToolButton::InstantPopup);
-    auto* filterMenu = new QMenu(mStatusButton);
+        ToolButton(this, GetIcon(EntryListIcons::TintedPixmap(Shape::Refresh, Tint::Dark, ratio)),
+                   app->kCMMMenuReload());
+
+    // The status filter: the compact button lies in front of the menu button,
+    // the marker in front of both; the pointer swaps them.
+    auto* statusPlace = new QWidget(this);
+    statusPlace->setFixedSize(32, 24);
+    mStatusBevelButton = new QToolButton(statusPlace);
+    mStatusBevelButton->setGeometry(2, 1, 30, 22);
+    mStatusBevelButton->setToolTip(app->kHelpStatus());
+    mStatusBevelButton->setPopupMode(QToolButton::InstantPopup);
+    mStatusBevelButton->setStyleSheet(
+        QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    mStatusBevelButton->hide();
+    mStatusOffButton = new QToolButton(statusPlace);
+    mStatusOffButton->setGeometry(0, 0, 28, 24);
+    mStatusOffButton->setAutoRaise(true);
+    mStatusLine = new QFrame(statusPlace);
+    mStatusLine->setGeometry(4, 1, 25, 1);
+    mStatusLine->setAutoFillBackground(true);
+    QPalette linePalette = mStatusLine->palette();
+    linePalette.setColor(QPalette::Window, QColor(127, 127, 127));
+    mStatusLine->setPalette(linePalette);
+    mStatusLine->hide();
+    mStatusBevelButton->lower();
+    mStatusLine->raise();
+    auto* filterMenu = new QMenu(mStatusBevelButton);
     const QList<QPair<QString, QString>> filters = {
         {QStringLiteral("None"), app->kStatusNoFilter()},
-        {QStringLiteral("Publish"), app->kStatusPublish()},
         {QStringLiteral("Draft"), app->kStatusDraft()},
+        {QStringLiteral("Publish"), app->kStatusPublish()},
         {QStringLiteral("Future"), app->kStatusFuture()}};
     for (const auto& [word, caption] : filters) {
-        filterMenu->addAction(caption, this, [this, word = word] { SetFilter(word); });
+        filterMenu->addAction(caption, this, [this, word = word] {
+            SetFilter(word);
+            mStatusLine->hide();
+            mStatusOffButton->show();
+        });
     }
-    mStatusButton->setMenu(filterMenu);
+    mStatusBevelButton->setMenu(filterMenu);
+    ShowFilterIcon();
+    mStatusOffButton->installEventFilter(this);
+    mStatusBevelButton->installEventFilter(this);
     mPosLabel = new QLabel(QStringLiteral("0 - 0 / 00"), this);
     mPosLabel->setAlignment(Qt::AlignCenter);
     mPosLabel->setMinimumWidth(109);
@@ -169,7 +203,7 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
     top->addWidget(mSearch, 1);
     top->addWidget(mSearchButton);
     top->addWidget(mRefreshButton);
-    top->addWidget(mStatusButton);
+    top->addWidget(statusPlace);
     top->addWidget(mPosLabel);
     top->addWidget(mPrevious);
     top->addWidget(mNext);
@@ -188,18 +222,19 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
         if (mSearch->hasFocus() && !mSearch->text().isEmpty())
             ListEntries(0, currentLimit, false, mSearch->text());
     });
+    // Typing only tints the search button, and an emptied field drops the
+    // search in force. Return with text starts the search 200 ms later, if
+    // the field still has the focus then: leaving it by Tab starts none.
+    connect(mSearch, &QLineEdit::textChanged, this, &ListWIndow::SetSearchTint);
     connect(mSearch, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (text.isEmpty()) {
+        if (text.isEmpty())
             InSearchString.clear();
-            mSearchTimer->stop();
-        } else {
-            mSearchTimer->start();
-        }
     });
     connect(mSearch, &QLineEdit::returnPressed, this, [this] {
-        mSearchTimer->stop();
-        if (!mSearch->text().isEmpty())
-            ListEntries(0, currentLimit, false, mSearch->text());
+        if (mSearch->hasFocus() && !mSearch->text().isEmpty())
+            mSearchTimer->start();
+        if (mSearch->text().isEmpty())
+            InSearchString.clear();
     });
     connect(mSearchButton, &QToolButton::clicked, this, [this] {
         if (!mSearch->text().isEmpty())
@@ -224,9 +259,10 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
                                        QString::number(BlogID)));
     });
     connect(mList, &QTreeWidget::customContextMenuRequested, this, &ListWIndow::ShowContextMenu);
+    // A double-click that hits no row does nothing.
     connect(mList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        if (item && App()->EntryPoints.FileOpen)
-            DoCMMAction(QStringLiteral("Edit"));
+        if (item)
+            DoEdit(0);
     });
 
     mPrefsTimer = new QTimer(this);
@@ -247,10 +283,7 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
         showMinimized();
         return true;
     });
-    app->AddMenuHandler(this, QStringLiteral("FileOpen"), [this] {
-        DoCMMAction(QStringLiteral("Edit"));
-        return true;
-    });
+    app->AddMenuHandler(this, QStringLiteral("FileOpen"), [this] { return _FileOpen_Action(); });
     app->AddMenuHandler(this, QStringLiteral("FileQuickLook"), [this] {
         ShowQuickLook();
         return true;
@@ -357,6 +390,9 @@ void ListWIndow::closeEvent(QCloseEvent* event) {
 }
 
 bool ListWIndow::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == mStatusOffButton || watched == mStatusBevelButton) &&
+        (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        StatusHover(watched, event->type());
     if (watched == mList && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Backspace && (key->modifiers() & Qt::ControlModifier)) {
@@ -420,8 +456,8 @@ void ListWIndow::StartLoad(const EntryList::PageQuery& requested, bool show) {
         raise();
         activateWindow();
     }
-    ShowBusy(true);
     InThread = true;
+    ShowBusy(true);
     const quint64 serial = ++mLoadSerial;
     QPointer<ListWIndow> window(this);
     QThread* worker = QThread::create([inputs, serial, window] {
@@ -506,8 +542,56 @@ void ListWIndow::ShowBusy(bool busy) {
         mPrevious->setIcon(QIcon(LeftArrowOff()));
         mNext->setIcon(QIcon(RightArrowOff()));
     }
-    mRefreshButton->setEnabled(!busy);
-    mSearchButton->setEnabled(!busy);
+    mRefreshButton->setIcon(GetIcon(EntryListIcons::TintedPixmap(
+        EntryListIcons::Shape::Refresh,
+        busy ? EntryListIcons::Tint::Light : EntryListIcons::Tint::Dark, devicePixelRatioF())));
+    SetSearchTint();
+}
+
+void ListWIndow::SetSearchTint() {
+    const bool dark = !InThread && !mSearch->text().isEmpty();
+    mSearchButton->setIcon(GetIcon(EntryListIcons::TintedPixmap(
+        EntryListIcons::Shape::Search,
+        dark ? EntryListIcons::Tint::Dark : EntryListIcons::Tint::Light, devicePixelRatioF())));
+}
+
+QPixmap ListWIndow::FilterIcon() const {
+    if (CurrentFilter.compare(QStringLiteral("Draft"), Qt::CaseInsensitive) == 0)
+        return DraftIconSmall();
+    if (CurrentFilter.compare(QStringLiteral("Publish"), Qt::CaseInsensitive) == 0)
+        return PublishingIconSmall();
+    if (CurrentFilter.compare(QStringLiteral("Future"), Qt::CaseInsensitive) == 0)
+        return FutureIconSmall();
+    return GetIcon(EntryListIcons::TintedPixmap(EntryListIcons::Shape::Remove,
+                                                EntryListIcons::Tint::Light, devicePixelRatioF()));
+}
+
+void ListWIndow::ShowFilterIcon() {
+    const QIcon icon(FilterIcon());
+    mStatusBevelButton->setIcon(icon);
+    mStatusOffButton->setIcon(icon);
+    mStatusBevelButton->update();
+}
+
+void ListWIndow::StatusHover(QObject* control, QEvent::Type type) {
+    if (control == mStatusOffButton && type == QEvent::Enter) {
+        mStatusOffButton->hide();
+        mStatusBevelButton->show();
+        mStatusLine->show();
+    } else if (control == mStatusBevelButton && type == QEvent::Enter) {
+        if (isActiveWindow())
+            mStatusBevelButton->setIcon(QIcon(FilterIcon()));
+        mStatusLine->show();
+        mStatusLine->update();
+    } else if (control == mStatusBevelButton && type == QEvent::Leave) {
+        // Not while its menu is open: the pointer is over the menu then.
+        if (mStatusBevelButton->isDown())
+            return;
+        ShowFilterIcon();
+        mStatusBevelButton->hide();
+        mStatusLine->hide();
+        mStatusOffButton->show();
+    }
 }
 
 void ListWIndow::RefreshMe(bool fromStart) {
@@ -537,15 +621,14 @@ void ListWIndow::SwitchBlog(const QString& title, int blogID, const QString& blo
 }
 
 void ListWIndow::SetFilter(const QString& filter) {
-    CurrentFilter = filter;
-    mStatusButton->setText(filter.compare(QStringLiteral("None"), Qt::CaseInsensitive) == 0
-                               ? App()->kStatusNoFilter()
-                               : StatusLabel(filter));
-    if (InThread) {
-        mPendingReload = mPendingReload.value_or(true);
-        return;
-    }
-    ListEntries(0, currentLimit, false, QString());
+    const bool changed = CurrentFilter.compare(filter, Qt::CaseInsensitive) != 0;
+    if (changed)
+        CurrentFilter = filter;
+    ShowFilterIcon();
+    // A new filter reloads the first page, without the search; during a load
+    // the reload runs when it ends.
+    if (changed)
+        RefreshMe(true);
 }
 
 QStringList ListWIndow::SelectedTags() const {
@@ -611,8 +694,7 @@ bool ListWIndow::DoCMMAction(const QString& word) {
     if (tags.isEmpty())
         return true;
     if (word == QStringLiteral("Edit")) {
-        // Opening an entry in an editor is not available here yet.
-        QApplication::beep();
+        OpenEntry(tags.first());
         return true;
     }
     if (tags.size() == 1 && (word == QStringLiteral("View") || word == QStringLiteral("GoMT"))) {
@@ -666,6 +748,13 @@ bool ListWIndow::DoCMMAction(const QString& word) {
         }
         if (reply.contains(QStringLiteral("id"))) {
             ++successes;
+            // Open editors of the entry follow the server.
+            for (QWidget* editor : EditorsOf(id)) {
+                if (remove)
+                    CallEntryPoint<void>(app->EntryPoints.EntryDeleted, editor);
+                else
+                    CallEntryPoint<void>(app->EntryPoints.EntryStatusChanged, editor, word);
+            }
         } else {
             app->MyMsgBox(this, app->kErrorMessage(), false, EntryList::ErrorMessage(reply),
                           QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
@@ -729,4 +818,83 @@ void ListWIndow::ShowQuickLook() {
     preview->CurrentTitle = item ? item->text(1) : QString();
     preview->QLProgressWheel()->show();
     preview->DoQL(tag.Permalink);
+}
+
+QList<QWidget*> ListWIndow::EditorsOf(qint32 entryID) const {
+    QList<QWidget*> editors;
+    class App* app = App();
+    if (!app->EntryPoints.EditorLink)
+        return editors;
+    for (QWidget* editor : app->ListedEditors()) {
+        const std::optional<EditorEntryLink> link = app->EntryPoints.EditorLink(editor);
+        if (link && EntryOpening::SameEntry(*link, BlogID, entryID, EndPoint))
+            editors.append(editor);
+    }
+    return editors;
+}
+
+void ListWIndow::DoEdit(int index) {
+    QTreeWidgetItem* row = nullptr;
+    if (index == 0) {
+        for (int at = 0; at < mList->topLevelItemCount() && !row; ++at)
+            if (mList->topLevelItem(at)->isSelected())
+                row = mList->topLevelItem(at);
+        if (!row)
+            row = mList->topLevelItem(0);
+    } else {
+        row = mList->topLevelItem(index);
+    }
+    if (row)
+        OpenEntry(row->data(0, kTagRole).toString());
+}
+
+bool ListWIndow::_FileOpen_Action() {
+    // The rows selected when the command starts, even if opening changes the list.
+    for (const QString& tag : SelectedTags())
+        OpenEntry(tag);
+    return true;
+}
+
+void ListWIndow::OpenEntry(const QString& tag) {
+    class App* app = App();
+    const qint32 id = EntryList::ParseRowTag(tag).ID;
+    if (const QList<QWidget*> open = EditorsOf(id); !open.isEmpty()) {
+        QWidget* editor = open.first();
+        editor->show();
+        editor->raise();
+        editor->activateWindow();
+        return;
+    }
+    if (!app->DataAPI)
+        app->InitAPI();
+    const std::shared_ptr<RIRoroDIZ> client = app->DataAPI.get();
+    if (!client || !app->EntryPoints.OpenServerEntry) {
+        QApplication::beep();
+        return;
+    }
+    const bool busy = mWheel->isVisible();
+    mWheel->show();
+    mWheel->repaint();
+    const QJsonObject reply = client->GetEntry(BlogID, id, true);
+    mWheel->setVisible(busy);
+
+    EntryOpening::Inputs inputs;
+    inputs.TemplateText = app->GetTemplate().value(1);
+    inputs.HTMLToMarkdownSetting =
+        app->HTMLToMarkdown.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    inputs.OgImageCF = app->OgImageCF;
+    inputs.Convert.ConvertBreaks = [app](const QString& text) {
+        return app->ConvertBreaks(ConversionSource::FromText(text));
+    };
+    inputs.Convert.HTMLToMarkdown = [app](const QString& text) {
+        return app->HTMLToMarkdownText(ConversionSource::FromText(text));
+    };
+    const EntryOpening::Prepared prepared = EntryOpening::PrepareEntry(reply, inputs);
+    if (!prepared.OK) {
+        app->MyMsgBox(this, app->kErrorMessage(), false, prepared.Error, QStringLiteral("OK"),
+                      QString(), QString(), QStringLiteral("Caution"));
+        return;
+    }
+    if (!app->EntryPoints.OpenServerEntry(prepared.Fill))
+        QApplication::beep();
 }

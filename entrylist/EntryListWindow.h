@@ -2,6 +2,7 @@
 
 #include "entrylist/EntryListModel.h"
 
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -50,7 +51,13 @@ public:
     QTreeWidget* ItemListbox() const { return mList; }
     QLineEdit* NSSearchField1() const { return mSearch; }
     QLabel* PosLabel() const { return mPosLabel; }
-    QToolButton* StatusOffButton() const { return mStatusButton; }
+    QToolButton* SearchButton() const { return mSearchButton; }
+    QToolButton* RefreshButton() const { return mRefreshButton; }
+    // The status filter: the menu button that holds it, the compact button in
+    // its place while the pointer is elsewhere, and the hover marker.
+    QToolButton* StatusBevelButton() const { return mStatusBevelButton; }
+    QToolButton* StatusOffButton() const { return mStatusOffButton; }
+    QWidget* StatusLine() const { return mStatusLine; }
     QProgressBar* EntryListProgressWheel() const { return mWheel; }
 
     // Starts a page load; dropped while one runs. Always true.
@@ -61,7 +68,8 @@ public:
     // Points the list at another blog and reloads it from the first page.
     void SwitchBlog(const QString& title, int blogID, const QString& blogName,
                     const QString& endPoint);
-    // Sets the status filter ("None", "Publish", "Draft", "Future", ...) and reloads.
+    // Sets the status filter ("None", "Draft", "Publish", "Future") and its
+    // icons; another filter than the one in force reloads the first page.
     void SetFilter(const QString& filter);
     // The entry actions: "View", "GoMT", "Publish", "Draft", "Future", "Delete".
     bool DoCMMAction(const QString& word);
@@ -69,6 +77,15 @@ public:
     QStringList SelectedTags() const;
     // Opens the preview of the first selected row.
     void ShowQuickLook();
+    // Opens an entry in an editor: row 0 stands for the first selected row
+    // (row 0 when none is), any other row for itself. An editor that already
+    // shows the entry is brought to the front; otherwise the entry is fetched
+    // and a new editor is made from it.
+    void DoEdit(int index);
+    // File > Open: every row selected when it starts, in list order.
+    bool _FileOpen_Action();
+    // The open editors (Window menu) that show this entry of the listed blog.
+    QList<QWidget*> EditorsOf(qint32 entryID) const;
 
 signals:
     // A page load has ended (rows shown, or the error reported).
@@ -92,6 +109,13 @@ private:
     void ShowContextMenu(const QPoint& where);
     void StartDrag();
     void OpenAddress(const QString& url);
+    void OpenEntry(const QString& tag);
+    // The picture as a control of this window shows it.
+    QPixmap GetIcon(const QPixmap& picture) const { return picture; }
+    QPixmap FilterIcon() const;
+    void ShowFilterIcon();
+    void SetSearchTint();
+    void StatusHover(QObject* control, QEvent::Type type);
 
     QTreeWidget* mList = nullptr;
     QLineEdit* mSearch = nullptr;
@@ -100,7 +124,9 @@ private:
     QToolButton* mNext = nullptr;
     QToolButton* mSearchButton = nullptr;
     QToolButton* mRefreshButton = nullptr;
-    QToolButton* mStatusButton = nullptr;
+    QToolButton* mStatusBevelButton = nullptr;
+    QToolButton* mStatusOffButton = nullptr;
+    QWidget* mStatusLine = nullptr;
     QToolButton* mAdminButton = nullptr;
     QProgressBar* mWheel = nullptr;
     QTimer* mSearchTimer = nullptr;

@@ -11,6 +11,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "texts/Pictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -128,22 +130,89 @@ TEST_F(EntryListTest, SearchArrivesExactlyAndFilterAndForce) {
     ASSERT_EQ(list->ItemListbox()->topLevelItemCount(), 1);
     EXPECT_EQ(list->ItemListbox()->topLevelItem(0)->text(1), "C++ & café notes");
 
+    // Another filter reloads the first page without the search, bypassing
+    // the server's cache once; the filter in force again loads nothing.
     list->SetFilter(QStringLiteral("Draft"));
     WaitIdle(list);
-    // The filter narrows the search in force.
     EXPECT_EQ(LastEntriesRequest().Query("status"), "Draft");
-    EXPECT_EQ(LastEntriesRequest().Query("search"), "C++ & café");
-    EXPECT_EQ(list->ItemListbox()->topLevelItemCount(), 0);
-    EXPECT_EQ(list->PosLabel()->text(), "1 - 0 / 0");
-
-    list->RefreshMe(false);
-    WaitIdle(list);
     EXPECT_EQ(LastEntriesRequest().Query("force"), "1");
     EXPECT_FALSE(LastEntriesRequest().HasQuery("search"));
     EXPECT_TRUE(list->NSSearchField1()->text().isEmpty());
+    EXPECT_EQ(list->ItemListbox()->topLevelItemCount(), 15);
+    const int before = EntriesRequests();
+    list->SetFilter(QStringLiteral("draft"));
+    EXPECT_FALSE(list->InThread);
+    EXPECT_EQ(EntriesRequests(), before);
+
     list->ListEntries(0, 40, false, QString());
     WaitIdle(list);
     EXPECT_FALSE(LastEntriesRequest().HasQuery("force"));
+    EXPECT_EQ(LastEntriesRequest().Query("status"), "Draft");
+    list->SetFilter(QStringLiteral("None"));
+    WaitIdle(list);
+    EXPECT_FALSE(LastEntriesRequest().HasQuery("status"));
+}
+
+TEST_F(EntryListTest, ReturnSearchesAfterTheDelayUnlessTheFieldIsLeft) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    list->show();
+    list->activateWindow();
+    QLineEdit* field = list->NSSearchField1();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    const int before = EntriesRequests();
+    // Typing searches nothing.
+    QTest::keyClicks(field, "  Entry 4");
+    QTest::qWait(300);
+    EXPECT_EQ(EntriesRequests(), before);
+    // Return, then Tab out within the delay: no search.
+    QTest::keyClick(field, Qt::Key_Return);
+    list->ItemListbox()->setFocus();
+    QTest::qWait(300);
+    EXPECT_EQ(EntriesRequests(), before);
+    // Return and stay: the text as typed, spaces and all, 200 ms later.
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(list->InThread);
+    QTRY_COMPARE(EntriesRequests(), before + 1);
+    WaitIdle(list);
+    EXPECT_EQ(LastEntriesRequest().Query("search"), "  Entry 4");
+    EXPECT_EQ(list->InSearchString, "  Entry 4");
+    // Emptying the field drops the search in force without a reload.
+    field->clear();
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(300);
+    EXPECT_EQ(EntriesRequests(), before + 1);
+    EXPECT_TRUE(list->InSearchString.isEmpty());
+}
+
+TEST_F(EntryListTest, StatusControlsSwapUnderThePointer) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    EXPECT_TRUE(list->StatusOffButton()->isVisibleTo(list));
+    EXPECT_FALSE(list->StatusBevelButton()->isVisibleTo(list));
+    EXPECT_FALSE(list->StatusLine()->isVisibleTo(list));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(list->StatusOffButton(), &enter);
+    EXPECT_FALSE(list->StatusOffButton()->isVisibleTo(list));
+    EXPECT_TRUE(list->StatusBevelButton()->isVisibleTo(list));
+    EXPECT_TRUE(list->StatusLine()->isVisibleTo(list));
+    // The menu's rows in order; choosing one sets the filter and its picture.
+    QMenu* menu = list->StatusBevelButton()->menu();
+    ASSERT_EQ(menu->actions().size(), 4);
+    EXPECT_EQ(menu->actions()[1]->text(), "Draft");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(list->CurrentFilter, "Draft");
+    EXPECT_TRUE(list->StatusOffButton()->isVisibleTo(list));
+    EXPECT_EQ(list->StatusOffButton()->icon().pixmap(16).toImage(),
+              QIcon(DraftIconSmall()).pixmap(16).toImage());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(list->StatusBevelButton(), &leave);
+    EXPECT_FALSE(list->StatusBevelButton()->isVisibleTo(list));
+    EXPECT_FALSE(list->StatusLine()->isVisibleTo(list));
+    EXPECT_TRUE(list->StatusOffButton()->isVisibleTo(list));
 }
 
 TEST_F(EntryListTest, DuringALoadPagingIsDroppedAndReloadsRunAfter) {
