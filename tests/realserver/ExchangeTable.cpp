@@ -15,6 +15,7 @@
 #include "dataapi/HttpExchange.h"
 #include "dataapi/RIRoroDIZ.h"
 #include "editor/Deploy.h"
+#include "entrylist/EntryListModel.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 
@@ -544,6 +545,99 @@ QJsonObject DeployOfAnEntryThatIsGone(const Server& s) {
                        {QStringLiteral("shown"), Deploy::ErrorDetail(reply, QStringLiteral("?"))}};
 }
 
+// The entry list's exchanges, on the second site (no other case writes
+// there): pages newest date first, a search in the body only, the status
+// filter, a status change and a delete, each through the list's own query.
+QJsonObject EntryListPage(const Server& s, RIRoroDIZ& api, const EntryList::PageQuery& query) {
+    const QJsonObject reply = api.GetEntries(s.Second, EntryList::BuildEntriesQuery(query), true);
+    QJsonArray rows;
+    for (const QJsonValue& item : reply.value(QStringLiteral("items")).toArray())
+        rows.append(QJsonObject{
+            {QStringLiteral("title"), item[QStringLiteral("title")]},
+            {QStringLiteral("status"), item[QStringLiteral("status")]},
+            {QStringLiteral("date"), item[QStringLiteral("date")]},
+            {QStringLiteral("updatable"), item[QStringLiteral("updatable")]},
+            {QStringLiteral("has body"), item.toObject().contains(QStringLiteral("body"))}});
+    EXPECT_TRUE(reply.value(QStringLiteral("items")).isArray()) << Text(reply);
+    return QJsonObject{
+        {QStringLiteral("totalResults"), reply.value(QStringLiteral("totalResults"))},
+        {QStringLiteral("rows"), rows}};
+}
+
+QJsonObject EntryListExchanges(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    struct Seed {
+        const char* Title;
+        const char* Date;
+        const char* Status;
+    };
+    // Made in another order than their dates.
+    const Seed seeds[] = {{"Middle", "2023-02-02T10:00:00-05:00", "Publish"},
+                          {"Newest", "2023-03-03T10:00:00-05:00", "Draft"},
+                          {"Oldest", "2023-01-01T10:00:00-05:00", "Publish"}};
+    QMap<QString, int> ids;
+    for (const Seed& seed : seeds) {
+        QJsonObject entry{{QStringLiteral("title"), QString::fromLatin1(seed.Title)},
+                          {QStringLiteral("body"), QStringLiteral("Listed quokka & café")},
+                          {QStringLiteral("convertBreaks"), QStringLiteral("markdown")},
+                          {QStringLiteral("date"), QString::fromLatin1(seed.Date)},
+                          {QStringLiteral("status"), QString::fromLatin1(seed.Status)}};
+        const QJsonObject created = api->NewEntry(s.Second, &entry);
+        ids.insert(QString::fromLatin1(seed.Title),
+                   created.value(QStringLiteral("id")).toVariant().toInt());
+        EXPECT_GT(ids.value(QString::fromLatin1(seed.Title)), 0) << Text(created);
+    }
+    QJsonObject facts;
+    EntryList::PageQuery query;
+    query.Limit = 2;
+    query.Search = QStringLiteral("quokka & café");
+    facts.insert(QStringLiteral("first page"), EntryListPage(s, *api, query));
+    query.Offset = 2;
+    facts.insert(QStringLiteral("second page"), EntryListPage(s, *api, query));
+    query.Offset = 0;
+    query.Filter = QStringLiteral("Draft");
+    query.Force = true;
+    facts.insert(QStringLiteral("drafts"), EntryListPage(s, *api, query));
+    query.Search = QStringLiteral("no such words");
+    facts.insert(QStringLiteral("nothing found"), EntryListPage(s, *api, query));
+
+    // Only the status is sent: the body and its format stay as they were.
+    s.Settle();
+    QJsonObject change{{QStringLiteral("status"), QStringLiteral("Draft")}};
+    const QJsonObject changed = api->UpdateEntry(s.Second, &change, ids.value("Middle"));
+    const QJsonObject read = api->GetEntry(s.Second, ids.value("Middle"), true);
+    facts.insert(QStringLiteral("status change"),
+                 QJsonObject{{QStringLiteral("status"), changed.value(QStringLiteral("status"))},
+                             {QStringLiteral("read status"), read.value(QStringLiteral("status"))},
+                             {QStringLiteral("read body"), read.value(QStringLiteral("body"))},
+                             {QStringLiteral("read convertBreaks"),
+                              read.value(QStringLiteral("convertBreaks"))}});
+    query = EntryList::PageQuery();
+    query.Filter = QStringLiteral("Draft");
+    facts.insert(QStringLiteral("drafts after the change"), EntryListPage(s, *api, query));
+
+    const QJsonObject deleted = api->UpdateEntry(s.Second, nullptr, ids.value("Oldest"));
+    EXPECT_EQ(deleted.value(QStringLiteral("id")).toVariant().toInt(), ids.value("Oldest"));
+    facts.insert(QStringLiteral("after the delete"),
+                 EntryListPage(s, *api, EntryList::PageQuery()));
+
+    auto titles = [&facts](const char* page) {
+        QStringList out;
+        for (const QJsonValue& row :
+             facts.value(QLatin1String(page))[QStringLiteral("rows")].toArray())
+            out << row[QStringLiteral("title")].toString();
+        return out;
+    };
+    EXPECT_EQ(titles("first page"), QStringList({"Newest", "Middle"}));
+    EXPECT_EQ(facts.value("first page")[QStringLiteral("totalResults")].toInt(), 3);
+    EXPECT_EQ(titles("second page"), QStringList({"Oldest"}));
+    EXPECT_EQ(titles("drafts"), QStringList({"Newest"}));
+    EXPECT_EQ(titles("nothing found"), QStringList());
+    EXPECT_EQ(titles("drafts after the change"), QStringList({"Newest", "Middle"}));
+    EXPECT_EQ(titles("after the delete"), QStringList({"Newest", "Middle"}));
+    return facts;
+}
+
 // The size of the image at the address ("none" when it is no image); the
 // server may write an uploaded image anew, so its bytes are not compared.
 QString ServedImage(const QString& url) {
@@ -751,6 +845,7 @@ const Case kTable[] = {
     {"DeployCreatesThenUpdatesWithItsNotes", DeployCreatesThenUpdatesWithItsNotes},
     {"TagsAsAnObjectKeepThemAndTheDeployClearsThem", TagsAsAnObjectKeepThemAndTheDeployClearsThem},
     {"DeployOfAnEntryThatIsGone", DeployOfAnEntryThatIsGone},
+    {"EntryListExchanges", EntryListExchanges},
     {"UploadWithAUtf8NameHoldingBlanks", UploadWithAUtf8NameHoldingBlanks},
     {"NameClashAndRenamedUpload", NameClashAndRenamedUpload},
     {"ImageList", ImageList},

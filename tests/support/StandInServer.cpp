@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QByteArray HeaderOf(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name) {
@@ -803,23 +805,44 @@ public:
                 QJsonArray items;
                 const QString search = request.Query(QStringLiteral("search"));
                 const QString status = request.Query(QStringLiteral("status"));
-                // Newest first, as the server lists them.
-                for (auto it = Entries.constEnd(); it != Entries.constBegin();) {
-                    --it;
-                    const QJsonObject& entry = it.value();
-                    if (SiteOf(entry) != site.Id)
-                        continue;
+                // The fields a search looks in: the server's own set unless named.
+                QStringList searchFields =
+                    request.Query(QStringLiteral("searchFields")).split(QLatin1Char(','));
+                searchFields.removeAll(QString());
+                if (searchFields.isEmpty())
+                    searchFields = {QStringLiteral("title"),   QStringLiteral("body"),
+                                    QStringLiteral("more"),    QStringLiteral("keywords"),
+                                    QStringLiteral("excerpt"), QStringLiteral("basename")};
+                // Newest date first, as the server lists them; the later entry
+                // first within one date.
+                QList<const QJsonObject*> listed;
+                for (auto it = Entries.constBegin(); it != Entries.constEnd(); ++it)
+                    if (SiteOf(it.value()) == site.Id)
+                        listed.append(&it.value());
+                std::stable_sort(listed.begin(), listed.end(),
+                                 [](const QJsonObject* a, const QJsonObject* b) {
+                                     const QDateTime da = QDateTime::fromString(
+                                         a->value(QStringLiteral("date")).toString(), Qt::ISODate);
+                                     const QDateTime db = QDateTime::fromString(
+                                         b->value(QStringLiteral("date")).toString(), Qt::ISODate);
+                                     if (da != db)
+                                         return da > db;
+                                     return a->value(QStringLiteral("id")).toInt() >
+                                            b->value(QStringLiteral("id")).toInt();
+                                 });
+                for (const QJsonObject* stored : listed) {
+                    const QJsonObject& entry = *stored;
                     if (!status.isEmpty() &&
                         entry.value(QStringLiteral("status")).toString() != status)
                         continue;
-                    if (!search.isEmpty() &&
-                        !entry.value(QStringLiteral("title"))
-                             .toString()
-                             .contains(search, Qt::CaseInsensitive) &&
-                        !entry.value(QStringLiteral("body"))
-                             .toString()
-                             .contains(search, Qt::CaseInsensitive))
-                        continue;
+                    if (!search.isEmpty()) {
+                        bool found = false;
+                        for (const QString& field : searchFields)
+                            found = found || entry.value(field).toString().contains(
+                                                 search, Qt::CaseInsensitive);
+                        if (!found)
+                            continue;
+                    }
                     items.append(EntryOut(entry, version, render));
                 }
                 return ListReply(items, request);
