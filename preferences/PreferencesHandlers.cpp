@@ -626,8 +626,6 @@ void Preferences::DropBoxRectangle_MouseExit() {
     SetDropBoxLook(false);
 }
 
-void Preferences::CaptureButton_Action() {}
-
 void Preferences::UploadDroppedItems_Action() {
     const QList<QFileInfo> queued = DroppedItems;
     DroppedItems.clear();
