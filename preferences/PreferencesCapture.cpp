@@ -47,7 +47,8 @@ void Preferences::CaptureButton_Action() {
     request.File = CaptureRules::NewCaptureFile(folder, controls, App::CurrentTime());
     if (request.File.isEmpty()) {
         if (class App* app = App())
-            app->MyMsgBox(this, AppTexts::kErrorCaptureWrite().replace(QLatin1String("[_1]"), folder),
+            app->MyMsgBox(this,
+                          AppTexts::kErrorCaptureWrite().replace(QLatin1String("[_1]"), folder),
                           false, QString(), QStringLiteral("OK"), QStringLiteral("Cancel"),
                           QString(), QStringLiteral("Caution"));
         return;
@@ -57,11 +58,12 @@ void Preferences::CaptureButton_Action() {
         if (!self)
             return;
         self->CaptureButton()->setEnabled(true);
-        // Back on screen (restored when it was minimised), at the height it has now.
+        // Back on screen (restored when it was minimised), at the height it has
+        // now; the window's height follows its content's.
         self->showNormal();
         self->raise();
         self->activateWindow();
-        const int height = self->height();
+        const int height = self->ContentArea()->height();
         if (file.isEmpty())
             return;
         self->update();
@@ -73,7 +75,7 @@ void Preferences::CaptureButton_Action() {
                 return;
             self->CautureProgress()->setVisible(false);
             self->CaptureStatusLabel()->setVisible(false);
-            self->resize(self->width(), height);
+            self->SetContentHeight(height);
             self->update();
         });
     });
