@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -301,6 +302,23 @@ TEST_F(SaveTest, StatusMenuAndFileStatusShowOneStatusEverywhere) {
     emit editor->HeadingOffButton()->PointerEnter();
     EXPECT_TRUE(button->isHidden());
     EXPECT_FALSE(editor->StatusOffButton()->isHidden());
+}
+
+TEST_F(SaveTest, LocalizedRowsStillPassTheStatusWord) {
+    struct Restore {
+        QLocale Before;
+        ~Restore() { QLocale::setDefault(Before); }
+    } restore;
+    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
+    EditEntry* editor = MakeEditor();
+    const QList<QAction*> rows = editor->StatusBevelButton()->RowMenu()->actions();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(2)->text(), AppTexts::kStatusFuture("ja"));
+    EXPECT_NE(rows.at(2)->text(), "Future");
+    rows.at(2)->trigger();
+    EXPECT_EQ(editor->EntryStatus, "Future") << rows.at(2)->text();
+    rows.at(1)->trigger();
+    EXPECT_EQ(editor->EntryStatus, "Publish") << rows.at(1)->text();
 }
 
 TEST_F(SaveTest, TheResetMenuSetsNowOnceAndMarksOnlyAChange) {
