@@ -1,6 +1,9 @@
 #include "editor/DocumentSave.h"
+#include "editor/EntryDocument.h"
 #include "tests/support/Printers.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QStringList>
 
@@ -218,4 +221,28 @@ TEST(DocumentSave, AFailedWriteNamesTheFileAndItsReason) {
     EXPECT_FALSE(run.outcome.Written);
     EXPECT_EQ(run.outcome.File, "/d/old.json");
     EXPECT_EQ(run.outcome.Error, "Permission denied");
+}
+
+TEST(DocumentSave, AWindowAboveTheMenuBarIsStoredBelowItWithItsBottomKept) {
+    const struct {
+        int Top, Height;
+        const char* StoredTop;
+        const char* StoredHeight;
+    } cases[] = {
+        {30, 600, "44", "586"},   {43, 600, "44", "599"},  {44, 600, "44", "600"},
+        {200, 600, "200", "600"}, {-10, 600, "44", "546"},
+    };
+    for (const auto& c : cases) {
+        EntryDocument::SaveState state;
+        state.Window.Top = c.Top;
+        state.Window.Height = c.Height;
+        const QJsonObject settings = QJsonDocument::fromJson(EntryDocument::Write(state))
+                                         .object()
+                                         .value("vorn")
+                                         .toObject()
+                                         .value("docSettings")
+                                         .toObject();
+        EXPECT_EQ(settings.value("top"), c.StoredTop) << c.Top;
+        EXPECT_EQ(settings.value("height"), c.StoredHeight) << c.Top;
+    }
 }
