@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 // Screen capture on a real X server (run it under xvfb-run, with
@@ -42,7 +43,7 @@ bool WaitFor(const std::function<bool()>& condition, int ms = 5000) {
     return condition();
 }
 
-ScreenCapture::Environment Environment(QPointer<QObject>* overlay) {
+ScreenCapture::Environment Environment(std::shared_ptr<QPointer<QObject>> overlay) {
     ScreenCapture::Environment environment;
     environment.Backend = CaptureRules::Backend::Grab;
     environment.OverlayShown = [overlay](QObject* shown) { *overlay = shown; };
@@ -64,24 +65,39 @@ void Report(benchmark::State& state, const QList<double>& ms, const char* name) 
     state.counters[std::string(name) + "_max_ms"] = longest;
 }
 
+// One capture under way: its overlay once shown, and its end.
+// The end is shared with the capture, which may outlive this.
+struct Under {
+    std::shared_ptr<QPointer<QObject>> Overlay = std::make_shared<QPointer<QObject>>();
+    std::shared_ptr<std::optional<QString>> File = std::make_shared<std::optional<QString>>();
+
+    explicit Under(CaptureRules::Kind kind, int n) {
+        ScreenCapture::Start(Request(kind, n), Environment(Overlay),
+                             [file = File](const QString& f) { *file = f; });
+    }
+    bool Ended() const { return File->has_value(); }
+    CaptureOverlay::OverlayWindow* Window() const { return FirstWindow(*Overlay); }
+    bool Shown() const {
+        auto* window = Window();
+        return window && window->windowHandle() && window->windowHandle()->isExposed();
+    }
+    void Cancel() {
+        if (auto* window = Window())
+            QTest::keyClick(window, Qt::Key_Escape);
+        WaitFor([this] { return Ended(); });
+    }
+};
+
 void BM_OverlayOnScreen(benchmark::State& state) {
     QList<double> times;
     for (auto _ : state) {
         for (int i = 0; i < 20; ++i) {
-            QPointer<QObject> overlay;
-            std::optional<QString> file;
             QElapsedTimer clock;
             clock.start();
-            ScreenCapture::Start(Request(CaptureRules::Kind::Selection, i), Environment(&overlay),
-                                 [&file](const QString& f) { file = f; });
-            WaitFor([&] {
-                auto* window = FirstWindow(overlay);
-                return window && window->windowHandle() && window->windowHandle()->isExposed();
-            });
+            Under capture(CaptureRules::Kind::Selection, i);
+            WaitFor([&] { return capture.Shown(); });
             times << clock.nsecsElapsed() / 1e6;
-            if (auto* window = FirstWindow(overlay))
-                QTest::keyClick(window, Qt::Key_Escape);
-            WaitFor([&] { return file.has_value(); });
+            capture.Cancel();
         }
     }
     Report(state, times, "shown");
@@ -91,13 +107,10 @@ void BM_FullScreenPng(benchmark::State& state) {
     QList<double> times;
     for (auto _ : state) {
         for (int i = 0; i < 20; ++i) {
-            QPointer<QObject> overlay;
-            std::optional<QString> file;
             QElapsedTimer clock;
             clock.start();
-            ScreenCapture::Start(Request(CaptureRules::Kind::FullScreen, i), Environment(&overlay),
-                                 [&file](const QString& f) { file = f; });
-            WaitFor([&] { return file.has_value(); });
+            Under capture(CaptureRules::Kind::FullScreen, i);
+            WaitFor([&] { return capture.Ended(); });
             times << clock.nsecsElapsed() / 1e6;
         }
     }
@@ -108,15 +121,9 @@ void BM_PausesWhileSelecting(benchmark::State& state) {
     QList<double> pauses;
     for (auto _ : state) {
         for (int i = 0; i < 20; ++i) {
-            QPointer<QObject> overlay;
-            std::optional<QString> file;
-            ScreenCapture::Start(Request(CaptureRules::Kind::Selection, i), Environment(&overlay),
-                                 [&file](const QString& f) { file = f; });
-            WaitFor([&] {
-                auto* window = FirstWindow(overlay);
-                return window && window->windowHandle() && window->windowHandle()->isExposed();
-            });
-            auto* window = FirstWindow(overlay);
+            Under capture(CaptureRules::Kind::Selection, i);
+            WaitFor([&] { return capture.Shown(); });
+            auto* window = capture.Window();
             if (!window)
                 break;
             // A drag across the screen, one move each 4 ms, each one painted;
@@ -136,8 +143,7 @@ void BM_PausesWhileSelecting(benchmark::State& state) {
                 }
             }
             pauses << longest;
-            QTest::keyClick(window, Qt::Key_Escape);
-            WaitFor([&] { return file.has_value(); });
+            capture.Cancel();
         }
     }
     Report(state, pauses, "pause");

@@ -9,6 +9,7 @@
 #include "capture/X11Windows.h"
 #include "images/Register.h"
 
+#include "tests/capture/CaptureEnding.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/Printers.h"
@@ -70,20 +71,6 @@ QRect FrameOnScreen(QWidget* window) {
     return QRect(spot.FrameOrigin(), frameSize);
 }
 
-struct Ending {
-    std::optional<QString> File;
-    CaptureDone Done() {
-        return [this](const QString& file) { File = file; };
-    }
-    bool Wait(int ms = 10000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!File && clock.elapsed() < ms)
-            QTest::qWait(5);
-        return File.has_value();
-    }
-};
-
 class DesktopCapture : public AppTestSupport::WindowTest {
 protected:
     QTemporaryDir dir;
@@ -98,7 +85,7 @@ protected:
             GTEST_SKIP() << why.toStdString() << " (needs X11 with a window manager)";
     }
 
-    void Start(CaptureRules::Kind kind, Ending& ending, QWidget* minimise = nullptr) {
+    void Start(CaptureRules::Kind kind, CaptureEnding& ending, QWidget* minimise = nullptr) {
         ScreenCapture::Request request;
         request.Decision.Mode = kind;
         request.Decision.Minimise = minimise != nullptr;
@@ -134,7 +121,7 @@ private:
 TEST_F(DesktopCapture, TheFullScreenHoldsAWindowOfKnownColour) {
     auto red = Painted(Qt::red, QRect(300, 200, 320, 240));
     ASSERT_TRUE(ScreenShows(QPoint(460, 320), Qt::red));
-    Ending ending;
+    CaptureEnding ending;
     Start(CaptureRules::Kind::FullScreen, ending);
     ASSERT_TRUE(ending.Wait());
     const QImage shot(*ending.File);
@@ -146,7 +133,7 @@ TEST_F(DesktopCapture, TheFullScreenHoldsAWindowOfKnownColour) {
 TEST_F(DesktopCapture, ADraggedSelectionHasTheRectanglesSize) {
     auto blue = Painted(Qt::blue, QRect(200, 200, 400, 300));
     ASSERT_TRUE(ScreenShows(QPoint(400, 350), Qt::blue));
-    Ending ending;
+    CaptureEnding ending;
     Start(CaptureRules::Kind::Selection, ending);
     auto* window = OverlayOnScreen();
     ASSERT_NE(window, nullptr);
@@ -163,7 +150,7 @@ TEST_F(DesktopCapture, ADraggedSelectionHasTheRectanglesSize) {
 }
 
 TEST_F(DesktopCapture, EscTypedOnTheOverlayGivesNone) {
-    Ending ending;
+    CaptureEnding ending;
     Start(CaptureRules::Kind::Selection, ending);
     auto* window = OverlayOnScreen();
     ASSERT_NE(window, nullptr);
@@ -189,7 +176,7 @@ TEST_F(DesktopCapture, APickedWindowIsTakenWithItsFrame) {
     EXPECT_EQ(windows.first().Frame, frame);
     EXPECT_GT(frame.height(), 220); // openbox gives it a title bar
 
-    Ending ending;
+    CaptureEnding ending;
     Start(CaptureRules::Kind::Window, ending);
     auto* window = OverlayOnScreen();
     ASSERT_NE(window, nullptr);
@@ -229,7 +216,7 @@ TEST_F(DesktopCapture, AMinimisedWindowIsNotInItsOwnCapture) {
     auto red = Painted(Qt::red, QRect(0, 0, 1600, 1000));
     red->setWindowState(Qt::WindowMaximized);
     ASSERT_TRUE(ScreenShows(QPoint(800, 500), Qt::red));
-    Ending ending;
+    CaptureEnding ending;
     Start(CaptureRules::Kind::FullScreen, ending, red.get());
     ASSERT_TRUE(ending.Wait());
     EXPECT_TRUE(red->isMinimized());
@@ -251,7 +238,7 @@ TEST_F(DesktopCapture, DISABLED_Screenshots) {
         QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"),
                                                      QStringLiteral("root"), folder + u'/' + name});
     };
-    Ending selection;
+    CaptureEnding selection;
     Start(CaptureRules::Kind::Selection, selection);
     auto* window = OverlayOnScreen();
     ASSERT_NE(window, nullptr);
@@ -264,7 +251,7 @@ TEST_F(DesktopCapture, DISABLED_Screenshots) {
     // The windows below repaint once the overlay is gone.
     QTest::qWait(300);
 
-    Ending picking;
+    CaptureEnding picking;
     Start(CaptureRules::Kind::Window, picking);
     window = OverlayOnScreen();
     ASSERT_NE(window, nullptr);

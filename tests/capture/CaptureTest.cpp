@@ -10,6 +10,7 @@
 #include "images/Register.h"
 #include "platform/ImageFiles.h"
 
+#include "tests/capture/CaptureEnding.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestFiles.h"
@@ -50,21 +51,6 @@ QImage Coordinates(int width, int height) {
     return image;
 }
 
-// The end of one capture: waits for `done` and keeps what it gave.
-struct Ending {
-    std::optional<QString> File;
-    CaptureDone Done() {
-        return [this](const QString& file) { File = file; };
-    }
-    bool Wait(int ms = 5000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!File && clock.elapsed() < ms)
-            QTest::qWait(5);
-        return File.has_value();
-    }
-};
-
 class CaptureTest : public AppTestSupport::WindowTest {
 protected:
     QTemporaryDir dir;
@@ -92,7 +78,7 @@ protected:
     QPointer<CaptureOverlay::Overlay> overlay;
 
     // Starts a capture whose overlay shows `picture` in place of the screen.
-    void Show(CaptureRules::Kind kind, const QList<QRect>& windows, Ending& ending,
+    void Show(CaptureRules::Kind kind, const QList<QRect>& windows, CaptureEnding& ending,
               const QString& format = QStringLiteral("png")) {
         CaptureOverlay::ScreenGrab grab{nullptr, QRect(0, 0, 400, 300),
                                         QPixmap::fromImage(Coordinates(400, 300))};
@@ -116,7 +102,7 @@ protected:
 };
 
 TEST_F(OverlayTest, ADraggedSelectionIsWrittenAtItsSize) {
-    Ending ending;
+    CaptureEnding ending;
     Show(CaptureRules::Kind::Selection, {}, ending);
     auto* window = Window();
     // A click alone selects nothing and the overlay stays.
@@ -139,7 +125,7 @@ TEST_F(OverlayTest, ADraggedSelectionIsWrittenAtItsSize) {
 
 TEST_F(OverlayTest, EscOrARightClickCancels) {
     for (const bool byKey : {true, false}) {
-        Ending ending;
+        CaptureEnding ending;
         Show(CaptureRules::Kind::Selection, {}, ending);
         QTest::mousePress(Window(), Qt::LeftButton, {}, QPoint(10, 10));
         QTest::mouseMove(Window(), QPoint(80, 80));
@@ -157,7 +143,7 @@ TEST_F(OverlayTest, EscOrARightClickCancels) {
 }
 
 TEST_F(OverlayTest, AClickTakesTheTopmostWindowUnderThePointer) {
-    Ending ending;
+    CaptureEnding ending;
     const QList<QRect> windows = {QRect(150, 100, 60, 40), QRect(100, 80, 200, 150),
                                   QRect(350, 250, 100, 100)};
     Show(CaptureRules::Kind::Window, windows, ending);
@@ -226,7 +212,7 @@ TEST_F(CaptureTest, AFullScreenCaptureIsWrittenAndHalvedWhenAsked) {
     for (const bool halve : {false, true}) {
         auto request = Request(CaptureRules::Kind::FullScreen, QStringLiteral("png"));
         request.Decision.Halve = halve;
-        Ending ending;
+        CaptureEnding ending;
         ScreenCapture::Start(request, Environment(), ending.Done());
         // Never from within the call.
         EXPECT_FALSE(ending.File);
@@ -242,7 +228,7 @@ TEST_F(CaptureTest, AFullScreenCaptureIsWrittenAndHalvedWhenAsked) {
 TEST_F(CaptureTest, AFailedWriteIsShownAndGivesNoFile) {
     auto request = Request(CaptureRules::Kind::FullScreen, QStringLiteral("png"));
     request.File = dir.filePath(QStringLiteral("gone/capture.png"));
-    Ending ending;
+    CaptureEnding ending;
     ScreenCapture::Start(request, Environment(), ending.Done());
     ASSERT_TRUE(ending.Wait());
     EXPECT_EQ(*ending.File, QString());
@@ -262,7 +248,7 @@ TEST_F(CaptureTest, TheSettingsCaptureMinimisesByTheSettingsAndNamesItsFile) {
     window.resize(200, 100);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Ending ending;
+    CaptureEnding ending;
     app->GetCapture(&window, ending.Done());
     ASSERT_TRUE(ending.Wait());
     ASSERT_FALSE(ending.File->isEmpty());
@@ -275,7 +261,7 @@ TEST_F(CaptureTest, TheSettingsCaptureMinimisesByTheSettingsAndNamesItsFile) {
     EXPECT_NE(QFileInfo(item).absolutePath(), QFileInfo(*ending.File).absolutePath());
     app->CaptureHideMe = QStringLiteral("false");
     window.showNormal();
-    Ending second;
+    CaptureEnding second;
     app->GetCapture(&window, second.Done());
     ASSERT_TRUE(second.Wait());
     EXPECT_FALSE(window.isMinimized());
@@ -391,7 +377,7 @@ TEST_F(PortalTest, ATakenPictureIsCopiedInTheCaptureFormat) {
     portal->Results.insert(QStringLiteral("uri"), QUrl::fromLocalFile(portalFile).toString());
     for (const auto kind : {CaptureRules::Kind::Selection, CaptureRules::Kind::FullScreen}) {
         auto request = Request(kind, QStringLiteral("jpeg"));
-        Ending ending;
+        CaptureEnding ending;
         ScreenCapture::Start(request, Environment(), ending.Done());
         ASSERT_TRUE(ending.Wait());
         ASSERT_EQ(*ending.File, request.File);
@@ -413,7 +399,7 @@ TEST_F(PortalTest, ACancelGivesNoneAndSaysNothing) {
     ServePortal();
     portal->Response = 1;
     auto request = Request(CaptureRules::Kind::Selection, QStringLiteral("png"));
-    Ending ending;
+    CaptureEnding ending;
     ScreenCapture::Start(request, Environment(), ending.Done());
     ASSERT_TRUE(ending.Wait());
     EXPECT_EQ(*ending.File, QString());
@@ -423,7 +409,7 @@ TEST_F(PortalTest, ACancelGivesNoneAndSaysNothing) {
 
 TEST_F(PortalTest, NoPortalIsSaid) {
     auto request = Request(CaptureRules::Kind::Selection, QStringLiteral("png"));
-    Ending ending;
+    CaptureEnding ending;
     ScreenCapture::Start(request, Environment(), ending.Done());
     ASSERT_TRUE(ending.Wait());
     EXPECT_EQ(*ending.File, QString());
