@@ -180,9 +180,15 @@ TEST_F(DesktopCapture, APickedWindowIsTakenWithItsFrame) {
     Start(CaptureRules::Kind::Window, ending);
     auto* window = OverlayOnScreen();
     ASSERT_NE(window, nullptr);
-    QTest::mouseMove(window, QPoint(680, 410));
-    EXPECT_EQ(window->Lit(), frame);
-    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(680, 410));
+    // The real pointer, through the X server.
+    ASSERT_EQ(QProcess::execute(
+                  QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("680"), QStringLiteral("410")}),
+              0);
+    QTRY_COMPARE(window->Lit(), frame);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("click"), QStringLiteral("1")}),
+              0);
     ASSERT_TRUE(ending.Wait());
     const QImage shot(*ending.File);
     EXPECT_EQ(shot.size(), frame.size());
