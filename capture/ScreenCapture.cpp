@@ -43,7 +43,11 @@ public:
 private:
     void WaitUntilHidden() {
         QWindow* handle = mRequest.Window ? mRequest.Window->windowHandle() : nullptr;
-        if (handle && handle->isExposed() && mClock.elapsed() < kMinimiseWaitMs) {
+        // The window is off the screen once it is not exposed and the window
+        // manager no longer shows its frame (it may animate the minimising).
+        const bool shown = handle && (handle->isExposed() ||
+                                      X11Windows::FrameShown(std::uint32_t(handle->winId())));
+        if (shown && mClock.elapsed() < kMinimiseWaitMs) {
             QTimer::singleShot(kMinimisePollMs, this, [this] { WaitUntilHidden(); });
             return;
         }

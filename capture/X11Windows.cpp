@@ -65,9 +65,37 @@ QList<std::uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window
 
 } // namespace
 
-QList<ShownWindow> ShownWindowsTopFirst() {
+namespace {
+
+xcb_connection_t* Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+bool FrameShown(std::uint32_t client) {
+    xcb_connection_t* connection = Connection();
+    if (!connection || !client)
+        return false;
+    // Climb to the child of the root that holds the client: the frame.
+    xcb_window_t window = client;
+    for (int depth = 0; depth < 16; ++depth) {
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
+        if (!tree)
+            return false;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            break;
+        window = tree->parent;
+    }
+    const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+QList<ShownWindow> ShownWindowsTopFirst() {
+    xcb_connection_t* connection = Connection();
     if (!connection)
         return {};
     const xcb_setup_t* setup = xcb_get_setup(connection);

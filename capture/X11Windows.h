@@ -40,4 +40,9 @@ QList<ShownWindow> TopFirst(const QList<ShownWindow>& bottomFirst, const QList<b
 // first. Empty off X11 or when the window manager keeps no stacking list.
 QList<ShownWindow> ShownWindowsTopFirst();
 
+// Whether the window manager still shows the client's frame (its top-level
+// ancestor is mapped): a window being minimised may be animated after the
+// client itself is gone. False off X11.
+bool FrameShown(std::uint32_t client);
+
 } // namespace X11Windows

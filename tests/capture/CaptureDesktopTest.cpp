@@ -226,7 +226,12 @@ TEST_F(DesktopCapture, AMinimisedWindowIsNotInItsOwnCapture) {
     Start(CaptureRules::Kind::FullScreen, ending, red.get());
     ASSERT_TRUE(ending.Wait());
     EXPECT_TRUE(red->isMinimized());
-    EXPECT_NE(QImage(*ending.File).pixelColor(800, 500), QColor(Qt::red));
+    const QImage shot = QImage(*ending.File).convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(shot.pixelColor(800, 500), QColor(Qt::red));
+    // Nothing of the window either, not even its frame on its way down: the
+    // capture is the screen as it stands once everything has settled.
+    QTest::qWait(1000);
+    EXPECT_EQ(shot, Screen().convertToFormat(QImage::Format_RGB32));
 }
 
 // Run by hand: pictures of the overlay for people, in $VORN_SCREENSHOT_DIR.
