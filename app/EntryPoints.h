@@ -179,6 +179,9 @@ struct AppEntryPoints {
     // then sets its title.
     std::function<QWidget*()> AssetManager;
     std::function<void()> CloseAssetManager;
+    // After an upload: an open manager reloads the page it shows (unforced);
+    // asked for during one of its loads, the reload runs when that load ends.
+    std::function<void()> RefreshAssetManager;
 
     // Operations of App whose work belongs to the editor library (entry
     // documents and conversion) and to the image upload pipeline; App's

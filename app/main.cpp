@@ -2,6 +2,7 @@
 #include "capture/Register.h"
 #include "editor/Register.h"
 #include "entrylist/Register.h"
+#include "images/AssetManagerRegister.h"
 #include "images/Register.h"
 #include "preferences/Register.h"
 
@@ -14,6 +15,7 @@ static void RegisterWindowLibraries() {
     RegisterImagesLibrary();
     RegisterCaptureLibrary();
     RegisterEntryListWindow();
+    RegisterAssetManagerWindow();
 }
 
 int main(int argc, char** argv) {

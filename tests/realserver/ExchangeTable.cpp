@@ -127,8 +127,8 @@ struct SeededStandIn {
         out.CGIPath = Server.CGIPath();
         out.Origin = Server.Origin();
         Server.AddUser(kUser, kSignInPassword, kApiPassword);
-        Server.AddUser(QStringLiteral("writer"), QStringLiteral("Passw0rd-vorn-w"),
-                       QStringLiteral("Passw0rd-vorn-w-api"));
+        Server.AddAuthor(QStringLiteral("writer"), QStringLiteral("Passw0rd-vorn-w"),
+                         QStringLiteral("Passw0rd-vorn-w-api"));
         out.First = Server.AddSite(QStringLiteral("First"));
         out.Second = Server.AddSite(QStringLiteral("Second"));
         out.Category.insert(QStringLiteral("News"),
@@ -793,6 +793,77 @@ QJsonObject DeleteAnAsset(const Server& s) {
         {QStringLiteral("read after"), ErrorFacts(again)}};
 }
 
+// The asset manager's list: pages of a label search, newest first, with the
+// manager's force and updated_at (which the server ignores).
+QJsonObject ImageListPagesOfALabelSearch(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    Files files;
+    QStringList labels;
+    for (int i = 1; i <= 3; ++i) {
+        const QJsonObject asset =
+            Upload(s, *api, files.Image(QStringLiteral("pager%1.png").arg(i), i),
+                   QStringLiteral("vorn/pager"));
+        const QString label = QStringLiteral("Zebra é %1").arg(i);
+        api->DeleteAsset(s.First, QJsonObject{{QStringLiteral("label"), label}},
+                         AssetId(asset).toInt());
+        labels << label;
+    }
+    // A file named like the search whose label is not.
+    const QJsonObject byName = Upload(s, *api, files.Image(QStringLiteral("Zebra é.png"), 1),
+                                      QStringLiteral("vorn/pager"));
+    api->DeleteAsset(s.First, QJsonObject{{QStringLiteral("label"), QStringLiteral("Other")}},
+                     AssetId(byName).toInt());
+    const QString search = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Zebra é")));
+    auto page = [&](int offset) {
+        const QJsonObject reply =
+            api->GetImages(s.First,
+                           QStringLiteral("limit=2&offset=%1&search=%2&force=1&updated_at=image")
+                               .arg(offset)
+                               .arg(search),
+                           true);
+        QJsonArray shown;
+        for (const QJsonValue& item : reply.value(QStringLiteral("items")).toArray())
+            shown.append(item[QStringLiteral("label")]);
+        return QJsonObject{
+            {QStringLiteral("totalResults"), reply.value(QStringLiteral("totalResults"))},
+            {QStringLiteral("labels"), shown}};
+    };
+    const QJsonObject first = page(0);
+    EXPECT_EQ(first.value(QStringLiteral("labels")).toArray().size(), 2) << Text(first);
+    return QJsonObject{{QStringLiteral("first page"), first},
+                       {QStringLiteral("second page"), page(2)},
+                       {QStringLiteral("past the end"), page(4)}};
+}
+
+// The Author role (the real server's writer) lists assets it may not change:
+// "updatable" is false and updates and deletes are refused with 403.
+QJsonObject WriterMayNotUpdateOrDeleteAnAsset(const Server& s) {
+    auto admin = s.Client(QStringLiteral("v4"));
+    Files files;
+    const QJsonObject asset = Upload(s, *admin, files.Image(QStringLiteral("not yours.png"), 1),
+                                     QStringLiteral("vorn/writer"));
+    RIRoroDIZ writer;
+    writer.CGIPath = s.CGIPath;
+    writer.APIVersion = QStringLiteral("v4");
+    writer.UserName = QStringLiteral("writer");
+    writer.Password = QStringLiteral("Passw0rd-vorn-w-api");
+    const QJsonObject list = writer.GetImages(s.First, QStringLiteral("limit=100"), true);
+    QJsonValue updatable;
+    for (const QJsonValue& item : list.value(QStringLiteral("items")).toArray())
+        if (AssetId(item.toObject()) == AssetId(asset))
+            updatable = item[QStringLiteral("updatable")];
+    const QJsonObject update = writer.DeleteAsset(
+        s.First, QJsonObject{{QStringLiteral("label"), QStringLiteral("Mine now")}},
+        AssetId(asset).toInt());
+    const QJsonObject removal = writer.DeleteAsset(s.First, std::nullopt, AssetId(asset).toInt());
+    const QJsonObject after = admin->GetImages(s.First, AssetId(asset), true);
+    EXPECT_EQ(AssetId(after), AssetId(asset)) << Text(after);
+    return QJsonObject{{QStringLiteral("listed as updatable"), updatable},
+                       {QStringLiteral("update"), ErrorFacts(update)},
+                       {QStringLiteral("delete"), ErrorFacts(removal)},
+                       {QStringLiteral("label after"), after.value(QStringLiteral("label"))}};
+}
+
 // A token that the server revoked (signed out) is renewed by the next request.
 QJsonObject RevokedTokenIsRenewed(const Server& s) {
     auto api = s.Client(QStringLiteral("v4"));
@@ -853,6 +924,8 @@ const Case kTable[] = {
     {"FileReplaceKeepsIdAndUrl", FileReplaceKeepsIdAndUrl},
     {"DeleteAnAsset", DeleteAnAsset},
     {"RevokedTokenIsRenewed", RevokedTokenIsRenewed},
+    {"ImageListPagesOfALabelSearch", ImageListPagesOfALabelSearch},
+    {"WriterMayNotUpdateOrDeleteAnAsset", WriterMayNotUpdateOrDeleteAnAsset},
 };
 
 // The members whose values differ, one line each.

@@ -217,6 +217,7 @@ public:
         QString Name;
         QString Password;
         QString ApiPassword;
+        bool Author = false; // may list and upload assets, not change or delete them
     };
     struct Site {
         int Id;
@@ -259,6 +260,8 @@ public:
     QHash<QString, Token> Tokens;
     QList<FaultRule> Faults;
     int FileFetchFailures = 0;
+    int FileDelayMs = 0;
+    QHash<int, QString> ServedPaths; // asset id -> the decoded path its file is served at
     int TokenLifetime = 3600;
     qint64 ReadRate = 0;
     QList<Request> Received;
@@ -533,7 +536,7 @@ public:
         if (collection == QLatin1String("assets")) {
             if (version < 2 && !(path.size() == 4 && path[3] == QLatin1String("upload")))
                 return ErrorReply(404, QStringLiteral("Unknown endpoint"));
-            return AssetEndpoint(request, method, *site, path, version);
+            return AssetEndpoint(request, method, *site, path, version, user);
         }
         return ErrorReply(404, QStringLiteral("Unknown endpoint"));
     }
@@ -926,7 +929,7 @@ public:
     // The asset as the server sends it. The reply to a new upload has a
     // numeric id whatever the version; a deleted asset's file has no size.
     QJsonObject AssetOut(const Asset& asset, int version, bool uploaded = false,
-                         bool deleted = false) const {
+                         bool deleted = false, bool updatable = true) const {
         const QJsonValue none(QJsonValue::Null);
         QJsonObject meta{
             {QStringLiteral("fileSize"), deleted ? none : QJsonValue(asset.Bytes.size())},
@@ -950,14 +953,17 @@ public:
             {QStringLiteral("filename"), asset.FileName},
             {QStringLiteral("mimeType"), asset.MimeType},
             {QStringLiteral("meta"), meta},
-            {QStringLiteral("updatable"), true}};
+            {QStringLiteral("updatable"), updatable}};
     }
 
-    void StoreFile(Asset& asset) {
+    void StoreFile(Asset& asset, bool measure = true) {
         QString url = SiteUrl(asset.Site);
         if (!asset.Folder.isEmpty())
             url += QString::fromUtf8(QUrl::toPercentEncoding(asset.Folder, "/")) + QLatin1Char('/');
         asset.Url = url + QString::fromUtf8(QUrl::toPercentEncoding(asset.FileName));
+        ServedPaths.insert(asset.Id, QUrl(asset.Url).path(QUrl::FullyDecoded));
+        if (!measure)
+            return;
         QBuffer buffer(&asset.Bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
@@ -973,25 +979,48 @@ public:
         return nullptr;
     }
 
+    bool IsAuthor(const std::optional<int>& user) const {
+        if (!user)
+            return false;
+        for (const User& candidate : Users)
+            if (candidate.Id == *user)
+                return candidate.Author;
+        return false;
+    }
+
     Reply AssetEndpoint(const Request& request, const QString& method, const Site& site,
-                        const QStringList& path, int version) {
+                        const QStringList& path, int version, const std::optional<int>& user) {
+        const bool author = IsAuthor(user);
         if (path.size() == 3 && method == QLatin1String("GET")) {
+            // Newest first; the search looks at the label only. Only the page
+            // asked for is written out, so a blog of thousands answers fast.
             const QString kind = request.Query(QStringLiteral("class"));
             const QString search = request.Query(QStringLiteral("search"));
-            QJsonArray items;
+            QList<const Asset*> matching;
             for (auto it = AssetStore.constEnd(); it != AssetStore.constBegin();) {
                 --it;
-                const QJsonObject out = AssetOut(*it, version);
                 if (it->Site != site.Id)
                     continue;
-                if (!kind.isEmpty() && out.value(QStringLiteral("class")).toString() != kind)
+                const QString assetClass = it->MimeType.startsWith(QLatin1String("image/"))
+                                               ? QStringLiteral("image")
+                                               : QStringLiteral("file");
+                if (!kind.isEmpty() && assetClass != kind)
                     continue;
-                if (!search.isEmpty() && !it->Label.contains(search, Qt::CaseInsensitive) &&
-                    !it->FileName.contains(search, Qt::CaseInsensitive))
+                if (!search.isEmpty() && !it->Label.contains(search, Qt::CaseInsensitive))
                     continue;
-                items.append(out);
+                matching.append(&*it);
             }
-            return ListReply(items, request);
+            const int limit = request.HasQuery(QStringLiteral("limit"))
+                                  ? request.Query(QStringLiteral("limit")).toInt()
+                                  : 10;
+            const int shown = limit == 0 ? int(matching.size()) : limit;
+            const int offset = request.Query(QStringLiteral("offset")).toInt();
+            QJsonArray items;
+            for (int i = qMax(0, offset); i < matching.size() && items.size() < shown; ++i)
+                items.append(
+                    Filtered(AssetOut(*matching.at(i), version, false, false, !author), request));
+            return JsonReply(QJsonObject{{QStringLiteral("totalResults"), int(matching.size())},
+                                         {QStringLiteral("items"), items}});
         }
         if (path.size() != 4)
             return ErrorReply(404, QStringLiteral("Unknown endpoint"));
@@ -1004,7 +1033,11 @@ public:
         if (it == AssetStore.end() || it->Site != site.Id)
             return ErrorReply(404, QStringLiteral("Asset not found"));
         if (method == QLatin1String("GET"))
-            return JsonReply(AssetOut(*it, version));
+            return JsonReply(AssetOut(*it, version, false, false, !author));
+        if (author && method == QLatin1String("PUT"))
+            return ErrorReply(403, QStringLiteral("Do not have permission to update an asset."));
+        if (author && method == QLatin1String("DELETE"))
+            return ErrorReply(403, QStringLiteral("Do not have permission to delete an asset."));
         if (method == QLatin1String("PUT")) {
             const QJsonObject input = request.Json(QStringLiteral("asset"));
             if (input.contains(QStringLiteral("label")))
@@ -1014,7 +1047,8 @@ public:
             if (input.value(QStringLiteral("tags")).isArray()) {
                 it->Tags.clear();
                 for (const QJsonValue& tag : input.value(QStringLiteral("tags")).toArray())
-                    it->Tags.append(tag.toString());
+                    if (!tag.toString().isEmpty()) // the server drops empty tags
+                        it->Tags.append(tag.toString());
             }
             return JsonReply(AssetOut(*it, version));
         }
@@ -1100,13 +1134,15 @@ public:
                             .toUtf8()};
             }
             for (const Asset& asset : AssetStore) {
-                if (QUrl(asset.Url).path(QUrl::FullyDecoded) != request.Path)
+                if (ServedPaths.value(asset.Id) != request.Path)
                     continue;
                 if (FileFetchFailures > 0) {
                     --FileFetchFailures;
                     break;
                 }
-                return {200, asset.MimeType.toUtf8(), asset.Bytes};
+                Reply file{200, asset.MimeType.toUtf8(), asset.Bytes};
+                file.DelayMs = FileDelayMs;
+                return file;
             }
         }
         return {404, "text/html", "<html><body><h1>Not Found</h1></body></html>"};
@@ -1152,6 +1188,14 @@ int StandInServer::AddUser(const QString& name, const QString& password,
     QMutexLocker locker(&mWorker->Lock);
     const int id = mWorker->NextId++;
     mWorker->Users.append({id, name, password, apiPassword.isEmpty() ? password : apiPassword});
+    return id;
+}
+
+int StandInServer::AddAuthor(const QString& name, const QString& password,
+                             const QString& apiPassword) {
+    const int id = AddUser(name, password, apiPassword);
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->Users.last().Author = true;
     return id;
 }
 
@@ -1202,6 +1246,38 @@ int StandInServer::AddAsset(int site, const QString& fileName, const QByteArray&
     mWorker->StoreFile(asset);
     mWorker->AssetStore.insert(asset.Id, asset);
     return asset.Id;
+}
+
+int StandInServer::AddAssets(int site, int count, const QString& stem, const QString& extension,
+                             const QByteArray& bytes) {
+    QMutexLocker locker(&mWorker->Lock);
+    QByteArray shared = bytes;
+    QBuffer buffer(&shared);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    const QString type = extension == QLatin1String("png")   ? QStringLiteral("image/png")
+                         : extension == QLatin1String("gif") ? QStringLiteral("image/gif")
+                                                             : QStringLiteral("image/jpeg");
+    const int first = mWorker->NextId;
+    for (int i = 1; i <= count; ++i) {
+        Asset asset;
+        asset.Id = mWorker->NextId++;
+        asset.Site = site;
+        asset.FileName = QStringLiteral("%1-%2.%3").arg(stem).arg(i).arg(extension);
+        asset.Label = QStringLiteral("%1 %2").arg(stem).arg(i);
+        asset.MimeType = type;
+        asset.Bytes = bytes; // shared, not copied
+        asset.Width = size.isValid() ? size.width() : 0;
+        asset.Height = size.isValid() ? size.height() : 0;
+        mWorker->StoreFile(asset, false);
+        mWorker->AssetStore.insert(asset.Id, asset);
+    }
+    return first;
+}
+
+void StandInServer::SetFileDelay(int milliseconds) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->FileDelayMs = milliseconds;
 }
 
 void StandInServer::SetTokenLifetime(int seconds) {

@@ -17,7 +17,8 @@
 // does: sign-in with token expiry, sites, users, categories, entries (with
 // "__method" overrides, "format", "categories", rendered bodies unless
 // noTextFilter=1), multipart uploads stored and served back at their URLs,
-// asset list/update/delete (version 2 and later), its error replies, and
+// asset list (newest first, searched by label)/update/delete (version 2 and
+// later), the Author role (AddAuthor), its error replies, and
 // switches for faults.
 //
 //   StandInServer server;
@@ -122,6 +123,9 @@ public:
     // Versions 1 and 2 sign in with the password, later versions with the
     // Web Services password (the password itself when none is given).
     int AddUser(const QString& name, const QString& password, const QString& apiPassword = {});
+    // An account with the Author role: it lists assets with "updatable" false,
+    // may upload and replace files, and gets 403 on asset updates and deletes.
+    int AddAuthor(const QString& name, const QString& password, const QString& apiPassword = {});
     int AddSite(const QString& name, const QString& textFormat = QStringLiteral("richtext"));
     int AddCategory(int site, const QString& label, int parent = 0);
     // An entry in the server's own form ("title", "body", "format", "status",
@@ -129,6 +133,11 @@ public:
     int AddEntry(int site, const QJsonObject& fields);
     int AddAsset(int site, const QString& fileName, const QByteArray& bytes,
                  const QString& folder = {}, const QString& label = {});
+    // Seeds `count` image assets of one picture at once, oldest first:
+    // "<stem>-N.<extension>" labelled "<stem> N"; the bytes are shared, not
+    // copied. Returns the first id (the others follow it).
+    int AddAssets(int site, int count, const QString& stem, const QString& extension,
+                  const QByteArray& bytes);
     // The lifetime of new tokens, in seconds (default 3600).
     void SetTokenLifetime(int seconds);
     // Revokes every token issued so far.
@@ -146,6 +155,8 @@ public:
     void SetReplyDelay(int milliseconds, int count = 1, const QString& match = {});
     // The next `count` fetches of uploaded files answer 404.
     void FailFileFetches(int count);
+    // Fetches of uploaded files are answered this much later (0: at once).
+    void SetFileDelay(int milliseconds);
     // Reads request bodies at most this fast (0: no limit).
     void SetReadRate(qint64 bytesPerSecond);
 

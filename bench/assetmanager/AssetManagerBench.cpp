@@ -1,0 +1,147 @@
+#include "app/App.h"
+#include "images/AssetManagerRegister.h"
+#include "images/AssetManagerWindow.h"
+#include "tests/support/StandInServer.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+// The image asset manager against the stand-in on loopback, seeded with 5,000
+// image assets of 1600 x 1200 (every fiftieth 6000 x 4000): how soon the first
+// page's rows and thumbnails show after Panels > List Images, how soon a page
+// turn shows its rows, and the longest pause of the main thread (a 10 ms probe
+// timer) over the whole run, a stalled reply included.
+namespace {
+
+QByteArray Jpeg(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(x * 255 / width, y * 255 / height, (x + y) % 256);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes;
+}
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return done();
+}
+
+bool AllThumbnails(DOZodozIdovedi* manager) {
+    QTreeWidget* list = manager->ImageList();
+    if (list->topLevelItemCount() == 0)
+        return false;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->icon(0).isNull())
+            return false;
+    return true;
+}
+
+void BM_AssetManager(benchmark::State& state) {
+    class App* app = App();
+    StandInServer server;
+    server.AddUser(QStringLiteral("melody"), QStringLiteral("secret"));
+    const int site = server.AddSite(QStringLiteral("Photos"));
+    const QByteArray normal = Jpeg(1600, 1200);
+    const QByteArray large = Jpeg(6000, 4000);
+    for (int block = 0; block < 50; ++block) {
+        server.AddAssets(site, 49, QStringLiteral("photo%1").arg(block), QStringLiteral("jpg"),
+                         normal);
+        server.AddAssets(site, 1, QStringLiteral("large%1").arg(block), QStringLiteral("jpg"),
+                         large);
+    }
+    app->Username = QStringLiteral("melody");
+    app->Password = QStringLiteral("secret");
+    app->CGIPath = server.CGIPath();
+    app->DataAPIScript = StandInServer::Script();
+    app->Endpoint = server.CGIPath() + StandInServer::Script();
+    app->APIVersion = QStringLiteral("v2");
+    app->BlogID = QString::number(site);
+    app->BlogName = QStringLiteral("Photos");
+    app->BlogURL = server.Origin() + QStringLiteral("/site%1/").arg(site);
+
+    QElapsedTimer since;
+    qint64 lastProbe = 0, longestPause = 0;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = since.elapsed();
+        longestPause = std::max(longestPause, now - lastProbe);
+        lastProbe = now;
+    });
+
+    for (auto _ : state) {
+        since.start();
+        probe.start();
+        QElapsedTimer clock;
+        clock.start();
+        app->_PanelsListImages_Action();
+        DOZodozIdovedi* manager = DOZodozIdovedi::Existing();
+        WaitFor([&] { return !manager->InThread; }, 10000);
+        const double rows = clock.nsecsElapsed() / 1e6;
+        WaitFor([&] { return AllThumbnails(manager); }, 20000);
+        const double thumbnails = clock.nsecsElapsed() / 1e6;
+        double turn = 0;
+        for (int page = 0; page < 5; ++page) {
+            clock.start();
+            manager->NextPage();
+            WaitFor([&] { return !manager->InThread; }, 10000);
+            turn = std::max(turn, clock.nsecsElapsed() / 1e6);
+            // Turn the page while the thumbnails stream in.
+        }
+        WaitFor([&] { return AllThumbnails(manager); }, 20000);
+        // A reply that never comes: the window keeps painting.
+        server.SetFault(StandInServer::Fault::Stall, 1, QStringLiteral("/assets"));
+        manager->NextPage();
+        WaitFor([] { return false; }, 1000);
+        manager->close();
+        WaitFor([] { return false; }, 100);
+        probe.stop();
+
+        int unlimited = 0;
+        for (const auto& request : server.Requests())
+            if (request.Endpoint.endsWith(QLatin1String("/assets")) &&
+                request.Query(QStringLiteral("limit")) != QLatin1String("20"))
+                ++unlimited;
+        state.counters["first_rows_ms"] = rows;
+        state.counters["first_thumbnails_ms"] = thumbnails;
+        state.counters["page_turn_max_ms"] = turn;
+        state.counters["main_thread_max_pause_ms"] = double(longestPause);
+        state.counters["requests_without_limit_20"] = unlimited;
+    }
+}
+BENCHMARK(BM_AssetManager)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    class App app(argc, argv);
+    app.TestHooks.QuitOnLastWindow = false;
+    RegisterAssetManagerWindow();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+class QThread;
+
+// The thumbnails of the asset manager and the property windows, fetched and
+// read off the GUI thread.
+//
+// - A request names the picture's address and its file in the thumbnail
+//   cache. A cached file is read on the worker thread; otherwise the address
+//   is fetched (http and https only, at most four at a time, a 30 s idle
+//   time-out, no redirects), scaled down to fit Box while it is decoded, and
+//   written to the cache under a temporary name that is renamed into place.
+// - The cache holds the scaled picture, never the whole image, so paging
+//   through thousands of large assets costs little disk.
+// - A failed fetch (no 200, a time-out, a body that is no picture) writes
+//   nothing, so a later request tries again; Ready then carries a null image.
+// - Ready is delivered on the GUI thread to whoever listens, so a reply for a
+//   page no longer shown only fills the cache.
+// One fetcher serves the whole program (Shared()); it stops with the
+// application object.
+class AssetThumbnails : public QObject {
+    Q_OBJECT
+public:
+    // Twice the 45-point thumbnail, for dense screens.
+    static constexpr int Box = 90;
+    static constexpr int MaxParallel = 4;
+
+    static AssetThumbnails* Shared();
+    ~AssetThumbnails() override;
+
+    // Asks for the picture; Ready follows once.
+    void Request(const QString& url, const QString& cacheFile);
+
+signals:
+    void Ready(const QString& url, const QString& cacheFile, const QImage& image);
+
+private:
+    explicit AssetThumbnails(QObject* parent);
+    class Worker;
+    QThread* mThread = nullptr;
+    Worker* mWorker = nullptr;
+};
