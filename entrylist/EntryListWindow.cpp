@@ -6,6 +6,7 @@
 #include "entrylist/EntryListIcons.h"
 #include "entrylist/EntryListLoad.h"
 #include "entrylist/EntryOpening.h"
+#include "entrylist/ListParts.h"
 #include "entrylist/QuickLookWindow.h"
 #include "texts/Pictures.h"
 
@@ -60,33 +61,7 @@ QPixmap StatusPicture(const QString& status) {
     return QPixmap();
 }
 
-// Rows striped by their index; the status, category and date in grey.
-class StripedList : public QTreeWidget {
-public:
-    using QTreeWidget::QTreeWidget;
-    std::function<void()> DragStarter;
-
-protected:
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) const override {
-        if (index.row() % 2 == 0)
-            painter->fillRect(option.rect, QColor(243, 246, 250));
-        QTreeWidget::drawRow(painter, option, index);
-    }
-    void startDrag(Qt::DropActions) override {
-        if (DragStarter)
-            DragStarter();
-    }
-};
-
-QToolButton* ToolButton(QWidget* parent, const QIcon& icon, const QString& tip) {
-    auto* button = new QToolButton(parent);
-    button->setIcon(icon);
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setFixedSize(28, 24);
-    return button;
-}
+using ListParts::ToolButton;
 
 } // namespace
 
@@ -171,18 +146,11 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
     mNext = ToolButton(this, QIcon(RightArrowOff()), app->kGoFoward());
     mAdminButton = ToolButton(this, QIcon(AdminScreenIconSmall()), app->kViewAdminScreen());
 
-    auto* list = new StripedList(this);
+    auto* list = new ListParts::StripedList(this);
     mList = list;
     mList->setColumnCount(4);
     mList->setHeaderLabels(
         {QStringLiteral("   "), app->kTitle(), app->kHeaderCategory(), app->kAuthoredOn()});
-    mList->setRootIsDecorated(false);
-    mList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    mList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    mList->setDragEnabled(true);
-    mList->setDragDropMode(QAbstractItemView::DragOnly);
-    mList->setContextMenuPolicy(Qt::CustomContextMenu);
-    mList->setUniformRowHeights(true);
     mList->header()->setStretchLastSection(false);
     mList->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     mList->setColumnWidth(0, 25);
@@ -191,11 +159,7 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
     mList->installEventFilter(this);
     list->DragStarter = [this] { StartDrag(); };
 
-    mWheel = new QProgressBar(mList->viewport());
-    mWheel->setRange(0, 0);
-    mWheel->setFixedSize(64, 12);
-    mWheel->setTextVisible(false);
-    mWheel->hide();
+    mWheel = ListParts::BusyWheel(mList);
 
     auto* top = new QHBoxLayout();
     top->setContentsMargins(3, 3, 7, 3);
@@ -367,9 +331,7 @@ void ListWIndow::moveEvent(QMoveEvent* event) {
 
 void ListWIndow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (mWheel && mList)
-        mWheel->move((mList->viewport()->width() - mWheel->width()) / 2,
-                     (mList->viewport()->height() - mWheel->height()) / 2);
+    ListParts::CentreWheel(mWheel, mList);
     if (mPrefsTimer)
         mPrefsTimer->start();
 }
@@ -532,12 +494,7 @@ void ListWIndow::SetEntriesList_Action(quint64 serial, const QJsonObject& reply,
 }
 
 void ListWIndow::ShowBusy(bool busy) {
-    mWheel->move((mList->viewport()->width() - mWheel->width()) / 2,
-                 (mList->viewport()->height() - mWheel->height()) / 2);
-    mWheel->setVisible(busy);
-    QPalette palette = mPosLabel->palette();
-    palette.setColor(QPalette::WindowText, busy ? QColor(127, 127, 127) : QColor(66, 66, 66));
-    mPosLabel->setPalette(palette);
+    ListParts::ShowBusy(mWheel, mList, mPosLabel, busy);
     if (busy) {
         mPrevious->setIcon(QIcon(LeftArrowOff()));
         mNext->setIcon(QIcon(RightArrowOff()));

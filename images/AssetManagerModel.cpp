@@ -11,14 +11,6 @@ namespace AssetManager {
 
 namespace {
 
-QString EscapeHTML(QString text) {
-    text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    text.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    return text;
-}
-
 QString Attribute(const char* name, const QString& value) {
     return QLatin1Char(' ') + QLatin1String(name) + QLatin1String("=\"") + value + QLatin1Char('"');
 }
@@ -114,9 +106,10 @@ QString AssetAddress(const QString& siteURL, const QString& path) {
 
 QString ImageTag(const QString& label, const QString& address, const QString& width,
                  const QString& height, const QString& alignment) {
-    QString tag = QStringLiteral("<img") + Attribute("alt", EscapeHTML(label)) +
-                  Attribute("src", EscapeHTML(address)) + Attribute("width", EscapeHTML(width)) +
-                  Attribute("height", EscapeHTML(height));
+    QString tag = QStringLiteral("<img") + Attribute("alt", label.toHtmlEscaped()) +
+                  Attribute("src", address.toHtmlEscaped()) +
+                  Attribute("width", width.toHtmlEscaped()) +
+                  Attribute("height", height.toHtmlEscaped());
     if (alignment == QLatin1String("center"))
         tag +=
             Attribute("class", QStringLiteral("mt-image-center")) +

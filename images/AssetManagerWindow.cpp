@@ -6,6 +6,7 @@
 #include "dataapi/RIRoroDIZ.h"
 #include "entrylist/EntryListLoad.h"
 #include "entrylist/EntryListModel.h"
+#include "entrylist/ListParts.h"
 #include "images/AssetThumbnails.h"
 #include "images/PropWin.h"
 #include "platform/DesktopScripts.h"
@@ -51,33 +52,7 @@ constexpr int kThumb = 45;
 const QColor kBusyGrey(134, 134, 134);
 const QColor kIdleGrey(85, 85, 85);
 
-// Rows striped by their index; a drag goes through the window.
-class StripedList : public QTreeWidget {
-public:
-    using QTreeWidget::QTreeWidget;
-    std::function<void()> DragStarter;
-
-protected:
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) const override {
-        if (index.row() % 2 == 0)
-            painter->fillRect(option.rect, QColor(243, 246, 250));
-        QTreeWidget::drawRow(painter, option, index);
-    }
-    void startDrag(Qt::DropActions) override {
-        if (DragStarter)
-            DragStarter();
-    }
-};
-
-QToolButton* Segment(QWidget* parent, const QIcon& icon, const QString& tip) {
-    auto* button = new QToolButton(parent);
-    button->setIcon(icon);
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    button->setFixedSize(28, 24);
-    return button;
-}
+using ListParts::ToolButton;
 
 // The desktop's icon, else a small magnifier or the style's reload arrow,
 // in one grey.
@@ -136,33 +111,26 @@ DOZodozIdovedi::DOZodozIdovedi() : QWidget(nullptr, Qt::Window) {
     mSearch = new QLineEdit(this);
     mSearch->setPlaceholderText(app->kLabelSearch());
     mSearch->setClearButtonEnabled(true);
-    mSearchButton = Segment(this, TintedIcon(QStringLiteral("edit-find"), kBusyGrey, this),
-                            app->kButtonlSearch());
-    mRefreshButton = Segment(this, TintedIcon(QStringLiteral("view-refresh"), kIdleGrey, this),
-                             app->kCMMMenuReload());
+    mSearchButton = ToolButton(this, TintedIcon(QStringLiteral("edit-find"), kBusyGrey, this),
+                               app->kButtonlSearch());
+    mRefreshButton = ToolButton(this, TintedIcon(QStringLiteral("view-refresh"), kIdleGrey, this),
+                                app->kCMMMenuReload());
     mPosLabel = new QLabel(QStringLiteral("0 - 0 / 00"), this);
     mPosLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mPosLabel->setFixedWidth(109);
     QFont labelFont = mPosLabel->font();
     labelFont.setPixelSize(12);
     mPosLabel->setFont(labelFont);
-    mPrevious = Segment(this, QIcon(LeftArrowOff()), app->kGoBack());
-    mNext = Segment(this, QIcon(RightArrowOff()), app->kGoFoward());
+    mPrevious = ToolButton(this, QIcon(LeftArrowOff()), app->kGoBack());
+    mNext = ToolButton(this, QIcon(RightArrowOff()), app->kGoFoward());
     mPrevious->setFixedWidth(27);
     mNext->setFixedWidth(27);
-    mAdminButton = Segment(this, QIcon(AdminScreenIconSmall()), app->kViewAdminScreen());
+    mAdminButton = ToolButton(this, QIcon(AdminScreenIconSmall()), app->kViewAdminScreen());
 
-    auto* list = new StripedList(this);
+    auto* list = new ListParts::StripedList(this);
     mList = list;
     mList->setColumnCount(3);
     mList->setHeaderLabels({QStringLiteral("   "), app->kHeadingLabel(), app->kHeadingPath()});
-    mList->setRootIsDecorated(false);
-    mList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    mList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    mList->setDragEnabled(true);
-    mList->setDragDropMode(QAbstractItemView::DragOnly);
-    mList->setContextMenuPolicy(Qt::CustomContextMenu);
-    mList->setUniformRowHeights(true);
     mList->setIconSize(QSize(kThumb, kThumb));
     mList->setFrameShape(QFrame::NoFrame);
     mList->header()->setStretchLastSection(true);
@@ -171,11 +139,7 @@ DOZodozIdovedi::DOZodozIdovedi() : QWidget(nullptr, Qt::Window) {
     mList->installEventFilter(this);
     list->DragStarter = [this] { StartDrag(); };
 
-    mWheel = new QProgressBar(mList->viewport());
-    mWheel->setRange(0, 0);
-    mWheel->setFixedSize(64, 12);
-    mWheel->setTextVisible(false);
-    mWheel->hide();
+    mWheel = ListParts::BusyWheel(mList);
 
     auto* top = new QHBoxLayout();
     top->setContentsMargins(3, 3, 10, 3);
@@ -385,9 +349,7 @@ void DOZodozIdovedi::changeEvent(QEvent* event) {
 
 void DOZodozIdovedi::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (mWheel && mList)
-        mWheel->move((mList->viewport()->width() - mWheel->width()) / 2,
-                     (mList->viewport()->height() - mWheel->height()) / 2);
+    ListParts::CentreWheel(mWheel, mList);
 }
 
 // ---- Loading ----
@@ -516,12 +478,7 @@ void DOZodozIdovedi::SetList_Action(quint64 serial, const QJsonObject& reply) {
 }
 
 void DOZodozIdovedi::ShowBusy(bool busy) {
-    mWheel->move((mList->viewport()->width() - mWheel->width()) / 2,
-                 (mList->viewport()->height() - mWheel->height()) / 2);
-    mWheel->setVisible(busy);
-    QPalette palette = mPosLabel->palette();
-    palette.setColor(QPalette::WindowText, busy ? QColor(127, 127, 127) : QColor(66, 66, 66));
-    mPosLabel->setPalette(palette);
+    ListParts::ShowBusy(mWheel, mList, mPosLabel, busy);
     if (busy) {
         mPrevious->setIcon(QIcon(LeftArrowOff()));
         mNext->setIcon(QIcon(RightArrowOff()));
