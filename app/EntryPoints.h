@@ -179,9 +179,6 @@ struct AppEntryPoints {
     // then sets its title.
     std::function<QWidget*()> AssetManager;
     std::function<void()> CloseAssetManager;
-    // After an upload: an open manager reloads the page it shows (unforced);
-    // asked for during one of its loads, the reload runs when that load ends.
-    std::function<void()> RefreshAssetManager;
 
     // Operations of App whose work belongs to the editor library (entry
     // documents and conversion) and to the image upload pipeline; App's
@@ -217,7 +214,9 @@ struct AppEntryPoints {
     // preview: in place of the focused text area's selection, or, with
     // `appendToBody`, after the body's text and two line feeds.
     std::function<void(QWidget* editor, const QString& markup, bool appendToBody)> PutUploadMarkup;
-    // Fetches an open image asset manager's list again after uploads.
+    // Fetches an open image asset manager's list again after uploads: the
+    // page it shows, unforced; asked for during one of its loads, the reload
+    // runs when that load ends.
     std::function<void()> RefreshAssetManager;
     std::function<bool(const QString& fileName)> IsImage;
     std::function<QString(const QString& fileName)> IsConvertTo;

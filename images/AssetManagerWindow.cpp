@@ -856,8 +856,10 @@ void DOZodozIdovedi::DropFiles(const QStringList& paths) {
             if (QWidget* settings = app->EntryPoints.PreferencesExisting();
                 settings && settings->isVisible())
                 settings->hide();
-        for (const QString& file : taken)
-            CallEntryPoint<void>(app->EntryPoints.QueueUpload, file, false);
+        UploadRequest request;
+        request.Files = taken;
+        request.BlogID = QString::number(MTBlogId);
+        CallEntryPoint<void>(app->EntryPoints.UploadItems, request);
         RequestReload(true, true);
     }
     mWheel->setVisible(InThread);

@@ -93,7 +93,7 @@ protected:
             delete manager;
         }
         QTest::qWait(0);
-        app->EntryPoints.QueueUpload = nullptr;
+        app->EntryPoints.UploadItems = nullptr;
     }
 
     DOZodozIdovedi* Open() {
@@ -409,7 +409,12 @@ TEST_F(AssetManagerTest, DeleteAndCancel) {
 
 TEST_F(AssetManagerTest, DropTakesPicturesOnlyAndReloadsTheFirstPage) {
     QStringList queued;
-    app->EntryPoints.QueueUpload = [&](const QString& path, bool) { queued << path; };
+    QString blog;
+    app->EntryPoints.UploadItems = [&](const UploadRequest& request) {
+        queued << request.Files;
+        blog = request.BlogID;
+        EXPECT_EQ(request.Editor, nullptr);
+    };
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("folder");
     const QString picture = dir.filePath("drop.png");
@@ -435,6 +440,7 @@ TEST_F(AssetManagerTest, DropTakesPicturesOnlyAndReloadsTheFirstPage) {
     EXPECT_FALSE(manager->InThread);
     manager->DropFiles({dir.filePath("folder"), picture, text});
     EXPECT_EQ(queued, QStringList{QFileInfo(picture).absoluteFilePath()});
+    EXPECT_EQ(blog, QString::number(site));
     WaitIdle(manager);
     EXPECT_EQ(ListRequests().last().Query("offset"), "0");
     EXPECT_EQ(ListRequests().last().Query("force"), "1");
