@@ -885,7 +885,6 @@ void DOZodozIdovedi::RefreshTemp() {
 }
 
 void DOZodozIdovedi::RefreshThumb() {
-    const QString thumbs = QDir(App()->GetWorkingDir()).filePath(QStringLiteral("Thmbnails"));
-    if (QFileInfo::exists(thumbs))
-        App()->DeleteTmp(thumbs);
+    AssetThumbnails::Shared()->Forget(
+        QDir(App()->GetWorkingDir()).filePath(QStringLiteral("Thmbnails")));
 }

@@ -57,11 +57,11 @@ public:
     explicit Worker(AssetThumbnails* owner) : mOwner(owner) {}
 
     void Add(const QString& url, const QString& file) {
-        const QString key = url + QLatin1Char('\n') + file;
-        if (mKnown.contains(key))
+        const Job job{url, file, mOwner->mGeneration.loadAcquire()};
+        if (mKnown.contains(Key(job)))
             return; // already waiting or on its way: one Ready serves every listener
-        mKnown.insert(key);
-        mQueue.append({url, file});
+        mKnown.insert(Key(job));
+        mQueue.append(job);
         Pump();
     }
 
@@ -69,6 +69,7 @@ private:
     struct Job {
         QString Url;
         QString File;
+        quint64 Generation = 0;
     };
 
     void Pump() {
@@ -103,8 +104,11 @@ private:
                     buffer.open(QIODevice::ReadOnly);
                     QImageReader reader(&buffer);
                     image = ReadScaled(reader);
-                    if (!image.isNull() && !WriteCache(image, job.File))
-                        image = QImage(); // shown now would be fine, but say it failed
+                    QMutexLocker locker(&mOwner->mCacheLock);
+                    if (job.Generation != mOwner->mGeneration.loadAcquire())
+                        image = QImage(); // fetched before the cache was emptied
+                    else if (!image.isNull() && !WriteCache(image, job.File))
+                        image = QImage();
                 }
                 Done(job, image);
                 Pump();
@@ -112,8 +116,13 @@ private:
         }
     }
 
+    static QString Key(const Job& job) {
+        return job.Url + QLatin1Char('\n') + job.File + QLatin1Char('\n') +
+               QString::number(job.Generation);
+    }
+
     void Done(const Job& job, const QImage& image) {
-        mKnown.remove(job.Url + QLatin1Char('\n') + job.File);
+        mKnown.remove(Key(job));
         QPointer<AssetThumbnails> owner(mOwner);
         QMetaObject::invokeMethod(
             mOwner,
@@ -151,6 +160,12 @@ AssetThumbnails::~AssetThumbnails() {
     mThread->quit();
     mThread->wait();
     delete mThread;
+}
+
+void AssetThumbnails::Forget(const QString& folder) {
+    QMutexLocker locker(&mCacheLock);
+    mGeneration.fetchAndAddOrdered(1);
+    QDir(folder).removeRecursively();
 }
 
 void AssetThumbnails::Request(const QString& url, const QString& cacheFile) {

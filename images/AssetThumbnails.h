@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAtomicInteger>
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -34,6 +36,9 @@ public:
 
     // Asks for the picture; Ready follows once.
     void Request(const QString& url, const QString& cacheFile);
+    // Deletes a cache folder. A fetch asked for before it and still on its
+    // way writes nothing there afterwards (its picture may be the old one).
+    void Forget(const QString& folder);
 
 signals:
     void Ready(const QString& url, const QString& cacheFile, const QImage& image);
@@ -41,6 +46,8 @@ signals:
 private:
     explicit AssetThumbnails(QObject* parent);
     class Worker;
+    QMutex mCacheLock; // a cache write against a Forget
+    QAtomicInteger<quint64> mGeneration = 0;
     QThread* mThread = nullptr;
     Worker* mWorker = nullptr;
 };
