@@ -4,6 +4,7 @@
 #include "app/MenuBar.h"
 #include "dataapi/MTWire.h"
 #include "dataapi/RIRoroDIZ.h"
+#include "entrylist/EntryListIcons.h"
 #include "entrylist/EntryListLoad.h"
 #include "entrylist/EntryListModel.h"
 #include "entrylist/ListParts.h"
@@ -49,34 +50,15 @@ QPointer<DOZodozIdovedi> gManager;
 constexpr int kTagRole = Qt::UserRole + 1;
 constexpr int kRowHeight = 47;
 constexpr int kThumb = 45;
-const QColor kBusyGrey(134, 134, 134);
-const QColor kIdleGrey(85, 85, 85);
 
 using ListParts::ToolButton;
 
-// The desktop's icon, else a small magnifier or the style's reload arrow,
-// in one grey.
-QIcon TintedIcon(const QString& themeName, const QColor& colour, QWidget* widget) {
-    QIcon icon = QIcon::fromTheme(themeName);
-    if (icon.isNull() && themeName == QLatin1String("view-refresh"))
-        icon = widget->style()->standardIcon(QStyle::SP_BrowserReload);
-    const qreal ratio = widget->devicePixelRatioF();
-    QPixmap tinted(QSize(16, 16) * ratio);
-    tinted.setDevicePixelRatio(ratio);
-    tinted.fill(Qt::transparent);
-    QPainter painter(&tinted);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (icon.isNull()) {
-        painter.setPen(QPen(Qt::black, 2));
-        painter.drawEllipse(QRectF(2, 2, 8, 8));
-        painter.drawLine(QPointF(9, 9), QPointF(14, 14));
-    } else {
-        painter.drawPixmap(0, 0, icon.pixmap(QSize(16, 16), ratio));
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(0, 0, 16, 16), colour);
-    painter.end();
-    return QIcon(tinted);
+// The search and reload shapes of the list windows, in the dark grey
+// (something to act on) or the light one (nothing, or a page loading).
+QIcon TintedIcon(EntryListIcons::Shape shape, bool dark, const QWidget* widget) {
+    return QIcon(EntryListIcons::TintedPixmap(
+        shape, dark ? EntryListIcons::Tint::Dark : EntryListIcons::Tint::Light,
+        widget->devicePixelRatioF()));
 }
 
 QJsonObject UnknownError() {
@@ -111,9 +93,9 @@ DOZodozIdovedi::DOZodozIdovedi() : QWidget(nullptr, Qt::Window) {
     mSearch = new QLineEdit(this);
     mSearch->setPlaceholderText(app->kLabelSearch());
     mSearch->setClearButtonEnabled(true);
-    mSearchButton = ToolButton(this, TintedIcon(QStringLiteral("edit-find"), kBusyGrey, this),
+    mSearchButton = ToolButton(this, TintedIcon(EntryListIcons::Shape::Search, false, this),
                                app->kButtonlSearch());
-    mRefreshButton = ToolButton(this, TintedIcon(QStringLiteral("view-refresh"), kIdleGrey, this),
+    mRefreshButton = ToolButton(this, TintedIcon(EntryListIcons::Shape::Refresh, true, this),
                                 app->kCMMMenuReload());
     mPosLabel = new QLabel(QStringLiteral("0 - 0 / 00"), this);
     mPosLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -171,8 +153,7 @@ DOZodozIdovedi::DOZodozIdovedi() : QWidget(nullptr, Qt::Window) {
                     SearchNow();
             }));
     connect(mSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
-        mSearchButton->setIcon(
-            TintedIcon(QStringLiteral("edit-find"), text.isEmpty() ? kBusyGrey : kIdleGrey, this));
+        mSearchButton->setIcon(TintedIcon(EntryListIcons::Shape::Search, !text.isEmpty(), this));
         if (text.isEmpty()) {
             InSearchString.clear();
             mSearchTimer->stop();
@@ -483,11 +464,9 @@ void DOZodozIdovedi::ShowBusy(bool busy) {
         mPrevious->setIcon(QIcon(LeftArrowOff()));
         mNext->setIcon(QIcon(RightArrowOff()));
     }
-    mRefreshButton->setIcon(
-        TintedIcon(QStringLiteral("view-refresh"), busy ? kBusyGrey : kIdleGrey, this));
-    mSearchButton->setIcon(TintedIcon(QStringLiteral("edit-find"),
-                                      busy || mSearch->text().isEmpty() ? kBusyGrey : kIdleGrey,
-                                      this));
+    mRefreshButton->setIcon(TintedIcon(EntryListIcons::Shape::Refresh, !busy, this));
+    mSearchButton->setIcon(
+        TintedIcon(EntryListIcons::Shape::Search, !busy && !mSearch->text().isEmpty(), this));
 }
 
 void DOZodozIdovedi::ShowArrows() {
