@@ -8,6 +8,7 @@
 #include "entrylist/EntryOpening.h"
 #include "entrylist/ListParts.h"
 #include "entrylist/QuickLookWindow.h"
+#include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
 
 #include <QApplication>
@@ -285,17 +286,15 @@ void ListWIndow::ApplyPrefs() {
     if (file.open(QIODevice::ReadOnly)) {
         if (std::optional<EntryList::WindowState> state =
                 EntryList::DecodeWindowState(file.readAll())) {
-            QRect frame(state->Left, state->Top, qMax(state->Width, minimumWidth()),
-                        qMax(state->Height, minimumHeight()));
-            if (QScreen* screen = QGuiApplication::primaryScreen()) {
-                const QRect area = screen->availableGeometry();
-                frame.setWidth(qMin(frame.width(), area.width()));
-                frame.setHeight(qMin(frame.height(), area.height()));
-                if (!area.intersects(frame))
-                    frame.moveTo(area.topLeft() + QPoint(0, 44));
-            }
-            resize(frame.size());
-            move(frame.topLeft());
+            // At least the minimum size, at most the available screen, and
+            // kept on it: the client area's origin is what the file holds.
+            QSize size(qMax(state->Width, minimumWidth()), qMax(state->Height, minimumHeight()));
+            const QRect area =
+                WindowPlacement::AvailableAreaFor(QRect(QPoint(state->Left, state->Top), size));
+            if (!area.isEmpty())
+                size = size.boundedTo(area.size());
+            resize(size);
+            WindowPlacement::Restore(this, QPoint(state->Left, state->Top));
             const QStringList widths = state->ColumnWidths.split(QLatin1Char(','));
             for (int column = 0; column < widths.size() && column < 4; ++column) {
                 bool ok = false;
@@ -314,8 +313,9 @@ void ListWIndow::SetPrefs() {
     EntryList::WindowState state;
     state.Width = width();
     state.Height = height();
-    state.Top = y();
-    state.Left = x();
+    const QPoint origin = WindowPlacement::Origin(this);
+    state.Top = origin.y();
+    state.Left = origin.x();
     QStringList widths;
     for (int column = 0; column < 4; ++column)
         widths << QString::number(mList->columnWidth(column));

@@ -11,6 +11,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/UrlCatcher.h"
 #include "texts/Pictures.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -377,6 +380,68 @@ TEST_F(EntryListTest, CancelSendsNothing) {
     server.ClearRequests();
     list->DoCMMAction(QStringLiteral("Delete"));
     EXPECT_TRUE(server.Requests().isEmpty());
+}
+
+TEST_F(EntryListTest, PreviewClosesBySpaceOrBrowserAndKeepsItsFrame) {
+    UrlCatcher browser;
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    SelectRows(list, {1}); // a published entry
+    const QString permalink = EntryList::ParseRowTag(list->SelectedTags().first()).Permalink;
+    list->ShowQuickLook();
+    QuickLookWindow* preview = QuickLookWindow::Existing();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(list->QuickLookView, preview);
+    EXPECT_EQ(preview->URLLabel()->text(), permalink);
+    preview->setGeometry(110, 120, 520, 410);
+    QTRY_VERIFY(app->QLSetPos && app->QLWidth == 520);
+
+    // Space closes it, and the list forgets it.
+    QTest::keyClick(preview, Qt::Key_Space);
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(list->QuickLookView, nullptr);
+
+    // Shown again where it was left; Open With Browser opens the page and closes it.
+    list->ShowQuickLook();
+    EXPECT_EQ(preview->geometry(), QRect(110, 120, 520, 410));
+    QPushButton* open = nullptr;
+    for (QPushButton* button : preview->findChildren<QPushButton*>())
+        if (button->text() == "Open With Browser")
+            open = button;
+    ASSERT_NE(open, nullptr);
+    open->click();
+    EXPECT_EQ(browser.OpenedTexts(), QStringList{permalink});
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(list->QuickLookView, nullptr);
+}
+
+TEST_F(EntryListTest, PreviewRefusesAddressesThatAreNotWebPages) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    QTreeWidgetItem* row = list->ItemListbox()->topLevelItem(1);
+    // The row's tag, as the list keeps it, with a file address as permalink.
+    row->setData(0, Qt::UserRole + 1, QStringLiteral("7,,Publish,file:///etc/passwd"));
+    SelectRows(list, {1});
+    list->ShowQuickLook();
+    EXPECT_EQ(list->QuickLookView, nullptr);
+    QuickLookWindow* preview = QuickLookWindow::Instance();
+    EXPECT_FALSE(preview->DoQL(QStringLiteral("file:///etc/passwd")));
+    EXPECT_FALSE(preview->DoQL(QStringLiteral("javascript:alert(1)")));
+    EXPECT_TRUE(preview->QLProgressWheel()->isHidden()); // no load started
+}
+
+TEST_F(EntryListTest, PreviewLabelFollowsARedirect) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    SelectRows(list, {1});
+    const QString permalink = EntryList::ParseRowTag(list->SelectedTags().first()).Permalink;
+    server.AddRedirect(QStringLiteral("/moved.html"), permalink);
+    QuickLookWindow* preview = QuickLookWindow::Instance();
+    preview->show();
+    ASSERT_TRUE(preview->DoQL(server.Origin() + QStringLiteral("/moved.html")));
+    QTRY_COMPARE_WITH_TIMEOUT(preview->URLLabel()->text(), permalink, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->QLProgressWheel()->isVisible(), 15000);
+    preview->close();
 }
 
 } // namespace

@@ -79,7 +79,8 @@ struct Reply {
     QByteArray ContentType = "application/json";
     QByteArray Body;
     bool Stall = false;
-    int DelayMs = 0; // the reply leaves this much later
+    int DelayMs = 0;          // the reply leaves this much later
+    QByteArray Location = {}; // a redirect's target
 };
 
 Reply JsonReply(const QJsonObject& object, int status = 200) {
@@ -97,6 +98,8 @@ QByteArray ReasonPhrase(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 301:
+        return "Moved Permanently";
     case 400:
         return "Bad Request";
     case 401:
@@ -261,7 +264,8 @@ public:
     QList<FaultRule> Faults;
     int FileFetchFailures = 0;
     int FileDelayMs = 0;
-    QHash<int, QString> ServedPaths; // asset id -> the decoded path its file is served at
+    QHash<int, QString> ServedPaths;   // asset id -> the decoded path its file is served at
+    QHash<QString, QString> Redirects; // path -> address
     int TokenLifetime = 3600;
     qint64 ReadRate = 0;
     QList<Request> Received;
@@ -390,6 +394,8 @@ public:
                          ReasonPhrase(reply.Status) + "\r\n";
         if (!reply.Body.isEmpty())
             out += "Content-Type: " + reply.ContentType + "\r\n";
+        if (!reply.Location.isEmpty())
+            out += "Location: " + reply.Location + "\r\n";
         out += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
         out += reply.Body;
@@ -622,16 +628,24 @@ public:
     }
 
     static Reply ListReply(const QJsonArray& all, const Request& request) {
+        return PagedReply(
+            int(all.size()), [&all](int i) { return all.at(i).toObject(); }, request);
+    }
+
+    // One page of `total` items; `at` makes the item of an index, and is
+    // called only for the items of the page.
+    static Reply PagedReply(int total, const std::function<QJsonObject(int)>& at,
+                            const Request& request) {
         const int limit = request.HasQuery(QStringLiteral("limit"))
                               ? request.Query(QStringLiteral("limit")).toInt()
                               : 10;
-        const int shown = limit == 0 ? int(all.size()) : limit;
+        const int shown = limit == 0 ? total : limit;
         const int offset = request.Query(QStringLiteral("offset")).toInt();
         QJsonArray items;
-        for (int i = offset; i < all.size() && items.size() < shown; ++i)
-            items.append(Filtered(all.at(i).toObject(), request));
-        return JsonReply(QJsonObject{{QStringLiteral("totalResults"), int(all.size())},
-                                     {QStringLiteral("items"), items}});
+        for (int i = offset; i < total && items.size() < shown; ++i)
+            items.append(Filtered(at(i), request));
+        return JsonReply(
+            QJsonObject{{QStringLiteral("totalResults"), total}, {QStringLiteral("items"), items}});
     }
 
     // ------------------------------------------------------------ entries
@@ -805,7 +819,6 @@ public:
         const bool renderWrite = !Truthy(request.Field(QStringLiteral("noTextFilter")));
         if (path.size() == 3) {
             if (method == QLatin1String("GET")) {
-                QJsonArray items;
                 const QString search = request.Query(QStringLiteral("search"));
                 const QString status = request.Query(QStringLiteral("status"));
                 // The fields a search looks in: the server's own set unless named.
@@ -818,23 +831,16 @@ public:
                                     QStringLiteral("excerpt"), QStringLiteral("basename")};
                 // Newest date first, as the server lists them; the later entry
                 // first within one date.
-                QList<const QJsonObject*> listed;
-                for (auto it = Entries.constBegin(); it != Entries.constEnd(); ++it)
-                    if (SiteOf(it.value()) == site.Id)
-                        listed.append(&it.value());
-                std::stable_sort(listed.begin(), listed.end(),
-                                 [](const QJsonObject* a, const QJsonObject* b) {
-                                     const QDateTime da = QDateTime::fromString(
-                                         a->value(QStringLiteral("date")).toString(), Qt::ISODate);
-                                     const QDateTime db = QDateTime::fromString(
-                                         b->value(QStringLiteral("date")).toString(), Qt::ISODate);
-                                     if (da != db)
-                                         return da > db;
-                                     return a->value(QStringLiteral("id")).toInt() >
-                                            b->value(QStringLiteral("id")).toInt();
-                                 });
-                for (const QJsonObject* stored : listed) {
-                    const QJsonObject& entry = *stored;
+                struct Listed {
+                    qint64 Date;
+                    int Id;
+                    const QJsonObject* Entry;
+                };
+                QList<Listed> listed;
+                for (auto it = Entries.constBegin(); it != Entries.constEnd(); ++it) {
+                    const QJsonObject& entry = it.value();
+                    if (SiteOf(entry) != site.Id)
+                        continue;
                     if (!status.isEmpty() &&
                         entry.value(QStringLiteral("status")).toString() != status)
                         continue;
@@ -846,9 +852,18 @@ public:
                         if (!found)
                             continue;
                     }
-                    items.append(EntryOut(entry, version, render));
+                    listed.append({QDateTime::fromString(
+                                       entry.value(QStringLiteral("date")).toString(), Qt::ISODate)
+                                       .toMSecsSinceEpoch(),
+                                   it.key(), &entry});
                 }
-                return ListReply(items, request);
+                std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+                    return a.Date != b.Date ? a.Date > b.Date : a.Id > b.Id;
+                });
+                // Only the page asked for is put in the server's form.
+                return PagedReply(
+                    int(listed.size()),
+                    [&](int i) { return EntryOut(*listed.at(i).Entry, version, render); }, request);
             }
             if (method != QLatin1String("POST"))
                 return ErrorReply(404, QStringLiteral("Unknown endpoint"));
@@ -1118,6 +1133,11 @@ public:
     }
 
     Reply ServeFile(const Request& request) {
+        if (request.Method == "GET" && Redirects.contains(request.Path)) {
+            Reply moved{301, "text/html", "<html><body>Moved</body></html>"};
+            moved.Location = Redirects.value(request.Path).toUtf8();
+            return moved;
+        }
         if (request.Method == "GET") {
             // The pages of published entries.
             for (const QJsonObject& entry : Entries) {
@@ -1308,6 +1328,11 @@ void StandInServer::SetReplyDelay(int milliseconds, int count, const QString& ma
 void StandInServer::FailFileFetches(int count) {
     QMutexLocker locker(&mWorker->Lock);
     mWorker->FileFetchFailures = count;
+}
+
+void StandInServer::AddRedirect(const QString& path, const QString& address) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->Redirects.insert(path, address);
 }
 
 void StandInServer::SetReadRate(qint64 bytesPerSecond) {

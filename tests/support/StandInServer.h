@@ -157,6 +157,8 @@ public:
     void FailFileFetches(int count);
     // Fetches of uploaded files are answered this much later (0: at once).
     void SetFileDelay(int milliseconds);
+    // A page at this path (on the server's origin) that answers 301 to the address.
+    void AddRedirect(const QString& path, const QString& address);
     // Reads request bodies at most this fast (0: no limit).
     void SetReadRate(qint64 bytesPerSecond);
 
