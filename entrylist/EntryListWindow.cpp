@@ -421,6 +421,8 @@ void ListWIndow::StartLoad(const EntryList::PageQuery& requested, bool show) {
     InThread = true;
     ShowBusy(true);
     const quint64 serial = ++mLoadSerial;
+    mLoadBlogID = BlogID;
+    mLoadEndPoint = EndPoint;
     QPointer<ListWIndow> window(this);
     QThread* worker = QThread::create([inputs, serial, window] {
         EntryList::LoadResult result;
@@ -447,9 +449,17 @@ void ListWIndow::StartLoad(const EntryList::PageQuery& requested, bool show) {
 void ListWIndow::SetEntriesList_Action(quint64 serial, const QJsonObject& reply,
                                        const std::optional<QJsonArray>& categories) {
     if (serial != mLoadSerial)
-        return; // the list has moved on (closed, or another blog)
+        return; // the list has been closed
     InThread = false;
     ShowBusy(false);
+    if (mLoadBlogID != BlogID || mLoadEndPoint != EndPoint) {
+        // The list was pointed at another blog meanwhile: its reload runs now.
+        mPendingReload = mPendingReload.value_or(true);
+        const bool fromStart = *mPendingReload;
+        mPendingReload.reset();
+        RefreshMe(fromStart);
+        return;
+    }
     class App* app = App();
     if (!reply.value(QStringLiteral("items")).isArray()) {
         QApplication::beep();
@@ -571,8 +581,9 @@ void ListWIndow::SwitchBlog(const QString& title, int blogID, const QString& blo
     EndPoint = endPoint;
     InSearchString.clear();
     if (InThread) {
-        ++mLoadSerial; // the running load's reply belongs to the old blog
-        InThread = false;
+        // Runs when the load ends; that load's reply belongs to the old blog.
+        mPendingReload = true;
+        return;
     }
     ListEntries(0, currentLimit, false, QString());
 }

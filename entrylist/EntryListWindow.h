@@ -132,7 +132,9 @@ private:
     QTimer* mSearchTimer = nullptr;
     QTimer* mPrefsTimer = nullptr;
     bool mSetupPos = false;
-    quint64 mLoadSerial = 0;            // the load whose reply is awaited
+    quint64 mLoadSerial = 0; // the load whose reply is awaited
+    int mLoadBlogID = 0;     // the blog and server that load asked
+    QString mLoadEndPoint;
     std::optional<bool> mPendingReload; // fromStart of a reload asked for during a load
     bool mShowPending = false;
 };

@@ -248,8 +248,11 @@ TEST_F(EntryListTest, BlogSwitchDuringALoadShowsTheNewBlog) {
     reload.BlogName = QStringLiteral("Other Blog");
     reload.EndPoint = app->Endpoint;
     app->EntryPoints.ReloadEntryList(reload);
+    // The new blog's load waits for the running one, whose reply is dropped.
+    QTest::qWait(200);
+    EXPECT_EQ(server.Count("GET", QStringLiteral("/sites/%1/entries").arg(other)), 0);
     WaitIdle(list);
-    QTest::qWait(700); // the late reply of the old blog arrives and is dropped
+    EXPECT_EQ(server.Count("GET", QStringLiteral("/sites/%1/entries").arg(other)), 1);
     ASSERT_EQ(list->ItemListbox()->topLevelItemCount(), 1);
     EXPECT_EQ(list->ItemListbox()->topLevelItem(0)->text(1), "Elsewhere");
     EXPECT_EQ(list->windowTitle(), "List Entries - Other Blog");
