@@ -1,6 +1,7 @@
 #include "entrylist/EntryOpening.h"
 
 #include "entrylist/EntryListLoad.h"
+#include "entrylist/EntryListModel.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -8,18 +9,6 @@
 namespace EntryOpening {
 
 namespace {
-
-// A member read through its text: strings as they are, numbers in decimal,
-// booleans as "true"/"false", anything else as "".
-QString Text(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return QString::number(value.toDouble(), 'g', 17);
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return QString();
-}
 
 QString TextBetweenQuotes(const QString& value) {
     const qsizetype first = value.indexOf(QLatin1Char('"'));
@@ -91,7 +80,7 @@ Conversion ConversionFor(const QJsonObject& entry, bool htmlToMarkdownSetting) {
     Conversion conversion;
     if (!entry.contains(QLatin1String("convertBreaks")))
         return conversion;
-    const QString format = Text(entry.value(QLatin1String("convertBreaks")));
+    const QString format = EntryList::MemberText(entry, QStringLiteral("convertBreaks"));
     if (format.compare(QLatin1String("markdown"), Qt::CaseInsensitive) == 0)
         return conversion;
     conversion.Breaks = format.compare(QLatin1String("__default__"), Qt::CaseInsensitive) == 0;
@@ -130,10 +119,10 @@ std::optional<OgImage> ReadOgImage(const QJsonObject& entry, const QString& ogIm
     std::optional<OgImage> found;
     for (const QJsonValue& field : entry.value(QLatin1String("customFields")).toArray()) {
         const QJsonObject object = field.toObject();
-        if (Text(object.value(QLatin1String("basename"))).compare(ogImageCF, Qt::CaseInsensitive) !=
-            0)
+        if (EntryList::MemberText(object, QStringLiteral("basename"))
+                .compare(ogImageCF, Qt::CaseInsensitive) != 0)
             continue;
-        const QString value = Text(object.value(QLatin1String("value")));
+        const QString value = EntryList::MemberText(object, QStringLiteral("value"));
         found = OgImage{TextBetweenQuotes(value), LinkAddress(value)};
     }
     return found;
@@ -148,19 +137,19 @@ Prepared PrepareEntry(const QJsonObject& reply, const Inputs& inputs) {
     }
     const Conversion conversion = ConversionFor(reply, inputs.HTMLToMarkdownSetting);
     const ConversionResult body =
-        Convert(Text(reply.value(QLatin1String("body"))), conversion, inputs.Convert);
+        Convert(EntryList::MemberText(reply, QStringLiteral("body")), conversion, inputs.Convert);
     if (!body.OK) {
         prepared.Error = body.Error;
         return prepared;
     }
     const ConversionResult more =
-        Convert(Text(reply.value(QLatin1String("more"))), conversion, inputs.Convert);
+        Convert(EntryList::MemberText(reply, QStringLiteral("more")), conversion, inputs.Convert);
     if (!more.OK) {
         prepared.Error = more.Error;
         return prepared;
     }
-    const PlacedText placed =
-        PlaceEntry(inputs.TemplateText, Text(reply.value(QLatin1String("title"))), body.Text);
+    const PlacedText placed = PlaceEntry(
+        inputs.TemplateText, EntryList::MemberText(reply, QStringLiteral("title")), body.Text);
     ServerEntryFill& fill = prepared.Fill;
     fill.Entry = reply;
     fill.BodyText = placed.Text;
@@ -168,8 +157,8 @@ Prepared PrepareEntry(const QJsonObject& reply, const Inputs& inputs) {
     fill.TitleLength = placed.TitleLength;
     fill.More = more.Text;
     fill.EntryID = reply.value(QLatin1String("id")).toVariant().toInt();
-    fill.Date = Text(reply.value(QLatin1String("date")));
-    fill.Status = Text(reply.value(QLatin1String("status")));
+    fill.Date = EntryList::MemberText(reply, QStringLiteral("date"));
+    fill.Status = EntryList::MemberText(reply, QStringLiteral("status"));
     if (const std::optional<OgImage> image = ReadOgImage(reply, inputs.OgImageCF)) {
         fill.OGImageID = image->ID;
         fill.OGImageURL = image->URL;

@@ -8,6 +8,7 @@
 #include "entrylist/QuickLookWindow.h"
 #include "entrylist/Register.h"
 #include "settings/SettingsStore.h"
+#include "tests/entrylist/ListFixture.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
@@ -67,17 +68,7 @@ protected:
         app->TestHooks.PromptSeam = nullptr;
     }
 
-    ListWIndow* Open() {
-        EntryListRequest request;
-        request.Title = QStringLiteral("List Entries - My Blog");
-        request.BlogID = site;
-        request.BlogName = QStringLiteral("My Blog");
-        request.EndPoint = app->Endpoint;
-        app->EntryPoints.OpenEntryList(request);
-        ListWIndow* list = ListWIndow::Existing();
-        EXPECT_NE(list, nullptr);
-        return list;
-    }
+    ListWIndow* Open() { return OpenListOf(site); }
 
     static void WaitIdle(ListWIndow* list) { QTRY_VERIFY_WITH_TIMEOUT(!list->InThread, 10000); }
 

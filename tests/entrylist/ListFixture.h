@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/App.h"
+#include "entrylist/EntryListWindow.h"
+
+#include <gtest/gtest.h>
+
+// The entry list of one blog, opened as Panels > List Entries opens it (its
+// first page is loading when this returns).
+inline ListWIndow* OpenListOf(int site, const QString& blogName = QStringLiteral("My Blog")) {
+    class App* app = App();
+    EntryListRequest request;
+    request.Title = QStringLiteral("List Entries - ") + blogName;
+    request.BlogID = site;
+    request.BlogName = blogName;
+    request.EndPoint = app->Endpoint;
+    app->EntryPoints.OpenEntryList(request);
+    ListWIndow* list = ListWIndow::Existing();
+    EXPECT_NE(list, nullptr);
+    return list;
+}
