@@ -2,6 +2,7 @@
 
 #include "editor/Deploy.h"
 #include "editor/EditEntryLayout.h"
+#include "images/ImageSheetEditor.h"
 #include "metadata/MetadataEditor.h"
 
 #include <QDateTime>
@@ -46,7 +47,7 @@ class RIRoroDIZ;
 //
 // JSON properties are QJsonValue: null stands for "none", otherwise they hold
 // an object. Folder and file properties are paths; empty means none.
-class EditEntry : public QMainWindow, public MetadataEditor {
+class EditEntry : public QMainWindow, public MetadataEditor, public ImageSheetEditor {
     Q_OBJECT
 public:
     EditEntry();
@@ -367,6 +368,13 @@ public:
     void DeployEntry() override;
     QString EntryHTML() override;
     std::shared_ptr<RIRoroDIZ> FreshClient() override;
+
+    // What the image insertion sheet sees of the editor (EditorWindow above).
+    QPlainTextEdit* FocusedTextArea() override;
+    int SheetBlogID() const override;
+    QString EditorEndpoint() const override;
+    void SetOGImage(const QString& url, const QString& assetID) override;
+    void SetImageViewerDialog(QWidget* sheet) override;
 
     // The names the 54 handlers are bound under, in binding order.
     static const QStringList& MenuHandlerNames();

@@ -7,6 +7,8 @@
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryEditors.h"
 #include "editor/MarkdownEditing.h"
+#include "editor/EditorServices.h"
+#include "images/ImageSheet.h"
 #include "texts/Pictures.h"
 
 #include <QPlainTextEdit>
@@ -48,6 +50,11 @@ void RegisterEditorWindow() {
     if (!app)
         return;
     RegisterEntryDocuments();
+    EditorServices::Get().ShowImageViewer = [](QWidget* window, const QString& file,
+                                               bool withOGImage) {
+        if (EditEntry* editor = AsEditor(window))
+            ImageViewer::Open(editor, file, withOGImage);
+    };
     app->EntryPoints.EditorBodyText = [](QWidget* window) {
         EditEntry* editor = AsEditor(window);
         return editor ? editor->BodyArea()->toPlainText() : QString();

@@ -1,0 +1,32 @@
+// The image insertion sheet's view of the editor (ImageSheetEditor).
+#include "app/App.h"
+#include "editor/EditEntry.h"
+
+#include <QJsonObject>
+#include <QPlainTextEdit>
+
+QPlainTextEdit* EditEntry::FocusedTextArea() {
+    return MyTextArea ? MyTextArea.data() : BodyArea();
+}
+
+int EditEntry::SheetBlogID() const {
+    return BlogID;
+}
+
+QString EditEntry::EditorEndpoint() const {
+    return APISettings.toObject().value(QStringLiteral("Endpoint")).toString();
+}
+
+void EditEntry::SetOGImage(const QString& url, const QString& assetID) {
+    OGImageURL = url;
+    OGImageID = assetID;
+    SaveChanges = true;
+    SaveChangesOnline = true;
+    setWindowModified(true);
+    if (class App* app = App())
+        app->IsActiveEditorSaveChanged = true;
+}
+
+void EditEntry::SetImageViewerDialog(QWidget* sheet) {
+    ImageViewerDialog = sheet;
+}
