@@ -86,13 +86,12 @@ struct Prepared {
 // ---- The steps ----
 
 ImageSheetSteps& Steps() {
-    static ImageSheetSteps steps;
-    static const bool filled = [] {
-        ResetSteps();
-        return true;
-    }();
-    (void)filled;
+    static ImageSheetSteps steps = RealSteps();
     return steps;
+}
+
+void ResetSteps() {
+    Steps() = RealSteps();
 }
 
 // ---- The drop area and the canvas ----
@@ -246,6 +245,7 @@ ImageViewer::ImageViewer(QWidget* editorWindow)
     CreateControls();
     resize(554, 318);
     ApplyLayout();
+    mSettledSize = size();
 
     mSettleTimer = new QTimer(this);
     mSettleTimer->setSingleShot(true);
@@ -488,6 +488,7 @@ void ImageViewer::HideOGImage() {
     setMinimumSize(534, 298);
     resize(534, 298);
     ApplyLayout();
+    mSettledSize = size();
 }
 
 ImageViewer* ImageViewer::Open(ImageSheetEditor* editor, const QString& file, bool withOGImage) {
@@ -561,6 +562,9 @@ void ImageViewer::Event_Resizing() {
 }
 
 void ImageViewer::SettleSize() {
+    // Showing the sheet, or a drag that came back, is no change of size.
+    if (size() == mSettledSize)
+        return;
     const QSize target = SizeRuleTarget(size());
     if (target != size()) {
         const QRect from = geometry();
@@ -578,6 +582,7 @@ void ImageViewer::SettleSize() {
 }
 
 void ImageViewer::Event_Resized() {
+    mSettledSize = size();
     // Once the size stands, the loaded file is loaded again for it.
     if (!mUploadItem.isEmpty() && QFileInfo::exists(mUploadItem) && !mUploading)
         SetCanvas(mUploadItem);
@@ -960,7 +965,9 @@ Modes ImageViewer::CurrentModes() const {
     Modes modes;
     modes.Thumbnail =
         Ticked(mCreateThmbCheckBox) || (Ticked(mOGCB) && mOGMenu->currentIndex() == 1);
-    modes.Square = mConvertThmbCheckBox->isEnabled() && Ticked(mConvertThmbCheckBox);
+    // The square box is enabled exactly in the thumbnail mode (also while the
+    // uploads have every control disabled).
+    modes.Square = modes.Thumbnail && Ticked(mConvertThmbCheckBox);
     return modes;
 }
 

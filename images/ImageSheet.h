@@ -54,7 +54,8 @@ struct ImageSheetSteps {
     std::function<void()> RefreshAssetManager;
 };
 ImageSheetSteps& Steps();
-// Puts the real steps back (for tests).
+// The steps that do the real thing; ResetSteps puts them back (for tests).
+ImageSheetSteps RealSteps();
 void ResetSteps();
 
 // The square drop area under the preview: a rounded rectangle whose border
@@ -315,6 +316,7 @@ private:
     QString mWorkingDir;
     QList<Placed> mPlaced;
     QSize mBaseSize{554, 318};
+    QSize mSettledSize;
     QTimer* mSettleTimer = nullptr;
     QVariantAnimation* mResizeAnimation = nullptr;
     bool mAnimating = false;

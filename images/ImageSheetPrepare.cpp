@@ -77,7 +77,8 @@ Result Prepare(const Request& r) {
     if (r.Shape == Shape::Copy)
         return {Copy(r.Source, r.Target) ? r.Target : QString()};
     const QString format = FormatOf(QFileInfo(r.Target).fileName());
-    if (format.isEmpty() || r.Width < 1 || r.Height < 1 || r.OrigW < 1 || r.OrigH < 1)
+    if (format.isEmpty() || ImageSheetRules::BadSide(r.Shape, QString::number(r.Width),
+                                                     QString::number(r.Height), r.OrigW, r.OrigH))
         return {};
     const bool square = r.Shape == Shape::Square;
     if (square ? Square(r, format) : Resample(r, format))

@@ -28,7 +28,8 @@ struct Result {
 
 // A resample or square writes the target in the format of its extension
 // (jpg/jpeg, png, gif, tif/tiff, bmp, webp); an extension of any other type
-// cannot be written and gives no file. The copy takes any file.
+// cannot be written and gives no file, as does a size beyond the picture's
+// (ImageSheetRules::BadSide). The copy takes any file.
 Result Prepare(const Request& request);
 
 // Whether a picture can be written under this file name.

@@ -75,8 +75,8 @@ QString Text(const QJsonValue& value) {
 
 } // namespace
 
-void ResetSteps() {
-    ImageSheetSteps& steps = Steps();
+ImageSheetSteps RealSteps() {
+    ImageSheetSteps steps;
     steps.Upload = UploadThroughSharedClient;
     steps.ChooseFile = [](QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, AppTexts::kHelpBrowse());
@@ -89,6 +89,7 @@ void ResetSteps() {
     steps.Reveal = [](const QString& path) { return RevealFile(path); };
     steps.Beep = [] { QApplication::beep(); };
     steps.RefreshAssetManager = nullptr;
+    return steps;
 }
 
 void ImageViewer::SetBusy(bool busy) {

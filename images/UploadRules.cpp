@@ -39,6 +39,14 @@ QString EscapeMarkdownText(const QString& text) {
     return out;
 }
 
+// A URL as a Markdown link target: blanks and parentheses would end it.
+QString MarkdownURL(QString url) {
+    url.replace(QLatin1Char(' '), QLatin1String("%20"));
+    url.replace(QLatin1Char('('), QLatin1String("%28"));
+    url.replace(QLatin1Char(')'), QLatin1String("%29"));
+    return url;
+}
+
 QString Quoted(const QString& value) {
     return QLatin1Char('"') + EscapeHTML(value) + QLatin1Char('"');
 }
@@ -121,8 +129,8 @@ QString ThumbnailName(const QString& fileName, const QString& target) {
 QString ImageTag(const QString& url, const QString& alt, const QString& fileName, bool asHTML,
                  const std::function<QStringList()>& size) {
     if (!asHTML)
-        return QLatin1String("![") + EscapeMarkdownText(alt) + QLatin1String("](") + url +
-               QLatin1Char(')');
+        return QLatin1String("![") + EscapeMarkdownText(alt) + QLatin1String("](") +
+               MarkdownURL(url) + QLatin1Char(')');
     const QString text = alt.isEmpty() && !fileName.isEmpty() ? fileName : alt;
     QString tag = QLatin1String("<img alt=") + Quoted(text) + QLatin1String(" src=") + Quoted(url);
     if (!fileName.isEmpty()) {
@@ -148,7 +156,8 @@ QString LinkTag(const QString& url, const QString& text, const QString& fileName
     const QString suffix = SizeSuffix(bytes);
     if (!asHTML) {
         const QString shown = textIsMarkup ? text : EscapeMarkdownText(text);
-        return QLatin1Char('[') + shown + suffix + QLatin1String("](") + url + QLatin1Char(')');
+        return QLatin1Char('[') + shown + suffix + QLatin1String("](") + MarkdownURL(url) +
+               QLatin1Char(')');
     }
     QString tag = QLatin1String("<a href=") + Quoted(url);
     if (!target.isEmpty())
