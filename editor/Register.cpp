@@ -5,9 +5,9 @@
 #include "editor/EditEntry.h"
 #include "editor/EditEntryIcons.h"
 #include "editor/EditEntryWidgets.h"
+#include "editor/EditorServices.h"
 #include "editor/EntryEditors.h"
 #include "editor/MarkdownEditing.h"
-#include "editor/EditorServices.h"
 #include "images/ImageSheet.h"
 #include "texts/Pictures.h"
 

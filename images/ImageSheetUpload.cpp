@@ -4,7 +4,6 @@
 #include "images/ImageSheet.h"
 
 #include "app/App.h"
-#include "dataapi/RIRoroDIZ.h"
 #include "images/ImageSheetEditor.h"
 #include "images/Resizer.h"
 #include "images/UploadRules.h"
@@ -37,18 +36,27 @@ bool Ticked(const QCheckBox* box) {
     return box->checkState() == Qt::Checked;
 }
 
-std::optional<QJsonObject> UploadThroughSharedClient(const ImageSheetSteps::UploadCall& call) {
+// The pipeline's upload of one prepared file; none when no request could be
+// made (an unreadable file) or the pipeline is missing.
+std::optional<QJsonObject> UploadThroughPipeline(const ImageSheetSteps::UploadCall& call) {
     class App* app = App();
-    if (!app)
+    if (!app || !app->EntryPoints.UploadFile)
         return std::nullopt;
-    const std::shared_ptr<RIRoroDIZ> client = app->DataAPI.get();
-    if (!client)
+    UploadFileRequest request;
+    request.File = call.File;
+    request.UploadPath = call.Path;
+    request.FileName = call.FileName;
+    request.BlogID = QString::number(call.BlogID);
+    request.Label = call.Label;
+    const UploadFileResult result = app->EntryPoints.UploadFile(request);
+    if (result.Uploaded)
+        return result.Asset;
+    if (result.Error.value(QStringLiteral("code")).toString() == QLatin1String("0"))
         return std::nullopt;
-    QVariantMap options;
-    options.insert(QStringLiteral("label"), call.Label);
-    client->AssetOptions = options;
-    return client->UploadAsset(call.BlogID, call.File, call.Path, call.AutoRename,
-                               call.NormalizeOrientation, call.FileName, true, 0, std::nullopt);
+    QJsonObject reply;
+    if (!result.Error.isEmpty())
+        reply.insert(QStringLiteral("error"), result.Error);
+    return reply;
 }
 
 // What makes an upload the same as one made before: the file as it is on
@@ -77,18 +85,20 @@ QString Text(const QJsonValue& value) {
 
 ImageSheetSteps RealSteps() {
     ImageSheetSteps steps;
-    steps.Upload = UploadThroughSharedClient;
+    steps.Upload = UploadThroughPipeline;
     steps.ChooseFile = [](QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, AppTexts::kHelpBrowse());
     };
     steps.Capture = [](QWidget* window, std::function<void(const QString&)> done) {
-        const class App* app = App();
-        const QString file = app ? app->GetCapture(window) : QString();
-        done(file);
+        if (const class App* app = App())
+            app->GetCapture(window, std::move(done));
     };
     steps.Reveal = [](const QString& path) { return RevealFile(path); };
     steps.Beep = [] { QApplication::beep(); };
-    steps.RefreshAssetManager = nullptr;
+    steps.RefreshAssetManager = [] {
+        if (const class App* app = App(); app && app->EntryPoints.RefreshAssetManager)
+            app->EntryPoints.RefreshAssetManager();
+    };
     return steps;
 }
 

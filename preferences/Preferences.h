@@ -444,6 +444,8 @@ public:
     void Event_Open();
     // Before the window closes; true refuses the close.
     bool Event_CancelClose(bool appQuitting);
+    // An editor or an image sheet is open: they keep files in the working folder.
+    static bool WorkingFolderInUse();
     void Event_Close();
     void Event_Minimize();
     void Event_Activate();

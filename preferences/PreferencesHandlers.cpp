@@ -17,6 +17,7 @@
 #include "texts/Pictures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -689,9 +690,21 @@ bool Preferences::Event_CancelClose(bool appQuitting) {
     // while the window merely closes.
     if (engine && appQuitting)
         engine->StopAll();
-    if (!engine || !engine->Running())
+    // Open editors keep their previews there, and an image sheet its capture
+    // and prepared files: only quitting removes the folder then.
+    if ((!engine || !engine->Running()) && (appQuitting || !WorkingFolderInUse()))
         SettingsStore::DeleteTmp(SettingsStore::GetWorkingDir());
     SetWindowPrefs();
+    return false;
+}
+
+bool Preferences::WorkingFolderInUse() {
+    const class App* app = App();
+    if (!app)
+        return false;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (app->RoleOf(window) == WindowRole::Editor || window->inherits("ImageViewer"))
+            return true;
     return false;
 }
 

@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -742,6 +743,24 @@ TEST_F(PreferencesWindowTest, PanelPrefsFollowsTheWindow) {
     EXPECT_EQ(ReadFile(path), "false");
     EXPECT_FALSE(app->PanelVisible);
     EXPECT_FALSE(QDir(editorFolder).exists());
+}
+
+// While an editor (and with it an image sheet) is open, closing the settings
+// window leaves the working folder alone: their files are in it.
+TEST_F(PreferencesWindowTest, AnOpenEditorKeepsTheWorkingFolder) {
+    const QString sheetFolder = SettingsStore::GetTemporaryItem(true);
+    auto editor = std::make_unique<QWidget>();
+    app->SetWindowRole(editor.get(), WindowRole::Editor);
+    EXPECT_TRUE(Preferences::WorkingFolderInUse());
+    Open();
+    app->Quitting = false;
+    window->close();
+    EXPECT_TRUE(QDir(sheetFolder).exists());
+    editor.reset();
+    EXPECT_FALSE(Preferences::WorkingFolderInUse());
+    Open();
+    window->close();
+    EXPECT_FALSE(QDir(sheetFolder).exists());
 }
 
 // ---------------------------------------------------------------------------
