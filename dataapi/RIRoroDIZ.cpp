@@ -50,6 +50,13 @@ QString ValueText(const QJsonValue& value) {
     return QString::fromUtf8(JSONText(value));
 }
 
+// A send that failed this way went to no server, so sending the file again
+// cannot make a second asset.
+bool NeverReachedServer(const QString& networkFailure) {
+    return networkFailure == QLatin1String("Connection refused") ||
+           networkFailure == QLatin1String("Host not found");
+}
+
 QByteArray WithoutLineBreaks(const QString& text) {
     QString out = text;
     out.remove(QLatin1Char('\r'));
@@ -511,7 +518,10 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
     }
     const QByteArray assetText = asset ? JSONText(*asset) : QByteArray();
 
+    // Why the last send failed below HTTP (empty once a server answered).
+    QString lastFailure;
     auto send = [&](const QString& token) -> HttpExchangeResult {
+        lastFailure.clear();
         auto file = std::make_unique<QFile>(filePath);
         if (streamed && !file->open(QIODevice::ReadOnly))
             return {};
@@ -573,20 +583,24 @@ std::optional<QJsonObject> RIRoroDIZ::Upload(qint32 siteID, const QString& fileP
         request.TimeoutSeconds = PostTimeout;
         request.Yield = true;
         request.CountSentBytes = true;
-        return HttpExchange(std::move(request));
+        HttpExchangeResult result = HttpExchange(std::move(request));
+        lastFailure = result.Status == 0 ? result.NetworkFailure : QString();
+        return result;
     };
     const QJsonObject reply = Authorized(send);
 
     if (verify) {
-        if (!reply.contains(QStringLiteral("url")))
+        if (reply.contains(QStringLiteral("url"))) {
+            HttpExchangeRequest check;
+            check.Url = QUrl(reply.value(QStringLiteral("url")).toString());
+            check.TimeoutSeconds = GetTimeout;
+            check.DiscardBody = true;
+            if (HttpExchange(std::move(check)).Status != 200 && addressAnswered)
+                *addressAnswered = false;
+        } else if (NeverReachedServer(lastFailure)) {
             return Upload(siteID, filePath, path, autoRenameIfExists, normalizeOrientation,
                           fileName, false, assetID, asset, std::nullopt, label, addressAnswered);
-        HttpExchangeRequest check;
-        check.Url = QUrl(reply.value(QStringLiteral("url")).toString());
-        check.TimeoutSeconds = GetTimeout;
-        check.DiscardBody = true;
-        if (HttpExchange(std::move(check)).Status != 200 && addressAnswered)
-            *addressAnswered = false;
+        }
     }
 
     QJsonObject result = MTWire::AssetReplyFromServer(reply);

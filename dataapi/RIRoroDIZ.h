@@ -101,10 +101,13 @@ public:
     // (assetID 0) or as the new file of an existing asset. Returns the asset
     // object, an error reply, the unknown-error object, or empty when the file
     // cannot be read.
-    // With verify, a reply without "url" is sent once more; a reply with an
-    // asset whose "url" does not answer a GET is kept (a second send would
-    // make a second asset, or meet the first one's name), and
-    // `addressAnswered`, when given, becomes false.
+    //
+    // With verify, the address of a new asset is fetched once, and
+    // `addressAnswered`, when given, becomes false when it does not answer 200;
+    // the asset stands all the same. The file is sent a second time only when
+    // the first send reached no server (connection refused, host not found).
+    // Once a server answered, with an asset or with an error, nothing goes
+    // again: a second send would make a second asset or meet the same refusal.
     std::optional<QJsonObject> UploadAsset(qint32 siteID, const QString& filePath,
                                            const QString& path, bool autoRenameIfExists,
                                            bool normalizeOrientation, const QString& fileName,

@@ -155,7 +155,6 @@ struct RetryCase {
     const char* Name;
     bool Verify;
     std::function<void(StandInServer&)> Arrange;
-    int Posts;
     int Fetches;
     bool Succeeds;
     bool AddressAnswered = true;
@@ -165,11 +164,11 @@ void PrintTo(const RetryCase& c, std::ostream* out) {
     *out << c.Name;
 }
 
-class UploadRetry : public DataApiUpload, public ::testing::WithParamInterface<RetryCase> {};
+class UploadCheck : public DataApiUpload, public ::testing::WithParamInterface<RetryCase> {};
 
-// A reply without an asset is sent once more; an asset whose address does
-// not answer is kept as it is, since a second send would make a second asset.
-TEST_P(UploadRetry, ChecksTheAddressAndRetriesOnce) {
+// Once the server has answered, with an asset or with an error, the file never
+// goes a second time: that would make a second asset, or meet the same refusal.
+TEST_P(UploadCheck, OneSendOnceTheServerAnswered) {
     const QString path = WriteFile(QStringLiteral("r.png"), "png");
     api->AssetOptions = QVariantMap{{"extra", "once"}};
     GetParam().Arrange(server);
@@ -179,40 +178,42 @@ TEST_P(UploadRetry, ChecksTheAddressAndRetriesOnce) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(answered, GetParam().AddressAnswered);
     const auto uploads = Uploads();
-    EXPECT_EQ(uploads.size(), GetParam().Posts);
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_TRUE(uploads.first().FindPart("extra"));
     EXPECT_EQ(FileFetches(), GetParam().Fetches);
     EXPECT_EQ(reply->contains("url"), GetParam().Succeeds) << reply.value_or(QJsonObject());
-    EXPECT_TRUE(uploads.first().FindPart("extra"));
-    if (uploads.size() > 1) {
-        EXPECT_FALSE(uploads[1].FindPart("extra"));
-    }
+    EXPECT_EQ(server.Assets().size(), GetParam().Succeeds ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    DataApi, UploadRetry,
+    DataApi, UploadCheck,
     ::testing::Values(
-        RetryCase{"AddressAnswers404", true, [](StandInServer& s) { s.FailFileFetches(1); }, 1, 1,
+        RetryCase{"AddressAnswers", true, [](StandInServer&) {}, 1, true, true},
+        // The stored asset and its address stand.
+        RetryCase{"AddressAnswers404", true, [](StandInServer& s) { s.FailFileFetches(1); }, 1,
                   true, false},
+        RetryCase{"ErrorReply", true,
+                  [](StandInServer& s) {
+                      s.SetErrorReply(QStringLiteral("A file named 'r.png' already exists."), 1,
+                                      "/assets/upload");
+                  },
+                  0, false, true},
         RetryCase{"EmptyReply", true,
                   [](StandInServer& s) {
                       s.SetFault(StandInServer::Fault::EmptyBody, 1, "/assets/upload");
                   },
-                  2, 0, true},
+                  0, false, true},
         RetryCase{"HtmlPageWithBrace", true,
                   [](StandInServer& s) {
                       s.SetFault(StandInServer::Fault::HtmlWithBrace, 1, "/assets/upload");
                   },
-                  2, 0, true},
-        RetryCase{"SecondFailureIsFinal", true,
+                  0, false, true},
+        RetryCase{"ServerError", true,
                   [](StandInServer& s) {
-                      s.SetFault(StandInServer::Fault::ServerError, 2, "/assets/upload");
+                      s.SetFault(StandInServer::Fault::ServerError, 1, "/assets/upload");
                   },
-                  2, 0, false},
-        RetryCase{"NoVerifyNoRetry", false,
-                  [](StandInServer& s) {
-                      s.SetFault(StandInServer::Fault::EmptyBody, 1, "/assets/upload");
-                  },
-                  1, 0, false}),
+                  0, false, true},
+        RetryCase{"NoVerifyNoCheck", false, [](StandInServer&) {}, 0, true, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(DataApiUpload, ErrorReplyWithoutVerifyIsTheResult) {
