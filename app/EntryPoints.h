@@ -113,6 +113,24 @@ struct ServerEntryFill {
     std::optional<QString> OGImageURL;
 };
 
+// How an editor opens the link-and-image dialog: a new link over the
+// selection, or the Markdown link or image found under a double-click.
+struct InputDialogOpening {
+    bool Image = false;         // an image found in the text (else a link)
+    QString Label;              // link text or alternative text
+    std::optional<QString> URL; // none: the dialog's own "http://"
+    bool LinkTextCue = false;   // the label's cue is "Link Text"
+    bool HideUpload = false;
+};
+
+// A table pasted into the table editor: the rows of cells as split, the
+// number of rows and the largest number of cells of a row.
+struct TableEditorOpening {
+    QList<QStringList> Rows;
+    int RowCount = 0;
+    int ColumnCount = 0;
+};
+
 // The window entry points. The application never includes a window's header:
 // each window library fills its entry points once at start-up (its
 // Register...() function, called from main). An entry point that is still
@@ -235,6 +253,12 @@ struct AppEntryPoints {
     std::function<QString(const QString& source, int width, int height, const QString& target,
                           bool square)>
         ConvertToThumbnail;
+
+    // The insertion dialogs, shown as sheets of an entry editor: the
+    // link-and-image dialog, and the table editor (empty 2 x 2 without a table).
+    std::function<void(QWidget* editor, const InputDialogOpening& opening)> ShowInputDialog;
+    std::function<void(QWidget* editor, const std::optional<TableEditorOpening>& table)>
+        ShowTableEditor;
 
     // The hidden watcher window: created at start-up; its 600 ms timer is set
     // repeating (true) or off (false) by the menu enabling.

@@ -1,5 +1,6 @@
 #include "app/AppMain.h"
 #include "capture/Register.h"
+#include "dialogs/Register.h"
 #include "editor/Register.h"
 #include "entrylist/Register.h"
 #include "images/AssetManagerRegister.h"
@@ -16,6 +17,7 @@ static void RegisterWindowLibraries() {
     RegisterCaptureLibrary();
     RegisterEntryListWindow();
     RegisterAssetManagerWindow();
+    RegisterDialogsLibrary();
 }
 
 int main(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/InsertionEditor.h"
 #include "editor/Deploy.h"
 #include "editor/EditEntryLayout.h"
 #include "images/ImageSheetEditor.h"
@@ -47,7 +48,10 @@ class RIRoroDIZ;
 //
 // JSON properties are QJsonValue: null stands for "none", otherwise they hold
 // an object. Folder and file properties are paths; empty means none.
-class EditEntry : public QMainWindow, public MetadataEditor, public ImageSheetEditor {
+class EditEntry : public QMainWindow,
+                  public MetadataEditor,
+                  public ImageSheetEditor,
+                  public InsertionEditor {
     Q_OBJECT
 public:
     EditEntry();
@@ -375,6 +379,12 @@ public:
     QString EditorEndpoint() const override;
     void SetOGImage(const QString& url, const QString& assetID) override;
     void SetImageViewerDialog(QWidget* sheet) override;
+
+    // What the insertion dialogs see of the editor besides the above
+    // (EditEntryDialogs.cpp).
+    bool EditorAction() override;
+    bool ReplaceSelection(const QString& text) override;
+    void RefreshPreview() override;
 
     // The names the 54 handlers are bound under, in binding order.
     static const QStringList& MenuHandlerNames();

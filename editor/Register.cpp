@@ -55,6 +55,27 @@ void RegisterEditorWindow() {
         if (EditEntry* editor = AsEditor(window))
             ImageViewer::Open(editor, file, withOGImage);
     };
+    // The link-and-image dialog and the table editor come from the dialogs
+    // library, through the application's entry points.
+    EditorServices::Get().ShowInputDialog = [](QWidget* editor,
+                                               const EditorServices::LinkDialogRequest& request) {
+        InputDialogOpening opening;
+        opening.Image = request.Kind == EditCommands::MarkupKind::Image;
+        opening.Label = request.Label;
+        opening.URL = request.URL;
+        opening.LinkTextCue = request.LinkTextCue;
+        opening.HideUpload = request.HideUpload;
+        if (class App* current = App())
+            CallEntryPoint<void>(current->EntryPoints.ShowInputDialog, editor, opening);
+    };
+    EditorServices::Get().ShowTableEditor =
+        [](QWidget* editor, const std::optional<EditCommands::PastedTable>& pasted) {
+            std::optional<TableEditorOpening> table;
+            if (pasted)
+                table = TableEditorOpening{pasted->Rows, pasted->RowCount, pasted->ColumnCount};
+            if (class App* current = App())
+                CallEntryPoint<void>(current->EntryPoints.ShowTableEditor, editor, table);
+        };
     app->EntryPoints.EditorBodyText = [](QWidget* window) {
         EditEntry* editor = AsEditor(window);
         return editor ? editor->BodyArea()->toPlainText() : QString();

@@ -270,6 +270,7 @@ public:
     qint64 ReadRate = 0;
     QList<Request> Received;
     int NextId = 1;
+    QMap<QString, StandInServer::Page> Pages;
 
     QString Origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(ListenPort); }
     QString SiteUrl(int site) const { return Origin() + QStringLiteral("/site%1/").arg(site); }
@@ -368,11 +369,19 @@ public:
             request.Endpoint = QLatin1Char('/') + rest.section(QLatin1Char('/'), 1);
         }
 
+        std::optional<StandInServer::Page> page;
         Reply reply;
         {
             QMutexLocker locker(&Lock);
             Received.append(request);
-            reply = Answer(request);
+            if (request.Version.isEmpty() && Pages.contains(request.Path))
+                page = Pages.value(request.Path);
+            else
+                reply = Answer(request);
+        }
+        if (page) {
+            SendPage(socket, *page);
+            return;
         }
         if (reply.Stall)
             return;
@@ -401,6 +410,37 @@ public:
         out += reply.Body;
         socket->write(out);
         socket->disconnectFromHost();
+    }
+
+    void SendPage(QTcpSocket* socket, const StandInServer::Page& page) {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(page.Status) + ' ' +
+                          ReasonPhrase(page.Status) + "\r\n";
+        for (const auto& [name, value] : page.Headers)
+            head += name + ": " + value + "\r\n";
+        head += "Content-Length: " + QByteArray::number(page.Body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        socket->write(head);
+        if (page.Stall)
+            return;
+        if (page.TrickleBytes <= 0) {
+            socket->write(page.Body);
+            socket->disconnectFromHost();
+            return;
+        }
+        auto* pump = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        QPointer<QTcpSocket> target(socket);
+        connect(pump, &QTimer::timeout, socket, [target, pump, sent, page] {
+            if (!target)
+                return;
+            target->write(page.Body.mid(*sent, page.TrickleBytes));
+            *sent += page.TrickleBytes;
+            if (*sent >= page.Body.size()) {
+                pump->stop();
+                target->disconnectFromHost();
+            }
+        });
+        pump->start(page.TrickleMs);
     }
 
     // ------------------------------------------------------------ answers (under Lock)
@@ -1298,6 +1338,11 @@ int StandInServer::AddAssets(int site, int count, const QString& stem, const QSt
 void StandInServer::SetFileDelay(int milliseconds) {
     QMutexLocker locker(&mWorker->Lock);
     mWorker->FileDelayMs = milliseconds;
+}
+
+void StandInServer::AddPage(const QString& path, const Page& page) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->Pages.insert(path, page);
 }
 
 void StandInServer::SetTokenLifetime(int seconds) {

@@ -162,6 +162,20 @@ public:
     // Reads request bodies at most this fast (0: no limit).
     void SetReadRate(qint64 bytesPerSecond);
 
+    // Web pages at paths of Origin(), for fetches that are not the Data API:
+    // the status, headers and body as given (Content-Length and
+    // "Connection: close" added). A page may trickle in, a few bytes at a
+    // time, or stall after its headers and never end.
+    struct Page {
+        int Status = 200;
+        QList<QPair<QByteArray, QByteArray>> Headers;
+        QByteArray Body;
+        int TrickleBytes = 0; // 0: the body at once
+        int TrickleMs = 0;    // the pause between two pieces
+        bool Stall = false;
+    };
+    void AddPage(const QString& path, const Page& page);
+
     // Inspection.
     QList<Request> Requests() const;
     void ClearRequests();

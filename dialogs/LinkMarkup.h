@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+// The rules of the link-and-image dialog that need no window: when OK and the
+// title button are enabled, and the markup that OK puts into the entry.
+namespace LinkMarkup {
+
+// The address field still holds nothing of its own: empty, or "http://" in
+// any letter case.
+bool IsUnsetURL(const QString& url);
+// OK: a label and an address, neither unset. Nothing is trimmed, so a label
+// of one blank counts.
+bool OKEnabled(const QString& label, const QString& url);
+// The title button: an address that is not unset; the label plays no part.
+bool TitleButtonEnabled(const QString& url);
+
+struct Input {
+    bool Image = false;         // an image (else a link)
+    bool AsHTML = false;        // "Insert as HTML" ticked (links only)
+    bool MarkdownFormat = true; // the text-format setting is "Markdown"
+    QString Target;             // "", "_blank" or "_self" (ticked links only)
+    QString Label;
+    QString URL;
+    // The label holds a title fetched from a web page: outside text, encoded
+    // so that it can put no markup into the entry.
+    bool LabelFromPage = false;
+    // The address is the one found in the text under a double-click, left
+    // as it was: it goes back unchanged.
+    bool URLAsFound = false;
+};
+
+// The markup of OK:
+//   link, ticked           <a href="U" target="T">L</a> (no target for the empty item)
+//   link, Markdown         [L](U)
+//   link, other format     <a href="U">L</a>
+//   image, Markdown        ![L](U)
+//   image, other format    <img alt="L" src="U" />
+// What the user typed goes in as typed. In Markdown an address gets blanks,
+// "(", ")", "<", ">" and double quotes percent-encoded, which would otherwise
+// end the link, unless it is the address found in the text. A label from a
+// page gets "&", "<" and ">" encoded in HTML, and "\", "[", "]" and "<"
+// escaped in Markdown.
+QString Build(const Input& input);
+
+// The address as a Markdown link target (see Build).
+QString MarkdownURL(const QString& url);
+// A page's title as the text of an HTML element, and as Markdown link text.
+QString TitleAsHTML(const QString& title);
+QString TitleAsMarkdown(const QString& title);
+
+} // namespace LinkMarkup

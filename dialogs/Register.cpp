@@ -1,0 +1,20 @@
+#include "dialogs/Register.h"
+
+#include "app/App.h"
+#include "dialogs/DialogOpeners.h"
+#include "dialogs/InsertionEditor.h"
+
+void RegisterDialogsLibrary() {
+    class App* app = App();
+    if (!app)
+        return;
+    app->EntryPoints.ShowInputDialog = [](QWidget* window, const InputDialogOpening& opening) {
+        if (auto* editor = dynamic_cast<InsertionEditor*>(window))
+            DialogOpeners::OpenInputDialog(*editor, opening);
+    };
+    app->EntryPoints.ShowTableEditor = [](QWidget* window,
+                                          const std::optional<TableEditorOpening>& table) {
+        if (auto* editor = dynamic_cast<InsertionEditor*>(window))
+            DialogOpeners::OpenTableEditor(*editor, table);
+    };
+}

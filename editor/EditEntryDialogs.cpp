@@ -1,0 +1,32 @@
+#include "editor/EditEntry.h"
+
+#include "editor/EntryEditors.h"
+#include "editor/MarkdownEditing.h"
+#include "editor/MarkdownTextArea.h"
+
+#include <QTextCursor>
+
+// The editor as the insertion dialogs see it: the undo snapshot and the
+// insertion go to the focused text area, through its selection, so the
+// editing's change handling runs as for typing.
+
+bool EditEntry::EditorAction() {
+    if (!mEditing || !mEditing->MyTextArea())
+        return false;
+    mEditing->EditorAction();
+    return true;
+}
+
+bool EditEntry::ReplaceSelection(const QString& text) {
+    QPlainTextEdit* area = mEditing ? mEditing->MyTextArea() : nullptr;
+    if (!area)
+        return false;
+    QTextCursor cursor = area->textCursor();
+    cursor.insertText(text);
+    area->setTextCursor(cursor);
+    return true;
+}
+
+void EditEntry::RefreshPreview() {
+    EntryEditors::SetPreview(*this);
+}

@@ -1,0 +1,211 @@
+#include "dialogs/LinkMarkup.h"
+#include "dialogs/PageTitle.h"
+#include "dialogs/TableHTML.h"
+#include "tests/support/Printers.h"
+
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// ---------------------------------------------------------------- OK and title button
+
+TEST(LinkRules, OKNeedsALabelAndAnAddressThatIsSet) {
+    struct Case {
+        const char* Label;
+        const char* URL;
+        bool OK;
+        bool Title;
+    } cases[] = {
+        {"", "http://", false, false},     {"", "http://x.org", false, true},
+        {" ", "http://x.org", true, true}, {"a", "HTTP://", false, false},
+        {"a", "Http://", false, false},    {"a", "", false, false},
+        {"a", "word", true, true},         {"a", " http://", true, true}, // nothing trimmed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Label) + " | " + c.URL);
+        EXPECT_EQ(LinkMarkup::OKEnabled(c.Label, c.URL), c.OK);
+        EXPECT_EQ(LinkMarkup::TitleButtonEnabled(c.URL), c.Title);
+    }
+}
+
+// ---------------------------------------------------------------- markup
+
+struct MarkupCase {
+    const char* Name;
+    bool Image;
+    bool AsHTML;
+    bool Markdown;
+    const char* Target;
+    const char* Label;
+    const char* URL;
+    bool FromPage;
+    bool AsFound;
+    const char* Expected;
+};
+
+void PrintTo(const MarkupCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class Markup : public ::testing::TestWithParam<MarkupCase> {};
+
+TEST_P(Markup, IsBuiltForKindBoxFormatAndTarget) {
+    const MarkupCase& c = GetParam();
+    LinkMarkup::Input in;
+    in.Image = c.Image;
+    in.AsHTML = c.AsHTML;
+    in.MarkdownFormat = c.Markdown;
+    in.Target = QString::fromUtf8(c.Target);
+    in.Label = QString::fromUtf8(c.Label);
+    in.URL = QString::fromUtf8(c.URL);
+    in.LabelFromPage = c.FromPage;
+    in.URLAsFound = c.AsFound;
+    EXPECT_EQ(LinkMarkup::Build(in), QString::fromUtf8(c.Expected));
+}
+
+// What the user typed goes in as typed; only the address of a Markdown link
+// is made safe, and only a title from a page is encoded.
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, Markup,
+    ::testing::Values(
+        MarkupCase{"LinkTickedBlank", false, true, true, "_blank", "A \"&\" <b>",
+                   "http://x/?a=1&b=\"2\"", false, false,
+                   "<a href=\"http://x/?a=1&b=\"2\"\" target=\"_blank\">A \"&\" <b></a>"},
+        MarkupCase{"LinkTickedSelf", false, true, false, "_self", "t", "u", false, false,
+                   "<a href=\"u\" target=\"_self\">t</a>"},
+        MarkupCase{"LinkTickedNoTarget", false, true, true, "", "t", "u", false, false,
+                   "<a href=\"u\">t</a>"},
+        MarkupCase{"LinkMarkdownTyped", false, false, true, "", "a ] [b] & <i>",
+                   "http://x.org/a b(1)<2>\"q\"", false, false,
+                   "[a ] [b] & <i>](http://x.org/a%20b%281%29%3C2%3E%22q%22)"},
+        MarkupCase{"LinkMarkdownAsFound", false, false, true, "", "t", "u \"title\"", false, true,
+                   "[t](u \"title\")"},
+        MarkupCase{"LinkOtherFormatNeverTarget", false, false, false, "_blank", "a&b", "u v", false,
+                   false, "<a href=\"u v\">a&b</a>"},
+        MarkupCase{"ImageMarkdown", true, false, true, "", "alt ]", "a b.png", false, false,
+                   "![alt ]](a%20b.png)"},
+        MarkupCase{"ImageMarkdownAsFound", true, false, true, "", "alt", "a b.png", false, true,
+                   "![alt](a b.png)"},
+        MarkupCase{"ImageOtherFormat", true, false, false, "", "a\"b", "u\"v", false, false,
+                   "<img alt=\"a\"b\" src=\"u\"v\" />"},
+        MarkupCase{"PageTitleHTML", false, true, true, "", "A & B <script>x</script>", "u", true,
+                   false, "<a href=\"u\">A &amp; B &lt;script&gt;x&lt;/script&gt;</a>"},
+        MarkupCase{"PageTitleOtherFormat", false, false, false, "", "<b>", "u", true, false,
+                   "<a href=\"u\">&lt;b&gt;</a>"},
+        MarkupCase{"PageTitleMarkdown", false, false, true, "", "a\\b [c] <img>", "u", true, false,
+                   "[a\\\\b \\[c\\] \\<img>](u)"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------- page titles
+
+TEST(PageTitle, IsTheTextOfTheTitleElement) {
+    struct Case {
+        const char* Page;
+        const char* Title;
+    } cases[] = {
+        {"<html><head><title>Plain</title></head></html>", "Plain"},
+        {"<HTML><HEAD><TITLE>Capitals</TITLE>", "Capitals"},
+        {"<title lang=\"en\" data-x='1'>With attributes</title>", "With attributes"},
+        {"<title>Two\n   lines</title>", "Two lines"},
+        {"<title>A > B</title>", "A > B"},
+        {"<title>Fish &amp; Chips &lt;3 &#x263A; &eacute;</title>",
+         "Fish & Chips <3 \u263A \u00E9"},
+        {"<title>\t  padded \r\n </title>", "padded"},
+        {"<title>a&#1;b\x7F"
+         "c</title>",
+         "abc"},
+        {"<titlebar>no</titlebar><title>yes</title>", "yes"},
+        {"<title>never closed", ""},
+        {"<html><body>no title</body></html>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Page);
+        EXPECT_EQ(PageTitle::FromText(QString::fromUtf8(c.Page)), QString::fromUtf8(c.Title));
+    }
+    EXPECT_EQ(PageTitle::FromText(QStringLiteral("<title>") + QString(400, QLatin1Char('x')) +
+                                  QStringLiteral("</title>"))
+                  .size(),
+              300);
+}
+
+TEST(PageTitle, CharsetFromHeaderElseMetaElseUtf8OrWindows1252) {
+    const QString japanese = QStringLiteral("日本語のページ");
+    const QByteArray sjis = QStringEncoder("Shift_JIS").encode(japanese);
+    const QByteArray page = "<html><head><meta http-equiv=\"Content-Type\" "
+                            "content=\"text/html; charset=Shift_JIS\"><title>" +
+                            sjis + "</title></head></html>";
+    const PageTitle::Headers none;
+    EXPECT_EQ(PageTitle::Charset(none, page), "Shift_JIS");
+    EXPECT_EQ(PageTitle::FromReply(none, page), japanese);
+
+    // The header wins over the page's own declaration.
+    const QByteArray eucjp = QStringEncoder("EUC-JP").encode(japanese);
+    const QByteArray mislabelled = "<meta charset=\"Shift_JIS\"><title>" + eucjp + "</title>";
+    const PageTitle::Headers header{{"Content-Type", "text/html; charset=EUC-JP"}};
+    EXPECT_EQ(PageTitle::FromReply(header, mislabelled), japanese);
+
+    // Quotes and later parameters are not part of the name.
+    EXPECT_EQ(PageTitle::Charset({{"content-type", "text/html; charset=\"Big5\"; q=1"}}, ""),
+              "Big5");
+    EXPECT_EQ(PageTitle::Charset({{"Content-Type", "text/html;charset=GB18030;x=y"}}, ""),
+              "GB18030");
+
+    // Without a charset: valid UTF-8 as UTF-8, anything else as windows-1252.
+    EXPECT_EQ(PageTitle::FromReply(none, "<title>caf\xC3\xA9 \xE2\x80\x94</title>"),
+              QStringLiteral("café —"));
+    EXPECT_EQ(PageTitle::FromReply(none, "<title>caf\xE9 \x97</title>"), QStringLiteral("café —"));
+    // An unknown name decodes as if none was given.
+    EXPECT_EQ(PageTitle::FromReply({{"Content-Type", "text/html; charset=x-nonsense"}},
+                                   "<title>caf\xC3\xA9</title>"),
+              QStringLiteral("café"));
+}
+
+TEST(PageTitle, ReadingStopsOnceTheTitleHasEnded) {
+    EXPECT_FALSE(PageTitle::HasTitleEnd("<title>still coming"));
+    EXPECT_TRUE(PageTitle::HasTitleEnd("<title>done</TiTlE>"));
+}
+
+// ---------------------------------------------------------------- the table
+
+QString Encode(const QString& text) {
+    QString out = text;
+    out.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
+    return out;
+}
+
+TEST(TableHTML, TheWorkedExample) {
+    const QString html = TableHTML::Build({{"Item", "Qty", "Price"}, {"Tea <green>", "2", "3.50"}},
+                                          true, false, QStringLiteral("Prices & tax"), Encode);
+    EXPECT_EQ(html, QStringLiteral("<table summary=\"Prices &amp; tax\">\n"
+                                   "<tr><th>Item</th><th>Qty</th><th>Price</th></tr>\n"
+                                   "<tr><td>Tea &lt;green&gt;</td><td>2</td><td>3.50</td></tr>\n"
+                                   "</table>"));
+}
+
+TEST(TableHTML, HeaderCellsSummaryAndAnEmptyCell) {
+    EXPECT_EQ(TableHTML::Build({{""}}, false, false, {}, Encode),
+              QStringLiteral("<table>\n<tr><td></td></tr>\n</table>"));
+    EXPECT_EQ(TableHTML::Build({{"a", "b"}, {"c", "d"}}, true, true, {}, Encode),
+              QStringLiteral("<table>\n<tr><th>a</th><th>b</th></tr>\n"
+                             "<tr><th>c</th><td>d</td></tr>\n</table>"));
+    EXPECT_EQ(TableHTML::Build({{"x'\t\r"}}, false, true, QStringLiteral(" \"q\" "), Encode),
+              QStringLiteral("<table summary=\" &quot;q&quot; \">\n<tr><th>x'\t\r</th></tr>\n"
+                             "</table>"));
+}
+
+TEST(TableHTML, SizesAndSteppers) {
+    EXPECT_EQ(TableHTML::SheetHeight(1), 79);
+    EXPECT_EQ(TableHTML::SheetHeight(2), 99);
+    EXPECT_EQ(TableHTML::SheetHeight(40), 859);
+    EXPECT_EQ(TableHTML::PastedWidth(500, 10), 500);
+    EXPECT_EQ(TableHTML::PastedWidth(500, 12), 600);
+    EXPECT_EQ(TableHTML::PastedWidth(500, 25), 1000);
+    EXPECT_EQ(TableHTML::StepUp(39, 40), 40);
+    EXPECT_EQ(TableHTML::StepUp(40, 40), std::nullopt);
+    EXPECT_EQ(TableHTML::StepDown(2), 1);
+    EXPECT_EQ(TableHTML::StepDown(1), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "StandInEditor.h"
+#include "dataapi/PageFetch.h"
+#include "dialogs/DialogOpeners.h"
+#include "dialogs/DialogServices.h"
+#include "dialogs/InputDialog.h"
+#include "dialogs/PageTitle.h"
+#include "tests/support/AppTestSupport.h"
+#include "tests/support/Printers.h"
+#include "tests/support/StandInServer.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStringEncoder>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Page = StandInServer::Page;
+
+QByteArray Html(const QByteArray& head) {
+    return "<!DOCTYPE html><html><head>" + head + "</head><body><p>text</p></body></html>";
+}
+
+// The pages of the stand-in that the title button fetches; nothing leaves
+// the loopback address.
+class TitleFetch : public AppTestSupport::WindowTest {
+protected:
+    StandInServer server;
+    StandInEditor editor;
+    int beeps = 0;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        DialogServices::SetBeep([this] { ++beeps; });
+        editor.Window.show();
+    }
+    void TearDown() override {
+        DialogServices::SetBeep(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString At(const QString& path) const { return server.Origin() + path; }
+
+    // Presses the title button for the address; the link text afterwards.
+    QString Fetch(const QString& address, const QString& before = QStringLiteral("before"),
+                  int deadlineMs = 20000) {
+        InputDialogOpening opening;
+        opening.Label = before;
+        QPointer<InputDialog> dialog = DialogOpeners::OpenInputDialog(editor, opening);
+        dialog->TitleFetchDeadlineMs = deadlineMs;
+        dialog->URLField()->setText(address);
+        dialog->RefreshButton_Action();
+        EXPECT_FALSE(dialog->GetProgress()->isVisible());
+        const QString label = dialog->LabelField()->text();
+        dialog->reject();
+        return label;
+    }
+    int PageRequests() const {
+        int n = 0;
+        for (const auto& request : server.Requests())
+            n += request.Version.isEmpty() ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(TitleFetch, TheLinkTextBecomesThePagesTitle) {
+    const QString japanese = QStringLiteral("日本語のタイトル");
+    const QByteArray sjis = QStringEncoder("Shift_JIS").encode(japanese);
+    const QByteArray euc = QStringEncoder("EUC-JP").encode(japanese);
+    struct Case {
+        const char* Path;
+        Page Served;
+        QString Title;
+    } cases[] = {
+        {"/capitals", {200, {}, Html("<TITLE>Big Letters</TITLE>")}, "Big Letters"},
+        {"/attributes",
+         {200, {}, Html("<title id=\"t\" lang=\"en\">With Attributes</title>")},
+         "With Attributes"},
+        {"/two-lines", {200, {}, Html("<title>First\n   Second</title>")}, "First Second"},
+        {"/greater", {200, {}, Html("<title>A > B</title>")}, "A > B"},
+        {"/entities",
+         {200, {}, Html("<title>Q&amp;A &#8211; &quot;x&quot;</title>")},
+         QStringLiteral("Q&A \u2013 \"x\"")},
+        {"/sjis-meta",
+         {200,
+          {{"Content-Type", "text/html"}},
+          Html("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
+               "<title>" +
+               sjis + "</title>")},
+         japanese},
+        {"/header-wins",
+         {200,
+          {{"Content-Type", "text/html; charset=EUC-JP"}},
+          Html("<meta charset=\"Shift_JIS\"><title>" + euc + "</title>")},
+         japanese},
+        {"/quoted",
+         {200,
+          {{"Content-Type", "text/html; charset=\"Shift_JIS\"; x=1"}},
+          Html("<title>" + sjis + "</title>")},
+         japanese},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        server.AddPage(QString::fromLatin1(c.Path), c.Served);
+        EXPECT_EQ(Fetch(At(QString::fromLatin1(c.Path))), c.Title);
+    }
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(TitleFetch, FailuresBeepAndKeepTheLinkText) {
+    server.AddPage("/none", {200, {}, Html("<meta charset=\"utf-8\">")});
+    server.AddPage("/missing", {404, {}, Html("<title>Not Found</title>")});
+    server.AddPage("/big", {200, {}, QByteArray(3 * 1024 * 1024, 'x')});
+    struct Case {
+        QString Address;
+        bool Sends;
+    } cases[] = {
+        {At("/none"), true},
+        {At("/missing"), true},
+        {At("/big"), true},
+        {QStringLiteral("HTTP://"), false},
+        {QStringLiteral("file:///etc/hostname"), false},
+        {QStringLiteral("ftp://127.0.0.1/x"), false},
+        {QStringLiteral("127.0.0.1/none"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Address.toStdString());
+        const int requests = PageRequests();
+        const int beeped = beeps;
+        EXPECT_EQ(Fetch(c.Address), QStringLiteral("before"));
+        EXPECT_EQ(beeps, beeped + 1);
+        EXPECT_EQ(PageRequests(), requests + (c.Sends ? 1 : 0));
+    }
+}
+
+TEST_F(TitleFetch, RedirectsAreFollowedFiveTimesWithoutCookiesOrCredentials) {
+    for (int i = 0; i < 6; ++i)
+        server.AddPage(QStringLiteral("/r%1").arg(i),
+                       {302,
+                        {{"Location", QStringLiteral("/r%1").arg(i + 1).toLatin1()},
+                         {"Set-Cookie", "session=secret"}},
+                        {}});
+    server.AddPage("/r6", {200, {}, Html("<title>Arrived</title>")});
+    server.AddPage("/to-file", {302, {{"Location", "file:///etc/passwd"}}, {}});
+
+    EXPECT_EQ(Fetch(At("/r1")), QStringLiteral("Arrived"));
+    EXPECT_EQ(beeps, 0);
+    for (const auto& request : server.Requests()) {
+        EXPECT_FALSE(request.HasHeader("Cookie")) << request.Target.toStdString();
+        EXPECT_FALSE(request.HasHeader("Authorization")) << request.Target.toStdString();
+    }
+    EXPECT_EQ(Fetch(At("/r0")), QStringLiteral("before")); // six redirects
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(Fetch(At("/to-file")), QStringLiteral("before"));
+    EXPECT_EQ(beeps, 2);
+
+    // A user name and password in the address are not sent.
+    const QString withUser = server.Origin().replace("http://", "http://user:pw@") + "/r6";
+    EXPECT_EQ(Fetch(withUser), QStringLiteral("Arrived"));
+    EXPECT_FALSE(server.Requests().last().HasHeader("Authorization"));
+}
+
+TEST_F(TitleFetch, ReadingStopsAtTheTitleAndAStallEndsAtTheDeadline) {
+    // The title comes first; the rest would take 30 s to trickle in.
+    Page trickle{200, {}, Html("<title>Early</title>") + QByteArray(3000, ' ')};
+    trickle.TrickleBytes = 10;
+    trickle.TrickleMs = 100;
+    server.AddPage("/trickle", trickle);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Fetch(At("/trickle")), QStringLiteral("Early"));
+    EXPECT_LT(clock.elapsed(), 15000);
+
+    Page stall{200, {}, Html("<title>Never</title>")};
+    stall.Stall = true;
+    server.AddPage("/stall", stall);
+    clock.restart();
+    EXPECT_EQ(Fetch(At("/stall"), QStringLiteral("before"), 700), QStringLiteral("before"));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_LT(clock.elapsed(), 15000);
+
+    // Data that trickles in does not extend the deadline.
+    Page slow{200, {}, QByteArray(5000, ' ') + Html("<title>Late</title>")};
+    slow.TrickleBytes = 50;
+    slow.TrickleMs = 50;
+    server.AddPage("/slow", slow);
+    EXPECT_EQ(Fetch(At("/slow"), QStringLiteral("before"), 700), QStringLiteral("before"));
+    EXPECT_EQ(beeps, 2);
+}
+
+TEST_F(TitleFetch, AtMostOneMebibyteOfABodyIsRead) {
+    server.AddPage("/huge", {200, {}, QByteArray(3 * 1024 * 1024, 'x')});
+    PageFetchRequest request;
+    request.Url = QUrl(At("/huge"));
+    const PageFetchResult page = FetchPage(request);
+    EXPECT_EQ(page.Status, 200);
+    EXPECT_EQ(page.Body.size(), 1024 * 1024);
+    EXPECT_TRUE(page.Failure.isEmpty()) << page.Failure;
+}
+
+} // namespace
