@@ -23,22 +23,41 @@ std::optional<int> StepDown(int value) {
 
 QString Build(const QList<QStringList>& rows, bool headerRow, bool headerColumn,
               const QString& summary, const std::function<QString(const QString&)>& encode) {
-    QString body;
+    // Text without any of the four characters comes back from the encoding
+    // as it is; skipping the call keeps a large table fast.
+    auto encoded = [&encode](const QString& text) {
+        for (const QChar c : text)
+            if (c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
+                c == QLatin1Char('"'))
+                return encode(text);
+        return text;
+    };
+    qsizetype size = 32;
+    for (const QStringList& cells : rows) {
+        size += 10;
+        for (const QString& cell : cells)
+            size += cell.size() + 9;
+    }
+    QString out;
+    out.reserve(size + summary.size());
+    if (summary.isEmpty())
+        out += QLatin1String("<table>");
+    else
+        out += QLatin1String("<table summary=\"") + encoded(summary) + QLatin1String("\">");
+    out += QLatin1Char('\n');
     for (qsizetype r = 0; r < rows.size(); ++r) {
-        body += QLatin1String("<tr>");
+        out += QLatin1String("<tr>");
         const QStringList& cells = rows.at(r);
         for (qsizetype c = 0; c < cells.size(); ++c) {
             const bool header = (r == 0 && headerRow) || (c == 0 && headerColumn);
-            const QLatin1String open = header ? QLatin1String("<th>") : QLatin1String("<td>");
-            const QLatin1String close = header ? QLatin1String("</th>") : QLatin1String("</td>");
-            body += open + encode(cells.at(c)) + close;
+            out += header ? QLatin1String("<th>") : QLatin1String("<td>");
+            out += encoded(cells.at(c));
+            out += header ? QLatin1String("</th>") : QLatin1String("</td>");
         }
-        body += QLatin1String("</tr>\n");
+        out += QLatin1String("</tr>\n");
     }
-    const QString start = summary.isEmpty() ? QStringLiteral("<table>")
-                                            : QLatin1String("<table summary=\"") + encode(summary) +
-                                                  QLatin1String("\">");
-    return start + QLatin1Char('\n') + body + QLatin1String("</table>");
+    out += QLatin1String("</table>");
+    return out;
 }
 
 } // namespace TableHTML

@@ -1,0 +1,115 @@
+#include "dialogs/DialogServices.h"
+#include "dialogs/InputDialog.h"
+#include "dialogs/Register.h"
+#include "dialogs/TableEditor.h"
+#include "editor/MarkdownEditing.h"
+#include "editor/MarkdownTextArea.h"
+#include "tests/editor/EditorFixture.h"
+#include "tests/support/Printers.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+// The dialogs as the entry editor's commands open them, on a real editor.
+class EditorDialogs : public EditorTest {
+protected:
+    EditEntry* editor = nullptr;
+    QPlainTextEdit* body = nullptr;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        RegisterDialogsLibrary();
+        DialogServices::SetBeep([] {});
+        editor = MakeEditor();
+        editor->show();
+        body = editor->BodyArea();
+    }
+    void TearDown() override {
+        DialogServices::SetBeep(nullptr);
+        EditorTest::TearDown();
+    }
+
+    void Put(const QString& text, int start, int length = 0) {
+        body->setPlainText(text);
+        QTextCursor cursor = body->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+        body->setTextCursor(cursor);
+    }
+    template <typename Sheet> Sheet* Open() const {
+        for (Sheet* sheet : editor->findChildren<Sheet*>())
+            if (sheet->isVisible())
+                return sheet;
+        return nullptr;
+    }
+    // Two presses 100 ms apart: the double-click lookup.
+    void DoubleClick() {
+        double now = 50000;
+        editor->Editing()->Clock = [&now] { return now; };
+        auto* area = static_cast<MarkdownTextArea*>(body);
+        editor->Editing()->MouseDown(area);
+        now += 100;
+        editor->Editing()->MouseDown(area);
+    }
+};
+
+TEST_F(EditorDialogs, InsertLinkPutsTheAnchorInPlaceOfTheSelectionWithOneUndoStep) {
+    Put(QStringLiteral("Title\nsee word"), 10, 4);
+    editor->Editing()->InsertLink();
+    InputDialog* dialog = Open<InputDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->LabelField()->text(), QStringLiteral("word"));
+    dialog->URLField()->setText(QStringLiteral("https://example.org/"));
+    dialog->AsHTMLCheckBox()->setChecked(true);
+    dialog->TargetMenu()->setCurrentIndex(1);
+    dialog->OKButton()->click();
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Title\nsee <a href=\"https://example.org/\" "
+                                                  "target=\"_blank\">word</a>"));
+    EXPECT_TRUE(app->LinkInsertAsHTML);
+    EXPECT_TRUE(editor->ChildWindow.isNull());
+    editor->Editing()->_EditUndo_Action();
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Title\nsee word"));
+}
+
+TEST_F(EditorDialogs, ADoubleClickedLinkOrImageIsEditedAndUnchangedStaysTheSame) {
+    const QString text = QStringLiteral("Title\nA [link](http://x.org/a \"t\") and ![alt](p.png).");
+    Put(text, 10);
+    DoubleClick();
+    InputDialog* dialog = Open<InputDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->URLField()->text(), QStringLiteral("http://x.org/a \"t\""));
+    dialog->OKButton()->click();
+    EXPECT_EQ(body->toPlainText(), text);
+
+    Put(text, int(text.indexOf("alt")) + 1);
+    DoubleClick();
+    dialog = Open<InputDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Kind, QStringLiteral("image"));
+    dialog->LabelField()->setText(QStringLiteral("new alt"));
+    dialog->OKButton()->click();
+    EXPECT_EQ(body->toPlainText(),
+              QStringLiteral("Title\nA [link](http://x.org/a \"t\") and ![new alt](p.png)."));
+}
+
+TEST_F(EditorDialogs, PasteAsTableOpensTheFilledSheetAndInsertsTheTable) {
+    Put(QStringLiteral("Title\n"), 6);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\tb & c\r\nd\t<e>\r\n"));
+    EXPECT_TRUE(editor->Editing()->_EditPasteAsTable_Action());
+    TableEditor* sheet = Open<TableEditor>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->TextField1()->text(), QStringLiteral("3"));
+    EXPECT_EQ(sheet->TextField2()->text(), QStringLiteral("2"));
+    sheet->CheckBox2()->setChecked(true);
+    sheet->Insert()->click();
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Title\n<table>\n"
+                                                  "<tr><th>a</th><td>b &amp; c</td></tr>\n"
+                                                  "<tr><th>d</th><td>&lt;e&gt;</td></tr>\n"
+                                                  "<tr><th></th><td></td></tr>\n</table>"));
+}
