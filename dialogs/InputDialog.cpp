@@ -2,7 +2,6 @@
 
 #include "app/App.h"
 #include "dataapi/PageFetch.h"
-#include "dataapi/RIRoroDIZ.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/InsertionEditor.h"
 #include "dialogs/LinkMarkup.h"
@@ -334,24 +333,26 @@ void InputDialog::UploadButton_Action() {
         return;
     }
     app->InitAPI();
-    const std::shared_ptr<RIRoroDIZ> client = app->DataAPI.get();
-    if (!client) {
+    if (!app->DataAPI) {
         app->MyMsgBox(this, AppTexts::kErrorMessage(), false, QString(), QStringLiteral("OK"),
                       QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
         return;
     }
+    if (!app->EntryPoints.UploadFile)
+        return; // the upload pipeline is not part of the program
     const QPointer<InputDialog> self(this);
     SetBusy(true);
-    client->AssetOptions = QVariantMap{{QStringLiteral("label"), answer->Name}};
-    const auto reply = client->UploadAsset(Parent ? Parent->EntryBlogID() : 0, file, answer->Path,
-                                           LinkUpload::SettingOn(app->autoRenameIfExists),
-                                           LinkUpload::SettingOn(app->normalizeOrientation),
-                                           QString(), true, 0, std::nullopt);
+    UploadFileRequest request;
+    request.File = file;
+    request.UploadPath = answer->Path;
+    request.BlogID = QString::number(Parent ? Parent->EntryBlogID() : 0);
+    request.Label = answer->Name;
+    const UploadFileResult result = app->EntryPoints.UploadFile(request);
     if (!self)
         return;
     SetBusy(false);
     const LinkUpload::Outcome outcome =
-        LinkUpload::ReadReply(reply, fileName, mLabelField->text(), answer->Name);
+        LinkUpload::ReadResult(result, mLabelField->text(), answer->Name);
     switch (outcome.What) {
     case LinkUpload::Outcome::Kind::Filled:
         mLabelField->setText(outcome.Label);

@@ -2,7 +2,6 @@
 
 #include "app/App.h"
 #include "dialogs/UploadPathWin.h"
-#include "texts/AppTexts.h"
 
 #include <QFileDialog>
 #include <QJsonValue>
@@ -27,37 +26,20 @@ Steps RealSteps() {
     return steps;
 }
 
-Outcome ReadReply(const std::optional<QJsonObject>& reply, const QString& fileName,
-                  const QString& label, const QString& name) {
+Outcome ReadResult(const UploadFileResult& result, const QString& label, const QString& name) {
     Outcome outcome;
-    const QString failed = App::Translate(AppTexts::kErrorUploading(), fileName);
-    if (!reply) {
-        outcome.What = Outcome::Kind::Message;
-        outcome.Message = failed;
-        outcome.Detail = AppTexts::kErrorFileUnreadable();
-        return outcome;
-    }
-    if (reply->contains(QStringLiteral("url"))) {
+    if (result.Uploaded) {
         outcome.What = Outcome::Kind::Filled;
-        outcome.URL = reply->value(QStringLiteral("url")).toVariant().toString();
+        outcome.URL = result.Asset.value(QStringLiteral("url")).toVariant().toString();
         outcome.Label = label.isEmpty() ? name : label;
         return outcome;
     }
-    const QJsonValue error = reply->value(QStringLiteral("error"));
-    if (!error.isObject() || !error.toObject().contains(QStringLiteral("code")))
+    if (!result.Error.contains(QStringLiteral("code")) || result.ErrorLine.isEmpty())
         return outcome;
-    const QJsonObject detail = error.toObject();
     outcome.What = Outcome::Kind::Message;
-    outcome.Message = failed + QLatin1String(" : ") +
-                      detail.value(QStringLiteral("code")).toVariant().toString() +
-                      QLatin1String(" : ") +
-                      detail.value(QStringLiteral("message")).toVariant().toString();
-    outcome.Detail = detail.value(QStringLiteral("network")).toString();
+    outcome.Message = result.ErrorLine;
+    outcome.Detail = result.Error.value(QStringLiteral("network")).toString();
     return outcome;
-}
-
-bool SettingOn(const QString& setting) {
-    return setting.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace LinkUpload

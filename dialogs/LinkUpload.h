@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/EntryPoints.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -44,18 +46,14 @@ struct Outcome {
     QString Detail;
 };
 
-// The reply of the client (none: the file could not be read) for the file
-// named fileName on disk; label is the link text before the upload and name
-// the asset's name from the upload-path dialog. An asset fills the address,
-// and the link text too when it was empty; an error reply with a code gives
-// "An Error Occurred while uploading <file>. : <code> : <message>" (a failure
-// on the way to the server names it below); an error without a code, or a
-// reply that holds neither an address nor an error, gives a beep.
-Outcome ReadReply(const std::optional<QJsonObject>& reply, const QString& fileName,
-                  const QString& label, const QString& name);
-
-// The upload flags from the settings of the same names: on exactly when the
-// setting holds "true", in any letter case.
-bool SettingOn(const QString& setting);
+// What the upload pipeline's upload of one file (for the file named fileName
+// on disk) means for the dialog; label is the link text before the upload and
+// name the asset's name from the upload-path dialog. An asset fills the
+// address, and the link text too when it was empty; a refusal with a code
+// gives its line, "An Error Occurred while uploading <file>. : <code> :
+// <message>" (a failure on the way to the server named below it), and so does
+// a file that could not be read; an error without a code, or a reply that
+// holds neither an address nor an error, gives a beep.
+Outcome ReadResult(const UploadFileResult& result, const QString& label, const QString& name);
 
 } // namespace LinkUpload

@@ -5,6 +5,7 @@
 #include "dialogs/DialogServices.h"
 #include "dialogs/LinkUpload.h"
 #include "dialogs/UploadPathWin.h"
+#include "images/Register.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
@@ -26,6 +27,9 @@
 namespace {
 
 using AppTestSupport::WindowTest;
+
+// The upload pipeline's upload of one file.
+const AppTestSupport::AtStart kRegister([] { RegisterImagesLibrary(); });
 
 class LinkDialog : public WindowTest {
 protected:
@@ -218,32 +222,32 @@ TEST_F(LinkDialog, WithoutAFocusedAreaOKBeepsAndStaysOpen) {
 
 // ---------------------------------------------------------------- the upload
 
-TEST(LinkUploadReply, WhatTheDialogDoesWithEachReply) {
+TEST(LinkUploadReply, WhatTheDialogDoesWithEachOutcome) {
     using Kind = LinkUpload::Outcome::Kind;
-    const auto asset = QJsonObject{{"url", "http://h/a.png"}, {"id", "7"}};
-    auto filled = LinkUpload::ReadReply(asset, "a.png", "", "Name");
+    UploadFileResult asset;
+    asset.Uploaded = true;
+    asset.Asset = QJsonObject{{"url", "http://h/a.png"}, {"id", "7"}};
+    const auto filled = LinkUpload::ReadResult(asset, "", "Name");
     EXPECT_EQ(filled.What, Kind::Filled);
     EXPECT_EQ(filled.URL, QStringLiteral("http://h/a.png"));
     EXPECT_EQ(filled.Label, QStringLiteral("Name"));
-    EXPECT_EQ(LinkUpload::ReadReply(asset, "a.png", "kept", "Name").Label, QStringLiteral("kept"));
+    EXPECT_EQ(LinkUpload::ReadResult(asset, "kept", "Name").Label, QStringLiteral("kept"));
 
-    const auto unknown = QJsonObject{
-        {"error", QJsonObject{{"code", "500"}, {"message", "Unknown"}, {"network", "Timed out"}}}};
-    const auto failed = LinkUpload::ReadReply(unknown, "photo.jpg", "", "");
+    UploadFileResult unknown;
+    unknown.Error = QJsonObject{{"code", "500"}, {"message", "Unknown"}, {"network", "Timed out"}};
+    unknown.ErrorLine =
+        QStringLiteral("An Error Occurred while uploading photo.jpg. : 500 : Unknown");
+    const auto failed = LinkUpload::ReadResult(unknown, "", "");
     EXPECT_EQ(failed.What, Kind::Message);
-    EXPECT_EQ(failed.Message,
-              QStringLiteral("An Error Occurred while uploading photo.jpg. : 500 : Unknown"));
+    EXPECT_EQ(failed.Message, unknown.ErrorLine);
     EXPECT_EQ(failed.Detail, QStringLiteral("Timed out"));
 
-    for (const QJsonObject& beep :
-         {QJsonObject{{"error", QJsonObject{{"message", "no code"}}}},
-          QJsonObject{{"error", "not an object"}}, QJsonObject{{"id", "1"}}})
-        EXPECT_EQ(LinkUpload::ReadReply(beep, "a", "", "").What, Kind::Beep) << beep;
-
-    const auto unreadable = LinkUpload::ReadReply(std::nullopt, "gone.png", "", "");
-    EXPECT_EQ(unreadable.What, Kind::Message);
-    EXPECT_EQ(unreadable.Message, QStringLiteral("An Error Occurred while uploading gone.png."));
-    EXPECT_EQ(unreadable.Detail, QStringLiteral("The file could not be read."));
+    // No code: a beep, whatever line the pipeline made of it.
+    UploadFileResult noCode;
+    noCode.Error = QJsonObject{{"message", "no code"}};
+    noCode.ErrorLine = QStringLiteral("An Error Occurred while uploading a. : no asset");
+    EXPECT_EQ(LinkUpload::ReadResult(noCode, "", "").What, Kind::Beep);
+    EXPECT_EQ(LinkUpload::ReadResult(UploadFileResult(), "", "").What, Kind::Beep);
 }
 
 class DialogUpload : public LinkDialog {
@@ -372,8 +376,9 @@ TEST_F(DialogUpload, CancelsUnreadableFilesAndMissingAccounts) {
     chosen = folder.filePath(QStringLiteral("gone.png"));
     dialog->UploadButton()->click();
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts[0].Message, QStringLiteral("An Error Occurred while uploading gone.png."));
-    EXPECT_EQ(prompts[0].Explanation, QStringLiteral("The file could not be read."));
+    EXPECT_EQ(
+        prompts[0].Message,
+        QStringLiteral("An Error Occurred while uploading gone.png. : The file cannot be read."));
     EXPECT_FALSE(dialog->GetProgress()->isVisible());
     EXPECT_TRUE(dialog->CancelButton()->isEnabled());
 
