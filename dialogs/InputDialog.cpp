@@ -61,9 +61,8 @@ bool IsImageKind(const QString& kind) {
 InputDialog::InputDialog(InsertionEditor* parent)
     : QDialog(parent ? parent->EditorWindow() : nullptr), Parent(parent) {
     setWindowTitle(QString());
-    setWindowFlags((windowFlags() | Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
-                   ~(Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint |
-                     Qt::WindowContextHelpButtonHint));
+    // A sheet: a title bar without buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMinimumSize(kDesignWidth, 150);
     setMaximumSize(32000, 150);
     resize(kDesignWidth, 150);

@@ -83,9 +83,10 @@ int CountOf(const QLineEdit* field) {
     return field->text().toInt();
 }
 
-QFont Points(const QWidget* widget, qreal points) {
+// The sheet's small texts: sizes in points of the design, one pixel each.
+QFont Points(const QWidget* widget, int points) {
     QFont font = widget->font();
-    font.setPointSizeF(points);
+    font.setPixelSize(points);
     return font;
 }
 
@@ -132,9 +133,8 @@ TableEditor::TableEditor(InsertionEditor* parent)
         return app ? app->EncodeHTML(text) : text;
     };
     setWindowTitle(QString());
-    setWindowFlags((windowFlags() | Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
-                   ~(Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint |
-                     Qt::WindowContextHelpButtonHint));
+    // A sheet: a title bar without buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMinimumSize(kDesignWidth, 64);
     setMaximumSize(1000, 32000);
     resize(kDesignWidth, 330);
@@ -200,7 +200,7 @@ void TableEditor::CreateControls() {
     mSummryField = new QLineEdit(this);
     mSummryField->setFont(Points(mSummryField, 12));
     mSummryField->setGeometry(68, 31, 242, 22);
-    mLabel3 = MakeLabel(this, AppTexts::kLabelSummary(), QRect(7, 31, 56, 20));
+    mLabel3 = MakeLabel(this, AppTexts::kLabelSummary(), QRect(3, 31, 60, 20));
     mCancelButton = new QPushButton(AppTexts::kButtonCancel(), this);
     mCancelButton->setAutoDefault(false);
     mCancelButton->setGeometry(316, 31, 86, 20);

@@ -27,9 +27,8 @@ QLineEdit* MakeField(QWidget* parent, int top) {
 
 UploadPathWin::UploadPathWin(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Upload Path"));
-    setWindowFlags((windowFlags() | Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
-                   ~(Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint |
-                     Qt::WindowContextHelpButtonHint));
+    // A sheet: a title bar without buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(319, 122);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);

@@ -2,10 +2,12 @@
 #include "dialogs/InputDialog.h"
 #include "dialogs/Register.h"
 #include "dialogs/TableEditor.h"
+#include "dialogs/UploadPathWin.h"
 #include "editor/MarkdownEditing.h"
 #include "editor/MarkdownTextArea.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/Printers.h"
+#include "tests/support/StandInServer.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -13,7 +15,9 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTextCursor>
 
 // The dialogs as the entry editor's commands open them, on a real editor.
@@ -112,4 +116,58 @@ TEST_F(EditorDialogs, PasteAsTableOpensTheFilledSheetAndInsertsTheTable) {
                                                   "<tr><th>a</th><td>b &amp; c</td></tr>\n"
                                                   "<tr><th>d</th><td>&lt;e&gt;</td></tr>\n"
                                                   "<tr><th></th><td></td></tr>\n</table>"));
+}
+
+// By hand, under Xvfb with openbox (QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0
+// 1280x800x24" sh -c 'openbox & sleep 1; dialogs_editor_test
+// --gtest_also_run_disabled_tests --gtest_filter=*Screenshots'): the link dialog with a fetched
+// title, the upload-path dialog over it, and a pasted table, each over its editor.
+TEST_F(EditorDialogs, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
+    const auto shoot = [&](const QString& name) {
+        QTest::qWait(1200);
+        QProcess::execute(
+            QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"), folder + QLatin1Char('/') + name});
+    };
+    StandInServer server;
+    server.AddPage(QStringLiteral("/article"),
+                   {200,
+                    {{"Content-Type", "text/html; charset=utf-8"}},
+                    "<html><head><title>Writing &amp; Publishing with VORN</title></head>"
+                    "<body></body></html>"});
+    editor->resize(900, 600);
+    editor->move(60, 40);
+    Put(QStringLiteral("A Day Out\nWe read an article about blogging yesterday."), 35, 8);
+    QTest::qWait(800);
+    editor->Editing()->InsertLink();
+    InputDialog* dialog = Open<InputDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->URLField()->setText(server.Origin() + QStringLiteral("/article"));
+    dialog->RefreshButton_Action();
+    EXPECT_EQ(dialog->LabelField()->text(), QStringLiteral("Writing & Publishing with VORN"));
+    dialog->AsHTMLCheckBox()->setChecked(true);
+    dialog->TargetMenu()->setCurrentIndex(1);
+    shoot(QStringLiteral("dialogs-link.png"));
+
+    {
+        UploadPathWin path(dialog);
+        path.NameField()->setText(dialog->LabelField()->text());
+        path.PathField()->setText(QStringLiteral("images/2026"));
+        path.setWindowModality(Qt::WindowModal);
+        path.show();
+        shoot(QStringLiteral("dialogs-upload-path.png"));
+    }
+    dialog->reject();
+
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("Item\tQty\tPrice\r\nTea <green>\t2\t3.50\r\nCoffee\t1\t2.80\r\n"
+                       "Scones & jam\t4\t6.00"));
+    editor->Editing()->_EditPasteAsTable_Action();
+    TableEditor* sheet = Open<TableEditor>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->CheckBox1()->setChecked(true);
+    sheet->SummryField()->setText(QStringLiteral("Prices & tax"));
+    shoot(QStringLiteral("dialogs-table.png"));
+    sheet->reject();
 }

@@ -151,8 +151,8 @@ TEST_F(UploadRunTest, FilesAndThumbnailsAreUploadedInOrderWithTheirRecords) {
 TEST_F(UploadRunTest, FailuresAreListedTogetherAndTheRunGoesOn) {
     const QString a = Text(QStringLiteral("a.txt"));
     const QString b = Text(QStringLiteral("b.txt"));
-    // Refused twice: the client sends a refused file once more.
-    server.SetErrorReply(QStringLiteral("Refused."), 2, QStringLiteral("/assets/upload"));
+    // Refused once: a refused file is not sent again, and the run goes on.
+    server.SetErrorReply(QStringLiteral("Refused."), 1, QStringLiteral("/assets/upload"));
     Run({a, QStringLiteral("/nonexistent/gone.txt"), b});
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts.first().Message, App::kErrorMessage());
