@@ -31,21 +31,12 @@ using AppTestSupport::WindowTest;
 // The upload pipeline's upload of one file.
 const AppTestSupport::AtStart kRegister([] { RegisterImagesLibrary(); });
 
-class LinkDialog : public WindowTest {
+class LinkDialog : public DialogTest {
 protected:
-    StandInEditor editor;
-    int beeps = 0;
-
     void SetUp() override {
-        WindowTest::SetUp();
-        DialogServices::SetBeep([this] { ++beeps; });
+        DialogTest::SetUp();
         app->LinkInsertAsHTML = false;
         app->TextFormat = QStringLiteral("Markdown");
-        editor.Window.show();
-    }
-    void TearDown() override {
-        DialogServices::SetBeep(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // The insert-link command over the editor's selection.

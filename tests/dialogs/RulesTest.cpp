@@ -1,3 +1,4 @@
+#include "StandInEditor.h"
 #include "dialogs/LinkMarkup.h"
 #include "dialogs/PageTitle.h"
 #include "dialogs/TableHTML.h"
@@ -169,15 +170,9 @@ TEST(PageTitle, ReadingStopsOnceTheTitleHasEnded) {
 
 // ---------------------------------------------------------------- the table
 
-QString Encode(const QString& text) {
-    QString out = text;
-    out.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
-    return out;
-}
-
 TEST(TableHTML, TheWorkedExample) {
     const QString html = TableHTML::Build({{"Item", "Qty", "Price"}, {"Tea <green>", "2", "3.50"}},
-                                          true, false, QStringLiteral("Prices & tax"), Encode);
+                                          true, false, QStringLiteral("Prices & tax"), EncodeHTML);
     EXPECT_EQ(html, QStringLiteral("<table summary=\"Prices &amp; tax\">\n"
                                    "<tr><th>Item</th><th>Qty</th><th>Price</th></tr>\n"
                                    "<tr><td>Tea &lt;green&gt;</td><td>2</td><td>3.50</td></tr>\n"
@@ -185,12 +180,12 @@ TEST(TableHTML, TheWorkedExample) {
 }
 
 TEST(TableHTML, HeaderCellsSummaryAndAnEmptyCell) {
-    EXPECT_EQ(TableHTML::Build({{""}}, false, false, {}, Encode),
+    EXPECT_EQ(TableHTML::Build({{""}}, false, false, {}, EncodeHTML),
               QStringLiteral("<table>\n<tr><td></td></tr>\n</table>"));
-    EXPECT_EQ(TableHTML::Build({{"a", "b"}, {"c", "d"}}, true, true, {}, Encode),
+    EXPECT_EQ(TableHTML::Build({{"a", "b"}, {"c", "d"}}, true, true, {}, EncodeHTML),
               QStringLiteral("<table>\n<tr><th>a</th><th>b</th></tr>\n"
                              "<tr><th>c</th><td>d</td></tr>\n</table>"));
-    EXPECT_EQ(TableHTML::Build({{"x'\t\r"}}, false, true, QStringLiteral(" \"q\" "), Encode),
+    EXPECT_EQ(TableHTML::Build({{"x'\t\r"}}, false, true, QStringLiteral(" \"q\" "), EncodeHTML),
               QStringLiteral("<table summary=\" &quot;q&quot; \">\n<tr><th>x'\t\r</th></tr>\n"
                              "</table>"));
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "dialogs/DialogServices.h"
 #include "dialogs/InsertionEditor.h"
+#include "tests/support/AppTestSupport.h"
+
+#include <QCoreApplication>
 
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -54,4 +58,30 @@ public:
         ++ChildWindowSets;
     }
     void RefreshPreview() override { ++Previews; }
+};
+
+// The application's HTML encoding as the editor library gives it: "&" first,
+// then "<", ">" and the double quote.
+inline QString EncodeHTML(const QString& text) {
+    QString out = text;
+    out.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
+    return out;
+}
+
+// The base of the dialog suites: the App, a shown stand-in editor, and the
+// dialogs' beeps counted.
+class DialogTest : public AppTestSupport::WindowTest {
+protected:
+    StandInEditor editor;
+    int beeps = 0;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        DialogServices::SetBeep([this] { ++beeps; });
+        editor.Window.show();
+    }
+    void TearDown() override {
+        DialogServices::SetBeep(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };

@@ -16,30 +16,11 @@
 
 namespace {
 
-QString Encode(const QString& text) {
-    QString out = text;
-    out.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
-    return out;
-}
-
-class TableSheet : public AppTestSupport::WindowTest {
+class TableSheet : public DialogTest {
 protected:
-    StandInEditor editor;
-    int beeps = 0;
-
-    void SetUp() override {
-        WindowTest::SetUp();
-        DialogServices::SetBeep([this] { ++beeps; });
-        editor.Window.show();
-    }
-    void TearDown() override {
-        DialogServices::SetBeep(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     QPointer<TableEditor> Open(const std::optional<TableEditorOpening>& table = std::nullopt) {
         QPointer<TableEditor> sheet = DialogOpeners::OpenTableEditor(editor, table);
-        sheet->Encode = Encode;
+        sheet->Encode = EncodeHTML;
         return sheet;
     }
     static TableEditorOpening Pasted(int rows, int columns) {

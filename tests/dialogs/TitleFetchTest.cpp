@@ -27,21 +27,9 @@ QByteArray Html(const QByteArray& head) {
 
 // The pages of the stand-in that the title button fetches; nothing leaves
 // the loopback address.
-class TitleFetch : public AppTestSupport::WindowTest {
+class TitleFetch : public DialogTest {
 protected:
     StandInServer server;
-    StandInEditor editor;
-    int beeps = 0;
-
-    void SetUp() override {
-        WindowTest::SetUp();
-        DialogServices::SetBeep([this] { ++beeps; });
-        editor.Window.show();
-    }
-    void TearDown() override {
-        DialogServices::SetBeep(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
     QString At(const QString& path) const { return server.Origin() + path; }
 
