@@ -813,20 +813,21 @@ void ImageViewer::tViewButton_Action() {
         return;
     mtViewButton->setChecked(true);
     const int generation = ++mPreviewGeneration;
-    Queue(*request, false, [this, generation](const ImageSheetPrepare::Result& result) {
-        if (generation != mPreviewGeneration || !mtViewButton->isChecked())
-            return;
-        const QImage picture = result.OK() ? ImageFiles::ReadUpright(result.File) : QImage();
-        if (picture.isNull()) {
-            mtViewButton->setChecked(false);
-            return;
-        }
-        const QPoint origin = mapToGlobal(QPoint(0, 0));
-        const QRect button = mtViewButton->geometry();
-        ShowPreviewWindow(ImagePreviewWindow, QStringLiteral("Thumbnail"), picture,
-                          QFileInfo(result.File).fileName(),
-                          origin + QPoint(button.left() + button.width() - 1, button.top() + 18));
-    });
+    Queue(*request, false, true,
+          [this, generation](const ImageSheetPrepare::Result& result, const QImage& picture) {
+              if (generation != mPreviewGeneration || !mtViewButton->isChecked())
+                  return;
+              if (picture.isNull()) {
+                  mtViewButton->setChecked(false);
+                  return;
+              }
+              const QPoint origin = mapToGlobal(QPoint(0, 0));
+              const QRect button = mtViewButton->geometry();
+              ShowPreviewWindow(ImagePreviewWindow, QStringLiteral("Thumbnail"), picture,
+                                QFileInfo(result.File).fileName(),
+                                origin +
+                                    QPoint(button.left() + button.width() - 1, button.top() + 18));
+          });
 }
 
 void ImageViewer::LivePreviewTimer_Action() {
@@ -846,13 +847,13 @@ void ImageViewer::PreviewRefresh() {
     if (!request)
         return;
     const int generation = ++mPreviewGeneration;
-    Queue(*request, true, [this, generation](const ImageSheetPrepare::Result& result) {
-        if (generation != mPreviewGeneration || !result.OK() || !ImagePreviewWindow)
-            return;
-        const QImage picture = ImageFiles::ReadUpright(result.File);
-        if (!picture.isNull() && ImagePreviewWindow)
-            ImagePreviewWindow->ShowPicture(picture);
-    });
+    Queue(*request, true, true,
+          [this, generation](const ImageSheetPrepare::Result& result, const QImage& picture) {
+              if (generation != mPreviewGeneration || !result.OK() || !ImagePreviewWindow)
+                  return;
+              if (!picture.isNull())
+                  ImagePreviewWindow->ShowPicture(picture);
+          });
 }
 
 // ---- Preparing ----
@@ -912,11 +913,11 @@ std::optional<ImageSheetPrepare::Request> ImageViewer::PrepareRequest(QString* p
     return request;
 }
 
-void ImageViewer::Queue(const ImageSheetPrepare::Request& request, bool replaceable,
-                        std::function<void(const ImageSheetPrepare::Result&)> done) {
+void ImageViewer::Queue(const ImageSheetPrepare::Request& request, bool replaceable, bool decode,
+                        PreparedDone done) {
     if (replaceable)
         mQueue.removeIf([](const Job& job) { return job.Replaceable; });
-    mQueue.append({request, replaceable, std::move(done)});
+    mQueue.append({request, replaceable, decode, std::move(done)});
     if (!mPreparing)
         StartNextPreparation();
 }
@@ -926,21 +927,27 @@ void ImageViewer::StartNextPreparation() {
         return;
     Job job = mQueue.takeFirst();
     mPreparing = true;
-    auto* watcher = new QFutureWatcher<ImageSheetPrepare::Result>(this);
-    connect(watcher, &QFutureWatcher<ImageSheetPrepare::Result>::finished, this,
+    auto* watcher = new QFutureWatcher<Prepared>(this);
+    connect(watcher, &QFutureWatcher<Prepared>::finished, this,
             [this, watcher, done = std::move(job.Done)] {
-                const ImageSheetPrepare::Result result = watcher->result();
+                const Prepared prepared = watcher->result();
                 watcher->deleteLater();
                 mPreparing = false;
-                if (result.OK())
-                    mConvertedItem = result.File;
+                if (prepared.Result.OK())
+                    mConvertedItem = prepared.Result.File;
                 if (done)
-                    done(result);
+                    done(prepared.Result, prepared.Picture);
                 StartNextPreparation();
             });
     const ImageSheetPrepare::Request request = job.Request;
-    watcher->setFuture(
-        QtConcurrent::run([request] { return ImageSheetPrepare::Prepare(request); }));
+    const bool decode = job.Decode;
+    watcher->setFuture(QtConcurrent::run([request, decode] {
+        Prepared prepared;
+        prepared.Result = ImageSheetPrepare::Prepare(request);
+        if (decode && prepared.Result.OK())
+            prepared.Picture = ImageFiles::ReadUpright(prepared.Result.File);
+        return prepared;
+    }));
 }
 
 ImageSheetPrepare::Result ImageViewer::GetUploadItem() {
@@ -950,10 +957,11 @@ ImageSheetPrepare::Result ImageViewer::GetUploadItem() {
         return {};
     std::optional<ImageSheetPrepare::Result> outcome;
     QEventLoop loop;
-    Queue(*request, false, [&outcome, &loop](const ImageSheetPrepare::Result& result) {
-        outcome = result;
-        loop.quit();
-    });
+    Queue(*request, false, false,
+          [&outcome, &loop](const ImageSheetPrepare::Result& result, const QImage&) {
+              outcome = result;
+              loop.quit();
+          });
     if (!outcome)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     return outcome.value_or(ImageSheetPrepare::Result{});

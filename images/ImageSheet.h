@@ -265,8 +265,11 @@ private:
     std::optional<ImageSheetPrepare::Request> PrepareRequest(QString* problem);
     QString EnsureWorkingDir();
     // One preparation at a time; a replaceable request gives way to a newer one.
-    void Queue(const ImageSheetPrepare::Request& request, bool replaceable,
-               std::function<void(const ImageSheetPrepare::Result&)> done);
+    // With `decode` the picture of the prepared file comes along, read on the
+    // worker too.
+    using PreparedDone = std::function<void(const ImageSheetPrepare::Result&, const QImage&)>;
+    void Queue(const ImageSheetPrepare::Request& request, bool replaceable, bool decode,
+               PreparedDone done);
     void StartNextPreparation();
     void SetBusy(bool busy);
     void ShowError(const QString& message);
@@ -331,7 +334,8 @@ private:
     struct Job {
         ImageSheetPrepare::Request Request;
         bool Replaceable = false;
-        std::function<void(const ImageSheetPrepare::Result&)> Done;
+        bool Decode = false;
+        PreparedDone Done;
     };
     QList<Job> mQueue;
     bool mPreparing = false;

@@ -12,13 +12,17 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -482,3 +486,68 @@ TEST_F(ImageSheetUploadTest, AServerFailureKeepsTheSheetOpen) {
 }
 
 } // namespace
+
+namespace {
+
+// A picture with something to see in it: a sky, a sun and hills.
+QImage Landscape(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor(70, 130, 200));
+    sky.setColorAt(1, QColor(200, 225, 245));
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(250, 210, 60));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(w * 0.75, h * 0.25), h * 0.1, h * 0.1);
+    painter.setBrush(QColor(60, 140, 70));
+    painter.drawEllipse(QPointF(w * 0.3, h * 1.1), w * 0.5, h * 0.5);
+    painter.setBrush(QColor(40, 110, 50));
+    painter.drawEllipse(QPointF(w * 0.85, h * 1.15), w * 0.45, h * 0.45);
+    return image;
+}
+
+} // namespace
+
+// Not a check: pictures of the empty sheet, the loaded sheet with its
+// thumbnail options and both preview windows, written to $VORN_SCREENSHOT_DIR
+// for a person to look at. Run under Xvfb with a window manager with
+// --gtest_also_run_disabled_tests.
+TEST_F(ImageSheetTest, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR");
+    ASSERT_FALSE(folder.isEmpty());
+    QDir().mkpath(folder);
+    const auto shot = [&](const QString& name) {
+        QTest::qWait(800);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png");
+    };
+    editor->setWindowTitle(QStringLiteral("Garden notes"));
+    editor->area->setPlainText(QStringLiteral("# Garden notes\n\nThe hills after the rain.\n"));
+    editor->move(60, 40);
+    ImageViewer* sheet = Open();
+    shot(QStringLiteral("image-sheet-empty"));
+    const QString photo = dir.filePath(QStringLiteral("hills.jpg"));
+    ASSERT_TRUE(Landscape(1200, 800).save(photo, nullptr, 92));
+    sheet->Preview_DropObject(photo);
+    WaitForPreview(sheet);
+    sheet->SizeSlider()->setValue(50);
+    sheet->CreateThmbCheckBox()->setChecked(true);
+    sheet->CreateThmbCheckBox_Action();
+    sheet->ConvertThmbCheckBox()->setChecked(true);
+    sheet->ConvertThmbCheckBox_Action();
+    sheet->OGCB()->setChecked(true);
+    sheet->OGCB_Action();
+    sheet->OGMenu()->setCurrentIndex(1);
+    sheet->OGMenu_Change();
+    sheet->AsHTMLCheckBox()->setChecked(true);
+    sheet->AsHTMLCheckBox_Action();
+    sheet->InsertMenu()->setCurrentIndex(2);
+    shot(QStringLiteral("image-sheet-loaded"));
+    sheet->tViewButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(sheet->ImagePreviewWindow); }));
+    sheet->ViewButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(sheet->OriginalPreviewWindow); }));
+    shot(QStringLiteral("image-sheet-previews"));
+    sheet->close();
+}
