@@ -42,6 +42,8 @@ constexpr QColor kGrey(127, 127, 127);
 // The decoded picture kept for the preview: enough for any canvas a screen
 // holds, far less than a camera's picture.
 constexpr int kKeptSide = 1200;
+// What a window manager's title bar takes above a window's content, at most.
+constexpr int kTitleRoom = 32;
 
 void SetTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
@@ -753,7 +755,8 @@ void ImageViewer::ShowPreviewWindow(QPointer<ImagePreview>& window, const QStrin
         QRect place(contentAt, window->size());
         // The window stays on the screen.
         if (const QScreen* s = screen()) {
-            const QRect room = s->availableGeometry();
+            // The frame's title bar lies above the content.
+            const QRect room = s->availableGeometry().adjusted(0, kTitleRoom, 0, 0);
             if (place.right() > room.right())
                 place.moveRight(room.right());
             if (place.bottom() > room.bottom())

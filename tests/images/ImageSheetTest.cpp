@@ -528,7 +528,7 @@ TEST_F(ImageSheetTest, DISABLED_Screenshots) {
     ImageViewer* sheet = Open();
     shot(QStringLiteral("image-sheet-empty"));
     const QString photo = dir.filePath(QStringLiteral("hills.jpg"));
-    ASSERT_TRUE(Landscape(1200, 800).save(photo, nullptr, 92));
+    ASSERT_TRUE(Landscape(720, 480).save(photo, nullptr, 92));
     sheet->Preview_DropObject(photo);
     WaitForPreview(sheet);
     sheet->SizeSlider()->setValue(50);
