@@ -64,6 +64,28 @@ QJsonObject BuildEntry(QJsonObject entry, const Pieces& pieces) {
     return entry;
 }
 
+bool OGImageNotKept(const QJsonObject& sent, const QJsonObject& reply, const QString& basename) {
+    if (basename.isEmpty())
+        return false;
+    const auto find = [&basename](const QJsonObject& entry) -> std::optional<QJsonObject> {
+        for (const QJsonValue& field : entry.value(QStringLiteral("customFields")).toArray()) {
+            const QJsonObject object = field.toObject();
+            if (object.value(QStringLiteral("basename"))
+                    .toString()
+                    .compare(basename, Qt::CaseInsensitive) == 0)
+                return object;
+        }
+        return std::nullopt;
+    };
+    const auto field = find(sent);
+    if (!field)
+        return false;
+    const OGImage image = ParseOGImageMarkup(field->value(QStringLiteral("value")).toString());
+    if (image.URL.isEmpty() && image.ID.isEmpty())
+        return false;
+    return !find(reply);
+}
+
 void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote) {
     entry->insert(QStringLiteral("save_revision"), 1);
     if (!isNew)

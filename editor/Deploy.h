@@ -56,6 +56,11 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
 // user did not mean.
 std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms);
 
+// True when `sent` carried an og:image (an asset in the custom field of
+// `basename`) and the server's reply holds no custom field of that basename:
+// a server without that field drops it without a word.
+bool OGImageNotKept(const QJsonObject& sent, const QJsonObject& reply, const QString& basename);
+
 // True when the reply is the server's entry (it holds "id").
 bool Succeeded(const QJsonObject& reply);
 

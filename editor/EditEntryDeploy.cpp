@@ -247,8 +247,11 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     SyncOnline = true;
     SaveChangesOnline = false;
     if (app) {
-        app->ReportCompletion(this, AppTexts::kMessageCompleteDeploy(),
-                              FillFirst(AppTexts::kMessageBodyCompleteDeploy(), title));
+        QString text = FillFirst(AppTexts::kMessageBodyCompleteDeploy(), title);
+        // The editor keeps its og:image for a server that has the field.
+        if (Deploy::OGImageNotKept(sent, reply, OGImageCF))
+            text += QLatin1Char('\n') + FillFirst(AppTexts::kOGImageNotKept(), OGImageCF);
+        app->ReportCompletion(this, AppTexts::kMessageCompleteDeploy(), text);
         if (app->EntryPoints.RefreshEntryList)
             app->EntryPoints.RefreshEntryList(isNew);
     }

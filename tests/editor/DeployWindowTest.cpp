@@ -1,4 +1,5 @@
 #include "dataapi/RIRoroDIZ.h"
+#include "editor/Deploy.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
@@ -118,6 +119,37 @@ TEST_F(DeployTest, AFailureKeepsTextMarksAndNoteForTheRetry) {
     ASSERT_GT(editor->EntryID, 0);
     EXPECT_EQ(server.RevisionNotes(editor->EntryID), QStringList{"My note"});
     EXPECT_FALSE(editor->EntryJSON.toObject().contains("revision-note"));
+}
+
+// A server without the og:image field drops it without a word: the report
+// says so, and the editor keeps its og:image for a server that has the field.
+TEST_F(DeployTest, AnOGImageTheServerDroppedIsReported) {
+    seam.Answer = "OK";
+    editor->OGImageCF = QStringLiteral("og_image");
+    editor->OGImageID = QStringLiteral("7");
+    editor->OGImageURL = QStringLiteral("http://127.0.0.1/og.png");
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Explanation,
+              "Entry 'Hello' registered to Movable Type.\nThe server did not keep the og:image: "
+              "the blog has no custom field \"og_image\".");
+    EXPECT_EQ(editor->OGImageURL, "http://127.0.0.1/og.png");
+
+    server.SetCustomFields({QStringLiteral("og_image")});
+    NewEditor();
+    editor->OGImageCF = QStringLiteral("og_image");
+    editor->OGImageID = QStringLiteral("7");
+    editor->OGImageURL = QStringLiteral("http://127.0.0.1/og.png");
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Explanation, "Entry 'Hello' registered to Movable Type.");
+    const auto fields = server.Entry(editor->EntryID)->value("customFields").toArray();
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(Deploy::ParseOGImageMarkup(fields[0].toObject().value("value").toString()).ID, "7");
 }
 
 TEST_F(DeployTest, EmptyTagsOfAnOlderObjectClearTheServersTags) {

@@ -41,6 +41,21 @@ TEST(DeployEntry, SetsItsKeysAndKeepsTheOthers) {
     EXPECT_EQ(Deploy::BuildEntry({}, html).value("convertBreaks").toString(), "");
 }
 
+TEST(DeployEntry, AnOGImageNotKeptIsOneSentWithoutItsFieldInTheReply) {
+    const auto entry = [](const char* basename, const QString& value) {
+        return QJsonObject{
+            {"customFields", QJsonArray{QJsonObject{{"basename", basename}, {"value", value}}}}};
+    };
+    const QString image = Deploy::OGImageMarkup("7", "http://x/og.png");
+    const QString none = Deploy::OGImageMarkup("", "");
+    EXPECT_TRUE(Deploy::OGImageNotKept(entry("og", image), QJsonObject{}, "og"));
+    EXPECT_TRUE(Deploy::OGImageNotKept(entry("og", image), entry("other", image), "og"));
+    EXPECT_FALSE(Deploy::OGImageNotKept(entry("og", image), entry("OG", image), "og"));
+    EXPECT_FALSE(Deploy::OGImageNotKept(entry("og", none), QJsonObject{}, "og"));
+    EXPECT_FALSE(Deploy::OGImageNotKept(QJsonObject{}, QJsonObject{}, "og"));
+    EXPECT_FALSE(Deploy::OGImageNotKept(entry("og", image), QJsonObject{}, ""));
+}
+
 TEST(DeployEntry, OGImageFieldReplacesCustomFieldsAndReadsBack) {
     Deploy::Pieces pieces = SomePieces();
     pieces.OGImageCF = QStringLiteral("ogimage");

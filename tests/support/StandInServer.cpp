@@ -268,6 +268,7 @@ public:
     QHash<QString, QString> Redirects; // path -> address
     int TokenLifetime = 3600;
     qint64 ReadRate = 0;
+    QStringList CustomFieldBasenames; // the custom fields entries have; none by default
     QList<Request> Received;
     int NextId = 1;
     QMap<QString, StandInServer::Page> Pages;
@@ -811,6 +812,17 @@ public:
         }
     }
 
+    // As a server without those fields (the open-source build has none): the
+    // custom fields of an unknown basename are dropped without a word.
+    QJsonArray KnownCustomFields(const QJsonValue& fields) const {
+        QJsonArray known;
+        for (const QJsonValue& field : fields.toArray())
+            if (CustomFieldBasenames.contains(
+                    field.toObject().value(QStringLiteral("basename")).toString()))
+                known.append(field);
+        return known;
+    }
+
     void ApplyEntryFields(QJsonObject& stored, const QJsonObject& input, int version, int site) {
         for (const char* key : {"title", "body", "more", "excerpt", "keywords", "basename",
                                 "status", "date", "tags", "customFields"}) {
@@ -818,6 +830,10 @@ public:
             // As the server: "tags" as an object (`{}`) keeps the tags, a list sets them.
             if (name == QLatin1String("tags") && !input.value(name).isArray())
                 continue;
+            if (name == QLatin1String("customFields") && input.contains(name)) {
+                stored.insert(name, KnownCustomFields(input.value(name)));
+                continue;
+            }
             if (input.contains(name))
                 stored.insert(name, input.value(name));
         }
@@ -1378,6 +1394,11 @@ void StandInServer::FailFileFetches(int count) {
 void StandInServer::AddRedirect(const QString& path, const QString& address) {
     QMutexLocker locker(&mWorker->Lock);
     mWorker->Redirects.insert(path, address);
+}
+
+void StandInServer::SetCustomFields(const QStringList& basenames) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->CustomFieldBasenames = basenames;
 }
 
 void StandInServer::SetReadRate(qint64 bytesPerSecond) {

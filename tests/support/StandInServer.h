@@ -161,6 +161,10 @@ public:
     void AddRedirect(const QString& path, const QString& address);
     // Reads request bodies at most this fast (0: no limit).
     void SetReadRate(qint64 bytesPerSecond);
+    // The custom fields the server's entries have, by basename. By default it
+    // has none and drops the "customFields" a deploy sends, as the open-source
+    // server does; seeded entries (AddEntry) keep theirs.
+    void SetCustomFields(const QStringList& basenames);
 
     // Web pages at paths of Origin(), for fetches that are not the Data API:
     // the status, headers and body as given (Content-Length and
