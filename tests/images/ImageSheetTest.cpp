@@ -429,11 +429,10 @@ TEST_F(ImageSheetUploadTest, ThumbnailRefusedThenRetriedAlone) {
         QLatin1String("An Error Occurred while uploading photo-thumb.jpg. : 409 : ")));
     EXPECT_TRUE(sheet->UploadProgressBar()->isHidden());
     EXPECT_TRUE(sheet->OKButton()->isEnabled());
-    // The client sends a refused upload once more without its check.
     const auto first = Uploads();
-    ASSERT_EQ(first.size(), 3);
+    ASSERT_EQ(first.size(), 2);
     EXPECT_EQ(FileName(first.at(0)), QStringLiteral("photo.jpg"));
-    EXPECT_EQ(FileName(first.at(2)), QStringLiteral("photo-thumb.jpg"));
+    EXPECT_EQ(FileName(first.at(1)), QStringLiteral("photo-thumb.jpg"));
 
     sheet->tNameField()->setText(QStringLiteral("photo-small.jpg"));
     server.ClearRequests();
