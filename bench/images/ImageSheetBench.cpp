@@ -103,6 +103,14 @@ QTemporaryDir& Folder() {
     return dir;
 }
 
+// The sheet over a shown editor with the photo loaded and its preview drawn.
+ImageViewer* OpenLoaded(Editor& editor, const QString& photo) {
+    editor.show();
+    ImageViewer* sheet = ImageViewer::Open(&editor, photo, true);
+    WaitFor([sheet] { return sheet->PreviewReady(); });
+    return sheet;
+}
+
 void BM_ChooseOrDrop(benchmark::State& state) {
     const QString photo = Photo(Folder());
     for (auto _ : state) {
@@ -127,9 +135,7 @@ void BM_ResizeDrag(benchmark::State& state) {
     const QString photo = Photo(Folder());
     for (auto _ : state) {
         Editor editor;
-        editor.show();
-        ImageViewer* sheet = ImageViewer::Open(&editor, photo, true);
-        WaitFor([sheet] { return sheet->PreviewReady(); });
+        ImageViewer* sheet = OpenLoaded(editor, photo);
         double longest = 0;
         for (int i = 1; i <= 60; ++i) {
             QElapsedTimer clock;
@@ -147,9 +153,7 @@ void BM_SliderAndLivePreview(benchmark::State& state) {
     const QString photo = Photo(Folder());
     for (auto _ : state) {
         Editor editor;
-        editor.show();
-        ImageViewer* sheet = ImageViewer::Open(&editor, photo, true);
-        WaitFor([sheet] { return sheet->PreviewReady(); });
+        ImageViewer* sheet = OpenLoaded(editor, photo);
         sheet->SizeSlider()->setValue(60);
         sheet->tViewButton()->click();
         WaitFor([sheet] { return bool(sheet->ImagePreviewWindow); });

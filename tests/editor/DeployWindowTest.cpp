@@ -124,14 +124,17 @@ TEST_F(DeployTest, AFailureKeepsTextMarksAndNoteForTheRetry) {
 // A server without the og:image field drops it without a word: the report
 // says so, and the editor keeps its og:image for a server that has the field.
 TEST_F(DeployTest, AnOGImageTheServerDroppedIsReported) {
+    const auto DeployWithAnOGImage = [this] {
+        editor->OGImageCF = QStringLiteral("og_image");
+        editor->OGImageID = QStringLiteral("7");
+        editor->OGImageURL = QStringLiteral("http://127.0.0.1/og.png");
+        seam.Requests.clear();
+        editor->UpdateEntry();
+        WaitForDeploy();
+        ASSERT_EQ(seam.Requests.size(), 1);
+    };
     seam.Answer = "OK";
-    editor->OGImageCF = QStringLiteral("og_image");
-    editor->OGImageID = QStringLiteral("7");
-    editor->OGImageURL = QStringLiteral("http://127.0.0.1/og.png");
-    seam.Requests.clear();
-    editor->UpdateEntry();
-    WaitForDeploy();
-    ASSERT_EQ(seam.Requests.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(DeployWithAnOGImage());
     EXPECT_EQ(seam.Requests[0].Explanation,
               "Entry 'Hello' registered to Movable Type.\nThe server did not keep the og:image: "
               "the blog has no custom field \"og_image\".");
@@ -139,13 +142,7 @@ TEST_F(DeployTest, AnOGImageTheServerDroppedIsReported) {
 
     server.SetCustomFields({QStringLiteral("og_image")});
     NewEditor();
-    editor->OGImageCF = QStringLiteral("og_image");
-    editor->OGImageID = QStringLiteral("7");
-    editor->OGImageURL = QStringLiteral("http://127.0.0.1/og.png");
-    seam.Requests.clear();
-    editor->UpdateEntry();
-    WaitForDeploy();
-    ASSERT_EQ(seam.Requests.size(), 1);
+    ASSERT_NO_FATAL_FAILURE(DeployWithAnOGImage());
     EXPECT_EQ(seam.Requests[0].Explanation, "Entry 'Hello' registered to Movable Type.");
     const auto fields = server.Entry(editor->EntryID)->value("customFields").toArray();
     ASSERT_EQ(fields.size(), 1);

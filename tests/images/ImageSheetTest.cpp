@@ -123,6 +123,22 @@ protected:
         EXPECT_NE(sheet, nullptr);
         return sheet;
     }
+    // 50 %, a square thumbnail that is the og:image, inserted as HTML centred:
+    // the options a newcomer sets.
+    static void ChooseTheNewcomersOptions(ImageViewer* sheet) {
+        sheet->SizeSlider()->setValue(50);
+        sheet->CreateThmbCheckBox()->setChecked(true);
+        sheet->CreateThmbCheckBox_Action();
+        sheet->ConvertThmbCheckBox()->setChecked(true);
+        sheet->ConvertThmbCheckBox_Action();
+        sheet->OGCB()->setChecked(true);
+        sheet->OGCB_Action();
+        sheet->OGMenu()->setCurrentIndex(1);
+        sheet->OGMenu_Change();
+        sheet->AsHTMLCheckBox()->setChecked(true);
+        sheet->AsHTMLCheckBox_Action();
+        sheet->InsertMenu()->setCurrentIndex(2);
+    }
     static void WaitForPreview(ImageViewer* sheet) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return bool(sheet->PreviewReady()); }));
     }
@@ -356,18 +372,7 @@ TEST_F(ImageSheetUploadTest, ASquareThumbnailLinkedToTheOriginalAsTheOGImage) {
     ImageViewer* sheet = Open(Picture(QStringLiteral("photo.jpg"), 800, 600));
     QPointer<ImageViewer> alive(sheet);
     sheet->AltField()->setText(QStringLiteral("sky"));
-    sheet->SizeSlider()->setValue(50);
-    sheet->CreateThmbCheckBox()->setChecked(true);
-    sheet->CreateThmbCheckBox_Action();
-    sheet->ConvertThmbCheckBox()->setChecked(true);
-    sheet->ConvertThmbCheckBox_Action();
-    sheet->OGCB()->setChecked(true);
-    sheet->OGCB_Action();
-    sheet->OGMenu()->setCurrentIndex(1);
-    sheet->OGMenu_Change();
-    sheet->AsHTMLCheckBox()->setChecked(true);
-    sheet->AsHTMLCheckBox_Action();
-    sheet->InsertMenu()->setCurrentIndex(2);
+    ChooseTheNewcomersOptions(sheet);
     sheet->OKButton_Action();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(alive.isNull()); }));
 
@@ -530,18 +535,7 @@ TEST_F(ImageSheetTest, DISABLED_Screenshots) {
     ASSERT_TRUE(Landscape(720, 480).save(photo, nullptr, 92));
     sheet->Preview_DropObject(photo);
     WaitForPreview(sheet);
-    sheet->SizeSlider()->setValue(50);
-    sheet->CreateThmbCheckBox()->setChecked(true);
-    sheet->CreateThmbCheckBox_Action();
-    sheet->ConvertThmbCheckBox()->setChecked(true);
-    sheet->ConvertThmbCheckBox_Action();
-    sheet->OGCB()->setChecked(true);
-    sheet->OGCB_Action();
-    sheet->OGMenu()->setCurrentIndex(1);
-    sheet->OGMenu_Change();
-    sheet->AsHTMLCheckBox()->setChecked(true);
-    sheet->AsHTMLCheckBox_Action();
-    sheet->InsertMenu()->setCurrentIndex(2);
+    ChooseTheNewcomersOptions(sheet);
     shot(QStringLiteral("image-sheet-loaded"));
     sheet->tViewButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(sheet->ImagePreviewWindow); }));
