@@ -1,9 +1,12 @@
 #include "tests/editor/EditorFixture.h"
 
 #include "editor/EditEntryWidgets.h"
+#include "editor/MarkdownEditing.h"
+#include "images/ImageSheet.h"
 #include "settings/SettingsStore.h"
 #include "texts/Pictures.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -288,6 +291,40 @@ TEST_F(EditorTest, TheImageSheetsPreviewWindowsFollowTheEditor) {
     delete sheet;
     EXPECT_TRUE(e->ImageViewerDialog.isNull());
     e->Event_Minimize(); // nothing to hide
+}
+
+// The editor's image command opens the image sheet over the editor and
+// registers it; without an og:image field the sheet leaves its box out. The
+// og:image the sheet records marks the entry changed locally and online.
+TEST_F(EditorTest, TheImageCommandOpensTheSheetOverTheEditor) {
+    EditEntry* e = MakeEditor();
+    e->show();
+    e->OGImageCF.clear();
+    e->Editing()->InsertImage();
+    QPointer<ImageViewer> sheet = qobject_cast<ImageViewer*>(e->ImageViewerDialog.data());
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_EQ(sheet->parentWidget(), e);
+    EXPECT_EQ(sheet->size(), QSize(534, 298));
+    EXPECT_TRUE(sheet->OGCB()->isHidden());
+    sheet->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
+    EXPECT_TRUE(e->ImageViewerDialog.isNull());
+
+    e->OGImageCF = QStringLiteral("og_image");
+    e->Editing()->InsertImage();
+    sheet = qobject_cast<ImageViewer*>(e->ImageViewerDialog.data());
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_EQ(sheet->size(), QSize(554, 318));
+    EXPECT_FALSE(sheet->OGCB()->isHidden());
+    sheet->close();
+
+    e->SaveChanges = false;
+    e->SaveChangesOnline = false;
+    e->SetOGImage(QStringLiteral("http://127.0.0.1/og.png"), QStringLiteral("5"));
+    EXPECT_EQ(e->OGImageURL, "http://127.0.0.1/og.png");
+    EXPECT_EQ(e->OGImageID, "5");
+    EXPECT_TRUE(e->SaveChanges);
+    EXPECT_TRUE(e->SaveChangesOnline);
 }
 
 // Going from one editor to another: the toolkit activates the new window
