@@ -662,6 +662,34 @@ QJsonObject UploadWithAUtf8NameHoldingBlanks(const Server& s) {
                        {QStringLiteral("served"), served}};
 }
 
+// The image sheet's exchange: an image and its thumbnail into one folder, each
+// with its label; the thumbnail sent again meets the name already there, and
+// the retry under another name goes alone.
+QJsonObject ImageAndThumbnailIntoOneFolder(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    Files files;
+    const QString folder = QStringLiteral("vorn/sheet");
+    api->AssetOptions = QVariantMap{{QStringLiteral("label"), QStringLiteral("sky")}};
+    const QJsonObject image = Upload(s, *api, files.Image(QStringLiteral("sheet.png"), 4), folder);
+    api->AssetOptions = QVariantMap{{QStringLiteral("label"), QStringLiteral("Thumbnail of sky")}};
+    const QString thumbnail = files.Image(QStringLiteral("sheet-thumb.png"), 2);
+    const QJsonObject thumb = Upload(s, *api, thumbnail, folder);
+    api->AssetOptions = QVariantMap{{QStringLiteral("label"), QStringLiteral("Thumbnail of sky")}};
+    const QJsonObject again = Upload(s, *api, thumbnail, folder);
+    EXPECT_EQ(At(again, QStringLiteral("error.code")).toInt(), 409) << Text(again);
+    api->AssetOptions = QVariantMap{{QStringLiteral("label"), QStringLiteral("Thumbnail of sky")}};
+    const QJsonObject retry =
+        Upload(s, *api, files.Image(QStringLiteral("sheet-small.png"), 2), folder);
+    return QJsonObject{{QStringLiteral("image"), AssetFacts(s, image)},
+                       {QStringLiteral("thumbnail"), AssetFacts(s, thumb)},
+                       {QStringLiteral("image served"),
+                        ServedImage(image.value(QStringLiteral("url")).toString())},
+                       {QStringLiteral("thumbnail served"),
+                        ServedImage(thumb.value(QStringLiteral("url")).toString())},
+                       {QStringLiteral("thumbnail again"), ErrorFacts(again)},
+                       {QStringLiteral("retry"), AssetFacts(s, retry)}};
+}
+
 QJsonObject NameClashAndRenamedUpload(const Server& s) {
     auto api = s.Client(QStringLiteral("v2"));
     Files files;
@@ -919,6 +947,7 @@ const Case kTable[] = {
     {"EntryListExchanges", EntryListExchanges},
     {"UploadWithAUtf8NameHoldingBlanks", UploadWithAUtf8NameHoldingBlanks},
     {"NameClashAndRenamedUpload", NameClashAndRenamedUpload},
+    {"ImageAndThumbnailIntoOneFolder", ImageAndThumbnailIntoOneFolder},
     {"ImageList", ImageList},
     {"AssetMetadataUpdate", AssetMetadataUpdate},
     {"FileReplaceKeepsIdAndUrl", FileReplaceKeepsIdAndUrl},
