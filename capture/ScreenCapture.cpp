@@ -180,6 +180,9 @@ Environment DesktopEnvironment() {
     Environment environment;
     environment.Backend = CaptureRules::ChooseBackend(QGuiApplication::platformName(),
                                                       qEnvironmentVariable("XDG_SESSION_TYPE"));
+    // Only the portal needs the session bus; the grab never waits for one.
+    if (environment.Backend == CaptureRules::Backend::Portal)
+        environment.Bus = QDBusConnection::sessionBus();
     environment.ShowError = [](QWidget* parent, const QString& message) {
         if (class App* app = App())
             app->MyMsgBox(parent, message, false, QString(), QStringLiteral("OK"),

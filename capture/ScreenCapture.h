@@ -27,7 +27,8 @@ struct Request {
 // What a capture is run with; tests replace the parts that need a desktop.
 struct Environment {
     CaptureRules::Backend Backend = CaptureRules::Backend::Grab;
-    QDBusConnection Bus = QDBusConnection::sessionBus();
+    // The bus of the screenshot portal (the session bus; none for the grab).
+    QDBusConnection Bus = QDBusConnection(QString());
     // Shows the reason of a failure over the window (a cancel shows nothing).
     std::function<void(QWidget* parent, const QString& message)> ShowError;
     // Called with the overlay once it is up (tests and the benchmark drive it).

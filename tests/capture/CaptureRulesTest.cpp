@@ -1,5 +1,6 @@
 #include "capture/CaptureRules.h"
 #include "capture/CaptureOverlay.h"
+#include "capture/ScreenCapture.h"
 #include "capture/X11Windows.h"
 
 #include "tests/support/Printers.h"
@@ -154,6 +155,17 @@ TEST(CaptureDecision, KeysThenSettingsGiveTheModeAndTheHiding) {
     resize.Resize = QStringLiteral("True");
     EXPECT_TRUE(CaptureRules::Decide({}, resize).Halve);
     EXPECT_FALSE(CaptureRules::Decide({}, {}).Halve);
+}
+
+TEST(CaptureDecision, CtrlIsCommandAndAltIsOption) {
+    const auto keys = ScreenCapture::KeysOf(Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(keys.Command);
+    EXPECT_TRUE(keys.Option);
+    EXPECT_FALSE(keys.Shift);
+    const auto others = ScreenCapture::KeysOf(Qt::ShiftModifier | Qt::MetaModifier);
+    EXPECT_TRUE(others.Shift);
+    EXPECT_FALSE(others.Command); // the Super key is not Command
+    EXPECT_FALSE(others.Option);
 }
 
 TEST(CaptureDecision, ThePanelReadsItsControlsAlone) {
