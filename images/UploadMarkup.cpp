@@ -84,7 +84,8 @@ QString Markup(const QStringList& records, const QMap<QString, QString>& fileMap
         } else if (steps.IsImage && steps.IsImage(Str(record, "file_name"))) {
             pieces.append(UploadRules::ImageTag(url, label, fileName, steps.AsHTML, sizeOf(file)));
         } else {
-            const qint64 bytes = file.isEmpty() ? -1 : QFileInfo(file).size();
+            const QFileInfo info(file);
+            const qint64 bytes = file.isEmpty() || !info.exists() ? -1 : info.size();
             pieces.append(
                 UploadRules::LinkTag(url, label, fileName, bytes, steps.AsHTML, QString()));
         }

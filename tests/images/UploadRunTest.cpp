@@ -4,9 +4,12 @@
 
 #include "app/App.h"
 #include "editor/EditEntry.h"
+#include "editor/MarkdownEditing.h"
 #include "editor/Register.h"
 #include "images/Register.h"
 #include "images/UploadEngine.h"
+#include "preferences/Preferences.h"
+#include "preferences/Register.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
@@ -17,10 +20,16 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +38,7 @@ namespace {
 const AppTestSupport::AtStart kRegister([] {
     RegisterImagesLibrary();
     RegisterEditorWindow();
+    RegisterPreferencesWindow();
 });
 
 QJsonObject Record(const QString& text) {
@@ -77,9 +87,11 @@ protected:
             endedFolders << folder;
             UploadEngine::EndRunState(folder, blogID);
         };
+        saved = engine->GetHost();
         engine->SetHost(host);
     }
-    void TearDown() override { engine->SetHost({}); }
+    void TearDown() override { engine->SetHost(saved); }
+    UploadEngine::Host saved;
 
     QString Picture(const QString& name, int w = 40, int h = 20) {
         QDir().mkpath(QFileInfo(dir.filePath(name)).absolutePath());
@@ -208,6 +220,75 @@ TEST_F(UploadRunTest, ARunAskedForDuringAnotherWaitsWithItsOwnRequest) {
     EXPECT_EQ(Record(results.at(1).value(0))["file_name"].toString(), "two.txt");
 }
 
+// The editor's markup replaces the selection of its focused area, with an undo
+// snapshot taken just before.
+TEST_F(UploadRunTest, MarkupReplacesTheEditorsSelectionWithUndo) {
+    auto* editor = qobject_cast<EditEntry*>(app->NewEntry(false));
+    ASSERT_NE(editor, nullptr);
+    QPlainTextEdit* body = editor->BodyArea();
+    body->setPlainText(QStringLiteral("Title\nbefore OLD after"));
+    QTextCursor cursor = body->textCursor();
+    cursor.setPosition(13);
+    cursor.setPosition(16, QTextCursor::KeepAnchor);
+    body->setTextCursor(cursor);
+    const QString a = Picture(QStringLiteral("a.png"));
+    const QString b = Text(QStringLiteral("b.txt"), QByteArray(2048, 'x'));
+    UploadRequest request;
+    request.Files = {a, b};
+    request.Editor = editor;
+    Run(request);
+    const QString url = server.Origin() + QStringLiteral("/site%1/").arg(site);
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Title\nbefore ![a](%1images/a.png)\n"
+                                                  "[b (2KB)](%1files/b.txt) after")
+                                       .arg(url));
+    // The run given an editor opened no entry of its own.
+    EXPECT_EQ(app->ListedEditors().size(), 1);
+    ASSERT_TRUE(editor->Editing()->_EditUndo_Action());
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Title\nbefore OLD after"));
+    EXPECT_EQ(body->textCursor().selectedText(), QStringLiteral("OLD"));
+    editor->close();
+}
+
+TEST_F(UploadRunTest, WithoutUploadsTheSelectionStaysAndNoEntryOpens) {
+    auto* editor = qobject_cast<EditEntry*>(app->NewEntry(false));
+    ASSERT_NE(editor, nullptr);
+    editor->BodyArea()->setPlainText(QStringLiteral("Title\nkeep"));
+    editor->BodyArea()->selectAll();
+    UploadRequest request;
+    request.Files = {dir.filePath(QStringLiteral("gone.png"))};
+    request.Editor = editor;
+    Run(request);
+    EXPECT_EQ(editor->BodyArea()->toPlainText(), QStringLiteral("Title\nkeep"));
+    editor->close();
+    request.Editor = nullptr;
+    request.CreateEntry = true;
+    Run(request);
+    EXPECT_TRUE(app->ListedEditors().isEmpty());
+    EXPECT_EQ(Messages().filter(App::kErrorMessage()).size(), 2);
+}
+
+// Without an editor the markup goes into a new entry that the Window menu
+// lists, after the template's text and two line feeds.
+TEST_F(UploadRunTest, AnAskedForEntryIsANewListedEditor) {
+    app->Thumbnail = QStringLiteral("true");
+    app->ThumbnailSize = QStringLiteral("10");
+    UploadRequest request;
+    request.Files = {Picture(QStringLiteral("p.png"))};
+    request.CreateEntry = true;
+    Run(request);
+    ASSERT_EQ(app->ListedEditors().size(), 1);
+    auto* editor = qobject_cast<EditEntry*>(app->ListedEditors().first());
+    ASSERT_NE(editor, nullptr);
+    const QString url = server.Origin() + QStringLiteral("/site%1/images/").arg(site);
+    EXPECT_TRUE(editor->BodyArea()->toPlainText().endsWith(
+        QStringLiteral("\n\n[![p](%1p-thumb.png)](%1p.png)").arg(url)))
+        << editor->BodyArea()->toPlainText();
+    EXPECT_TRUE(editor->isVisible());
+    // Its preview folder outlives the run's end.
+    EXPECT_TRUE(QFileInfo::exists(editor->TemporaryFolder));
+    editor->close();
+}
+
 TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
     UploadFileRequest request;
     request.File = Picture(QStringLiteral("one.png"));
@@ -230,6 +311,111 @@ TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
     const UploadFileResult missing = app->EntryPoints.UploadFile(request);
     EXPECT_FALSE(missing.Uploaded);
     EXPECT_EQ(missing.Error["code"].toString(), "0");
+}
+
+// The drop box and the hand-off, through the settings window and its own
+// progress controls.
+class DropBoxTest : public UploadRunTest {
+protected:
+    Preferences* window = nullptr;
+    void SetUp() override {
+        UploadRunTest::SetUp();
+        engine->SetHost(saved);
+        window = Preferences::Instance();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        QTRY_VERIFY(!engine->Running());
+        window->CreateEntry = false;
+        UploadRunTest::TearDown();
+    }
+    void Drop(const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        window->DropBoxRectangle_DropObject(&data, Qt::CopyAction);
+    }
+};
+
+TEST_F(DropBoxTest, ADragOverTheBoxHighlightsIt) {
+    RoundRectangle* box = window->DropBoxRectangle();
+    QMimeData data;
+    EXPECT_FALSE(window->DropBoxRectangle_DragEnter(&data, Qt::CopyAction));
+    EXPECT_EQ(box->BorderWidth, 12);
+    EXPECT_EQ(box->FillColor, QColor(175, 214, 255));
+    window->DropBoxRectangle_DragExit(&data, Qt::CopyAction);
+    EXPECT_EQ(box->BorderWidth, 8);
+    EXPECT_EQ(box->FillColor, QColor(255, 255, 255));
+    window->DropBoxRectangle_DragEnter(&data, Qt::CopyAction);
+    window->DropBoxRectangle_MouseExit();
+    EXPECT_EQ(box->BorderWidth, 8);
+}
+
+TEST_F(DropBoxTest, AFolderAmongTheItemsRefusesTheWholeDrop) {
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    QFile::link(dir.filePath(QStringLiteral("folder")), dir.filePath(QStringLiteral("link")));
+    window->CreateEntry = true;
+    for (const char* name : {"folder", "link"}) {
+        prompts.clear();
+        Drop({QUrl::fromLocalFile(Text(QStringLiteral("a.txt"))),
+              QUrl::fromLocalFile(dir.filePath(QString::fromLatin1(name)))});
+        EXPECT_EQ(Messages(), QStringList{App::kErrorIsDirectry() + "|"});
+    }
+    EXPECT_FALSE(engine->Running());
+    EXPECT_TRUE(server.Assets().isEmpty());
+    EXPECT_FALSE(window->UploadProgress()->isVisible());
+    EXPECT_FALSE(window->CreateEntry);
+    EXPECT_TRUE(window->AppResetIcon()->isActive());
+    // A first item that is no file: the error alone, no progress.
+    prompts.clear();
+    Drop({QUrl(QStringLiteral("https://example.test/page"))});
+    EXPECT_EQ(Messages(), QStringList{App::kErrorMessage() + "|"});
+}
+
+TEST_F(DropBoxTest, ADropShowsTheRunAndALinkIsSentAsItself) {
+    window->SetPanel(QStringLiteral("UploadToolButton"));
+    const QString target = Text(QStringLiteral("target.txt"));
+    const QString link = dir.filePath(QStringLiteral("alias.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+    Drop({QUrl::fromLocalFile(link), QUrl(QStringLiteral("https://example.test/skipped"))});
+    EXPECT_TRUE(window->UploadProgress()->isVisible());
+    EXPECT_TRUE(window->UploadStatusLabel()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    ASSERT_EQ(server.Assets().size(), 1);
+    EXPECT_EQ(server.Assets().first().FileName, "alias.txt");
+    EXPECT_FALSE(window->UploadProgress()->isVisible());
+    EXPECT_EQ(window->UploadStatusLabel()->text(), App::kLabelUploadingDefault());
+    EXPECT_TRUE(app->UploadResults.isEmpty());
+}
+
+// Shift held with UploadWithEntry "TRUE" asks for a new entry.
+TEST_F(DropBoxTest, AShiftDropMakesANewEntry) {
+    app->UploadWithEntry = QStringLiteral("TRUE");
+    QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
+    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
+        window->CreateEntry = true; // the platform keeps no key state: as Shift would
+    Drop({QUrl::fromLocalFile(Picture(QStringLiteral("s.png")))});
+    QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    ASSERT_EQ(app->ListedEditors().size(), 1);
+    auto* editor = qobject_cast<EditEntry*>(app->ListedEditors().first());
+    EXPECT_TRUE(editor->BodyArea()->toPlainText().endsWith("/images/s.png)"));
+    EXPECT_FALSE(window->CreateEntry);
+    editor->close();
+}
+
+// Files handed over together are one run; its end is called twice.
+TEST_F(DropBoxTest, HandedOverFilesFormOneRun) {
+    const QString a = Text(QStringLiteral("h1.txt"));
+    const QString b = Text(QStringLiteral("h2.txt"));
+    app->EntryPoints.QueueUpload(a, false);
+    app->EntryPoints.QueueUpload(b, false);
+    EXPECT_TRUE(window->UploadDroppedItems()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->UploadDroppedItems()->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    ASSERT_EQ(server.Assets().size(), 2);
+    EXPECT_EQ(server.Assets().at(0).FileName, "h1.txt");
+    EXPECT_TRUE(window->DroppedItems.isEmpty());
+    EXPECT_FALSE(window->UploadProgress()->isVisible());
 }
 
 } // namespace
