@@ -245,13 +245,14 @@ TEST_F(DataApiUpload, MissingOrUnreadableFiles) {
 // A large body on a slow line is still going out after the idle time-out:
 // bytes sent count as progress.
 TEST_F(DataApiUpload, SlowUploadDoesNotTimeOutWhileSending) {
-    // 32 MB read at 8 MB/s: the body needs twice the time-out to go out. The
-    // time-out is 2 s rather than 1 s so that a test machine that stalls the
-    // server's thread for a second does not count as a silent line.
-    const QByteArray bytes = EveryByte(32 * 4096);
+    // 16 MB (below the server's upload limit) read at 4 MB/s: the body needs
+    // twice the time-out to go out. The time-out is 2 s rather than 1 s so that
+    // a test machine that stalls the server's thread for a second does not
+    // count as a silent line.
+    const QByteArray bytes = EveryByte(16 * 4096);
     const QString path = WriteFile(QStringLiteral("big.bin"), bytes);
     api->Authentication();
-    server.SetReadRate(8 * 1024 * 1024);
+    server.SetReadRate(4 * 1024 * 1024);
     api->PostTimeout = 2;
     const auto reply = api->UploadAsset(site, path, {}, false, true, {}, false, 0, std::nullopt);
     ASSERT_TRUE(reply && reply->contains("id")) << reply.value_or(QJsonObject());

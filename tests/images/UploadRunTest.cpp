@@ -178,6 +178,29 @@ TEST_F(UploadRunTest, FailuresAreListedTogetherAndTheRunGoesOn) {
     EXPECT_EQ(Record(results.first().first())["localpath"].toString(), QDir::toNativeSeparators(b));
 }
 
+// The server's refusal is the line, word for word; the server's limits are
+// its own.
+TEST_F(UploadRunTest, ADeniedFileGivesOneBoxNamingIt) {
+    Run({Text(QStringLiteral("x.php"), "<?php\n")});
+    EXPECT_EQ(Messages(), QStringList{App::kErrorMessage() +
+                                      "|An Error Occurred while uploading x.php. : 500 : '.php' is "
+                                      "not allowed to upload by system settings.: x.php"});
+}
+
+// An asset whose address does not answer is kept and said so; it is not
+// sent a second time.
+TEST_F(UploadRunTest, AnUploadWhoseAddressIsSilentIsKeptOnce) {
+    server.FailFileFetches(1);
+    Run({Picture(QStringLiteral("quiet.png"))});
+    EXPECT_EQ(server.Assets().size(), 1);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results.first().size(), 1);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts.first().Explanation.startsWith(
+        "quiet.png was uploaded, but its address does not answer: http://"))
+        << prompts.first().Explanation;
+}
+
 TEST_F(UploadRunTest, IncompleteSettingsEndTheRunWithOneMessage) {
     app->Password.clear();
     app->DataAPI.set(nullptr);

@@ -16,13 +16,18 @@
 #include "dataapi/RIRoroDIZ.h"
 #include "editor/Deploy.h"
 #include "entrylist/EntryListModel.h"
+#include "images/UploadLoop.h"
+#include "images/UploadMarkup.h"
+#include "images/UploadPrepare.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHttpMultiPart>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -922,6 +927,267 @@ QJsonObject RevokedTokenIsRenewed(const Server& s) {
                        {QStringLiteral("new token"), api->AccessToken() != revoked}};
 }
 
+// ---------------------------------------------------------------- uploads
+
+const QString kWriter = QStringLiteral("writer");
+
+// The Author of site First.
+std::unique_ptr<RIRoroDIZ> WriterClient(const Server& s) {
+    auto client = s.Client(QStringLiteral("v4"));
+    client->UserName = kWriter;
+    client->Password = QStringLiteral("Passw0rd-vorn-w-api");
+    return client;
+}
+
+// An upload request carrying no file part at all.
+QJsonObject UploadWithoutAFile(const Server& s, RIRoroDIZ& api) {
+    const QString token = api.Authentication();
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart path;
+    path.setRawHeader("Content-Disposition", "form-data; name=\"path\"");
+    path.setBody("vorn/none");
+    multipart->append(path);
+    HttpExchangeRequest request;
+    request.Url = QUrl(api.APIBase() + QStringLiteral("/sites/%1/assets/upload").arg(s.First));
+    request.Method = "POST";
+    request.Headers.append({"X-MT-Authorization", "MTAuth accessToken=" + token.toUtf8()});
+    request.Headers.append(
+        {"Content-Type", "multipart/form-data; boundary=" + multipart->boundary()});
+    request.Multipart = multipart;
+    const HttpExchangeResult result = HttpExchange(std::move(request));
+    return QJsonObject{
+        {QStringLiteral("status"), result.Status},
+        {QStringLiteral("reply"), ErrorFacts(QJsonDocument::fromJson(result.Body).object())}};
+}
+
+// Refusals are the server's own: a missing file part, denied extensions, and
+// a request over 20,480,000 bytes.
+QJsonObject UploadRefusals(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    Files files;
+    QJsonObject out{{QStringLiteral("no file"), UploadWithoutAFile(s, *api)}};
+    for (const char* name : {"x.php", "x.exe", "x.html"})
+        out.insert(QString::fromLatin1(name),
+                   ErrorFacts(Upload(s, *api, files.Plain(QString::fromLatin1(name), "<?php\n"),
+                                     QStringLiteral("vorn/refused"))));
+    const QJsonObject large =
+        Upload(s, *api, files.Plain(QStringLiteral("large.txt"), QByteArray(20480000, 'a')),
+               QStringLiteral("vorn/refused"));
+    out.insert(QStringLiteral("20480000 bytes"), ErrorFacts(large));
+    const QJsonObject fits =
+        Upload(s, *api, files.Plain(QStringLiteral("fits.txt"), QByteArray(20479000, 'a')),
+               QStringLiteral("vorn/refused"));
+    out.insert(QStringLiteral("20479000 bytes"), fits.contains(QStringLiteral("url")));
+    return out;
+}
+
+// An Author uploads, may not change or delete an asset, yet replaces a file
+// of the same folder and name when the upload asks to overwrite.
+QJsonObject AuthorUploadsButChangesNoAsset(const Server& s) {
+    auto admin = s.Client(QStringLiteral("v4"));
+    auto writer = WriterClient(s);
+    Files files;
+    const QJsonObject mine = Upload(s, *writer, files.Image(QStringLiteral("by writer.png"), 1),
+                                    QStringLiteral("vorn/author"));
+    EXPECT_TRUE(mine.contains(QStringLiteral("url"))) << Text(mine);
+    const QJsonObject update =
+        writer->DeleteAsset(s.First, QJsonObject{{QStringLiteral("label"), QStringLiteral("new")}},
+                            AssetId(mine).toInt());
+    const QJsonObject removal = writer->DeleteAsset(s.First, std::nullopt, AssetId(mine).toInt());
+    const QJsonObject theirs = Upload(s, *admin, files.Image(QStringLiteral("by admin.png"), 1),
+                                      QStringLiteral("vorn/author"));
+    Files other;
+    const std::optional<QJsonObject> replaced = writer->UpdateAsset(
+        s.First, AssetId(theirs).toInt(), std::nullopt, other.Image(QStringLiteral("x.png"), 3),
+        QString(), false, true, QString(), false);
+    return QJsonObject{
+        {QStringLiteral("uploaded"), AssetFacts(s, mine)},
+        {QStringLiteral("update"), ErrorFacts(update)},
+        {QStringLiteral("delete"), ErrorFacts(removal)},
+        {QStringLiteral("replaced same id"), replaced && AssetId(*replaced) == AssetId(theirs)},
+        {QStringLiteral("served after replace"),
+         ServedImage(theirs.value(QStringLiteral("url")).toString())}};
+}
+
+UploadLoop::Texts LoopTexts() {
+    return {QStringLiteral("An Error Occurred while uploading [_1]."), QStringLiteral("No asset."),
+            QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable.")};
+}
+
+// What a run's records say, independent of the server.
+QJsonArray RecordFacts(const Server& s, const QStringList& records,
+                       const QMap<QString, QString>& localNames) {
+    QJsonArray out;
+    for (const QString& text : records) {
+        const QJsonObject record = QJsonDocument::fromJson(text.toUtf8()).object();
+        out.append(QJsonObject{
+            {QStringLiteral("file_name"), record.value(QStringLiteral("file_name"))},
+            {QStringLiteral("url"), s.BelowSite(record.value(QStringLiteral("url")).toString())},
+            {QStringLiteral("localpath"),
+             localNames.value(record.value(QStringLiteral("localpath")).toString())},
+            {QStringLiteral("original"),
+             localNames.value(record.value(QStringLiteral("original")).toString(),
+                              QStringLiteral("none"))}});
+    }
+    return out;
+}
+
+// The two passes of an upload run: two pictures, thumbnails for both, as the
+// given user.
+QJsonObject PipelineRun(const Server& s, bool asWriter) {
+    auto api = asWriter ? WriterClient(s) : s.Client(QStringLiteral("v4"));
+    Files files;
+    QTemporaryDir work;
+    UploadPrepare::Settings settings;
+    settings.Extensions = QStringLiteral("jpg,jpeg,gif,png");
+    settings.Thumbnail = QStringLiteral("true");
+    settings.ThumbnailSize = QStringLiteral("2");
+    settings.ThumbnailDim = QStringLiteral("width");
+    UploadPrepare::Steps steps;
+    const QString folder =
+        asWriter ? QStringLiteral("vorn/run-writer") : QStringLiteral("vorn/run-admin");
+    steps.UploadPath = [folder](const QString&) { return folder; };
+    const UploadPrepare::Prepared prepared =
+        UploadPrepare::Prepare({files.Image(QStringLiteral("run one.png"), 6),
+                                files.Image(QStringLiteral("run two.png"), 4)},
+                               settings, work.path(), steps);
+    QStringList records;
+    QStringList lines = prepared.Errors;
+    QMap<QString, QString> names;
+    for (int i = 0; i < prepared.Uploads.size(); ++i) {
+        UploadLoop::Upload upload;
+        upload.SiteID = s.First;
+        upload.File = prepared.Uploads.at(i);
+        upload.UploadPath = prepared.UploadPaths.at(i);
+        upload.AutoRename = true;
+        upload.Normalize = true;
+        names.insert(QDir::toNativeSeparators(QFileInfo(upload.File).absoluteFilePath()),
+                     QFileInfo(upload.File).fileName());
+        const UploadLoop::FileOutcome outcome =
+            UploadLoop::UploadOne(*api, upload, prepared.ThumbnailMap, LoopTexts());
+        if (outcome.Record)
+            records.append(*outcome.Record);
+        lines += outcome.Lines;
+    }
+    return QJsonObject{{QStringLiteral("records"), RecordFacts(s, records, names)},
+                       {QStringLiteral("lines"), QJsonArray::fromStringList(lines)}};
+}
+
+QJsonObject PipelineRunAsAdmin(const Server& s) {
+    return PipelineRun(s, false);
+}
+
+QJsonObject PipelineRunAsWriter(const Server& s) {
+    return PipelineRun(s, true);
+}
+
+// A clash without renaming is one line with the server's message; with it, a
+// record with a new name whose markup keeps the local name as its text.
+QJsonObject PipelineClashBothWays(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    Files files;
+    UploadLoop::Upload upload;
+    upload.SiteID = s.First;
+    upload.File = files.Image(QStringLiteral("run clash.png"), 1);
+    upload.UploadPath = QStringLiteral("vorn/run-clash");
+    upload.Normalize = true;
+    const UploadLoop::FileOutcome first = UploadLoop::UploadOne(*api, upload, {}, LoopTexts());
+    const UploadLoop::FileOutcome clash = UploadLoop::UploadOne(*api, upload, {}, LoopTexts());
+    upload.AutoRename = true;
+    const UploadLoop::FileOutcome renamed = UploadLoop::UploadOne(*api, upload, {}, LoopTexts());
+    EXPECT_TRUE(first.Record && renamed.Record && !clash.Record);
+    const QJsonObject record =
+        QJsonDocument::fromJson(renamed.Record.value_or(QString()).toUtf8()).object();
+    static const QRegularExpression hashName(QStringLiteral("^[0-9a-f]{40}\\.png$"));
+    UploadMarkup::Steps markup;
+    markup.IsImage = [](const QString& name) { return name.endsWith(QLatin1String(".png")); };
+    const QString local = record.value(QStringLiteral("localpath")).toString();
+    const QString piece = UploadMarkup::Markup({renamed.Record.value_or(QString())},
+                                               {{local, upload.File}}, QString(), markup);
+    return QJsonObject{
+        {QStringLiteral("clash lines"), QJsonArray::fromStringList(clash.Lines)},
+        {QStringLiteral("renamed to 40 hex digits"),
+         hashName.match(record.value(QStringLiteral("file_name")).toString()).hasMatch()},
+        {QStringLiteral("markup"),
+         QString(piece).replace(record.value(QStringLiteral("url")).toString(),
+                                QStringLiteral("URL"))}};
+}
+
+// A UTF-8 name: the address comes percent-encoded and the markup uses it as given.
+QJsonObject PipelineUtf8Name(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    Files files;
+    UploadLoop::Upload upload;
+    upload.SiteID = s.First;
+    upload.File = files.Image(QStringLiteral("写真 my photo (1).png"), 1);
+    upload.UploadPath = QStringLiteral("vorn/run-utf8");
+    upload.AutoRename = true;
+    upload.Normalize = true;
+    const UploadLoop::FileOutcome outcome = UploadLoop::UploadOne(*api, upload, {}, LoopTexts());
+    const QString text = outcome.Record.value_or(QString());
+    const QJsonObject record = QJsonDocument::fromJson(text.toUtf8()).object();
+    UploadMarkup::Steps markup;
+    markup.IsImage = [](const QString& name) { return name.endsWith(QLatin1String(".png")); };
+    const QString local = record.value(QStringLiteral("localpath")).toString();
+    const QString url = record.value(QStringLiteral("url")).toString();
+    return QJsonObject{{QStringLiteral("url"), s.BelowSite(url)},
+                       {QStringLiteral("file_name"), record.value(QStringLiteral("file_name"))},
+                       {QStringLiteral("markup"),
+                        UploadMarkup::Markup({text}, {{local, upload.File}}, QString(), markup)
+                            .replace(url, QStringLiteral("URL"))},
+                       {QStringLiteral("served"), ServedImage(url)}};
+}
+
+// A JPEG whose orientation tag says "turn 90 degrees clockwise to show".
+QByteArray TurnedJpeg() {
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    tiff += QByteArray("\x01\0", 2);
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12);
+    tiff += QByteArray(4, '\0');
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char((app1.size() + 2) >> 8);
+    segment += char((app1.size() + 2) & 0xff);
+    return jpeg.left(2) + segment + app1 + jpeg.mid(2);
+}
+
+// normalizeOrientation 0 keeps the tag, 1 turns the pixels; the asset's size
+// is the upright one either way.
+QJsonObject OrientationKeptOrNormalized(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    Files files;
+    QJsonObject out;
+    for (const bool normalize : {false, true}) {
+        const QString name =
+            normalize ? QStringLiteral("turned 1.jpg") : QStringLiteral("turned 0.jpg");
+        const QString file = files.Plain(name, TurnedJpeg());
+        const QJsonObject asset = api->UploadAsset(s.First, file, QStringLiteral("vorn/turned"),
+                                                   true, normalize, QString(), false, 0, {})
+                                      .value_or(QJsonObject());
+        const HttpExchangeResult served = Fetch(asset.value(QStringLiteral("url")).toString());
+        QBuffer bytes;
+        bytes.setData(served.Body);
+        QImageReader reader(&bytes);
+        reader.setAutoTransform(false);
+        const QSize stored = reader.size();
+        out.insert(name, QJsonObject{
+                             {QStringLiteral("meta"),
+                              QStringLiteral("%1x%2").arg(
+                                  At(asset, QStringLiteral("meta.width")).toVariant().toString(),
+                                  At(asset, QStringLiteral("meta.height")).toVariant().toString())},
+                             {QStringLiteral("stored pixels"),
+                              QStringLiteral("%1x%2").arg(stored.width()).arg(stored.height())},
+                             {QStringLiteral("stored turn"), int(reader.transformation())}});
+    }
+    return out;
+}
+
 struct Case {
     const char* Name;
     QJsonObject (*Run)(const Server&);
@@ -955,6 +1221,13 @@ const Case kTable[] = {
     {"RevokedTokenIsRenewed", RevokedTokenIsRenewed},
     {"ImageListPagesOfALabelSearch", ImageListPagesOfALabelSearch},
     {"WriterMayNotUpdateOrDeleteAnAsset", WriterMayNotUpdateOrDeleteAnAsset},
+    {"UploadRefusals", UploadRefusals},
+    {"AuthorUploadsButChangesNoAsset", AuthorUploadsButChangesNoAsset},
+    {"PipelineRunAsAdmin", PipelineRunAsAdmin},
+    {"PipelineRunAsWriter", PipelineRunAsWriter},
+    {"PipelineClashBothWays", PipelineClashBothWays},
+    {"PipelineUtf8Name", PipelineUtf8Name},
+    {"OrientationKeptOrNormalized", OrientationKeptOrNormalized},
 };
 
 // The members whose values differ, one line each.

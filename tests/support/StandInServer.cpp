@@ -87,6 +87,9 @@ Reply JsonReply(const QJsonObject& object, int status = 200) {
     return {status, "application/json", QJsonDocument(object).toJson(QJsonDocument::Compact)};
 }
 
+// The largest upload request the server takes, in bytes.
+constexpr qsizetype kUploadLimit = 20'480'000;
+
 Reply ErrorReply(int code, const QString& message, const QJsonObject& data = {}) {
     QJsonObject error{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
     if (!data.isEmpty())
@@ -1027,6 +1030,8 @@ public:
             {QStringLiteral("updatable"), updatable}};
     }
 
+    // The file's address and its upright size; a normalized JPEG with an
+    // orientation tag is stored turned upright, without the tag.
     void StoreFile(Asset& asset, bool measure = true) {
         QString url = SiteUrl(asset.Site);
         if (!asset.Folder.isEmpty())
@@ -1038,9 +1043,25 @@ public:
         QBuffer buffer(&asset.Bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
-        const QSize size = reader.size();
+        reader.setAutoTransform(true);
+        QSize size = reader.size();
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        if (size.isValid() && turned)
+            size.transpose();
         asset.Width = size.isValid() ? size.width() : 0;
         asset.Height = size.isValid() ? size.height() : 0;
+        if (!asset.OrientationNormalized ||
+            reader.transformation() == QImageIOHandler::TransformationNone ||
+            reader.format() != "jpeg")
+            return;
+        const QImage upright = reader.read();
+        if (upright.isNull())
+            return;
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        if (upright.save(&out, "JPEG", 90))
+            asset.Bytes = bytes;
     }
 
     Asset* FindByPlace(int site, const QString& folder, const QString& name) {
@@ -1133,9 +1154,19 @@ public:
     }
 
     Reply UploadEndpoint(const Request& request, const Site& site, int version) {
+        // The server's own refusals: the size of the whole request, a missing
+        // file part, and the extensions its system settings deny.
+        if (request.Body.size() > kUploadLimit)
+            return ErrorReply(500, QStringLiteral("The file you uploaded is too large."));
         const Part* file = request.FindPart(QStringLiteral("file"));
         if (!file || file->FileName.isEmpty())
-            return ErrorReply(400, QStringLiteral("A file is required."));
+            return ErrorReply(500, QStringLiteral("Please select a file to upload.\n"));
+        const QString extension = file->FileName.section(QLatin1Char('.'), -1).toLower();
+        if (file->FileName.contains(QLatin1Char('.')) &&
+            QStringList{"php", "exe", "html"}.contains(extension))
+            return ErrorReply(
+                500, QStringLiteral("'.%1' is not allowed to upload by system settings.: %2")
+                         .arg(extension, file->FileName));
         auto text = [&](const QString& name) {
             const Part* part = request.FindPart(name);
             return part ? QString::fromUtf8(part->Content) : QString();
