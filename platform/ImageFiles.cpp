@@ -25,7 +25,10 @@ QByteArray Head(const QString& path, qint64 count) {
 }
 
 // The Magick++ coder for the file's first bytes; empty for anything we do
-// not hand to Magick++ (scripts, vector and text formats among them).
+// not hand to Magick++ (scripts, vector and text formats among them). TIFF
+// stays with Qt's reader alone: Magick's TIFF coder, once loaded, puts its
+// own error handler into libtiff for the whole process, and that handler
+// aborts when Qt's reader meets a damaged TIFF.
 std::string CoderFor(const QByteArray& head) {
     if (head.startsWith("8BPS"))
         return "PSD";
@@ -37,8 +40,6 @@ std::string CoderFor(const QByteArray& head) {
         return "JPEG";
     if (head.startsWith("BM"))
         return "BMP";
-    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)))
-        return "TIFF";
     if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
         return "WEBP";
     return {};
@@ -177,20 +178,31 @@ QImage ReadScaled(const QString& path, const QSize& bounds) {
             return {};
         if (bounds.isValid() &&
             (upright.width() > bounds.width() || upright.height() > bounds.height())) {
-            const QSize scaledUpright = upright.scaled(bounds, Qt::KeepAspectRatio);
+            // A very long, thin picture keeps at least one pixel across.
+            const QSize scaledUpright =
+                upright.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
             const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
             reader.setScaledSize(turned ? scaledUpright.transposed() : scaledUpright);
         }
         QImage image = reader.read();
-        if (!image.isNull())
-            return image;
-        return {};
+        if (image.isNull() || !WithinLimit(image.size()))
+            return {};
+        // Some headers understate the picture (a GIF's first frame against its
+        // screen): what was read is brought to the bounds all the same.
+        if (bounds.isValid() &&
+            (image.width() > bounds.width() || image.height() > bounds.height()))
+            image = image.scaled(
+                image.size().scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return image;
     }
     QImage image;
     if (!MagickRead(path, false, nullptr, &image))
         return {};
     if (bounds.isValid() && (image.width() > bounds.width() || image.height() > bounds.height()))
-        image = image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image =
+            image.scaled(image.size().scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

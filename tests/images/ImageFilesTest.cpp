@@ -244,3 +244,51 @@ TEST_F(ImageFilesTest, APdfGivesItsFirstPage) {
 }
 
 } // namespace
+
+namespace {
+
+// Pictures above 64 megapixels need more than Qt's own 256 MB allocation
+// limit; they are read whole, and reduced at a reduced scale.
+// Damaged TIFF files, one after another: the first would once have gone to
+// Magick++, whose TIFF coder then made libtiff abort on the second in Qt's
+// reader.
+TEST_F(ImageFilesTest, DamagedTiffFilesGiveNoResultOneAfterAnother) {
+    const QString first = Write("first.tif", QByteArray("II*\0\x08\0\0\0garbage", 15));
+    EXPECT_EQ(ImageFiles::UprightSize(first), std::nullopt);
+    EXPECT_TRUE(ImageFiles::ReadUpright(first).isNull());
+    const QString second =
+        Write("second.tif", QByteArray::fromBase64("TU0AKlJJxgAADwAAAAAAAADyAAkA"));
+    EXPECT_EQ(ImageFiles::UprightSize(second), std::nullopt);
+    EXPECT_TRUE(ImageFiles::ReadUpright(second).isNull());
+}
+
+// A GIF whose frame is 4 x 4 on a screen of 8452 x 4: the reduced reading
+// still fits the bounds asked for.
+TEST_F(ImageFilesTest, AHeaderThatUnderstatesThePictureStillGivesTheBounds) {
+    const QString gif = Write(
+        "long.gif",
+        QByteArray::fromBase64("R0lGODlhBCEEAPAAAACAAAAAACH5BAAAAAAALAAAAAAEAAQAAAIEhI8JBQA7"));
+    const QImage read = ImageFiles::ReadScaled(gif, QSize(64, 64));
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.size(), QSize(64, 1));
+}
+
+TEST_F(ImageFilesTest, PicturesAbove64MegapixelsAreRead) {
+    QString path;
+    {
+        QImage big(8200, 8000, QImage::Format_RGB32); // 65.6 megapixels
+        big.fill(QColor(30, 120, 200));
+        path = Write("large.jpg", JpegBytes(big));
+    }
+    EXPECT_EQ(ImageFiles::UprightSize(path), QSize(8200, 8000));
+    const QImage whole = ImageFiles::ReadUpright(path);
+    ASSERT_FALSE(whole.isNull());
+    EXPECT_EQ(whole.size(), QSize(8200, 8000));
+    EXPECT_TRUE(Near(whole.pixel(4100, 4000), QColor(30, 120, 200)));
+    const QString thumb =
+        Resizer::ConvertToThumbnail(path, 205, -1, Path("large-thumb.jpg"), false);
+    ASSERT_FALSE(thumb.isEmpty());
+    EXPECT_EQ(ImageFiles::UprightSize(thumb), QSize(205, 200));
+}
+
+} // namespace

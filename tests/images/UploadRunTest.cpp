@@ -14,6 +14,7 @@
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,8 +23,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -439,6 +443,74 @@ TEST_F(DropBoxTest, HandedOverFilesFormOneRun) {
     EXPECT_EQ(server.Assets().at(0).FileName, "h1.txt");
     EXPECT_TRUE(window->DroppedItems.isEmpty());
     EXPECT_FALSE(window->UploadProgress()->isVisible());
+}
+
+// Pictures for people, run by hand under Xvfb with openbox:
+//   VORN_SCREENSHOT_DIR=/tmp/shots images_run_test
+//     --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+// The Upload panel in the middle of a run, the new entry of a Shift-drop and
+// the box of a refused file.
+TEST_F(DropBoxTest, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR");
+    ASSERT_FALSE(folder.isEmpty());
+    QDir().mkpath(folder);
+    const auto shoot = [&](QWidget* widget, const QString& name) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name));
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(folder + QStringLiteral("/screen-") + name);
+    };
+    // The template as a read settings file gives it.
+    app->EntryTemplate.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QTest::qWait(500);
+    window->SetPanel(QStringLiteral("UploadToolButton"));
+    app->Thumbnail = QStringLiteral("true");
+    app->ThumbnailSize = QStringLiteral("100");
+    app->PDFThumbnail = QStringLiteral("true");
+    app->PDFThumbnailSize = QStringLiteral("100");
+    QStringList files;
+    for (const char* name : {"beach.png", "harbour.png", "hills.png"})
+        files << Picture(QString::fromLatin1(name), 1200, 800);
+    {
+        QPdfWriter writer(dir.filePath(QStringLiteral("menu.pdf")));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(200, 200), QStringLiteral("Menu"));
+    }
+    files << dir.filePath(QStringLiteral("menu.pdf"));
+    server.SetReplyDelay(700, 100, QStringLiteral("/assets/upload"));
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    Drop(urls);
+    QTRY_VERIFY_WITH_TIMEOUT(window->UploadStatusLabel()->text().contains("hills"), 30000);
+    shoot(window, QStringLiteral("upload-panel-mid-run.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 60000);
+
+    server.SetReplyDelay(0, 0);
+    window->CreateEntry = true;
+    Drop({QUrl::fromLocalFile(Picture(QStringLiteral("lake.png"), 900, 600)),
+          QUrl::fromLocalFile(Picture(QStringLiteral("pier.png"), 900, 600))});
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    if (!app->ListedEditors().isEmpty()) {
+        QWidget* editor = app->ListedEditors().first();
+        QTest::qWait(1500); // the preview renders
+        shoot(editor, QStringLiteral("new-entry.png"));
+        editor->close();
+    }
+
+    // The real box for a refused file, photographed and closed by a timer.
+    app->TestHooks.PromptSeam = nullptr;
+    QTimer::singleShot(1500, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shoot(box, QStringLiteral("refused-php.png"));
+            box->close();
+        }
+    });
+    Drop({QUrl::fromLocalFile(Text(QStringLiteral("x.php"), "<?php\n"))});
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
 }
 
 } // namespace

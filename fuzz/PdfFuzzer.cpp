@@ -1,0 +1,52 @@
+// PDF files handed to the upload pipeline: whatever the bytes, the page size
+// and the first page's rendering give a result or nothing, and never crash.
+#include "fuzz/FuzzSupport.h"
+#include "platform/ImageFiles.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <unistd.h>
+
+namespace {
+
+QString InputFile() {
+    static const QString path =
+        QDir::temp().filePath(QStringLiteral("vorn-pdf-fuzz-%1.pdf").arg(getpid()));
+    return path;
+}
+
+} // namespace
+
+// The PDF reader loads through objects that the event loop deletes later: an
+// application object, and its deferred deletions run after every input.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString path = InputFile();
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        // Every input is a PDF to the reader: the signature comes first.
+        file.write("%PDF-1.4\n");
+        file.write(FuzzSupport::Bytes(data, size));
+    }
+    if (!ImageFiles::IsPdf(path))
+        FuzzSupport::Fail("a file starting with the PDF signature is not taken as a PDF");
+    const std::optional<QSize> page = ImageFiles::UprightSize(path);
+    if (page && (page->width() < 0 || page->height() < 0))
+        FuzzSupport::Fail("a negative page size");
+    const QImage first = ImageFiles::ReadScaled(path, QSize(48, 48));
+    if (!first.isNull() && (first.width() > 48 || first.height() > 48))
+        FuzzSupport::Fail("a page rendering larger than asked");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return 0;
+}
