@@ -1,7 +1,12 @@
 #include "fuzz/FuzzSupport.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace FuzzSupport {
 
@@ -21,6 +26,17 @@ QList<QByteArray> Pieces(const QByteArray& input, int most) {
     }
     pieces.append(input.mid(start));
     return pieces;
+}
+
+QString InputFile(const QString& name, const uint8_t* data, size_t size, const QByteArray& prefix) {
+    const QString path =
+        QDir::temp().filePath(QStringLiteral("vorn-fuzz-%1-%2").arg(getpid()).arg(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(prefix);
+    file.write(Bytes(data, size));
+    return path;
 }
 
 void Fail(const char* what) {

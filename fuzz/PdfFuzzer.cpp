@@ -5,21 +5,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-
-#include <unistd.h>
-
-namespace {
-
-QString InputFile() {
-    static const QString path =
-        QDir::temp().filePath(QStringLiteral("vorn-pdf-fuzz-%1.pdf").arg(getpid()));
-    return path;
-}
-
-} // namespace
 
 // The PDF reader loads through objects that the event loop deletes later: an
 // application object, and its deferred deletions run after every input.
@@ -30,15 +16,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = InputFile();
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        // Every input is a PDF to the reader: the signature comes first.
-        file.write("%PDF-1.4\n");
-        file.write(FuzzSupport::Bytes(data, size));
-    }
+    // Every input is a PDF to the reader: the signature comes first.
+    const QString path =
+        FuzzSupport::InputFile(QStringLiteral("page.pdf"), data, size, "%PDF-1.4\n");
+    if (path.isEmpty())
+        return 0;
     if (!ImageFiles::IsPdf(path))
         FuzzSupport::Fail("a file starting with the PDF signature is not taken as a PDF");
     const std::optional<QSize> page = ImageFiles::UprightSize(path);

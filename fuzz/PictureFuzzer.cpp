@@ -7,21 +7,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-
-#include <unistd.h>
-
-namespace {
-
-QString InputFile() {
-    static const QString path =
-        QDir::temp().filePath(QStringLiteral("vorn-picture-fuzz-%1").arg(getpid()));
-    return path;
-}
-
-} // namespace
 
 // The PDF reader loads through objects that the event loop deletes later: an
 // application object, and its deferred deletions run after every input.
@@ -32,13 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString path = InputFile();
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        file.write(FuzzSupport::Bytes(data, size));
-    }
+    const QString path = FuzzSupport::InputFile(QStringLiteral("picture"), data, size);
+    if (path.isEmpty())
+        return 0;
     const std::optional<QSize> upright = ImageFiles::UprightSize(path);
     if (upright) {
         if (upright->width() < 0 || upright->height() < 0 ||

@@ -425,6 +425,8 @@ public:
     // and the run's own folder (if any) removed. A blog id other than "0"
     // goes back into App::BlogID.
     void EndUpload(const QString& folder, const QString& blogID);
+    // Shows the Upload panel's bar, wheel and status label.
+    void ShowUploadProgress();
     // The drop box's two looks: highlighted while a drag is over it.
     void SetDropBoxLook(bool highlighted);
     // The items of a drop or hand-off as files (links listed as themselves),

@@ -543,6 +543,14 @@ void Preferences::EndUpload(const QString& folder, const QString& blogID) {
     AppResetIcon()->start();
 }
 
+void Preferences::ShowUploadProgress() {
+    UploadProgress()->setVisible(true);
+    UploadProgressWheel()->setVisible(true);
+    UploadProgressWheel()->repaint();
+    DropBoxRectangle()->repaint();
+    UploadStatusLabel()->setVisible(true);
+}
+
 void Preferences::SetDropBoxLook(bool highlighted) {
     RoundRectangle* box = DropBoxRectangle();
     box->BorderWidth = highlighted ? 12 : 8;
@@ -584,14 +592,7 @@ void Preferences::DropBoxRectangle_DropObject(const QMimeData* item, int) {
     DrawIcon(Vorn0());
     SetDropBoxLook(false);
     DropBoxRectangle()->repaint();
-    const auto showProgress = [this] {
-        UploadProgress()->setVisible(true);
-        UploadProgressWheel()->setVisible(true);
-        UploadProgressWheel()->repaint();
-        DropBoxRectangle()->repaint();
-        UploadStatusLabel()->setVisible(true);
-    };
-    showProgress();
+    ShowUploadProgress();
     class App* app = App();
     if (app && IsTrueText(app->UploadWithEntry) && ShiftHeld())
         CreateEntry = true;
@@ -606,9 +607,9 @@ void Preferences::DropBoxRectangle_DropObject(const QMimeData* item, int) {
     request.Files = files;
     request.CreateEntry = CreateEntry;
     // A drop that waits for a running run shows its progress when it starts.
-    request.Started = [self = QPointer<Preferences>(this), showProgress] {
+    request.Started = [self = QPointer<Preferences>(this)] {
         if (self)
-            showProgress();
+            self->ShowUploadProgress();
     };
     if (UploadEngine* engine = UploadEngine::Instance())
         engine->UploadItems(request);
@@ -641,12 +642,8 @@ void Preferences::UploadDroppedItems_Action() {
     request.CreateEntry = CreateEntry;
     QPointer<Preferences> self(this);
     request.Started = [self] {
-        if (!self)
-            return;
-        self->UploadProgress()->setVisible(true);
-        self->UploadProgressWheel()->setVisible(true);
-        self->UploadProgressWheel()->repaint();
-        self->UploadStatusLabel()->setVisible(true);
+        if (self)
+            self->ShowUploadProgress();
     };
     request.Finished = [self] {
         if (self)

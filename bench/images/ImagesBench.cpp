@@ -10,6 +10,7 @@
 #include "images/Resizer.h"
 #include "images/UploadEngine.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestPictures.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -50,19 +51,6 @@ QByteArray Jpeg(const QImage& image, int quality) {
     return bytes;
 }
 
-// The JPEG with an EXIF block saying "turn 90 degrees clockwise to show".
-QByteArray WithOrientation6(const QByteArray& jpeg) {
-    QByteArray tiff("II*\0\x08\0\0\0", 8);
-    tiff += QByteArray("\x01\0", 2);
-    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12);
-    tiff += QByteArray(4, '\0');
-    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
-    segment += char((app1.size() + 2) >> 8);
-    segment += char((app1.size() + 2) & 0xff);
-    return jpeg.left(2) + segment + app1 + jpeg.mid(2);
-}
-
 QString Write(const QString& name, const QByteArray& bytes) {
     const QString path = Folder->filePath(name);
     QFile file(path);
@@ -73,7 +61,7 @@ QString Write(const QString& name, const QByteArray& bytes) {
 
 const QString& TurnedPhoto() {
     static const QString path = [] {
-        const QByteArray bytes = WithOrientation6(Jpeg(Photo(6000, 4000, 1), 80));
+        const QByteArray bytes = TestPictures::WithOrientation6(Jpeg(Photo(6000, 4000, 1), 80));
         return Write(QStringLiteral("turned.jpg"), bytes);
     }();
     return path;

@@ -1,5 +1,6 @@
 #include "platform/ImageFiles.h"
 #include "images/Resizer.h"
+#include "tests/support/TestPictures.h"
 
 #include <Magick++.h>
 #include <gtest/gtest.h>
@@ -23,21 +24,6 @@ QByteArray JpegBytes(const QImage& image) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 95);
     return bytes;
-}
-
-// A JPEG whose EXIF block says "turn 90 degrees clockwise to show".
-QByteArray WithOrientation6(const QByteArray& jpeg) {
-    QByteArray tiff("II*\0\x08\0\0\0", 8);
-    tiff += QByteArray("\x01\0", 2);                              // one entry
-    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12); // Orientation = 6
-    tiff += QByteArray(4, '\0');                                  // no next directory
-    QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
-    const quint16 length = quint16(app1.size() + 2);
-    segment += char(length >> 8);
-    segment += char(length & 0xff);
-    segment += app1;
-    return jpeg.left(2) + segment + jpeg.mid(2);
 }
 
 quint32 Crc32(const QByteArray& data) {
@@ -117,7 +103,7 @@ protected:
         QImage image(40, 20, QImage::Format_RGB32);
         image.fill(Qt::blue);
         QPainter(&image).fillRect(0, 0, 20, 20, Qt::red);
-        return Write("turned.jpg", WithOrientation6(JpegBytes(image)));
+        return Write("turned.jpg", TestPictures::WithOrientation6(JpegBytes(image)));
     }
     QTemporaryDir dir;
 };

@@ -21,6 +21,7 @@
 #include "images/UploadPrepare.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestPictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -1081,6 +1082,17 @@ QJsonObject PipelineRunAsWriter(const Server& s) {
     return PipelineRun(s, true);
 }
 
+// The Markdown of one uploaded picture's record, its address written "URL".
+QString MarkupOf(const QString& recordText, const QString& file) {
+    const QJsonObject record = QJsonDocument::fromJson(recordText.toUtf8()).object();
+    UploadMarkup::Steps markup;
+    markup.IsImage = [](const QString& name) { return name.endsWith(QLatin1String(".png")); };
+    return UploadMarkup::Markup({recordText},
+                                {{record.value(QStringLiteral("localpath")).toString(), file}},
+                                QString(), markup)
+        .replace(record.value(QStringLiteral("url")).toString(), QStringLiteral("URL"));
+}
+
 // A clash without renaming is one line with the server's message; with it, a
 // record with a new name whose markup keeps the local name as its text.
 QJsonObject PipelineClashBothWays(const Server& s) {
@@ -1099,18 +1111,11 @@ QJsonObject PipelineClashBothWays(const Server& s) {
     const QJsonObject record =
         QJsonDocument::fromJson(renamed.Record.value_or(QString()).toUtf8()).object();
     static const QRegularExpression hashName(QStringLiteral("^[0-9a-f]{40}\\.png$"));
-    UploadMarkup::Steps markup;
-    markup.IsImage = [](const QString& name) { return name.endsWith(QLatin1String(".png")); };
-    const QString local = record.value(QStringLiteral("localpath")).toString();
-    const QString piece = UploadMarkup::Markup({renamed.Record.value_or(QString())},
-                                               {{local, upload.File}}, QString(), markup);
     return QJsonObject{
         {QStringLiteral("clash lines"), QJsonArray::fromStringList(clash.Lines)},
         {QStringLiteral("renamed to 40 hex digits"),
          hashName.match(record.value(QStringLiteral("file_name")).toString()).hasMatch()},
-        {QStringLiteral("markup"),
-         QString(piece).replace(record.value(QStringLiteral("url")).toString(),
-                                QStringLiteral("URL"))}};
+        {QStringLiteral("markup"), MarkupOf(renamed.Record.value_or(QString()), upload.File)}};
 }
 
 // A UTF-8 name: the address comes percent-encoded and the markup uses it as given.
@@ -1126,15 +1131,10 @@ QJsonObject PipelineUtf8Name(const Server& s) {
     const UploadLoop::FileOutcome outcome = UploadLoop::UploadOne(*api, upload, {}, LoopTexts());
     const QString text = outcome.Record.value_or(QString());
     const QJsonObject record = QJsonDocument::fromJson(text.toUtf8()).object();
-    UploadMarkup::Steps markup;
-    markup.IsImage = [](const QString& name) { return name.endsWith(QLatin1String(".png")); };
-    const QString local = record.value(QStringLiteral("localpath")).toString();
     const QString url = record.value(QStringLiteral("url")).toString();
     return QJsonObject{{QStringLiteral("url"), s.BelowSite(url)},
                        {QStringLiteral("file_name"), record.value(QStringLiteral("file_name"))},
-                       {QStringLiteral("markup"),
-                        UploadMarkup::Markup({text}, {{local, upload.File}}, QString(), markup)
-                            .replace(url, QStringLiteral("URL"))},
+                       {QStringLiteral("markup"), MarkupOf(text, upload.File)},
                        {QStringLiteral("served"), ServedImage(url)}};
 }
 
@@ -1146,15 +1146,7 @@ QByteArray TurnedJpeg() {
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 95);
-    QByteArray tiff("II*\0\x08\0\0\0", 8);
-    tiff += QByteArray("\x01\0", 2);
-    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12);
-    tiff += QByteArray(4, '\0');
-    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
-    segment += char((app1.size() + 2) >> 8);
-    segment += char((app1.size() + 2) & 0xff);
-    return jpeg.left(2) + segment + app1 + jpeg.mid(2);
+    return TestPictures::WithOrientation6(jpeg);
 }
 
 // normalizeOrientation 0 keeps the tag, 1 turns the pixels; the asset's size
