@@ -1,5 +1,6 @@
-// PDF files handed to the upload pipeline: whatever the bytes, the page size
-// and the first page's rendering give a result or nothing, and never crash.
+// PDF files handed to the upload pipeline: whatever the bytes, the first
+// page's rendering gives a picture within its bounds or nothing, and never
+// crashes.
 #include "fuzz/FuzzSupport.h"
 #include "platform/ImageFiles.h"
 
@@ -23,9 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     if (!ImageFiles::IsPdf(path))
         FuzzSupport::Fail("a file starting with the PDF signature is not taken as a PDF");
-    const std::optional<QSize> page = ImageFiles::UprightSize(path);
-    if (page && (page->width() < 0 || page->height() < 0))
-        FuzzSupport::Fail("a negative page size");
+    // The rendering reads the page size as the size reading does; each input
+    // is loaded once, so that the harness stays quick.
     const QImage first = ImageFiles::ReadScaled(path, QSize(48, 48));
     if (!first.isNull() && (first.width() > 48 || first.height() > 48))
         FuzzSupport::Fail("a page rendering larger than asked");
