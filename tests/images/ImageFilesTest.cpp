@@ -259,6 +259,19 @@ TEST_F(ImageFilesTest, AHeaderThatUnderstatesThePictureStillGivesTheBounds) {
     EXPECT_EQ(read.size(), QSize(64, 1));
 }
 
+// A page tree whose "/Kids" lead back to itself: the PDF reader would never
+// return, so the file is refused before it is loaded.
+TEST_F(ImageFilesTest, APdfWhosePagesLoopIsRefused) {
+    const QByteArray loop = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                            "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                            "3 0 obj\n<< /Type /Pages /Kids [2 0 R] /Count 1 >>\nendobj\n"
+                            "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const QString path = Write("loop.pdf", loop);
+    EXPECT_EQ(ImageFiles::UprightSize(path), std::nullopt);
+    EXPECT_TRUE(ImageFiles::ReadScaled(path, QSize(48, 48)).isNull());
+    EXPECT_EQ(Resizer::ConvertToThumbnail(path, 48, -1, Path("loop.png"), false), QString());
+}
+
 TEST_F(ImageFilesTest, PicturesAbove64MegapixelsAreRead) {
     QString path;
     {
