@@ -102,6 +102,7 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     if (reply->isOpen() && !request.DiscardBody)
         result.Body += reply->readAll();
     result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.Location = reply->rawHeader("Location");
     result.NetworkFailure = NetworkFailure(*reply);
     reply->disconnect();
     delete reply;

@@ -27,8 +27,9 @@ struct HttpExchangeRequest {
 };
 
 struct HttpExchangeResult {
-    QByteArray Body; // what arrived, also after a time-out; empty on failure
-    int Status = 0;  // 0 when no reply came
+    QByteArray Body;     // what arrived, also after a time-out; empty on failure
+    int Status = 0;      // 0 when no reply came
+    QByteArray Location; // the reply's Location header (redirects are not followed)
     // Why the exchange failed below HTTP, in short English: "Connection
     // refused", "Timed out", "Host not found", "Not an http or https address",
     // else Qt's own error text. Empty when the connection did its job, an

@@ -322,6 +322,7 @@ void EditEntry::CreateControls() {
     ConnectMetadataControls();
     ConnectDeployControls();
     ConnectStatusControls();
+    ConnectPreviewControls();
 
     // The hover groups of the toolbar: pointing at an off button shows its
     // menu button with its line and returns the other groups to rest; leaving
@@ -372,6 +373,7 @@ QWebEngineView* EditEntry::HTMLViewerArea() {
         MakeWebView(mHTMLViewerArea, mGeometry.HTMLViewerArea);
         mHTMLViewerArea->setObjectName(QStringLiteral("HTMLViewerArea"));
         mHTMLViewerArea->stackUnder(mHTMLArea);
+        SetUpViewer(mHTMLViewerArea);
     }
     return mHTMLViewerArea;
 }
@@ -382,6 +384,7 @@ QWebEngineView* EditEntry::OffViewer() {
         MakeWebView(mOffViewer, mGeometry.OffViewer);
         mOffViewer->setObjectName(QStringLiteral("OffViewer"));
         mOffViewer->stackUnder(mDateRoundRectangle);
+        SetUpViewer(mOffViewer);
     }
     return mOffViewer;
 }

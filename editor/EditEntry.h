@@ -26,6 +26,9 @@ class EditorSegments;
 class EditorSplitterBand;
 class EditorThread;
 class MarkdownEditing;
+namespace SourceColouring {
+class Colourer;
+}
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -340,6 +343,36 @@ public:
     // The body without its title line, as HTML.
     QString getHTML();
 
+    // ---- Live preview, source view, server preview (EditEntryPreview.cpp) ----
+    // Renders the edited area (the body while none had the focus): the page
+    // into the rendered viewer, or the HTML into the source view while that
+    // is shown. At most one render runs and, once the window has been open a
+    // second, one starts per clock second; a refused call arms RetryTimer.
+    // The conversion and the files are done on a worker thread: the result is
+    // the address the page will load (empty when refused, for the source
+    // view, or when no folder could be had), and PreviewRendered tells when
+    // the render has ended.
+    QString SetPreview();
+    // The entry object's excerpt, extended text, keywords and date filled into
+    // their placeholders of `text`; `flag` is not read.
+    QString BuildMTML(const QString& text, bool flag) const;
+    // Whether the edited area's text differs from the text last shown.
+    bool PreviewTextChanged() const;
+    void HTMLViewerArea_DocumentBegin();
+    void HTMLViewerArea_DocumentComplete();
+    void OffViewer_DocumentComplete();
+    void PVTimer_Action();
+    void OffPVTimer_Action();
+    void RetryTimer_Action();
+    void ReloadTimer_Action();
+    void TextChecker_Action();
+    void HTMLViewButton_Action(int index);
+    // The server's preview of the entry as it stands in the editor: in the
+    // preview sheet, or (inBrowser, or Alt held when the reply is in) in the
+    // browser.
+    void BuildEntryPreview(bool inBrowser);
+    SourceColouring::Colourer* SourceColourer() const { return mColourer; }
+
     // What the metadata sheet and the date picker see of the editor.
     QWidget* EditorWindow() override;
     QJsonValue EntryObject() const override;
@@ -393,6 +426,10 @@ public:
     qreal ScalingFactor() const;
     QPixmap GetIcon(const QPixmap& picture) const { return picture; }
 
+signals:
+    // A render ended: the address loaded, or empty (source view, failure).
+    void PreviewRendered(const QString& address);
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -413,6 +450,10 @@ private:
     QWebEngineView* MakeWebView(QWebEngineView*& slot, const QRect& place);
     // Binds the editing to the text areas, the toolbar and the menu items.
     void SetUpEditing();
+    // The preview's timers, buttons and viewers (EditEntryPreview.cpp).
+    void ConnectPreviewControls();
+    void SetUpViewer(QWebEngineView* view);
+    QString RenderPreview(bool restarted);
 
     QWidget* mContent = nullptr;
     EditorLayout::Geometry mGeometry;
@@ -471,4 +512,7 @@ private:
     QElapsedTimer mDeployClock; // started with the window
     QTimer* mEntryUpdated = nullptr;
     MarkdownEditing* mEditing = nullptr;
+    SourceColouring::Colourer* mColourer = nullptr;
+    QString mRenderedText;      // the text the last page was made from
+    quint64 mPreviewSerial = 0; // makes every page address new
 };

@@ -31,6 +31,7 @@ void EditEntry::SetUpEditing() {
         MarkChanged();
         mSaveControls->SetIcon(0, SaveIconOff());
     };
+    hooks.SetPreview = [this] { SetPreview(); };
     hooks.BeforeFocusPreview = [this] {
         MyTextArea = mEditing->MyTextArea();
         EditField = mEditing->EditField();

@@ -156,16 +156,6 @@ void EditEntry::InitAPI() {
     DataAPI = std::move(client);
 }
 
-QString EditEntry::getHTML() {
-    class App* app = App();
-    if (!app)
-        return QString();
-    const QStringList parts = app->GetTitleBody(mBodyArea->toPlainText(), true);
-    // A failed conversion leaves the summary without a source; the sheet still opens.
-    const ConversionResult html = app->MarkdownToHTML(ConversionSource::FromText(parts.value(1)));
-    return html.OK ? html.Text : QString();
-}
-
 // ---- What the sheets see of the editor ----
 
 QWidget* EditEntry::EditorWindow() {

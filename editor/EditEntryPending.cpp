@@ -10,8 +10,4 @@
         return false;                                                                              \
     }
 
-VORN_NOT_YET_HANDLED(_MarkdownChangeViewer_Action)
-VORN_NOT_YET_HANDLED(_FilePreview_Action)
-VORN_NOT_YET_HANDLED(_FilePreviewInBrowser_Action)
-
 #undef VORN_NOT_YET_HANDLED

@@ -258,22 +258,8 @@ void ResetPrompts() {
     GetPrompts() = DefaultPrompts();
 }
 
-std::function<void(EditEntry& editor)>& PreviewRenderer() {
-    static std::function<void(EditEntry&)> renderer;
-    return renderer;
-}
-
 void SetPreview(EditEntry& editor) {
-    if (editor.MyTextArea == editor.BodyArea() || !editor.MyTextArea) {
-        QString title = MarkdownText::GetTitleBody(editor.BodyArea()->toPlainText(), false).at(0);
-        if (title.isEmpty())
-            title = AppTexts::kUntitled();
-        if (!editor.BlogName.isEmpty())
-            title += QStringLiteral(" - ") + editor.BlogName;
-        editor.setWindowTitle(title + QStringLiteral("[*]"));
-    }
-    if (const auto& render = PreviewRenderer())
-        render(editor);
+    editor.SetPreview();
 }
 
 void ApplyStatus(EditEntry& editor, const QString& status) {

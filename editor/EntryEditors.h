@@ -28,11 +28,8 @@ Prompts& GetPrompts();
 // Puts the real dialog and beep back.
 void ResetPrompts();
 
-// Renders an editor's preview; filled by the preview's own code. SetPreview
-// calls it after setting the window title.
-std::function<void(EditEntry& editor)>& PreviewRenderer();
 // The window title from the first line of the body ("Untitled" when empty,
-// then " - " and the blog name), and the preview.
+// then " - " and the blog name), and the preview (EditEntry::SetPreview).
 void SetPreview(EditEntry& editor);
 
 // A new editor from the entry template, placed beside the active one, shown

@@ -26,7 +26,7 @@ struct PictureInfo {
     int points;       // the size of the controls that show it
 };
 
-// Every picture of the table, in table order (59).
+// Every picture of the table, in table order (60).
 const QList<PictureInfo>& All();
 
 // Forgets every loaded picture. Only tests call this, so that one program can

@@ -141,7 +141,8 @@ TEST_F(EntryEditorsTest, NewEntryFollowsTheEditorDefaults) {
     EXPECT_FALSE(editor->ToolBarVisible);
     EXPECT_TRUE(editor->YMDField()->isHidden()) << "the date fields go with the toolbar row";
     EXPECT_EQ(editor->BodyArea()->toPlainText(), "## Sub headingmore");
-    EXPECT_EQ(editor->windowTitle(), "Sub headingmore - Home[*]");
+    // One line without a line feed has no title line yet.
+    EXPECT_EQ(editor->windowTitle(), "Untitled - Home[*]");
     EXPECT_EQ(editor->HTMLHeader, "<p>");
     EXPECT_EQ(editor->HTMLFooter, "</p>");
 

@@ -103,6 +103,8 @@ QByteArray ReasonPhrase(int status) {
         return "OK";
     case 301:
         return "Moved Permanently";
+    case 302:
+        return "Found";
     case 400:
         return "Bad Request";
     case 401:
@@ -270,6 +272,8 @@ public:
     QHash<int, QString> ServedPaths;   // asset id -> the decoded path its file is served at
     QHash<QString, QString> Redirects; // path -> address
     int TokenLifetime = 3600;
+    bool PreviewInNewWindow = true;
+    QMap<QString, QByteArray> Previews; // path -> page
     qint64 ReadRate = 0;
     QStringList CustomFieldBasenames; // the custom fields entries have; none by default
     QList<Request> Received;
@@ -450,6 +454,8 @@ public:
     // ------------------------------------------------------------ answers (under Lock)
 
     Reply Answer(const Request& request, bool withFaults = true) {
+        if (request.Path == QLatin1String("/cgi-bin/mt/") + StandInServer::AdminScript())
+            return AdminScriptAnswer(request);
         if (request.Version.isEmpty())
             return ServeFile(request);
         for (FaultRule& rule : Faults) {
@@ -1219,12 +1225,55 @@ public:
         return JsonReply(AssetOut(asset, version, true));
     }
 
+    // The administration script's preview mode, as the real one answers it:
+    // the sign-in password (never the Web Services one) or its "Invalid
+    // login." page; then a redirect to the preview page, or (preview in the
+    // same window) a page that frames it.
+    Reply AdminScriptAnswer(const Request& request) {
+        const QString name = request.Field(QStringLiteral("username"));
+        const QString password = request.Field(QStringLiteral("password"));
+        bool known = false;
+        for (const User& user : Users)
+            known = known || (user.Name == name && user.Password == password);
+        if (!known)
+            return {200, "text/html; charset=utf-8",
+                    "<html><body><form method=\"post\"><p class=\"alert\">Invalid login."
+                    "</p><input name=\"username\"></form></body></html>"};
+        if (request.Field(QStringLiteral("__mode")) != QLatin1String("preview_entry"))
+            return {200, "text/html; charset=utf-8", "<html><body>Dashboard</body></html>"};
+        const int site = request.Field(QStringLiteral("blog_id")).toInt();
+        const QString path =
+            QStringLiteral("/site%1/mt-preview-%2.html").arg(site).arg(Previews.size() + 1);
+        const QString title = request.Field(QStringLiteral("title")).toHtmlEscaped();
+        Previews.insert(path, QStringLiteral("<!DOCTYPE html>\n<html><head><title>%1</title>"
+                                             "</head><body><h1>%1</h1>\n%2\n%3\n</body></html>\n")
+                                  .arg(title,
+                                       Render(request.Field(QStringLiteral("text")),
+                                              request.Field(QStringLiteral("convert_breaks"))),
+                                       Render(request.Field(QStringLiteral("text_more")),
+                                              request.Field(QStringLiteral("convert_breaks"))))
+                                  .toUtf8());
+        const QString address = Origin() + path;
+        if (PreviewInNewWindow) {
+            Reply redirect{302, "text/html", {}};
+            redirect.Location = address.toUtf8();
+            return redirect;
+        }
+        return {200, "text/html; charset=utf-8",
+                QStringLiteral("<html><body><div id=\"preview\"><iframe id=\"frame\" "
+                               "src=\"%1\" width=\"100%\"></iframe></div></body></html>")
+                    .arg(address)
+                    .toUtf8()};
+    }
+
     Reply ServeFile(const Request& request) {
         if (request.Method == "GET" && Redirects.contains(request.Path)) {
             Reply moved{301, "text/html", "<html><body>Moved</body></html>"};
             moved.Location = Redirects.value(request.Path).toUtf8();
             return moved;
         }
+        if (request.Method == "GET" && Previews.contains(request.Path))
+            return {200, "text/html; charset=utf-8", Previews.value(request.Path)};
         if (request.Method == "GET") {
             // The pages of published entries.
             for (const QJsonObject& entry : Entries) {
@@ -1395,6 +1444,15 @@ void StandInServer::AddPage(const QString& path, const Page& page) {
 void StandInServer::SetTokenLifetime(int seconds) {
     QMutexLocker locker(&mWorker->Lock);
     mWorker->TokenLifetime = seconds;
+}
+
+QString StandInServer::AdminCGI() const {
+    return CGIPath() + AdminScript();
+}
+
+void StandInServer::SetPreviewInNewWindow(bool newWindow) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->PreviewInNewWindow = newWindow;
 }
 
 void StandInServer::RevokeTokens() {

@@ -17,6 +17,7 @@
 // does: sign-in with token expiry, sites, users, categories, entries (with
 // "__method" overrides, "format", "categories", rendered bodies unless
 // noTextFilter=1), multipart uploads stored and served back at their URLs,
+// the administration script's entry preview (mt.cgi, __mode=preview_entry),
 // asset list (newest first, searched by label)/update/delete (version 2 and
 // later), the Author role (AddAuthor), its error replies, and
 // switches for faults.
@@ -118,6 +119,12 @@ public:
     QString Origin() const;  // http://127.0.0.1:<port>
     QString CGIPath() const; // Origin() + "/cgi-bin/mt/"
     static QString Script() { return QStringLiteral("mt-data-api.cgi"); }
+    // The administration script beside it (its preview mode only): CGIPath() + AdminScript().
+    static QString AdminScript() { return QStringLiteral("mt.cgi"); }
+    QString AdminCGI() const;
+    // Preview pages open in a window of their own (the script redirects to
+    // them, the default) or in the script's page, in an iframe.
+    void SetPreviewInNewWindow(bool newWindow);
 
     // Seeding. Sites get the URL Origin() + "/siteN/".
     // Versions 1 and 2 sign in with the password, later versions with the

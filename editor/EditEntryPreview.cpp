@@ -1,0 +1,506 @@
+#include "editor/EditEntry.h"
+
+#include "app/App.h"
+#include "dataapi/HttpExchange.h"
+#include "editor/EditEntryWidgets.h"
+#include "editor/PreviewRender.h"
+#include "editor/PreviewWindow.h"
+#include "editor/ServerPreview.h"
+#include "editor/Share.h"
+#include "editor/SourceColouring.h"
+#include "texts/Pictures.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QHash>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QtConcurrent/QtConcurrentRun>
+
+// The live preview of an editor (its two viewers, its five timers and the
+// render itself), the switch to the coloured HTML source, and the server's
+// preview with its sheet.
+
+namespace {
+
+bool IsWord(const QString& value, const char* word) {
+    return value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+void Arm(QTimer* timer) {
+    timer->setSingleShot(true);
+    timer->start();
+}
+
+// A viewer's page: a request for a new window (a link with a target, a
+// script) loads into the rendered viewer instead.
+class PreviewPage : public QWebEnginePage {
+public:
+    PreviewPage(QObject* parent, std::function<QWebEnginePage*()> target)
+        : QWebEnginePage(parent), mTarget(std::move(target)) {}
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType) override { return mTarget ? mTarget() : nullptr; }
+
+private:
+    std::function<QWebEnginePage*()> mTarget;
+};
+
+// The preview button's picture, tinted the toolbar's dark grey.
+QPixmap PreviewPicture() {
+    QPixmap picture = PreviewIcon();
+    if (picture.isNull())
+        return picture;
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRect(QPoint(0, 0), picture.size()), QColor(0x33, 0x33, 0x33));
+    painter.end();
+    return picture;
+}
+
+// The sign-in passwords the administration script took after it refused the
+// stored one, for this run only: never written, never shown.
+QHash<QString, QString>& SignInPasswords() {
+    static QHash<QString, QString> passwords;
+    return passwords;
+}
+
+std::optional<QString> AskSignInPassword(QWidget* parent, const QString& username) {
+    bool ok = false;
+    const QString password = QInputDialog::getText(
+        parent, AppTexts::kPreview(),
+        QString(AppTexts::kPreviewAskPassword()).replace(QStringLiteral("[_1]"), username),
+        QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return password;
+}
+
+QString SettingText(const QJsonValue& settings, const char* key) {
+    const QJsonValue value = settings.toObject().value(QLatin1String(key));
+    return value.isString() ? value.toString() : value.toVariant().toString();
+}
+
+} // namespace
+
+// ---- Seams of the server preview ----
+
+namespace PreviewSeams {
+std::function<std::optional<QString>(QWidget* parent, const QString& username)>& PasswordAsker() {
+    static std::function<std::optional<QString>(QWidget*, const QString&)> ask = AskSignInPassword;
+    return ask;
+}
+std::function<void(PreviewWindow* sheet)>& SheetShower() {
+    static std::function<void(PreviewWindow*)> show = [](PreviewWindow* sheet) { sheet->exec(); };
+    return show;
+}
+} // namespace PreviewSeams
+
+// ---- Controls ----
+
+void EditEntry::ConnectPreviewControls() {
+    for (QTimer* timer : {mPVTimer, mOffPVTimer, mRetryTimer, mReloadTimer, mTextChecker})
+        timer->setSingleShot(true);
+    connect(mPVTimer, &QTimer::timeout, this, &EditEntry::PVTimer_Action);
+    connect(mOffPVTimer, &QTimer::timeout, this, &EditEntry::OffPVTimer_Action);
+    connect(mRetryTimer, &QTimer::timeout, this, &EditEntry::RetryTimer_Action);
+    connect(mReloadTimer, &QTimer::timeout, this, &EditEntry::ReloadTimer_Action);
+    connect(mTextChecker, &QTimer::timeout, this, &EditEntry::TextChecker_Action);
+
+    mHTMLViewButton->SetHelpTag(0, AppTexts::kHelpHTMLView());
+    connect(mHTMLViewButton, &EditorSegments::Action, this, &EditEntry::HTMLViewButton_Action);
+    mViewButton->SetHelpTag(0, AppTexts::kHelpViewPage());
+    mShareOffButton->SetHelpTag(0, AppTexts::kShareItems());
+    mPreViewButton->SetIcon(0, GetIcon(PreviewPicture()));
+    mPreViewButton->SetHelpTag(0, AppTexts::kPreview());
+    connect(mPreViewButton, &EditorSegments::Action, this,
+            [this](int) { BuildEntryPreview(false); });
+
+    mColourer = new SourceColouring::Colourer(mHTMLArea);
+}
+
+void EditEntry::SetUpViewer(QWebEngineView* view) {
+    view->setPage(new PreviewPage(view, [this] { return HTMLViewerArea()->page(); }));
+    // The preview pages are ours, made from the user's text: they may not
+    // read other local files.
+    view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    if (view == mHTMLViewerArea) {
+        connect(view, &QWebEngineView::loadStarted, this, &EditEntry::HTMLViewerArea_DocumentBegin);
+        connect(view, &QWebEngineView::loadFinished, this,
+                &EditEntry::HTMLViewerArea_DocumentComplete);
+    } else {
+        connect(view, &QWebEngineView::loadFinished, this, &EditEntry::OffViewer_DocumentComplete);
+    }
+}
+
+// ---- The render ----
+
+QString EditEntry::SetPreview() {
+    // The title follows the text also when the render waits: a render runs
+    // on its worker for a while, and a document loaded meanwhile shows its
+    // own title at once.
+    if (IsWord(EditField, "BodyArea"))
+        setWindowTitle(PreviewRender::WindowTitle(mBodyArea->toPlainText(), BlogName) +
+                       QStringLiteral("[*]"));
+    if (InPreview) {
+        Arm(mRetryTimer);
+        return QString();
+    }
+    const qint32 now = App::GetEpoc();
+    if (LastPreviewTime != 0 && IsOpend && now < LastPreviewTime + 1) {
+        Arm(mRetryTimer);
+        return QString();
+    }
+    LastPreviewTime = now;
+    InPreview = true;
+    return RenderPreview(false);
+}
+
+QString EditEntry::RenderPreview(bool restarted) {
+    class App* app = App();
+    QPlainTextEdit* area = MyTextArea ? MyTextArea.data() : mBodyArea;
+    if (TemporaryFolder.isEmpty() && app) {
+        TemporaryFolder = app->GetTemporaryItem(true);
+        if (!TemporaryFolder.isEmpty())
+            QDir().mkpath(TemporaryFolder);
+    }
+    if (TemporaryFolder.isEmpty()) {
+        InPreview = false;
+        return QString();
+    }
+    if (!QDir(TemporaryFolder).exists())
+        QDir().mkpath(TemporaryFolder);
+    if (!QDir(TemporaryFolder).exists()) {
+        // The folder cannot be made again: a new one, once.
+        if (restarted || !app) {
+            InPreview = false;
+            return QString();
+        }
+        TemporaryFolder = app->GetTemporaryItem(true);
+        if (!TemporaryFolder.isEmpty())
+            QDir().mkpath(TemporaryFolder);
+        // Starts over as a new render would, in the same second.
+        LastPreviewTime = App::GetEpoc();
+        return RenderPreview(true);
+    }
+
+    const QString text = area->toPlainText();
+    const bool sourceView = !mHTMLArea->isHidden();
+    PreviewRender::Anchored anchored{text, false, QString()};
+    if (!IsWord(ViewerMode, "HTML") && IsOpend)
+        anchored = PreviewRender::InsertAnchor(text, area->textCursor().selectionStart());
+
+    PreviewRender::Job job;
+    job.Folder = TemporaryFolder;
+    job.Markdown = anchored.Text;
+    job.AnchorText = anchored.AnchorText;
+    job.SourceView = sourceView;
+    job.Header = HTMLHeader;
+    job.Footer = HTMLFooter;
+    if (app && app->EntryPoints.MarkdownToHTML)
+        job.Convert = app->EntryPoints.MarkdownToHTML;
+
+    const QString address = sourceView
+                                ? QString()
+                                : PreviewRender::PageAddress(
+                                      QDir(TemporaryFolder).filePath(QStringLiteral("entry.html")),
+                                      ++mPreviewSerial, anchored.Inserted);
+    auto* watcher = new QFutureWatcher<PreviewRender::Outcome>(this);
+    connect(watcher, &QFutureWatcher<PreviewRender::Outcome>::finished, this,
+            [this, watcher, address, sourceView, text] {
+                watcher->deleteLater();
+                const PreviewRender::Outcome out = watcher->result();
+                InPreview = false;
+                if (sourceView == mHTMLArea->isHidden()) {
+                    // The view was switched while this render ran: the
+                    // switch's own render was refused, so it runs now.
+                    emit PreviewRendered(QString());
+                    LastPreviewTime = 0;
+                    SetPreview();
+                    return;
+                }
+                if (sourceView) {
+                    QPlainTextEdit* edited = MyTextArea ? MyTextArea.data() : mBodyArea;
+                    mHTMLArea->setPlainText(out.Converted ? out.HTML : out.Error);
+                    QScrollBar* bar = mHTMLArea->verticalScrollBar();
+                    const QTextCursor caret = edited->textCursor();
+                    if (caret.selectionStart() >= edited->document()->characterCount() - 1)
+                        bar->setValue(bar->maximum());
+                    else
+                        bar->setValue(int(edited->verticalScrollBar()->value() * 1.3));
+                    mHTMLArea->update();
+                    emit PreviewRendered(QString());
+                    return;
+                }
+                if (!out.PageWritten) {
+                    emit PreviewRendered(QString());
+                    return;
+                }
+                mRenderedText = text;
+                QWebEngineView* viewer = HTMLViewerArea();
+                viewer->load(QUrl(address));
+                LastURL = address;
+                Arm(mPVTimer);
+                QWebEngineView* off = OffViewer();
+                mGeometry.OffViewer.moveLeft(viewer->x());
+                mGeometry.OffViewer.setWidth(viewer->width());
+                off->setGeometry(mGeometry.OffViewer);
+                emit PreviewRendered(address);
+            });
+    watcher->setFuture(QtConcurrent::run(&PreviewRender::Run, job));
+    return address;
+}
+
+QString EditEntry::getHTML() {
+    class App* app = App();
+    if (!app)
+        return QString();
+    if (TemporaryFolder.isEmpty()) {
+        TemporaryFolder = app->GetTemporaryItem(true);
+        if (!TemporaryFolder.isEmpty())
+            QDir().mkpath(TemporaryFolder);
+    }
+    if (TemporaryFolder.isEmpty())
+        return QString();
+    if (!QDir(TemporaryFolder).exists())
+        QDir().mkpath(TemporaryFolder);
+    const QDir folder(TemporaryFolder);
+    const QString markdown = folder.filePath(QStringLiteral("entry_tmp_0.md"));
+    const QString html = folder.filePath(QStringLiteral("entry_tmp0.html"));
+    QFile::remove(markdown);
+    QFile::remove(html);
+    // The summary's source: the body without its title line.
+    const QString body = app->GetTitleBody(mBodyArea->toPlainText(), true).value(1);
+    QFile file(markdown);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    const QByteArray bytes = body.toUtf8();
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    if (!written)
+        return QString();
+    const ConversionResult converted = app->MarkdownToHTML(ConversionSource::FromFile(markdown));
+    QFile::remove(html);
+    QFile::remove(markdown);
+    return converted.OK ? converted.Text + QLatin1Char('\n') : QString();
+}
+
+QString EditEntry::BuildMTML(const QString& text, bool) const {
+    return PreviewRender::BuildMTML(text, EntryJSON);
+}
+
+bool EditEntry::PreviewTextChanged() const {
+    const QPlainTextEdit* area = MyTextArea ? MyTextArea.data() : mBodyArea;
+    // Exact: a change of letter case alone is a change.
+    return area->toPlainText() != LastPreviewText;
+}
+
+// ---- Viewers ----
+
+void EditEntry::HTMLViewerArea_DocumentBegin() {
+    Arm(mTextChecker);
+}
+
+void EditEntry::HTMLViewerArea_DocumentComplete() {
+    // The text this page was made from: what was typed while it converted
+    // and loaded is still to be shown, and the timers see it as a change.
+    LastPreviewText = mRenderedText;
+}
+
+void EditEntry::OffViewer_DocumentComplete() {
+    Arm(mOffPVTimer);
+}
+
+// ---- Timers ----
+
+void EditEntry::PVTimer_Action() {
+    HTMLViewerArea()->setVisible(true);
+    OffViewer()->load(QUrl(LastURL));
+}
+
+void EditEntry::OffPVTimer_Action() {
+    QWebEngineView* viewer = HTMLViewerArea();
+    QWebEngineView* off = OffViewer();
+    mGeometry.OffViewer.moveTop(ToolBarVisible ? 31 : 0);
+    mGeometry.OffViewer.setHeight(viewer->height());
+    off->setGeometry(mGeometry.OffViewer);
+    // The focus goes back to the edited area when a viewer took it, not when
+    // the user has gone on to another field.
+    QWidget* focus = QApplication::focusWidget();
+    const bool inViewer = focus && (focus == viewer || viewer->isAncestorOf(focus) ||
+                                    focus == off || off->isAncestorOf(focus));
+    if (focus && !inViewer)
+        return;
+    if (IsWord(EditField, "BodyArea"))
+        mBodyArea->setFocus(Qt::OtherFocusReason);
+    else
+        mMoreArea->setFocus(Qt::OtherFocusReason);
+}
+
+void EditEntry::RetryTimer_Action() {
+    try {
+        if (InPreview) {
+            Arm(mRetryTimer);
+            return;
+        }
+        if (PreviewTextChanged())
+            SetPreview();
+    } catch (...) {
+    }
+}
+
+void EditEntry::ReloadTimer_Action() {
+    try {
+        if (!InReload) {
+            Arm(mReloadTimer);
+            return;
+        }
+        if (!PreviewTextChanged())
+            return;
+        if (!IsWord(ViewerMode, "HTML") && HasWebViews() && OffViewer()->height() != 0)
+            HTMLViewerArea()->hide();
+        SetPreview();
+    } catch (...) {
+    }
+}
+
+void EditEntry::TextChecker_Action() {
+    try {
+        if (PreviewTextChanged())
+            SetPreview();
+    } catch (...) {
+    }
+}
+
+// ---- Source view ----
+
+void EditEntry::HTMLViewButton_Action(int) {
+    // The click has toggled the segment already.
+    if (IsWord(ViewerMode, "HTML") && mHTMLViewButton->Selected(0))
+        mHTMLViewButton->SetSelected(0, false);
+    if (mHTMLViewButton->Selected(0)) {
+        ViewerMode = QStringLiteral("HTML");
+        mHTMLArea->show();
+        if (HasWebViews())
+            OffViewer()->hide();
+        SetPreview();
+        mHTMLArea->update();
+    } else {
+        ViewerMode = QStringLiteral("WebKit");
+        mHTMLArea->hide();
+        OffViewer()->show();
+        SetPreview();
+    }
+    SetWindowProp();
+}
+
+bool EditEntry::_MarkdownChangeViewer_Action() {
+    if (IsWord(ViewerMode, "HTML")) {
+        mHTMLViewButton->SetSelected(0, false);
+        ViewerMode = QStringLiteral("WebKit");
+        mHTMLArea->hide();
+    } else {
+        ViewerMode = QStringLiteral("HTML");
+        mHTMLViewButton->SetSelected(0, true);
+        mHTMLArea->show();
+        SetPreview();
+        mHTMLArea->update();
+    }
+    SetWindowProp();
+    return true;
+}
+
+// ---- Server preview ----
+
+bool EditEntry::_FilePreview_Action() {
+    BuildEntryPreview(false);
+    return true;
+}
+
+bool EditEntry::_FilePreviewInBrowser_Action() {
+    BuildEntryPreview(true);
+    return true;
+}
+
+void EditEntry::BuildEntryPreview(bool inBrowser) {
+    class App* app = App();
+    mDeployProgressWheel->setVisible(true);
+    mDeployProgressWheel->repaint();
+
+    ServerPreview::Account account;
+    account.AdminCGI = SettingText(APISettings, "AdminCGI");
+    account.Username = SettingText(APISettings, "Username");
+    account.Password = SettingText(APISettings, "Password");
+    const QString memoryKey = account.AdminCGI + QLatin1Char('\n') + account.Username;
+    if (SignInPasswords().contains(memoryKey))
+        account.Password = SignInPasswords().value(memoryKey);
+
+    ServerPreview::Entry entry;
+    entry.BodyText = mBodyArea->toPlainText();
+    entry.MoreText = mMoreArea->toPlainText();
+    entry.Object = EntryJSON;
+    entry.DateText = mYMDField->text();
+    entry.TimeText = mHMSField->text();
+    entry.BlogID = BlogID;
+    entry.OGImageCF = OGImageCF;
+    entry.OGImageID = OGImageID;
+    entry.OGImageURL = OGImageURL;
+
+    ServerPreview::Steps steps;
+    steps.Post = [](const QUrl& url, const QByteArray& body) {
+        HttpExchangeRequest request;
+        request.Url = url;
+        request.Method = "POST";
+        request.Headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        request.Body = body;
+        request.TimeoutSeconds = 120;
+        const HttpExchangeResult result = HttpExchange(std::move(request));
+        return ServerPreview::Reply{result.Status, result.Location, result.Body,
+                                    result.NetworkFailure};
+    };
+    QPointer<EditEntry> self(this);
+    steps.AskPassword = [self](const QString& username) -> std::optional<QString> {
+        if (!self)
+            return std::nullopt;
+        self->mDeployProgressWheel->setVisible(false);
+        const auto answer = PreviewSeams::PasswordAsker()(self, username);
+        if (self)
+            self->mDeployProgressWheel->setVisible(true);
+        return answer;
+    };
+    const ServerPreview::Outcome outcome = ServerPreview::Request(entry, account, steps);
+    if (!self)
+        return;
+    mDeployProgressWheel->setVisible(false);
+    if (!outcome.AcceptedPassword.isEmpty())
+        SignInPasswords().insert(memoryKey, outcome.AcceptedPassword);
+
+    const QUrl address(outcome.Address);
+    if (outcome.Address.isEmpty() || !Share::Openable(address)) {
+        if (app)
+            app->MyMsgBox(this, AppTexts::kErrorMessage(), false,
+                          outcome.Error.isEmpty() ? outcome.Address : outcome.Error,
+                          QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+        return;
+    }
+    const bool alt = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+    if (alt || inBrowser) {
+        QDesktopServices::openUrl(address);
+        return;
+    }
+    auto* sheet = new PreviewWindow(this);
+    sheet->resize(width(), height());
+    sheet->Load(address);
+    raise();
+    activateWindow();
+    PreviewSeams::SheetShower()(sheet);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/EntryPoints.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <functional>
+
+// The live preview's page, as plain functions: the caret anchor, the page
+// around the converter's HTML, the window title, and the file work of one
+// render, which runs off the main thread (it touches no widget and no App
+// state). EditEntry::SetPreview decides when to render and what to do with
+// the result (EditEntryPreview.cpp).
+namespace PreviewRender {
+
+// The empty span that marks the caret's place in the page, and the form a
+// converter gives it when it escapes the span (in a code block, say).
+QString Anchor();
+QString EscapedAnchor();
+// The fragment that scrolls a page to the anchor.
+inline QString AnchorFragment() {
+    return QStringLiteral("VURNViewPoint");
+}
+// The element that tells the web view the page is UTF-8.
+QString CharsetElement();
+
+// The Markdown with the anchor placed six lines above the caret's line (at
+// the end of that line), when the caret stands on line 8 or further down;
+// when that line is empty the anchor stands between line feeds, as a block of
+// its own. `text` has line feeds only; `caret` is a position in it.
+struct Anchored {
+    QString Text;
+    bool Inserted = false;
+    QString AnchorText; // the anchor as inserted, line feeds included
+};
+Anchored InsertAnchor(const QString& text, int caret);
+
+// The converter's HTML with the live anchor back in place of the first
+// escaped one, when the anchor as inserted is missing from it.
+QString RepairAnchor(const QString& html, const QString& anchorText);
+
+// The template's head with the charset element directly after its first
+// <head> tag (any letter case), or in front of it when it has none. The head
+// given is never changed, so the element appears once however often a page
+// is built.
+QString PageHeader(const QString& header);
+// The whole page: head (with the charset element), HTML and tail, every line
+// break a line feed.
+QString BuildPage(const QString& header, const QString& html, const QString& footer);
+// The page shown when the converter failed: its message, escaped.
+QString ErrorPage(const QString& message);
+
+// The window title for a body text: its title line, else "Untitled", and
+// " - " with the blog name when there is one.
+QString WindowTitle(const QString& bodyText, const QString& blogName);
+
+// The text with the entry's excerpt, extended text, keywords and date filled
+// into their placeholders; unchanged when the text is empty or there is no
+// entry object.
+QString BuildMTML(const QString& text, const QJsonValue& entry);
+
+// ---- One render's file work ----
+
+using Converter = std::function<ConversionResult(const ConversionSource& source)>;
+
+struct Job {
+    QString Folder;          // the editor's temporary folder (exists)
+    QString Markdown;        // the text to convert, anchor included
+    QString AnchorText;      // the anchor as inserted; empty when none was
+    bool SourceView = false; // only the HTML is wanted; "entry.html" is left alone
+    QString Header;
+    QString Footer;
+    Converter Convert;
+};
+
+struct Outcome {
+    bool Converted = false; // the converter gave HTML
+    bool PageWritten = false;
+    QString HTML;     // the converter's HTML (anchor repaired), line feeds only
+    QString Error;    // why the render failed
+    QString PagePath; // "entry.html"
+};
+
+// Removes and writes "entry.md", converts it, and (unless SourceView) writes
+// "entry.html": the page, or the error page when the converter failed.
+Outcome Run(const Job& job);
+
+// The address a render loads: the page file's URL, a query that makes the web
+// view read the file again although only the fragment would change, and the
+// anchor's fragment when one was inserted.
+QString PageAddress(const QString& pagePath, quint64 serial, bool anchored);
+
+} // namespace PreviewRender

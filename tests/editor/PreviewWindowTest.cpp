@@ -1,0 +1,476 @@
+#include "editor/PreviewWindow.h"
+#include "editor/EditEntryWidgets.h"
+#include "editor/PreviewRender.h"
+#include "editor/SourceColouring.h"
+#include "tests/editor/EditorFixture.h"
+#include "tests/support/AppTestSupport.h"
+#include "tests/support/Printers.h"
+#include "tests/support/StandInServer.h"
+#include "tests/support/UrlCatcher.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace {
+
+QString Read(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<unreadable>");
+    return QString::fromUtf8(file.readAll());
+}
+
+QString Lines(int count) {
+    QStringList lines{QStringLiteral("# Title")};
+    for (int i = 2; i <= count; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// An editor whose converter is a small stand-in: each paragraph of the file
+// becomes <p>...</p>; a file holding "ESCAPE" has "<" and ">" escaped, as in a
+// code block; a file holding "FAIL" fails.
+class PreviewTest : public EditorTest {
+protected:
+    AppTestSupport::FixedClock clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC)};
+    EditEntry* editor = nullptr;
+    int conversions = 0;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        app->EntryPoints.MarkdownToHTML = [this](const ConversionSource& source) {
+            ++conversions;
+            QString text = source.IsFile ? Read(source.Path) : source.Text;
+            if (text.contains(QLatin1String("FAIL")))
+                return ConversionResult{false, {}, QStringLiteral("Markdown: died at line 3")};
+            if (text.contains(QLatin1String("ESCAPE")))
+                text.replace('<', QLatin1String("&lt;")).replace('>', QLatin1String("&gt;"));
+            return ConversionResult{
+                true, QStringLiteral("<p>") + text + QStringLiteral("</p>"), {}};
+        };
+        editor = MakeEditor();
+        editor->TemporaryFolder = app->GetTemporaryItem(true);
+        QDir().mkpath(editor->TemporaryFolder);
+        editor->HTMLHeader = QStringLiteral("<html><head><title>t</title></head><body>");
+        editor->HTMLFooter = QStringLiteral("</body></html>");
+        editor->BlogName = QStringLiteral("My Blog");
+    }
+
+    // Sets a text area's text without its change handling (which renders).
+    static void Set(QPlainTextEdit* area, const QString& text) {
+        const QSignalBlocker quiet(area);
+        area->setPlainText(text);
+    }
+    QString Page() const { return Read(QDir(editor->TemporaryFolder).filePath("entry.html")); }
+    QString Markdown() const { return Read(QDir(editor->TemporaryFolder).filePath("entry.md")); }
+
+    // Lets a render under way (the focus of a window just shown starts one) end.
+    void Settle() {
+        QDeadlineTimer deadline(10000);
+        while (editor->InPreview && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        editor->RetryTimer()->stop();
+    }
+    // Renders and waits until the render has ended; the render's address.
+    QString Render() {
+        QSignalSpy ended(editor, &EditEntry::PreviewRendered);
+        const QString address = editor->SetPreview();
+        if (editor->InPreview) {
+            EXPECT_TRUE(ended.wait(10000));
+        }
+        return address;
+    }
+    // Places the caret; the caret handler holds renders back for the rest
+    // of that second, so the clock moves on.
+    void Caret(int position) {
+        QTextCursor cursor = editor->BodyArea()->textCursor();
+        cursor.setPosition(position);
+        editor->BodyArea()->setTextCursor(cursor);
+        clock.Advance(1);
+    }
+};
+
+} // namespace
+
+TEST_F(PreviewTest, RendersAreThrottledToOnePerSecondOnceTheWindowIsOpen) {
+    Set(editor->BodyArea(), "# Hello\nbody");
+    // Before the first tick of the one-second timer nothing holds a render back.
+    EXPECT_FALSE(Render().isEmpty());
+    EXPECT_FALSE(Render().isEmpty());
+    EXPECT_EQ(editor->windowTitle(), "Hello - My Blog[*]");
+
+    editor->IsOpend = true;
+    editor->RetryTimer()->stop();
+    EXPECT_EQ(Render(), "");
+    EXPECT_TRUE(editor->RetryTimer()->isActive());
+    clock.Advance(1);
+    EXPECT_FALSE(Render().isEmpty());
+
+    // A render while one runs is refused too.
+    clock.Advance(1);
+    editor->RetryTimer()->stop();
+    QSignalSpy ended(editor, &EditEntry::PreviewRendered);
+    EXPECT_FALSE(editor->SetPreview().isEmpty());
+    clock.Advance(1);
+    EXPECT_EQ(editor->SetPreview(), "");
+    EXPECT_TRUE(editor->RetryTimer()->isActive());
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_FALSE(editor->InPreview);
+}
+
+TEST_F(PreviewTest, TheCaretAnchorAndThePage) {
+    editor->IsOpend = true;
+    const QString text = Lines(10);
+    Set(editor->BodyArea(), text);
+
+    Caret(text.indexOf("line 7"));
+    QString address = Render();
+    EXPECT_FALSE(address.contains('#')) << address;
+    EXPECT_EQ(Markdown(), text);
+
+    clock.Advance(1);
+    Caret(text.indexOf("line 8"));
+    address = Render();
+    EXPECT_TRUE(address.endsWith("#VURNViewPoint")) << address;
+    EXPECT_EQ(editor->LastURL, address);
+    EXPECT_EQ(Markdown(), QString(text).replace("line 2", "line 2" + PreviewRender::Anchor()));
+    EXPECT_TRUE(Page().startsWith("<html><head>" + PreviewRender::CharsetElement() + "<title>"))
+        << Page();
+    EXPECT_EQ(Page().count(PreviewRender::CharsetElement()), 1);
+    EXPECT_EQ(editor->HTMLHeader, "<html><head><title>t</title></head><body>");
+
+    // An anchor the converter escaped is put back live.
+    clock.Advance(1);
+    Set(editor->BodyArea(), text + "\nESCAPE");
+    Caret(text.indexOf("line 8"));
+    Render();
+    EXPECT_TRUE(Page().contains("line 2" + PreviewRender::Anchor())) << Page();
+
+    // With the source mode set, no anchor even while the source view is hidden.
+    clock.Advance(1);
+    editor->ViewerMode = "HTML";
+    address = Render();
+    EXPECT_FALSE(address.contains('#'));
+    EXPECT_FALSE(Markdown().contains("VURNViewPoint"));
+}
+
+TEST_F(PreviewTest, TheSourceViewTakesTheHtmlAndLeavesThePageAlone) {
+    Set(editor->BodyArea(), "# T\n<a href=\"x\">t</a>");
+    const QString address = Render();
+    const QString page = Page();
+    Set(editor->BodyArea(), "# T\nchanged \"q\"");
+    Caret(editor->BodyArea()->toPlainText().size());
+    editor->HTMLArea()->show();
+    EXPECT_EQ(Render(), "");
+    EXPECT_EQ(Page(), page);
+    EXPECT_EQ(editor->LastURL, address);
+    EXPECT_EQ(editor->HTMLArea()->toPlainText(), "<p># T\nchanged \"q\"</p>");
+
+    // Coloured block by block; after the last one the whole text has its colours.
+    editor->SourceColourer()->Finish();
+    QList<QTextLayout::FormatRange> formats;
+    for (QTextBlock block = editor->HTMLArea()->document()->begin(); block.isValid();
+         block = block.next())
+        for (QTextLayout::FormatRange range : block.layout()->formats()) {
+            range.start += block.position();
+            formats << range;
+        }
+    ASSERT_GE(formats.size(), 4);
+    EXPECT_EQ(formats.at(0).start, 0); // "<"
+    EXPECT_EQ(formats.at(0).format.foreground().color(), QColor(155, 255, 255));
+    EXPECT_EQ(formats.at(1).format.foreground().color(), QColor(224, 219, 116)); // "p"
+}
+
+TEST_F(PreviewTest, AFolderDeletedSinceIsMadeAgainAndAFailingConverterShowsItsError) {
+    Set(editor->BodyArea(), "# T\nfirst");
+    Render();
+    ASSERT_TRUE(QDir(editor->TemporaryFolder).removeRecursively());
+    Set(editor->BodyArea(), "# T\nsecond");
+    EXPECT_FALSE(Render().isEmpty());
+    EXPECT_TRUE(Page().contains("second"));
+    EXPECT_EQ(Markdown(), "# T\nsecond");
+
+    Set(editor->BodyArea(), "# T\nFAIL");
+    Render();
+    EXPECT_TRUE(Page().contains("Markdown: died at line 3")) << Page();
+    EXPECT_FALSE(Page().contains("second"));
+    EXPECT_FALSE(editor->InPreview);
+}
+
+TEST_F(PreviewTest, TheExtendedTextIsPreviewedAloneAndLeavesTheTitle) {
+    Set(editor->BodyArea(), "# Body title\nbody");
+    Render();
+    EXPECT_EQ(editor->windowTitle(), "Body title - My Blog[*]");
+    Set(editor->MoreArea(), "more text");
+    editor->MyTextArea = editor->MoreArea();
+    editor->EditField = "MoreArea";
+    Set(editor->BodyArea(), "# Other\nbody");
+    Render();
+    EXPECT_EQ(Markdown(), "more text");
+    EXPECT_EQ(editor->windowTitle(), "Body title - My Blog[*]");
+}
+
+TEST_F(PreviewTest, ACaseOnlyEditCountsAsAChange) {
+    Set(editor->BodyArea(), "# T\nabc");
+    Render();
+    editor->HTMLViewerArea_DocumentComplete();
+    EXPECT_EQ(editor->LastPreviewText, "# T\nabc");
+    EXPECT_FALSE(editor->PreviewTextChanged());
+    Set(editor->BodyArea(), "# T\nABC");
+    EXPECT_TRUE(editor->PreviewTextChanged());
+    // The text check renders it.
+    conversions = 0;
+    QSignalSpy ended(editor, &EditEntry::PreviewRendered);
+    editor->TextChecker_Action();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(conversions, 1);
+    EXPECT_TRUE(Page().contains("ABC"));
+}
+
+// Typed while the page was converting and loading: still to be shown.
+TEST_F(PreviewTest, TextTypedDuringARenderIsRenderedAfterIt) {
+    Set(editor->BodyArea(), "# T\nfirst");
+    QSignalSpy ended(editor, &EditEntry::PreviewRendered);
+    editor->SetPreview();
+    Set(editor->BodyArea(), "# T\nfirst and more");
+    ASSERT_TRUE(ended.wait(10000));
+    editor->HTMLViewerArea_DocumentComplete();
+    EXPECT_TRUE(editor->PreviewTextChanged());
+}
+
+// Every render is read from the file again, though the address differs from
+// the last one in nothing but the fragment's target.
+TEST_F(PreviewTest, TheRenderedViewerShowsEachNewPage) {
+    editor->IsOpend = true;
+    editor->show();
+    Settle();
+    const auto shown = [this] {
+        QWebEngineView* view = editor->HTMLViewerArea();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        const QString address = Render();
+        if (view->url().toString(QUrl::FullyEncoded) != address || loaded.isEmpty()) {
+            EXPECT_TRUE(loaded.wait(20000));
+        }
+        QString body;
+        bool done = false;
+        view->page()->runJavaScript("document.body.innerText", [&](const QVariant& value) {
+            body = value.toString();
+            done = true;
+        });
+        QDeadlineTimer deadline(10000);
+        while (!done && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return body;
+    };
+    const QString text = Lines(10);
+    Set(editor->BodyArea(), text);
+    Caret(text.indexOf("line 3")); // no anchor yet: the next address adds a fragment
+    EXPECT_TRUE(shown().contains("line 10"));
+    clock.Advance(1);
+    Set(editor->BodyArea(), QString(text).replace("line 10", "line ten"));
+    Caret(text.indexOf("line 9"));
+    EXPECT_TRUE(shown().contains("line ten"));
+}
+
+TEST_F(PreviewTest, GetHTMLConvertsTheBodyWithoutItsTitleAndCleansUp) {
+    Set(editor->BodyArea(), "# Title\n\nbody");
+    EXPECT_EQ(editor->getHTML(), "<p>body</p>\n");
+    Set(editor->BodyArea(), QString());
+    EXPECT_EQ(editor->getHTML(), "<p></p>\n");
+    const QDir folder(editor->TemporaryFolder);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("entry_tmp_0.md")));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("entry_tmp0.html")));
+}
+
+TEST_F(PreviewTest, TheButtonAndTheMenuSwitchTheViewDifferently) {
+    editor->show();
+    Settle();
+    Set(editor->BodyArea(), "# T\nx");
+    Render();
+    // The button: to the source, where the HTML is shown.
+    editor->HTMLViewButton()->SetSelected(0, true); // the click's own toggle
+    QSignalSpy ended(editor, &EditEntry::PreviewRendered);
+    editor->HTMLViewButton_Action(0);
+    EXPECT_EQ(editor->ViewerMode, "HTML");
+    EXPECT_TRUE(editor->HTMLArea()->isVisible());
+    EXPECT_FALSE(editor->OffViewer()->isVisible());
+    // (A render the window's focus started may end first; this one follows.)
+    QTRY_COMPARE_WITH_TIMEOUT(editor->HTMLArea()->toPlainText(), QString("<p># T\nx</p>"), 10000);
+    Settle();
+
+    // The menu back: nothing is rendered and the second viewer stays hidden.
+    ended.clear();
+    conversions = 0;
+    EXPECT_TRUE(editor->_MarkdownChangeViewer_Action());
+    EXPECT_EQ(editor->ViewerMode, "WebKit");
+    EXPECT_FALSE(editor->HTMLArea()->isVisible());
+    EXPECT_FALSE(editor->HTMLViewButton()->Selected(0));
+    EXPECT_FALSE(editor->OffViewer()->isVisible());
+    EXPECT_EQ(conversions, 0);
+
+    // The menu again, to the source; the button back shows the second viewer.
+    EXPECT_TRUE(editor->_MarkdownChangeViewer_Action());
+    EXPECT_TRUE(editor->HTMLViewButton()->Selected(0));
+    ended.wait(10000);
+    editor->HTMLViewButton()->SetSelected(0, false); // the click's own toggle
+    editor->HTMLViewButton_Action(0);
+    EXPECT_EQ(editor->ViewerMode, "WebKit");
+    EXPECT_TRUE(editor->OffViewer()->isVisible());
+}
+
+TEST_F(PreviewTest, TheViewersHandOverThroughTheirTimers) {
+    editor->show();
+    Settle();
+    Set(editor->BodyArea(), "# T\nx");
+    Render();
+    EXPECT_TRUE(editor->PVTimer()->isActive());
+    EXPECT_EQ(editor->OffViewer()->height(), 0);
+    editor->HTMLViewerArea()->hide();
+    editor->PVTimer_Action();
+    EXPECT_TRUE(editor->HTMLViewerArea()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->OffPVTimer()->isActive() || editor->OffViewer()->height() != 0,
+                             20000);
+    editor->OffPVTimer_Action();
+    EXPECT_EQ(editor->OffViewer()->geometry().top(), 31);
+    EXPECT_EQ(editor->OffViewer()->height(), editor->HTMLViewerArea()->height());
+    EXPECT_EQ(editor->OffViewer()->x(), editor->HTMLViewerArea()->x());
+
+    // A text change now hides the rendered viewer while it reloads.
+    editor->BodyArea()->insertPlainText("y");
+    EXPECT_FALSE(editor->HTMLViewerArea()->isVisible());
+    EXPECT_TRUE(editor->ReloadTimer()->isActive());
+    EXPECT_TRUE(editor->InReload);
+    // A relayout collapses the second viewer again.
+    editor->SetWindowProp();
+    EXPECT_EQ(editor->OffViewer()->height(), 0);
+}
+
+TEST_F(PreviewTest, ThePreviewButtonHasItsPictureAndHelp) {
+    EXPECT_FALSE(editor->PreViewButton()->Icon(0).isNull());
+    EXPECT_EQ(editor->PreViewButton()->HelpTag(0), "Preview");
+    EXPECT_EQ(editor->HTMLViewButton()->HelpTag(0), "HTML View");
+    EXPECT_EQ(editor->ShareOffButton()->HelpTag(0), "Share this entry");
+    EXPECT_EQ(editor->ViewButton()->HelpTag(0), "View Page");
+}
+
+// ---- The server's preview ----
+
+namespace {
+
+class ServerPreviewTest : public EditorTest {
+protected:
+    StandInServer server;
+    int site = 0;
+    EditEntry* editor = nullptr;
+    QList<QUrl> sheets;
+    QStringList asked;
+    std::optional<QString> answer;
+
+    void SetUp() override {
+        EditorTest::SetUp();
+        server.AddUser("melody", "sign-in", "web-services");
+        site = server.AddSite("Blog");
+        editor = MakeEditor();
+        editor->BlogID = site;
+        editor->APISettings = QJsonObject{{"Username", "melody"},
+                                          {"Password", "sign-in"},
+                                          {"AdminCGI", server.AdminCGI()},
+                                          {"Endpoint", app->Endpoint}};
+        editor->BodyArea()->setPlainText("# A & B + C\n\nSome *text*");
+        editor->MoreArea()->setPlainText("More");
+        editor->YMDField()->setText("2026-01-02");
+        editor->HMSField()->setText("03:04:05");
+        PreviewSeams::SheetShower() = [this](PreviewWindow* sheet) {
+            sheets << sheet->PreviewHTMLViewer()->page()->requestedUrl();
+            EXPECT_EQ(sheet->size(), editor->size());
+            sheet->deleteLater();
+        };
+        PreviewSeams::PasswordAsker() = [this](QWidget*, const QString& user) {
+            asked << user;
+            return answer;
+        };
+    }
+    void TearDown() override {
+        PreviewSeams::SheetShower() = [](PreviewWindow* sheet) { sheet->exec(); };
+        PreviewSeams::PasswordAsker() = nullptr;
+        EditorTest::TearDown();
+    }
+    StandInServer::Request LastPost() const {
+        const auto requests = server.Requests();
+        return requests.isEmpty() ? StandInServer::Request() : requests.last();
+    }
+};
+
+} // namespace
+
+TEST_F(ServerPreviewTest, TheRedirectsAddressOpensInTheSheetWithTheFormSent) {
+    editor->EntryJSON = QJsonObject{
+        {"categoryId", 5}, {"categoryIds", QJsonArray{"5", "7"}}, {"tags", QJsonObject{}}};
+    EXPECT_TRUE(editor->_FilePreview_Action());
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets.at(0).toString(),
+              server.Origin() + QString("/site%1/mt-preview-1.html").arg(site));
+    const StandInServer::Request post = LastPost();
+    EXPECT_EQ(post.Field("__mode"), "preview_entry");
+    EXPECT_EQ(post.Field("title"), "A & B + C");
+    EXPECT_EQ(post.Field("text"), "Some *text*");
+    EXPECT_EQ(post.Field("text_more"), "More");
+    EXPECT_EQ(post.Field("blog_id"), QString::number(site));
+    EXPECT_EQ(post.Field("category_ids"), "5,7");
+    EXPECT_EQ(post.Field("tags"), "");
+    EXPECT_EQ(post.Field("authored_on_date"), "2026-01-02");
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_FALSE(editor->DeployProgressWheel()->isVisible());
+}
+
+TEST_F(ServerPreviewTest, AFramedPageAndTheBrowser) {
+    server.SetPreviewInNewWindow(false);
+    UrlCatcher browser;
+    EXPECT_TRUE(editor->_FilePreviewInBrowser_Action());
+    EXPECT_TRUE(sheets.isEmpty());
+    ASSERT_EQ(browser.Opened.size(), 1);
+    EXPECT_TRUE(browser.Opened.at(0).toString().endsWith("/mt-preview-1.html"));
+}
+
+TEST_F(ServerPreviewTest, TheWebServicesPasswordIsRefusedAndTheSignInOneAskedFor) {
+    editor->APISettings = QJsonObject{
+        {"Username", "melody"}, {"Password", "web-services"}, {"AdminCGI", server.AdminCGI()}};
+    answer = QString("sign-in");
+    editor->BuildEntryPreview(false);
+    EXPECT_EQ(asked, QStringList{"melody"});
+    EXPECT_EQ(sheets.size(), 1);
+    // Kept for the rest of the run: the next preview does not ask.
+    editor->BuildEntryPreview(false);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(sheets.size(), 2);
+    EXPECT_EQ(LastPost().Field("password"), "sign-in");
+}
+
+TEST_F(ServerPreviewTest, WithoutAnAddressAReasonShowsAndNothingOpens) {
+    editor->APISettings =
+        QJsonObject{{"Username", "nobody"}, {"Password", "x"}, {"AdminCGI", server.AdminCGI()}};
+    answer = std::nullopt; // the prompt cancelled
+    UrlCatcher browser;
+    editor->BuildEntryPreview(true);
+    EXPECT_TRUE(sheets.isEmpty());
+    EXPECT_TRUE(browser.Opened.isEmpty());
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts.at(0).Explanation.contains("nobody")) << prompts.at(0).Explanation;
+
+    editor->APISettings = QJsonObject{{"Username", "melody"}, {"Password", "sign-in"}};
+    editor->BuildEntryPreview(false);
+    EXPECT_EQ(prompts.size(), 2);
+    EXPECT_TRUE(sheets.isEmpty());
+}
