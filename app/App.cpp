@@ -275,6 +275,10 @@ void App::Event_Close() {
             .arg(LinkInsertAsHTML ? QStringLiteral("true") : QStringLiteral("false"),
                  ImageInsertAsHTML ? QStringLiteral("true") : QStringLiteral("false"));
     WriteToFile(general, text);
+    const QStringList kept = CallEntryPoint<QStringList>(EntryPoints.QuitWatcher);
+    if (!kept.isEmpty())
+        MyMsgBox(nullptr, kMessageEditedFilesKept(), false, kept.join(QLatin1Char('\n')),
+                 QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
     DeleteTmp(GetWorkingDir());
 }
 

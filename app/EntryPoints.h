@@ -264,6 +264,9 @@ struct AppEntryPoints {
     // repeating (true) or off (false) by the menu enabling.
     std::function<void()> CreateWatcher;
     std::function<void(bool repeating)> SetWatcherTimer;
+    // At quit: the watcher removes the edited files whose latest change is on
+    // the server and returns the others, which are kept.
+    std::function<QStringList()> QuitWatcher;
 };
 
 // Calls an entry point, or gives the empty result while it is not filled.

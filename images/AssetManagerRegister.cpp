@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "images/AssetManagerWindow.h"
+#include "images/Watcher.h"
 
 void RegisterAssetManagerWindow() {
     class App* app = App();
@@ -18,6 +19,14 @@ void RegisterAssetManagerWindow() {
     points.CloseAssetManager = [] {
         if (DOZodozIdovedi* manager = DOZodozIdovedi::Existing())
             manager->close();
+    };
+    points.CreateWatcher = [] { Watcher::Instance(); };
+    // Menu enabling asks to stop the watcher when no property window is open:
+    // it keeps running while files are watched.
+    points.SetWatcherTimer = [](bool repeating) { Watcher::Instance()->SetTimer(repeating); };
+    points.QuitWatcher = [] {
+        Watcher* watcher = Watcher::Existing();
+        return watcher ? watcher->AtQuit() : QStringList();
     };
     points.RefreshAssetManager = [] {
         class App* current = App();

@@ -10,6 +10,7 @@
 #include "entrylist/ListParts.h"
 #include "images/AssetThumbnails.h"
 #include "images/PropWin.h"
+#include "images/Watcher.h"
 #include "platform/DesktopScripts.h"
 #include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
@@ -181,6 +182,16 @@ DOZodozIdovedi::DOZodozIdovedi() : QWidget(nullptr, Qt::Window) {
             Guarded([this] { OpenImage(SelectedRows(), QString(), false); }));
     connect(AssetThumbnails::Shared(), &AssetThumbnails::Ready, this,
             &DOZodozIdovedi::ThumbnailReady);
+    // The preview re-reads its file when it changed (one stat per tick).
+    mQLReload = new QTimer(this);
+    mQLReload->setInterval(10);
+    connect(mQLReload, &QTimer::timeout, this, [this] {
+        try {
+            if (p && !pf.isEmpty() && QFileInfo::exists(pf))
+                p->reloadData();
+        } catch (...) {
+        }
+    });
 
     app->AddMenuHandler(this, QStringLiteral("FileClose"), [this] {
         close();
@@ -310,6 +321,8 @@ void DOZodozIdovedi::closeEvent(QCloseEvent* event) {
     mLoadSerial = 0; // a reply still on its way is dropped
     mPendingReload.reset();
     RefreshTemp();
+    if (p)
+        p->Close();
     QWidget::closeEvent(event);
 }
 
@@ -524,15 +537,15 @@ QString DOZodozIdovedi::RowAddress(int row) const {
 QMenu* DOZodozIdovedi::BuildContextMenu(QWidget* parent) {
     class App* app = App();
     const QList<int> rows = SelectedRows();
-    QString defaultApp;
+    std::optional<AssetApps::Application> defaultApp;
+    QString name;
     if (!rows.isEmpty()) {
-        const QString name = RowPath(rows.first()).section(QLatin1Char('/'), -1);
-        const QString thumb = AssetManager::ParseRowTag(RowTag(rows.first())).ThumbPath;
-        defaultApp = FindApp(name, thumb);
+        name = RowPath(rows.first()).section(QLatin1Char('/'), -1);
+        defaultApp = FindApp(name, AssetManager::ParseRowTag(RowTag(rows.first())).ThumbPath);
     }
     auto* menu = new QMenu(parent);
     for (const QString& tag :
-         AssetManager::ContextMenuTags(int(rows.size()), !defaultApp.isEmpty())) {
+         AssetManager::ContextMenuTags(int(rows.size()), defaultApp.has_value())) {
         if (tag == QLatin1String("-")) {
             menu->addSeparator();
             continue;
@@ -557,11 +570,19 @@ QMenu* DOZodozIdovedi::BuildContextMenu(QWidget* parent) {
         else if (tag == QLatin1String("left"))
             caption = app->kMenuCopyHTML() + app->kAlignLeft();
         if (tag == QLatin1String("openwith")) {
+            // The default first; the others only when three or more can open it.
             QMenu* with = menu->addMenu(app->kMenuOpenWith());
             with->menuAction()->setData(QString());
-            with->addAction(App::Translate(app->kMenuOpenWithDefault(), defaultApp))
-                ->setData(QStringLiteral("Open\t") + defaultApp);
+            with->addAction(AssetApps::Icon(*defaultApp),
+                            App::Translate(app->kMenuOpenWithDefault(), defaultApp->Name))
+                ->setData(QStringLiteral("Open\t") + defaultApp->Id);
             with->addSeparator();
+            const QList<AssetApps::Application> all = FindApps(name, QString());
+            if (all.size() >= 3)
+                for (const AssetApps::Application& other : all)
+                    if (other.Id != defaultApp->Id)
+                        with->addAction(AssetApps::Icon(other), other.Name)
+                            ->setData(QStringLiteral("Open\t") + other.Id);
             continue;
         }
         menu->addAction(caption)->setData(tag);
@@ -714,24 +735,111 @@ void DOZodozIdovedi::OpenAdminScreen() {
     QDesktopServices::openUrl(QUrl(address));
 }
 
+QString DOZodozIdovedi::LocalFile(int row) const {
+    return AssetEditing::LocalFileFor(AssetEditing::EditedFolder(), RowAddress(row),
+                                      AssetManager::ParseRowTag(RowTag(row)).Id);
+}
+
 void DOZodozIdovedi::OpenImage(const QList<int>& rows, const QString& app, bool quickLook) {
-    Q_UNUSED(app);
-    Q_UNUSED(quickLook);
-    // Opening assets in other applications is not available here yet.
-    if (!rows.isEmpty())
-        QApplication::beep();
+    if (rows.isEmpty())
+        return;
+    struct Job {
+        QString Address, Id, File, Error;
+    };
+    QList<Job> jobs;
+    for (int row : rows)
+        jobs.append({RowAddress(row), AssetManager::ParseRowTag(RowTag(row)).Id, LocalFile(row),
+                     QString()});
+    mWheel->show();
+    const int timeout = DownloadTimeout;
+    QPointer<DOZodozIdovedi> window(this);
+    QThread* worker = QThread::create([jobs, timeout, window, app, quickLook]() mutable {
+        for (Job& job : jobs) {
+            try {
+                if (!QFileInfo::exists(job.File))
+                    job.Error = AssetEditing::Download(job.Address, job.File, timeout);
+            } catch (...) {
+                job.Error = QStringLiteral("Unknown");
+            }
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, jobs, app, quickLook] {
+                if (!window)
+                    return;
+                RunGuarded([&] {
+                    window->mWheel->setVisible(window->InThread);
+                    QStringList failures;
+                    for (const Job& job : jobs) {
+                        if (!job.Error.isEmpty())
+                            failures << App::Translate(App()->kErrorAssetDownload(),
+                                                       job.Address.section(QLatin1Char('/'), -1),
+                                                       job.Error);
+                        else
+                            window->HandOver(job.File, job.Id, job.Address, app, quickLook);
+                    }
+                    if (!failures.isEmpty())
+                        App()->MyMsgBox(window, App()->kErrorMessage(), false,
+                                        failures.join(QLatin1Char('\n')), QStringLiteral("OK"),
+                                        QString(), QString(), QStringLiteral("Caution"));
+                    emit window->OpenEnded();
+                });
+            },
+            Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
 }
 
-QString DOZodozIdovedi::FindApp(const QString& name, const QString& file) {
-    Q_UNUSED(name);
-    Q_UNUSED(file);
-    return QString();
+void DOZodozIdovedi::HandOver(const QString& file, const QString& assetID, const QString& address,
+                              const QString& app, bool quickLook) {
+    class App* application = App();
+    if (!app.isEmpty()) {
+        QString error;
+        if (!AssetApps::Launch(app, file, &error))
+            application->MyMsgBox(this, application->kErrorMessage(), false, error,
+                                  QStringLiteral("OK"), QString(), QString(),
+                                  QStringLiteral("Caution"));
+    } else if (quickLook) {
+        p = std::make_unique<MyPreviewPanel>();
+        pf = file;
+        p->files << file;
+        p->Show();
+        mQLReload->start();
+    } else {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    }
+    // Every handed-over asset is watched, the previewed one too.
+    const QString key = QFileInfo(file).absoluteFilePath();
+    application->EditingItems.insert(
+        key,
+        AssetEditing::MakeRecord(key, AssetEditing::StateOf(key), assetID,
+                                 AssetEditing::UploadFolder(address, SiteURL, application->BlogURL),
+                                 MTEndpointURL, MTUserName, MTBlogId));
+    Watcher* watcher = Watcher::Instance();
+    watcher->Watch(key);
+    watcher->SetTimer(true);
 }
 
-QStringList DOZodozIdovedi::FindApps(const QString& name, const QString& file) {
-    Q_UNUSED(name);
+QString DOZodozIdovedi::ContentTypeOf(const QString& name) {
+    const QString extension = AssetManager::GetExtension(name);
+    auto it = LaunchFiles.constFind(extension);
+    if (it != LaunchFiles.constEnd() && !extension.isEmpty())
+        return *it;
+    const QString type = AssetApps::ContentType(name);
+    LaunchFiles.insert(extension, type);
+    return type;
+}
+
+std::optional<AssetApps::Application> DOZodozIdovedi::FindApp(const QString& name,
+                                                              const QString& file) {
+    Q_UNUSED(file); // the cached thumbnail is our own small picture: the name says more
+    return AssetApps::DefaultFor(ContentTypeOf(name));
+}
+
+QList<AssetApps::Application> DOZodozIdovedi::FindApps(const QString& name, const QString& file) {
     Q_UNUSED(file);
-    return {};
+    return AssetApps::Merged(AssetApps::AllFor(ContentTypeOf(name)));
 }
 
 void DOZodozIdovedi::DeleteAction(const QList<int>& rows) {
@@ -857,10 +965,9 @@ QString DOZodozIdovedi::ThumbnailFolder() const {
 }
 
 void DOZodozIdovedi::RefreshTemp() {
+    // The edited assets live elsewhere and stay: they may hold edits that are
+    // not on the server yet.
     RefreshThumb();
-    const QString images = QDir(App()->GetWorkingDir()).filePath(QStringLiteral("Images"));
-    if (QFileInfo::exists(images))
-        App()->DeleteTmp(images);
 }
 
 void DOZodozIdovedi::RefreshThumb() {

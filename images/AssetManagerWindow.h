@@ -1,6 +1,8 @@
 #pragma once
 
+#include "images/AssetApps.h"
 #include "images/AssetManagerModel.h"
+#include "images/PreviewPanel.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -61,6 +63,13 @@ public:
     QString InSearchString; // the search in force, as typed
     bool InThread = false;
     bool ThreadForce = false;
+    // The preview the window opened last and the file handed to it.
+    std::unique_ptr<MyPreviewPanel> p;
+    QString pf;
+    // Extension -> content type, for the application lookups.
+    QHash<QString, QString> LaunchFiles;
+    // The idle time-out of an asset's download, in seconds.
+    int DownloadTimeout = 30;
 
     QTreeWidget* ImageList() const { return mList; }
     QLineEdit* NSSearchField1() const { return mSearch; }
@@ -101,10 +110,19 @@ public:
     // Copies the img tag of the row with the alignment.
     void CopyImageTag(int row, const QString& alignment);
 
+    // Downloads each row's asset once (off the GUI thread) into the folder of
+    // edited assets, hands it to the application with this desktop id, to the
+    // preview (quickLook) or to its default application, and registers it with
+    // the watcher. An asset that cannot be downloaded is neither opened nor
+    // registered; the user is told once.
     void OpenImage(const QList<int>& rows, const QString& app, bool quickLook);
-    // The default application for such a file, or empty; the others.
-    QString FindApp(const QString& name, const QString& file);
-    QStringList FindApps(const QString& name, const QString& file);
+    // The default application for such a file, if any; every application for
+    // it, copies of one merged.
+    std::optional<AssetApps::Application> FindApp(const QString& name, const QString& file);
+    QList<AssetApps::Application> FindApps(const QString& name, const QString& file);
+    QTimer* QLReload() const { return mQLReload; }
+    // A row's asset file in the folder of edited assets.
+    QString LocalFile(int row) const;
     void DeleteAction(const QList<int>& rows);
     void ShowProperty(const QList<int>& rows);
     void OpenURL(const QList<int>& rows);
@@ -124,6 +142,8 @@ public:
 signals:
     // A page load has ended (listed, or its failure signalled).
     void LoadEnded();
+    // An OpenImage has handed its assets over (or said why not).
+    void OpenEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -144,6 +164,9 @@ private:
     void ThumbnailReady(const QString& url, const QString& file, const QImage& image);
     void ShowContextMenu(const QPoint& where);
     void StartDrag();
+    void HandOver(const QString& file, const QString& assetID, const QString& address,
+                  const QString& app, bool quickLook);
+    QString ContentTypeOf(const QString& name);
 
     QTreeWidget* mList = nullptr;
     QLineEdit* mSearch = nullptr;
@@ -155,6 +178,7 @@ private:
     QToolButton* mAdminButton = nullptr;
     QProgressBar* mWheel = nullptr;
     QTimer* mSearchTimer = nullptr;
+    QTimer* mQLReload = nullptr;
     std::shared_ptr<RIRoroDIZ> mClient;
     bool mSetupPos = false;
     quint64 mLoadSerial = 0; // the load whose reply is awaited

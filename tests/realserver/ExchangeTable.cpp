@@ -898,6 +898,32 @@ QJsonObject WriterMayNotUpdateOrDeleteAnAsset(const Server& s) {
                        {QStringLiteral("label after"), after.value(QStringLiteral("label"))}};
 }
 
+// The writer may replace the file of an asset it lists, keeping id and address.
+QJsonObject WriterReplacesAFile(const Server& s) {
+    auto admin = s.Client(QStringLiteral("v4"));
+    Files files;
+    const QJsonObject asset = Upload(s, *admin, files.Image(QStringLiteral("edited.png"), 1),
+                                     QStringLiteral("vorn/edited"));
+    RIRoroDIZ writer;
+    writer.CGIPath = s.CGIPath;
+    writer.APIVersion = QStringLiteral("v4");
+    writer.UserName = QStringLiteral("writer");
+    writer.Password = QStringLiteral("Passw0rd-vorn-w-api");
+    QDir().mkpath(files.Dir.filePath(QStringLiteral("new")));
+    const QJsonObject replaced =
+        writer
+            .UpdateAsset(s.First, AssetId(asset).toInt(), std::nullopt,
+                         files.Image(QStringLiteral("new/edited.png"), 3),
+                         QStringLiteral("vorn/edited"), false, true, QString(), false)
+            .value_or(QJsonObject());
+    return QJsonObject{
+        {QStringLiteral("same id"), AssetId(replaced) == AssetId(asset)},
+        {QStringLiteral("same url"),
+         replaced.value(QStringLiteral("url")) == asset.value(QStringLiteral("url"))},
+        {QStringLiteral("error"), ErrorFacts(replaced)},
+        {QStringLiteral("served"), ServedImage(asset.value(QStringLiteral("url")).toString())}};
+}
+
 // A token that the server revoked (signed out) is renewed by the next request.
 QJsonObject RevokedTokenIsRenewed(const Server& s) {
     auto api = s.Client(QStringLiteral("v4"));
@@ -1220,6 +1246,7 @@ const Case kTable[] = {
     {"PipelineClashBothWays", PipelineClashBothWays},
     {"PipelineUtf8Name", PipelineUtf8Name},
     {"OrientationKeptOrNormalized", OrientationKeptOrNormalized},
+    {"WriterReplacesAFile", WriterReplacesAFile},
 };
 
 // The members whose values differ, one line each.
