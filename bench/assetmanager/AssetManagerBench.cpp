@@ -1,10 +1,15 @@
 #include "app/App.h"
 #include "images/AssetManagerRegister.h"
+#include "images/AssetEditing.h"
 #include "images/AssetManagerWindow.h"
+#include "images/Watcher.h"
 #include "tests/support/StandInServer.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QImage>
 #include <QTemporaryDir>
@@ -128,6 +133,100 @@ void BM_AssetManager(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AssetManager)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The watcher: one tick over 200 untouched watched files; how soon a saved
+// file reaches the server after its last write; twenty saves 100 ms apart
+// (one upload of the final bytes); the longest main-thread pause meanwhile.
+void BM_Watcher(benchmark::State& state) {
+    class App* app = App();
+    StandInServer server;
+    server.AddUser(QStringLiteral("melody"), QStringLiteral("secret"));
+    const int site = server.AddSite(QStringLiteral("Photos"));
+    const QByteArray picture = Jpeg(1600, 1200);
+    const int asset = server.AddAsset(site, QStringLiteral("edited.jpg"), picture);
+    app->Username = QStringLiteral("melody");
+    app->Password = QStringLiteral("secret");
+    app->CGIPath = server.CGIPath();
+    app->DataAPIScript = StandInServer::Script();
+    app->Endpoint = server.CGIPath() + StandInServer::Script();
+    app->APIVersion = QStringLiteral("v2");
+    app->BlogID = QString::number(site);
+    app->BlogURL = server.Origin() + QStringLiteral("/site%1/").arg(site);
+    const QString folder = AssetEditing::EditedFolder();
+    app->EditingItems.clear();
+    for (int i = 0; i < 200; ++i) {
+        const QString file = QDir(folder).filePath(QStringLiteral("still/%1.jpg").arg(i));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write("x");
+        out.close();
+        app->EditingItems.insert(file, AssetEditing::MakeRecord(file, AssetEditing::StateOf(file),
+                                                                QStringLiteral("1"), QString(),
+                                                                app->Endpoint, app->Username, site));
+    }
+    Watcher* watcher = Watcher::Instance();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 20; ++i)
+        watcher->WatcherTimer_Action();
+    const double tick = clock.nsecsElapsed() / 1e6 / 20;
+
+    const QString edited = QDir(folder).filePath(QStringLiteral("edited/edited.jpg"));
+    QDir().mkpath(QFileInfo(edited).absolutePath());
+    auto write = [&](const QByteArray& bytes) {
+        QFile out(edited);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(bytes);
+    };
+    write(picture);
+    app->EditingItems.insert(edited, AssetEditing::MakeRecord(
+                                         edited, AssetEditing::StateOf(edited),
+                                         QString::number(asset), QString(), app->Endpoint,
+                                         app->Username, site));
+    watcher->Watch(edited);
+    watcher->SetTimer(true);
+    auto uploads = [&] {
+        int count = 0;
+        for (const auto& request : server.Requests())
+            count += request.Endpoint.endsWith(QLatin1String("/assets/upload")) ? 1 : 0;
+        return count;
+    };
+    qint64 lastProbe = 0, longestPause = 0;
+    QElapsedTimer since;
+    since.start();
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = since.elapsed();
+        longestPause = std::max(longestPause, now - lastProbe);
+        lastProbe = now;
+    });
+    for (auto _ : state) {
+        probe.start();
+        QByteArray last;
+        for (int i = 0; i < 20; ++i) {
+            last = Jpeg(1600, 1200 - i);
+            write(last);
+            WaitFor([] { return false; }, 100);
+        }
+        clock.start();
+        WaitFor([&] { return uploads() == 1 && !watcher->Uploading(); }, 10000);
+        const double reached = clock.nsecsElapsed() / 1e6;
+        WaitFor([] { return false; }, 1500);
+        probe.stop();
+        state.counters["tick_200_untouched_ms"] = tick;
+        state.counters["after_last_write_ms"] = reached;
+        state.counters["uploads_for_20_saves"] = uploads();
+        state.counters["final_bytes_sent"] = server.FindAsset(asset)->Bytes.size() > 0 &&
+                                                     server.FindAsset(asset)->Bytes == last
+                                                 ? 1
+                                                 : 0;
+        state.counters["main_thread_max_pause_ms"] = double(longestPause);
+    }
+    app->EditingItems.clear();
+}
+BENCHMARK(BM_Watcher)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
