@@ -10,20 +10,20 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<PreviewWindow> gPreview;
+QPointer<AssetPreviewWindow> gPreview;
 }
 
-PreviewWindow* PreviewWindow::Existing() {
+AssetPreviewWindow* AssetPreviewWindow::Existing() {
     return gPreview.data();
 }
 
-PreviewWindow* PreviewWindow::Instance() {
+AssetPreviewWindow* AssetPreviewWindow::Instance() {
     if (!gPreview)
-        gPreview = new PreviewWindow();
+        gPreview = new AssetPreviewWindow();
     return gPreview.data();
 }
 
-PreviewWindow::PreviewWindow() : QWidget(nullptr, Qt::Tool) {
+AssetPreviewWindow::AssetPreviewWindow() : QWidget(nullptr, Qt::Tool) {
     App()->SetWindowRole(this, WindowRole::Other);
     mPicture = new QLabel(this);
     mPicture->setAlignment(Qt::AlignCenter);
@@ -35,7 +35,7 @@ PreviewWindow::PreviewWindow() : QWidget(nullptr, Qt::Tool) {
     resize(520, 420);
 }
 
-void PreviewWindow::ShowFile(const QString& file) {
+void AssetPreviewWindow::ShowFile(const QString& file) {
     mFile = file;
     mShown = AssetEditing::FileState();
     setWindowTitle(QFileInfo(file).fileName());
@@ -44,7 +44,7 @@ void PreviewWindow::ShowFile(const QString& file) {
     raise();
 }
 
-void PreviewWindow::ReloadIfChanged() {
+void AssetPreviewWindow::ReloadIfChanged() {
     if (mFile.isEmpty())
         return;
     const AssetEditing::FileState now = AssetEditing::StateOf(mFile);
@@ -57,7 +57,7 @@ void PreviewWindow::ReloadIfChanged() {
     Paint();
 }
 
-void PreviewWindow::Paint() {
+void AssetPreviewWindow::Paint() {
     if (mImage.isNull()) {
         mPicture->setPixmap(QPixmap());
         mPicture->setText(QStringLiteral("%1 cannot be shown.").arg(QFileInfo(mFile).fileName()));
@@ -73,7 +73,7 @@ void PreviewWindow::Paint() {
     mPicture->setPixmap(picture);
 }
 
-void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+void AssetPreviewWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Escape) {
         hide();
         return;
@@ -81,7 +81,7 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent* event) {
+void AssetPreviewWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!mImage.isNull())
         Paint();
@@ -97,15 +97,15 @@ void MyPreviewPanel::LoadList(const QString& folder) {
 void MyPreviewPanel::Show() {
     if (files.isEmpty())
         return;
-    PreviewWindow::Instance()->ShowFile(files.first());
+    AssetPreviewWindow::Instance()->ShowFile(files.first());
 }
 
 void MyPreviewPanel::reloadData() {
-    if (PreviewWindow* window = PreviewWindow::Existing(); window && window->isVisible())
+    if (AssetPreviewWindow* window = AssetPreviewWindow::Existing(); window && window->isVisible())
         window->ReloadIfChanged();
 }
 
 void MyPreviewPanel::Close() {
-    if (PreviewWindow* window = PreviewWindow::Existing())
+    if (AssetPreviewWindow* window = AssetPreviewWindow::Existing())
         window->hide();
 }

@@ -11,11 +11,11 @@ class QLabel;
 // The asset manager's preview: our own window in place of a system preview
 // panel, with the same operations. One window serves the whole program; a new
 // panel object takes it over.
-class PreviewWindow : public QWidget {
+class AssetPreviewWindow : public QWidget {
     Q_OBJECT
 public:
-    static PreviewWindow* Instance();
-    static PreviewWindow* Existing();
+    static AssetPreviewWindow* Instance();
+    static AssetPreviewWindow* Existing();
 
     // Shows the file scaled to fit, titled with its name; a file that cannot
     // be shown says so in the window.
@@ -30,7 +30,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    PreviewWindow();
+    AssetPreviewWindow();
     void Paint();
 
     QLabel* mPicture = nullptr;

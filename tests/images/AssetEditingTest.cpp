@@ -122,7 +122,7 @@ protected:
             delete manager;
         }
         app->EditingItems.clear();
-        if (PreviewWindow* preview = PreviewWindow::Existing())
+        if (AssetPreviewWindow* preview = AssetPreviewWindow::Existing())
             preview->hide();
         QTest::qWait(0);
     }
@@ -415,7 +415,7 @@ TEST_F(AssetEditingTest, PreviewShowsTheLastAssetAndFollowsItsFile) {
     OpenRows(manager, {RowOf(manager, "Second")}, true);
     ASSERT_TRUE(manager->p);
     EXPECT_EQ(manager->p->files, QStringList{manager->LocalFile(RowOf(manager, "Second"))});
-    PreviewWindow* preview = PreviewWindow::Existing();
+    AssetPreviewWindow* preview = AssetPreviewWindow::Existing();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->windowTitle(), "second.png");
