@@ -1,6 +1,6 @@
 #include "app/App.h"
-#include "images/AssetManagerRegister.h"
 #include "images/AssetEditing.h"
+#include "images/AssetManagerRegister.h"
 #include "images/AssetManagerWindow.h"
 #include "images/Watcher.h"
 #include "tests/support/StandInServer.h"
@@ -8,9 +8,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QEventLoop>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -161,9 +161,9 @@ void BM_Watcher(benchmark::State& state) {
         out.open(QIODevice::WriteOnly);
         out.write("x");
         out.close();
-        app->EditingItems.insert(file, AssetEditing::MakeRecord(file, AssetEditing::StateOf(file),
-                                                                QStringLiteral("1"), QString(),
-                                                                app->Endpoint, app->Username, site));
+        app->EditingItems.insert(
+            file, AssetEditing::MakeRecord(file, AssetEditing::StateOf(file), QStringLiteral("1"),
+                                           QString(), app->Endpoint, app->Username, site));
     }
     Watcher* watcher = Watcher::Instance();
     QElapsedTimer clock;
@@ -180,10 +180,9 @@ void BM_Watcher(benchmark::State& state) {
         out.write(bytes);
     };
     write(picture);
-    app->EditingItems.insert(edited, AssetEditing::MakeRecord(
-                                         edited, AssetEditing::StateOf(edited),
-                                         QString::number(asset), QString(), app->Endpoint,
-                                         app->Username, site));
+    app->EditingItems.insert(edited, AssetEditing::MakeRecord(edited, AssetEditing::StateOf(edited),
+                                                              QString::number(asset), QString(),
+                                                              app->Endpoint, app->Username, site));
     watcher->Watch(edited);
     watcher->SetTimer(true);
     auto uploads = [&] {
@@ -218,10 +217,9 @@ void BM_Watcher(benchmark::State& state) {
         state.counters["tick_200_untouched_ms"] = tick;
         state.counters["after_last_write_ms"] = reached;
         state.counters["uploads_for_20_saves"] = uploads();
-        state.counters["final_bytes_sent"] = server.FindAsset(asset)->Bytes.size() > 0 &&
-                                                     server.FindAsset(asset)->Bytes == last
-                                                 ? 1
-                                                 : 0;
+        state.counters["final_bytes_sent"] =
+            server.FindAsset(asset)->Bytes.size() > 0 && server.FindAsset(asset)->Bytes == last ? 1
+                                                                                                : 0;
         state.counters["main_thread_max_pause_ms"] = double(longestPause);
     }
     app->EditingItems.clear();
