@@ -8,6 +8,7 @@
 #include "entrylist/EntryOpening.h"
 #include "entrylist/ListParts.h"
 #include "entrylist/QuickLookWindow.h"
+#include "platform/DetachedThreads.h"
 #include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
 
@@ -442,8 +443,7 @@ void ListWIndow::StartLoad(const EntryList::PageQuery& requested, bool show) {
             },
             Qt::QueuedConnection);
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    DetachedThreads::Start(worker);
 }
 
 void ListWIndow::SetEntriesList_Action(quint64 serial, const QJsonObject& reply,

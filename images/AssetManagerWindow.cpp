@@ -12,6 +12,7 @@
 #include "images/PropWin.h"
 #include "images/Watcher.h"
 #include "platform/DesktopScripts.h"
+#include "platform/DetachedThreads.h"
 #include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
 
@@ -382,8 +383,7 @@ void DOZodozIdovedi::GetImages(const QString& search, bool force) {
             },
             Qt::QueuedConnection);
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    DetachedThreads::Start(worker);
 }
 
 void DOZodozIdovedi::RequestReload(bool force, bool fromStart) {
