@@ -787,8 +787,7 @@ void DOZodozIdovedi::OpenImage(const QList<int>& rows, const QString& app, bool 
             },
             Qt::QueuedConnection);
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    DetachedThreads::Start(worker);
 }
 
 void DOZodozIdovedi::HandOver(const QString& file, const QString& assetID, const QString& address,

@@ -4,6 +4,7 @@
 #include "dataapi/RIRoroDIZ.h"
 #include "entrylist/EntryListLoad.h"
 #include "images/AssetManagerWindow.h"
+#include "platform/DetachedThreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,8 +183,7 @@ void Watcher::StartNext() {
                 },
                 Qt::QueuedConnection);
         });
-        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-        worker->start();
+        DetachedThreads::Start(worker);
         return;
     }
     // The round is over.
