@@ -609,10 +609,9 @@ QStringList ListWIndow::SelectedTags() const {
     return tags;
 }
 
-void ListWIndow::ShowContextMenu(const QPoint& where) {
+void ListWIndow::FillContextMenu(QMenu& menu) const {
     class App* app = App();
     const QStringList words = EntryList::ContextMenuWords(SelectedTags());
-    QMenu menu(this);
     for (const QString& word : words) {
         if (word == QStringLiteral("-")) {
             menu.addSeparator();
@@ -637,6 +636,11 @@ void ListWIndow::ShowContextMenu(const QPoint& where) {
             caption = app->kCMMMenuReload();
         menu.addAction(caption)->setData(word);
     }
+}
+
+void ListWIndow::ShowContextMenu(const QPoint& where) {
+    QMenu menu(this);
+    FillContextMenu(menu);
     QAction* chosen = menu.exec(mList->viewport()->mapToGlobal(where));
     if (!chosen)
         return;

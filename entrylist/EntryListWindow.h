@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QTimer;
 class QToolButton;
@@ -75,6 +76,9 @@ public:
     bool DoCMMAction(const QString& word);
     // The tags of the selected rows, in list order.
     QStringList SelectedTags() const;
+    // The context menu of the rows selected now: each item carries its
+    // action word as its data.
+    void FillContextMenu(QMenu& menu) const;
     // Opens the preview of the first selected row.
     void ShowQuickLook();
     // Opens an entry in an editor: row 0 stands for the first selected row

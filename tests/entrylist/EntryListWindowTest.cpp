@@ -17,11 +17,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -452,15 +454,16 @@ TEST_F(EntryListTest, DISABLED_Screenshots) {
     list->grab().save(folder + "/entrylist-list.png");
     SelectRows(list, {1});
     QMenu menu;
-    for (const QString& word : EntryList::ContextMenuWords(list->SelectedTags()))
-        word == "-" ? (void)menu.addSeparator() : (void)menu.addAction(word);
+    list->FillContextMenu(menu);
     menu.popup(list->mapToGlobal(QPoint(200, 160)));
     QTest::qWait(500);
-    menu.grab().save(folder + "/entrylist-menu.png");
+    QScreen* screen = QGuiApplication::primaryScreen();
+    screen->grabWindow(0).save(folder + "/entrylist-menu.png");
     menu.close();
     list->ShowQuickLook();
-    QTest::qWait(4000);
     if (QuickLookWindow* preview = QuickLookWindow::Existing())
-        preview->grab().save(folder + "/entrylist-preview.png");
+        preview->setGeometry(300, 120, 700, 520);
+    QTest::qWait(4000);
+    screen->grabWindow(0).save(folder + "/entrylist-preview.png");
 }
 } // namespace
