@@ -254,10 +254,16 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
         ShowQuickLook();
         return true;
     });
+    // Quick Look and its separator show from the first time exactly one row
+    // is selected, and stay shown.
     app->SetEnableMenuItemsHandler(this, [this] {
-        if (MenuItem* item = FileQuickLook()) {
-            item->SetVisible(true);
-            item->SetEnabled(SelectedTags().size() == 1);
+        const bool one = SelectedTags().size() == 1;
+        for (MenuItem* item : {FileQuickLook(), QLSeparator()}) {
+            if (!item)
+                continue;
+            if (one)
+                item->SetVisible(true);
+            item->SetEnabled(one);
         }
     });
 

@@ -4,6 +4,7 @@
 
 #include "entrylist/EntryListWindow.h"
 #include "app/App.h"
+#include "app/MenuBar.h"
 #include "dataapi/RIRoroDIZ.h"
 #include "entrylist/QuickLookWindow.h"
 #include "entrylist/Register.h"
@@ -409,6 +410,28 @@ TEST_F(EntryListTest, PreviewClosesBySpaceOrBrowserAndKeepsItsFrame) {
     EXPECT_EQ(browser.OpenedTexts(), QStringList{permalink});
     EXPECT_FALSE(preview->isVisible());
     EXPECT_EQ(list->QuickLookView, nullptr);
+}
+
+TEST_F(EntryListTest, QuickLookShowsFromTheFirstSingleSelectionAndStays) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    app->ActiveWIndow = list;
+    const bool shownBefore = FileQuickLook()->Visible();
+    struct Step {
+        QList<int> Rows;
+        bool Enabled;
+    };
+    for (const Step& step : {Step{{}, false}, Step{{1}, true}, Step{{1, 2}, false}}) {
+        SelectRows(list, step.Rows);
+        app->EnableMenuItems();
+        EXPECT_EQ(FileQuickLook()->Enabled(), step.Enabled) << step.Rows.size();
+        EXPECT_EQ(QLSeparator()->Enabled(), step.Enabled) << step.Rows.size();
+        if (step.Rows.isEmpty()) { // no single row: shown as it was
+            EXPECT_EQ(FileQuickLook()->Visible(), shownBefore);
+        } else { // once shown, never hidden again
+            EXPECT_TRUE(FileQuickLook()->Visible() && QLSeparator()->Visible());
+        }
+    }
 }
 
 TEST_F(EntryListTest, PreviewRefusesAddressesThatAreNotWebPages) {
