@@ -434,6 +434,24 @@ TEST_F(EntryListTest, QuickLookShowsFromTheFirstSingleSelectionAndStays) {
     }
 }
 
+TEST_F(EntryListTest, FileCloseClosesThePreviewFirst) {
+    ListWIndow* list = Open();
+    WaitIdle(list);
+    SelectRows(list, {1});
+    list->ShowQuickLook();
+    QuickLookWindow* preview = QuickLookWindow::Existing();
+    ASSERT_NE(preview, nullptr);
+    app->ActiveWIndow = list;
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("FileClose")));
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(list->QuickLookView, nullptr);
+    ASSERT_EQ(ListWIndow::Existing(), list);
+    EXPECT_TRUE(list->isVisible());
+    QPointer<ListWIndow> watched(list);
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("FileClose")));
+    QTRY_VERIFY(watched.isNull());
+}
+
 TEST_F(EntryListTest, PreviewRefusesAddressesThatAreNotWebPages) {
     ListWIndow* list = Open();
     WaitIdle(list);
