@@ -862,10 +862,25 @@ QJsonObject ImageListPagesOfALabelSearch(const Server& s) {
             {QStringLiteral("totalResults"), reply.value(QStringLiteral("totalResults"))},
             {QStringLiteral("labels"), shown}};
     };
+    // The three labels are given within a second or two, and the servers
+    // break ties of that time apart: the pages are compared by their sizes
+    // and by the labels they hold together.
     const QJsonObject first = page(0);
+    const QJsonObject second = page(2);
     EXPECT_EQ(first.value(QStringLiteral("labels")).toArray().size(), 2) << Text(first);
-    return QJsonObject{{QStringLiteral("first page"), first},
-                       {QStringLiteral("second page"), page(2)},
+    QStringList shown;
+    for (const QJsonObject& one : {first, second})
+        for (const QJsonValue& label : one.value(QStringLiteral("labels")).toArray())
+            shown << label.toString();
+    shown.sort();
+    auto sizes = [](const QJsonObject& one) {
+        return QJsonObject{
+            {QStringLiteral("totalResults"), one.value(QStringLiteral("totalResults"))},
+            {QStringLiteral("count"), one.value(QStringLiteral("labels")).toArray().size()}};
+    };
+    return QJsonObject{{QStringLiteral("first page"), sizes(first)},
+                       {QStringLiteral("second page"), sizes(second)},
+                       {QStringLiteral("both pages"), QJsonArray::fromStringList(shown)},
                        {QStringLiteral("past the end"), page(4)}};
 }
 
