@@ -1221,6 +1221,47 @@ QJsonObject OrientationKeptOrNormalized(const Server& s) {
     return out;
 }
 
+// The link dialog's upload: one file with the name typed in the upload-path
+// dialog as its label, the address checked, nothing sent twice. An Author's
+// upload stands although its label cannot be set; a clash and a refused file
+// come back as the server's error, after one request each.
+QJsonObject LinkDialogUploads(const Server& s) {
+    Files files;
+    const auto upload = [&](RIRoroDIZ& api, const QString& file, const QString& label) {
+        api.AssetOptions = QVariantMap{{QStringLiteral("label"), label}};
+        bool answered = false;
+        const QJsonObject reply =
+            api.UploadAsset(s.First, file, QStringLiteral("vorn/dialog"), false, true, QString(),
+                            true, 0, std::nullopt, &answered)
+                .value_or(QJsonObject{{QStringLiteral("unreadable"), true}});
+        return QJsonObject{{QStringLiteral("label"), reply.value(QStringLiteral("label"))},
+                           {QStringLiteral("has url"), reply.contains(QStringLiteral("url"))},
+                           {QStringLiteral("address answered"), answered},
+                           {QStringLiteral("error"), ErrorFacts(reply)}};
+    };
+    auto admin = s.Client(QStringLiteral("v4"));
+    RIRoroDIZ writer;
+    writer.CGIPath = s.CGIPath;
+    writer.APIVersion = QStringLiteral("v4");
+    writer.UserName = QStringLiteral("writer");
+    writer.Password = QStringLiteral("Passw0rd-vorn-w-api");
+    const QString picture = files.Image(QStringLiteral("dialog photo.png"), 1);
+    const QJsonObject labelled = upload(*admin, picture, QStringLiteral("Sunset & Sea"));
+    EXPECT_EQ(labelled.value(QStringLiteral("label")), QStringLiteral("Sunset & Sea"))
+        << Text(labelled);
+    const QJsonObject byWriter =
+        upload(writer, files.Image(QStringLiteral("dialog writer.png"), 1), QStringLiteral("Mine"));
+    EXPECT_TRUE(byWriter.value(QStringLiteral("has url")).toBool()) << Text(byWriter);
+    const QJsonObject clash = upload(*admin, picture, QStringLiteral("Again"));
+    EXPECT_EQ(At(clash, QStringLiteral("error.code")).toInt(), 409) << Text(clash);
+    const QJsonObject refused =
+        upload(*admin, files.Plain(QStringLiteral("dialog.php"), "<?php\n"), QStringLiteral("php"));
+    return QJsonObject{{QStringLiteral("admin with a label"), labelled},
+                       {QStringLiteral("writer with a label"), byWriter},
+                       {QStringLiteral("clash"), clash},
+                       {QStringLiteral("refused extension"), refused}};
+}
+
 struct Case {
     const char* Name;
     QJsonObject (*Run)(const Server&);
@@ -1252,6 +1293,7 @@ const Case kTable[] = {
     {"FileReplaceKeepsIdAndUrl", FileReplaceKeepsIdAndUrl},
     {"DeleteAnAsset", DeleteAnAsset},
     {"RevokedTokenIsRenewed", RevokedTokenIsRenewed},
+    {"LinkDialogUploads", LinkDialogUploads},
     {"ImageListPagesOfALabelSearch", ImageListPagesOfALabelSearch},
     {"WriterMayNotUpdateOrDeleteAnAsset", WriterMayNotUpdateOrDeleteAnAsset},
     {"UploadRefusals", UploadRefusals},
