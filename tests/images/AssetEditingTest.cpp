@@ -433,3 +433,39 @@ TEST_F(AssetEditingTest, PreviewShowsTheLastAssetAndFollowsItsFile) {
 }
 
 } // namespace
+
+namespace {
+TEST_F(AssetEditingTest, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
+    QImage big(480, 320, QImage::Format_RGB32);
+    big.fill(QColor(30, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    big.save(&buffer, "PNG");
+    const int sky = server.AddAsset(site, "sky.png", bytes, "2026/12", "Sky");
+    DOZodozIdovedi* manager = Open();
+    manager->resize(560, 420);
+    manager->move(40, 60);
+    manager->ImageList()->topLevelItem(0)->setSelected(true);
+    std::unique_ptr<QMenu> menu(manager->BuildContextMenu(nullptr));
+    menu->popup(manager->mapToGlobal(QPoint(120, 120)));
+    QTest::qWait(400);
+    QMenu* with = menu->actions().at(1)->menu();
+    with->popup(menu->mapToGlobal(QPoint(menu->width(), 20)));
+    QTest::qWait(600);
+    menu->grab().save(folder + "/openwith-menu.png");
+    with->grab().save(folder + "/openwith-submenu.png");
+    with->close();
+    menu->close();
+    OpenRows(manager, {0}, true);
+    QTest::qWait(600);
+    AssetPreviewWindow::Existing()->grab().save(folder + "/preview.png");
+    QImage red(480, 320, QImage::Format_RGB32);
+    red.fill(QColor(200, 40, 40));
+    red.save(manager->LocalFile(0), "PNG");
+    QTRY_VERIFY_WITH_TIMEOUT(server.FindAsset(sky)->Bytes != bytes, 5000);
+    QTest::qWait(2500);
+    manager->grab().save(folder + "/after-reupload.png");
+}
+} // namespace
