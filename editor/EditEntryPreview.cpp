@@ -26,6 +26,8 @@
 #include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstdio>
+
 // The live preview of an editor (its two viewers, its five timers and the
 // render itself), the switch to the coloured HTML source, and the server's
 // preview with its sheet.
@@ -314,6 +316,14 @@ void EditEntry::HTMLViewerArea_DocumentComplete() {
     // The text this page was made from: what was typed while it converted
     // and loaded is still to be shown, and the timers see it as a change.
     LastPreviewText = mRenderedText;
+    // For the start-up measurement (bench/startup/preview-startup.sh).
+    static const bool report = qEnvironmentVariableIntValue("VORN_REPORT_FIRST_PREVIEW") == 1;
+    static bool reported = false;
+    if (report && !reported && !LastURL.isEmpty()) {
+        reported = true;
+        std::fputs("first-preview\n", stdout);
+        std::fflush(stdout);
+    }
 }
 
 void EditEntry::OffViewer_DocumentComplete() {

@@ -1,0 +1,207 @@
+#include "app/App.h"
+#include "editor/EditEntry.h"
+#include "editor/MarkdownText.h"
+#include "editor/Register.h"
+#include "editor/SourceColouring.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+// The live preview of a 280 KB entry in a real editor window (offscreen),
+// with the program's own Markdown converter:
+// - a refresh: convert, write "entry.html", load it until the viewer has
+//   finished (mean and largest);
+// - typing while renders run: key events 40 ms apart for 8 seconds, the
+//   renders the editor starts itself (one per second at most), and the
+//   longest time the window's event loop did not turn;
+// - the source view: 280 KB of HTML coloured block by block (the whole time,
+//   and the longest time the event loop did not turn).
+namespace {
+
+QString Entry(int bytes) {
+    const QString section = QStringLiteral(
+        "## Section\n\nA paragraph with *emphasis*, **strong text**, `inline code` and a "
+        "[link](https://example.com/page \"Title\"). 日本語のテキストも少し。\n\n"
+        "- first item\n- second item with `code`\n\n> A quoted line\n\n"
+        "    code block line\n    if (a < b && c > d) {}\n\n"
+        "<div class=\"note\">Raw <b>HTML</b> block</div>\n\n");
+    QString text = QStringLiteral("# Title\n\n");
+    while (text.toUtf8().size() < bytes)
+        text += section;
+    return text;
+}
+
+// Measures the longest gap between turns of the event loop while it runs.
+class LoopWatch {
+public:
+    LoopWatch() {
+        mTimer.setInterval(1);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            const double now = mClock.nsecsElapsed() / 1e6;
+            mLongest = std::max(mLongest, now - mLast);
+            mLast = now;
+        });
+        mClock.start();
+        mTimer.start();
+    }
+    double Longest() const { return mLongest; }
+
+private:
+    QTimer mTimer;
+    QElapsedTimer mClock;
+    double mLast = 0;
+    double mLongest = 0;
+};
+
+void Spin(int ms) {
+    QDeadlineTimer until(ms);
+    while (!until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+EditEntry* NewEditor() {
+    class App* app = App();
+    auto* editor = new EditEntry();
+    editor->TemporaryFolder = app->GetTemporaryItem(true);
+    QDir().mkpath(editor->TemporaryFolder);
+    const QStringList pieces = MarkdownText::GetTemplate(QString());
+    editor->HTMLHeader = pieces.value(0);
+    editor->HTMLFooter = pieces.value(2);
+    editor->SetContentSize(1200, 800);
+    {
+        const QSignalBlocker quiet(editor->BodyArea());
+        editor->BodyArea()->setPlainText(Entry(280 * 1024));
+    }
+    editor->show();
+    Spin(500);
+    // The first render starts the web engine; it is not what is measured.
+    QSignalSpy loaded(editor->HTMLViewerArea(), &QWebEngineView::loadFinished);
+    editor->LastPreviewTime = 0;
+    editor->InPreview = false;
+    editor->SetPreview();
+    loaded.wait(30000);
+    Spin(1000);
+    return editor;
+}
+
+void BM_PreviewRefresh(benchmark::State& state) {
+    EditEntry* editor = NewEditor();
+    double total = 0, longest = 0;
+    int count = 0;
+    for (auto _ : state) {
+        {
+            const QSignalBlocker quiet(editor->BodyArea());
+            QTextCursor cursor(editor->BodyArea()->document());
+            cursor.setPosition(editor->BodyArea()->document()->characterCount() / 2);
+            cursor.insertText(QStringLiteral("x"));
+        }
+        while (editor->InPreview)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        editor->LastPreviewTime = 0;
+        QSignalSpy loaded(editor->HTMLViewerArea(), &QWebEngineView::loadFinished);
+        QElapsedTimer clock;
+        clock.start();
+        editor->SetPreview();
+        if (!loaded.wait(30000)) {
+            state.SkipWithError("the page did not load");
+            break;
+        }
+        const double ms = clock.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000);
+        total += ms;
+        longest = std::max(longest, ms);
+        ++count;
+        Spin(300); // the hand-over to the second viewer
+    }
+    state.counters["mean_ms"] = count ? total / count : 0;
+    state.counters["max_ms"] = longest;
+    delete editor;
+}
+BENCHMARK(BM_PreviewRefresh)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_TypingWhileRendering(benchmark::State& state) {
+    EditEntry* editor = NewEditor();
+    editor->IsOpend = true;
+    QPlainTextEdit* body = editor->BodyArea();
+    body->setFocus();
+    QTextCursor middle(body->document());
+    middle.setPosition(body->document()->characterCount() / 2);
+    body->setTextCursor(middle);
+    int renders = 0;
+    QObject::connect(editor, &EditEntry::PreviewRendered, [&renders] { ++renders; });
+    for (auto _ : state) {
+        LoopWatch watch;
+        double longestKey = 0;
+        QElapsedTimer clock;
+        for (int i = 0; i < 200; ++i) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            clock.start();
+            QCoreApplication::sendEvent(body, &press);
+            QCoreApplication::sendEvent(body, &release);
+            longestKey = std::max(longestKey, clock.nsecsElapsed() / 1e6);
+            Spin(40);
+        }
+        state.counters["longest_key_ms"] = longestKey;
+        state.counters["longest_loop_gap_ms"] = watch.Longest();
+        state.counters["renders"] = renders;
+    }
+    delete editor;
+}
+BENCHMARK(BM_TypingWhileRendering)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SourceColouring(benchmark::State& state) {
+    QPlainTextEdit area;
+    area.setReadOnly(true);
+    area.resize(600, 800);
+    area.show();
+    SourceColouring::Colourer colourer(&area);
+    QString html;
+    const QString piece = QStringLiteral(
+        "<h2>Section</h2>\n<p>A paragraph with <em>emphasis</em>, <a href=\"https://example.com/\" "
+        "title=\"Title\">a link</a> and \"quotes\".</p>\n<pre><code>if (a &lt; b) "
+        "{}\n</code></pre>\n");
+    while (html.toUtf8().size() < 280 * 1024)
+        html += piece;
+    for (auto _ : state) {
+        LoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        area.setPlainText(html);
+        const double set = clock.nsecsElapsed() / 1e6;
+        QSignalSpy finished(&colourer, &SourceColouring::Colourer::Finished);
+        finished.wait(30000);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.counters["set_text_ms"] = set;
+        state.counters["longest_loop_gap_ms"] = watch.Longest();
+    }
+}
+BENCHMARK(BM_SourceColouring)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    class App app(argc, argv);
+    RegisterEditorWindow();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
