@@ -19,13 +19,15 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 // The live preview of a 280 KB entry in a real editor window (offscreen),
 // with the program's own Markdown converter:
 // - a refresh: convert, write "entry.html", load it until the viewer has
 //   finished (mean and largest);
-// - typing while renders run: key events 40 ms apart for 8 seconds, the
-//   renders the editor starts itself (one per second at most), and the
-//   longest time the window's event loop did not turn;
+// - typing while renders run: 200 key events, 40 ms apart in bursts of ten
+//   with 1.2 s pauses, the renders the editor starts itself, the longest
+//   key and the longest time the window's event loop did not turn;
 // - the source view: 280 KB of HTML coloured block by block (the whole time,
 //   and the longest time the event loop did not turn).
 namespace {
@@ -141,6 +143,7 @@ void BM_TypingWhileRendering(benchmark::State& state) {
     body->setTextCursor(middle);
     int renders = 0;
     QObject::connect(editor, &EditEntry::PreviewRendered, [&renders] { ++renders; });
+    const int before = body->toPlainText().size();
     for (auto _ : state) {
         LoopWatch watch;
         double longestKey = 0;
@@ -152,11 +155,14 @@ void BM_TypingWhileRendering(benchmark::State& state) {
             QCoreApplication::sendEvent(body, &press);
             QCoreApplication::sendEvent(body, &release);
             longestKey = std::max(longestKey, clock.nsecsElapsed() / 1e6);
-            Spin(40);
+            // Bursts of ten keys: the caret handler holds renders back for the
+            // second in which it acts, so the renders run in the pauses.
+            Spin(i % 10 == 9 ? 1200 : 40);
         }
         state.counters["longest_key_ms"] = longestKey;
         state.counters["longest_loop_gap_ms"] = watch.Longest();
         state.counters["renders"] = renders;
+        state.counters["typed"] = body->toPlainText().size() - before;
     }
     delete editor;
 }
@@ -193,6 +199,8 @@ BENCHMARK(BM_SourceColouring)->UseManualTime()->Iterations(3)->Unit(benchmark::k
 } // namespace
 
 int main(int argc, char** argv) {
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir home;
