@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "bench/support/BenchMain.h"
 #include "capture/CaptureOverlay.h"
 #include "capture/Register.h"
 #include "capture/ScreenCapture.h"
@@ -157,15 +158,11 @@ BENCHMARK(BM_PausesWhileSelecting)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    BenchMain::PrivateFolders(home);
     class App app(argc, argv);
     RegisterImagesLibrary();
     RegisterCaptureLibrary();
     QTemporaryDir folder;
     gFolder = &folder;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::Run(argc, argv);
 }

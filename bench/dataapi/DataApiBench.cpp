@@ -1,5 +1,6 @@
 // The Data API client against the stand-in server on loopback: a sign-in,
 // a page of 100 entries and a 5 MB upload.
+#include "bench/support/BenchMain.h"
 #include "dataapi/RIRoroDIZ.h"
 #include "tests/support/StandInServer.h"
 
@@ -89,8 +90,5 @@ int main(int argc, char** argv) {
         server.AddEntry(Site, {{QStringLiteral("title"), QStringLiteral("Entry %1").arg(i)},
                                {QStringLiteral("body"), QString(2000, QLatin1Char('x'))},
                                {QStringLiteral("status"), QStringLiteral("Publish")}});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::Run(argc, argv);
 }

@@ -2,6 +2,7 @@
 // to encode): the sheet filled and shown, then Insert turning the grid into
 // HTML and putting it into a text area.
 #include "app/App.h"
+#include "bench/support/BenchMain.h"
 #include "dialogs/DialogOpeners.h"
 #include "dialogs/InsertionEditor.h"
 #include "dialogs/TableEditor.h"
@@ -97,14 +98,9 @@ BENCHMARK(BM_TableHTML)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    BenchMain::OffscreenUnlessNamed();
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    BenchMain::PrivateFolders(home);
     class App app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::Run(argc, argv);
 }

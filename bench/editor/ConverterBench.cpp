@@ -1,6 +1,7 @@
 // Markdown to HTML of a 280 KB entry as the editor runs it (one interpreter per
 // call, the text written to a temporary file and removed again), beside the
 // bare cmark-gfm command on the same text in a file. Compare the two medians.
+#include "bench/support/BenchMain.h"
 #include "editor/Converters.h"
 #include "platform/AppPaths.h"
 
@@ -83,8 +84,5 @@ int main(int argc, char** argv) {
         return 1;
     file.write(Document.toUtf8());
     file.close();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::Run(argc, argv);
 }

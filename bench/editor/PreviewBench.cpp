@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "bench/support/BenchMain.h"
 #include "editor/EditEntry.h"
 #include "editor/MarkdownText.h"
 #include "editor/Register.h"
@@ -201,15 +202,10 @@ BENCHMARK(BM_SourceColouring)->UseManualTime()->Iterations(3)->Unit(benchmark::k
 int main(int argc, char** argv) {
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    BenchMain::OffscreenUnlessNamed();
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    BenchMain::PrivateFolders(home);
     class App app(argc, argv);
     RegisterEditorWindow();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::Run(argc, argv);
 }

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "bench/support/BenchMain.h"
 #include "editor/MarkdownEditing.h"
 #include "editor/MarkdownTextArea.h"
 #include "editor/SpellHighlighter.h"
@@ -90,14 +91,9 @@ BENCHMARK(BM_TypingWithoutSpelling)->Iterations(1)->Unit(benchmark::kMillisecond
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    BenchMain::OffscreenUnlessNamed();
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    BenchMain::PrivateFolders(home);
     class App app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::Run(argc, argv);
 }

@@ -6,6 +6,7 @@
 // Counters: the median's wall time comes from the benchmark; max_gap_ms is the
 // main thread's longest pause; limit40 says every entries request had limit=40.
 #include "app/App.h"
+#include "bench/support/BenchMain.h"
 #include "entrylist/EntryListWindow.h"
 #include "entrylist/Register.h"
 #include "settings/SettingsStore.h"
@@ -165,11 +166,9 @@ BENCHMARK(BM_StalledReply)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRea
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    BenchMain::OffscreenUnlessNamed();
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    BenchMain::PrivateFolders(home);
     class App app(argc, argv);
     app.TestHooks.QuitOnLastWindow = false;
     app.TestHooks.PromptSeam = [](const MsgBoxRequest&) { return QStringLiteral("OK"); };
@@ -187,9 +186,7 @@ int main(int argc, char** argv) {
                                {"categories", QJsonArray{news}}});
     Connect();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    BenchMain::Run(argc, argv);
     CloseList();
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "bench/support/BenchMain.h"
 #include "images/ImageSheet.h"
 #include "images/ImageSheetEditor.h"
 #include "images/Register.h"
@@ -224,15 +225,10 @@ BENCHMARK(BM_OKWithThumbnail)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    BenchMain::OffscreenUnlessNamed();
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+    BenchMain::PrivateFolders(home);
     class App app(argc, argv);
     RegisterImagesLibrary();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::Run(argc, argv);
 }

@@ -6,6 +6,7 @@
 //   to the stand-in, while a 5 ms timer on the main thread records its
 //   longest pause (the "main gap" counter, in ms).
 #include "app/App.h"
+#include "bench/support/BenchMain.h"
 #include "images/Register.h"
 #include "images/Resizer.h"
 #include "images/UploadEngine.h"
@@ -160,16 +161,11 @@ BENCHMARK(BM_Run50Photos)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchMain::PrivateFolders(home);
+    BenchMain::OffscreenUnlessNamed();
     class App app(argc, argv);
     RegisterImagesLibrary();
     QTemporaryDir folder;
     Folder = &folder;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::Run(argc, argv);
 }

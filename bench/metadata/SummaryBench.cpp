@@ -1,3 +1,4 @@
+#include "bench/support/BenchMain.h"
 #include "metadata/Summary.h"
 
 #include <QCoreApplication>
@@ -69,8 +70,5 @@ BENCHMARK(BM_SliderStep)->Arg(1)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond)
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchMain::Run(argc, argv);
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+// What every benchmark program does around its benchmarks.
+namespace BenchMain {
+
+// The offscreen platform unless the caller names one (QT_QPA_PLATFORM).
+inline void OffscreenUnlessNamed() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Settings and caches in folders of the run's own, so a run neither reads
+// nor leaves anything in the user's. Call before the application object.
+inline void PrivateFolders(const QTemporaryDir& home) {
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+}
+
+// Runs the benchmarks the command line names (all by default).
+inline int Run(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace BenchMain
