@@ -91,7 +91,9 @@ bool QuickLookWindow::DoQL(const QString& url) {
         mView = new QWebEngineView(this);
         mView->setZoomFactor(0.8);
         auto* box = static_cast<QVBoxLayout*>(layout());
-        box->removeItem(box->itemAt(1));
+        // The stretch that held the place of the view goes; the layout does
+        // not delete what it gives up.
+        delete box->takeAt(1);
         box->addWidget(mView, 1);
         connect(mView, &QWebEngineView::loadStarted, this, [this] {
             // A load that has no address yet is no error: keep the label.
