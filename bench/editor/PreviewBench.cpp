@@ -46,28 +46,6 @@ QString Entry(int bytes) {
     return text;
 }
 
-// Measures the longest gap between turns of the event loop while it runs.
-class LoopWatch {
-public:
-    LoopWatch() {
-        mTimer.setInterval(1);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] {
-            const double now = mClock.nsecsElapsed() / 1e6;
-            mLongest = std::max(mLongest, now - mLast);
-            mLast = now;
-        });
-        mClock.start();
-        mTimer.start();
-    }
-    double Longest() const { return mLongest; }
-
-private:
-    QTimer mTimer;
-    QElapsedTimer mClock;
-    double mLast = 0;
-    double mLongest = 0;
-};
-
 void Spin(int ms) {
     QDeadlineTimer until(ms);
     while (!until.hasExpired())
@@ -146,7 +124,7 @@ void BM_TypingWhileRendering(benchmark::State& state) {
     QObject::connect(editor, &EditEntry::PreviewRendered, [&renders] { ++renders; });
     const int before = body->toPlainText().size();
     for (auto _ : state) {
-        LoopWatch watch;
+        BenchMain::LoopGap watch(1);
         double longestKey = 0;
         QElapsedTimer clock;
         for (int i = 0; i < 200; ++i) {
@@ -183,7 +161,7 @@ void BM_SourceColouring(benchmark::State& state) {
     while (html.toUtf8().size() < 280 * 1024)
         html += piece;
     for (auto _ : state) {
-        LoopWatch watch;
+        BenchMain::LoopGap watch(1);
         QElapsedTimer clock;
         clock.start();
         area.setPlainText(html);

@@ -48,28 +48,6 @@ public:
     int BlogID = 0;
 };
 
-// The largest gap between beats of a 2 ms timer while it lives.
-class Heartbeat {
-public:
-    Heartbeat() {
-        mTimer.setInterval(2);
-        QObject::connect(&mTimer, &QTimer::timeout, [this] {
-            const double now = mClock.nsecsElapsed() / 1e6;
-            mLongest = std::max(mLongest, now - mLast - 2);
-            mLast = now;
-        });
-        mClock.start();
-        mTimer.start();
-    }
-    double Longest() const { return mLongest; }
-
-private:
-    QTimer mTimer;
-    QElapsedTimer mClock;
-    double mLast = 0;
-    double mLongest = 0;
-};
-
 bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
     QElapsedTimer clock;
     clock.start();
@@ -119,7 +97,7 @@ void BM_ChooseOrDrop(benchmark::State& state) {
         editor.show();
         ImageViewer* sheet = ImageViewer::Open(&editor, QString(), true);
         WaitFor([] { return false; }, 300);
-        Heartbeat beat;
+        BenchMain::LoopGap beat(2, true);
         QElapsedTimer clock;
         clock.start();
         sheet->Preview_DropObject(photo);
@@ -159,7 +137,7 @@ void BM_SliderAndLivePreview(benchmark::State& state) {
         sheet->tViewButton()->click();
         WaitFor([sheet] { return bool(sheet->ImagePreviewWindow); });
         WaitFor([sheet] { return !sheet->Preparing(); });
-        Heartbeat beat;
+        BenchMain::LoopGap beat(2, true);
         double longest = 0;
         for (int v = 59; v >= 30; --v) {
             QElapsedTimer clock;
@@ -207,7 +185,7 @@ void BM_OKWithThumbnail(benchmark::State& state) {
         sheet->ConvertThmbCheckBox()->setChecked(true);
         sheet->ConvertThmbCheckBox_Action();
         app->IsMavericks = true; // the report is a notification, not a box to press
-        Heartbeat beat;
+        BenchMain::LoopGap beat(2, true);
         QElapsedTimer clock;
         clock.start();
         QTimer::singleShot(0, sheet, [&sheet] { sheet->OKButton_Action(); });

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <benchmark/benchmark.h>
 
@@ -28,5 +33,30 @@ inline int Run(int& argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+// The longest gap, in milliseconds, between beats of a timer on the calling
+// thread while its event loop runs: how long that thread stops answering.
+// With `beyondInterval` the timer's own interval is not counted.
+class LoopGap {
+public:
+    explicit LoopGap(int intervalMs, bool beyondInterval = false) {
+        const double slack = beyondInterval ? intervalMs : 0;
+        mTimer.setInterval(intervalMs);
+        QObject::connect(&mTimer, &QTimer::timeout, [this, slack] {
+            const double now = mClock.nsecsElapsed() / 1e6;
+            mLongest = std::max(mLongest, now - mLast - slack);
+            mLast = now;
+        });
+        mClock.start();
+        mTimer.start();
+    }
+    double Longest() const { return mLongest; }
+
+private:
+    QTimer mTimer;
+    QElapsedTimer mClock;
+    double mLast = 0;
+    double mLongest = 0;
+};
 
 } // namespace BenchMain
