@@ -124,16 +124,16 @@ void App::Event_Open() {
     APICache = std::make_shared<ResponseCache>();
     if (QScreen* screen = primaryScreen()) {
         const QRect geometry = screen->geometry();
-        EditorWIdth = static_cast<int>(geometry.width() * 0.7);
+        EditorWidth = static_cast<int>(geometry.width() * 0.7);
         EditorHeight = static_cast<int>(geometry.height() * 0.8);
     }
     if (MenuItem* placeholder = MenuWindowPropertiesItem(0))
         placeholder->SetVisible(false);
     // Notifications exist when the desktop's service answers; the question is
     // asked in the background so the first window does not wait for it.
-    MyNotificationCenter::Probe(this, [this](bool available) {
+    DesktopNotifications::Probe(this, [this](bool available) {
         if (available && !NotificationCenter) {
-            NotificationCenter = new MyNotificationCenter(this);
+            NotificationCenter = new DesktopNotifications(this);
             IsMavericks = true;
         }
     });
@@ -277,8 +277,8 @@ void App::Event_Close() {
     WriteToFile(general, text);
     const QStringList kept = CallEntryPoint<QStringList>(EntryPoints.QuitWatcher);
     if (!kept.isEmpty())
-        MyMsgBox(nullptr, kMessageEditedFilesKept(), false, kept.join(QLatin1Char('\n')),
-                 QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+        MessageBox(nullptr, kMessageEditedFilesKept(), false, kept.join(QLatin1Char('\n')),
+                   QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
     DeleteTmp(GetWorkingDir());
 }
 
@@ -286,7 +286,7 @@ bool App::Event_HandleAppleEvent(const QString& eventClass, const QString& event
     if (IsTrue(CreateNewEntry) &&
         eventClass.compare(QLatin1String("aevt"), Qt::CaseInsensitive) == 0 &&
         eventID.compare(QLatin1String("rapp"), Qt::CaseInsensitive) == 0) {
-        MenuItem* menu = WIndowMenu();
+        MenuItem* menu = WindowMenu();
         if (menu && menu->Count() == 0)
             NewEntry(false);
     }
@@ -412,7 +412,7 @@ void App::Event_EnableMenuItems() {
         PanelsListEntries()->SetVisible(true);
         PanelsListImages()->SetEnabled(true);
     }
-    MenuItem* windowMenu = WIndowMenu();
+    MenuItem* windowMenu = WindowMenu();
     bool matched = false;
     for (int i = 0; i < windowMenu->Count(); ++i) {
         auto* item = qobject_cast<WindowMenuItem*>(windowMenu->Item(i));
@@ -555,14 +555,14 @@ bool App::_MenuWindowProperties_Action(int index) {
 void App::CloseAppProps() {
     InPropsClosing = true;
     try {
-        for (auto it = PropWindows.constBegin(); it != PropWindows.constEnd(); ++it)
+        for (auto it = PropertiesWindows.constBegin(); it != PropertiesWindows.constEnd(); ++it)
             if (QWidget* window = WindowFromHandle(it.value()))
                 window->close();
     } catch (...) {
         return;
     }
     InPropsClosing = false;
-    PropWindows.clear();
+    PropertiesWindows.clear();
 }
 
 // ---- Windows ----
@@ -589,7 +589,7 @@ QWidget* App::WindowFromHandle(quintptr handle) const {
 
 QList<QWidget*> App::ListedEditors() const {
     QList<QWidget*> editors;
-    if (MenuItem* menu = WIndowMenu())
+    if (MenuItem* menu = WindowMenu())
         for (int i = 0; i < menu->Count(); ++i)
             if (auto* item = qobject_cast<WindowMenuItem*>(menu->Item(i)); item && item->mWindow)
                 editors.append(item->mWindow.data());
@@ -597,7 +597,7 @@ QList<QWidget*> App::ListedEditors() const {
 }
 
 QWidget* App::GetActiveDoc() {
-    MenuItem* menu = WIndowMenu();
+    MenuItem* menu = WindowMenu();
     const int count = menu->Count();
     for (int i = 0; i < count; ++i)
         if (auto* item = qobject_cast<WindowMenuItem*>(menu->Item(i));
@@ -613,7 +613,7 @@ QWidget* App::GetActiveDoc() {
 }
 
 void App::CloseThisWindow(QWidget* editor) {
-    MenuItem* menu = WIndowMenu();
+    MenuItem* menu = WindowMenu();
     const int count = menu->Count();
     for (int i = 0; i < count; ++i)
         if (auto* item = qobject_cast<WindowMenuItem*>(menu->Item(i));
@@ -627,7 +627,7 @@ void App::CloseThisWindow(QWidget* editor) {
 MenuItem* App::AddWindowMenuItem(QWidget* editor) {
     auto* item = new WindowMenuItem(editor);
     item->SetText(editor ? editor->windowTitle().remove(QStringLiteral("[*]")) : QString());
-    WIndowMenu()->Append(item);
+    WindowMenu()->Append(item);
     return item;
 }
 
@@ -650,7 +650,7 @@ bool App::Event_UnhandledException() {
     } catch (...) {
     }
     try {
-        QWidget* parent = ActiveWIndow.data();
+        QWidget* parent = ActiveWindow.data();
         // A window that was closed (destroyed or only hidden) is gone for the user.
         if (parent && (!IsOrdinaryWindow(parent) || !parent->isVisible()))
             parent = nullptr;
@@ -667,8 +667,8 @@ bool App::Event_UnhandledException() {
         }
         if (!parent)
             parent = AboutWindow::Instance();
-        MyMsgBox(parent, kErrorMessage(), false, QString(), QStringLiteral("OK"),
-                 QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+        MessageBox(parent, kErrorMessage(), false, QString(), QStringLiteral("OK"),
+                   QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
     } catch (...) {
     }
     mInExceptionHandler = false;

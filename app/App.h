@@ -27,7 +27,7 @@
 
 class MainMenuBar;
 class MenuItem;
-class MyNotificationCenter;
+class DesktopNotifications;
 class QMenuBar;
 class QTimer;
 class SingleInstance;
@@ -55,7 +55,7 @@ using MenuHandler = std::function<bool(int index)>;
 //   App()->AddMenuHandler(this, "FileClose", [this] { close(); return true; });
 //   App()->SetEnableMenuItemsHandler(this, [this] { FileQuickLook()->SetEnabled(...); });
 //   App()->SetWindowRole(this, WindowRole::Editor); // what the bookkeeping sees
-// and, in its activation, App()->ActiveWIndow = this (editors also ActiveWin).
+// and, in its activation, App()->ActiveWindow = this (editors also ActiveWin).
 // Menu items are found with the accessors of app/MenuBar.h (FileSave(), ...).
 // A window library fills App()->EntryPoints in its Register...() function.
 class App : public QApplication, public AppTexts, public AppSettings {
@@ -69,7 +69,7 @@ public:
 
     // ---- Window bookkeeping ----
     QPointer<QWidget> ActiveWin;    // the current entry editor
-    QPointer<QWidget> ActiveWIndow; // the main window activated last (held weakly)
+    QPointer<QWidget> ActiveWindow; // the main window activated last (held weakly)
     bool IsInEditEntry = false;
     bool IsActiveEditorSaveChanged = false;
     bool PanelVisible = false;
@@ -78,12 +78,11 @@ public:
     quintptr ListImageWindowRef = 0;
     bool IsListImageWindow = false;
     bool ImageManagerVisible = false;
-    QMap<QString, quintptr> PropWindows; // asset id -> property window handle
+    QMap<QString, quintptr> PropertiesWindows; // asset id -> property window handle
     bool InPropsClosing = false;
     int QLLeft = 0, QLTop = 0, QLWidth = 0, QLHeight = 0;
     bool QLSetPos = false;
     quintptr CurrentWindowID = 0;
-    int mWindowCounter = 0;
 
     // ---- Application state ----
     bool Quitting = false;
@@ -94,7 +93,7 @@ public:
 
     // ---- Shared objects and caches ----
     std::shared_ptr<ResponseCache> APICache; // made by the open event
-    MyNotificationCenter* NotificationCenter = nullptr;
+    DesktopNotifications* NotificationCenter = nullptr;
     QStringList UploadResults;
     QVariantMap EditingItems;
     QString FindString;
@@ -209,22 +208,22 @@ public:
     // CurrentTime in whole seconds since 1970-01-01 UTC.
     static qint32 GetEpoc();
     // The message box; returns the pressed button's caption, or "".
-    QString MyMsgBox(QWidget* parent, const QString& message, bool withCancel,
-                     const QString& explanation, const QString& actionCaption,
-                     const QString& cancelCaption, const QString& alternateCaption,
-                     const QString& icon);
+    QString MessageBox(QWidget* parent, const QString& message, bool withCancel,
+                       const QString& explanation, const QString& actionCaption,
+                       const QString& cancelCaption, const QString& alternateCaption,
+                       const QString& icon);
     // The same message box, telling which of its buttons was pressed: for
     // callers that act on the button rather than on its caption.
-    MsgBoxButton MyMsgBoxButton(QWidget* parent, const QString& message, bool withCancel,
-                                const QString& explanation, const QString& actionCaption,
-                                const QString& cancelCaption, const QString& alternateCaption,
-                                const QString& icon);
+    MsgBoxButton MessageBoxButton(QWidget* parent, const QString& message, bool withCancel,
+                                  const QString& explanation, const QString& actionCaption,
+                                  const QString& cancelCaption, const QString& alternateCaption,
+                                  const QString& icon);
     static QString Translate(const QString& text, const QString& value1 = QString(),
                              const QString& value2 = QString(), const QString& value3 = QString(),
                              const QString& value4 = QString());
     void CreateMessage(const QString& title, const QString& text);
     // The rule of completion reports: a notification where the desktop has
-    // them, else (when `boxWithoutNotifications`) the note form of MyMsgBox
+    // them, else (when `boxWithoutNotifications`) the note form of MessageBox
     // over `parent` with the title as message and the text as explanation.
     void ReportCompletion(QWidget* parent, const QString& title, const QString& text,
                           bool boxWithoutNotifications = true);
@@ -243,8 +242,8 @@ public:
     QString GetTemporaryItem(bool asFolder, const QString& extension = QString());
     QString GetOGImageBasename(const QString& endpoint, int blogID) const;
 
-    QString MyEncrypt(const QString& password);
-    QString MyDecrypt(const QString& stored);
+    QString EncryptPassword(const QString& password);
+    QString DecryptPassword(const QString& stored);
 
     // Entry documents and conversion (filled by the editor library). The
     // HTML-to-Markdown conversion is HTMLToMarkdownText here: App's property
@@ -309,7 +308,7 @@ private:
     QWidget* FrontVisibleWindow() const;
     void CheckLastWindowClosed();
     bool CloseWindowsForQuit();
-    // The message box of MyMsgBox and MyMsgBoxButton: the test seam, else the dialog.
+    // The message box of MessageBox and MessageBoxButton: the test seam, else the dialog.
     MsgBoxButton AskMsgBox(const MsgBoxRequest& request);
 
     MainMenuBar* mMenuBar = nullptr;

@@ -6,7 +6,7 @@
 #include "app/AppSettingsHost.h"
 #include "app/MenuBar.h"
 #include "app/Notifications.h"
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "settings/Cipher.h"
 #include "settings/RecentItems.h"
 #include "settings/SettingsStore.h"
@@ -20,7 +20,7 @@
 void App::InitAPI() {
     if (Username.isEmpty() || Password.isEmpty() || CGIPath.isEmpty())
         return;
-    auto client = std::make_shared<RIRoroDIZ>();
+    auto client = std::make_shared<DataApiClient>();
     client->UserName = Username;
     client->Password = Password;
     client->CGIPath = CGIPath;
@@ -41,20 +41,20 @@ qint32 App::GetEpoc() {
     return static_cast<qint32>(CurrentTime().toSecsSinceEpoch());
 }
 
-QString App::MyMsgBox(QWidget* parent, const QString& message, bool withCancel,
-                      const QString& explanation, const QString& actionCaption,
-                      const QString& cancelCaption, const QString& alternateCaption,
-                      const QString& icon) {
+QString App::MessageBox(QWidget* parent, const QString& message, bool withCancel,
+                        const QString& explanation, const QString& actionCaption,
+                        const QString& cancelCaption, const QString& alternateCaption,
+                        const QString& icon) {
     const MsgBoxRequest request =
         MsgBox::Request(parent, message, withCancel, explanation, actionCaption, cancelCaption,
                         alternateCaption, icon);
     return MsgBox::CaptionOf(request, AskMsgBox(request));
 }
 
-MsgBoxButton App::MyMsgBoxButton(QWidget* parent, const QString& message, bool withCancel,
-                                 const QString& explanation, const QString& actionCaption,
-                                 const QString& cancelCaption, const QString& alternateCaption,
-                                 const QString& icon) {
+MsgBoxButton App::MessageBoxButton(QWidget* parent, const QString& message, bool withCancel,
+                                   const QString& explanation, const QString& actionCaption,
+                                   const QString& cancelCaption, const QString& alternateCaption,
+                                   const QString& icon) {
     return AskMsgBox(MsgBox::Request(parent, message, withCancel, explanation, actionCaption,
                                      cancelCaption, alternateCaption, icon));
 }
@@ -90,8 +90,8 @@ void App::ReportCompletion(QWidget* parent, const QString& title, const QString&
     if (IsMavericks)
         CreateMessage(title, text);
     else if (boxWithoutNotifications)
-        MyMsgBox(parent, title, false, text, QStringLiteral("OK"), QString(), QString(),
-                 QStringLiteral("Note"));
+        MessageBox(parent, title, false, text, QStringLiteral("OK"), QString(), QString(),
+                   QStringLiteral("Note"));
 }
 
 // ---- The settings store's operations ----
@@ -242,9 +242,9 @@ QString App::ConvertToThumbnail(const QString& source, int width, int height, co
                                    square);
 }
 
-QString App::MyEncrypt(const QString& password) {
-    return SettingsStore::MyEncrypt(*this, password);
+QString App::EncryptPassword(const QString& password) {
+    return SettingsStore::EncryptPassword(*this, password);
 }
-QString App::MyDecrypt(const QString& stored) {
-    return SettingsStore::MyDecrypt(*this, stored);
+QString App::DecryptPassword(const QString& stored) {
+    return SettingsStore::DecryptPassword(*this, stored);
 }

@@ -21,7 +21,7 @@ QWidget* AppSettingsHost::ParentWindow(SettingsStore::MsgParent parent) const {
 }
 
 SettingsStore::MsgAnswer AppSettingsHost::MessageBox(const SettingsStore::MsgRequest& request) {
-    switch (mApp.MyMsgBoxButton(
+    switch (mApp.MessageBoxButton(
         ParentWindow(request.Parent), request.Message, request.ShowCancel, request.Explanation,
         request.ActionCaption, request.CancelCaption, request.AlternateCaption,
         request.Caution ? QStringLiteral("Caution") : QStringLiteral("Note"))) {
@@ -37,8 +37,8 @@ SettingsStore::MsgAnswer AppSettingsHost::MessageBox(const SettingsStore::MsgReq
 }
 
 void AppSettingsHost::ShowPlainMessage(const QString& text, const QString& detail) {
-    mApp.MyMsgBox(nullptr, text, false, detail, QStringLiteral("OK"), QString(), QString(),
-                  QStringLiteral("Note"));
+    mApp.MessageBox(nullptr, text, false, detail, QStringLiteral("OK"), QString(), QString(),
+                    QStringLiteral("Note"));
 }
 
 void AppSettingsHost::Beep() {

@@ -115,7 +115,7 @@ struct ServerEntryFill {
 
 // How an editor opens the link-and-image dialog: a new link over the
 // selection, or the Markdown link or image found under a double-click.
-struct InputDialogOpening {
+struct LinkDialogOpening {
     bool Image = false;         // an image found in the text (else a link)
     QString Label;              // link text or alternative text
     std::optional<QString> URL; // none: the dialog's own "http://"
@@ -256,9 +256,12 @@ struct AppEntryPoints {
 
     // The insertion dialogs, shown as sheets of an entry editor: the
     // link-and-image dialog, and the table editor (empty 2 x 2 without a table).
-    std::function<void(QWidget* editor, const InputDialogOpening& opening)> ShowInputDialog;
+    std::function<void(QWidget* editor, const LinkDialogOpening& opening)> ShowLinkDialog;
     std::function<void(QWidget* editor, const std::optional<TableEditorOpening>& table)>
         ShowTableEditor;
+    // The image insertion sheet over an entry editor, empty or with `file`
+    // loaded, with or without its og:image box.
+    std::function<void(QWidget* editor, const QString& file, bool withOGImage)> ShowImageSheet;
 
     // The hidden watcher window: created at start-up; its 600 ms timer is set
     // repeating (true) or off (false) by the menu enabling.

@@ -578,7 +578,7 @@ VORN_MENU_ACCESSOR(PanelsShowExtended)
 VORN_MENU_ACCESSOR(PanelsShowBodyExtended)
 VORN_MENU_ACCESSOR(PanelsToggleBodyExtended)
 VORN_MENU_ACCESSOR(PropSeparator)
-VORN_MENU_ACCESSOR(WIndowMenu)
+VORN_MENU_ACCESSOR(WindowMenu)
 #undef VORN_MENU_ACCESSOR
 
 MenuItem* MenuWindowPropertiesItem(int index) {

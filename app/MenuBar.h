@@ -204,4 +204,4 @@ MenuItem* PanelsShowBodyExtended();
 MenuItem* PanelsToggleBodyExtended();
 MenuItem* PropSeparator();
 MenuItem* MenuWindowPropertiesItem(int index);
-MenuItem* WIndowMenu();
+MenuItem* WindowMenu();

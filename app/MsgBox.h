@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// The message box of App::MyMsgBox: what it shows, and the dialog that shows it.
+// The message box of App::MessageBox: what it shows, and the dialog that shows it.
 
 // What a message box shows; handed to the prompt seam in place of a dialog.
 struct MsgBoxRequest {
@@ -25,7 +25,7 @@ enum class MsgBoxButton { None, Action, Cancel, Alternate };
 
 namespace MsgBox {
 
-// The request for App::MyMsgBox's arguments: the icon "Caution" (any case)
+// The request for App::MessageBox's arguments: the icon "Caution" (any case)
 // asks for the caution form; a cancel caption of "Cancel" (any case) shows the
 // localized text; an empty alternate caption shows no alternate button.
 MsgBoxRequest Request(QWidget* parent, const QString& message, bool withCancel,

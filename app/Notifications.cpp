@@ -14,9 +14,9 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 } // namespace
 
-MyNotificationCenter::MyNotificationCenter(QObject* parent) : QObject(parent) {}
+DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {}
 
-void MyNotificationCenter::Probe(QObject* context, std::function<void(bool)> done) {
+void DesktopNotifications::Probe(QObject* context, std::function<void(bool)> done) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         done(false);
@@ -32,7 +32,7 @@ void MyNotificationCenter::Probe(QObject* context, std::function<void(bool)> don
                      });
 }
 
-bool MyNotificationCenter::DeliverNotification(const QString& title, const QString& text) {
+bool DesktopNotifications::DeliverNotification(const QString& title, const QString& text) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;

@@ -8,10 +8,10 @@
 // The desktop's user-notification service (org.freedesktop.Notifications on
 // the session bus). Notifications are shown at once, also while VORN is the
 // active application; clicking one does nothing in VORN.
-class MyNotificationCenter : public QObject {
+class DesktopNotifications : public QObject {
     Q_OBJECT
 public:
-    explicit MyNotificationCenter(QObject* parent = nullptr);
+    explicit DesktopNotifications(QObject* parent = nullptr);
 
     // Asks the service whether it answers; calls `done` on the main thread with
     // the answer. Never blocks.

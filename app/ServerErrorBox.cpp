@@ -9,6 +9,6 @@ void ShowServerError(QWidget* parent, const std::optional<QJsonObject>& error) {
 
 void ShowErrorWithReason(QWidget* parent, const QString& reason) {
     if (class App* app = App())
-        app->MyMsgBox(parent, AppTexts::kErrorMessage(), false, reason, QStringLiteral("OK"),
-                      QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+        app->MessageBox(parent, AppTexts::kErrorMessage(), false, reason, QStringLiteral("OK"),
+                        QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-class RIRoroDIZ;
+class DataApiClient;
 
 // The shared Data API client as App holds it. The entry list's worker thread
 // reads it (and may set it through InitAPI) while the main thread replaces it,
@@ -15,19 +15,19 @@ class RIRoroDIZ;
 // whole call).
 class SharedDataAPI {
 public:
-    std::shared_ptr<RIRoroDIZ> get() const {
+    std::shared_ptr<DataApiClient> get() const {
         QMutexLocker lock(&mLock);
         return mClient;
     }
-    void set(std::shared_ptr<RIRoroDIZ> client) {
+    void set(std::shared_ptr<DataApiClient> client) {
         QMutexLocker lock(&mLock);
         mClient = std::move(client);
     }
-    std::shared_ptr<RIRoroDIZ> operator->() const { return get(); }
+    std::shared_ptr<DataApiClient> operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
 
 private:
     mutable QMutex mLock;
-    std::shared_ptr<RIRoroDIZ> mClient;
+    std::shared_ptr<DataApiClient> mClient;
 };

@@ -1,11 +1,12 @@
 #include "app/AppMain.h"
+#include "assets/Register.h"
 #include "capture/Register.h"
 #include "dialogs/Register.h"
 #include "editor/Register.h"
 #include "entrylist/Register.h"
-#include "images/AssetManagerRegister.h"
-#include "images/Register.h"
+#include "imagesheet/Register.h"
 #include "preferences/Register.h"
+#include "uploads/Register.h"
 
 // Each window library fills the application's entry points here, once, before
 // the event loop runs. A library that is not part of the program yet leaves
@@ -13,7 +14,8 @@
 static void RegisterWindowLibraries() {
     RegisterPreferencesWindow();
     RegisterEditorWindow();
-    RegisterImagesLibrary();
+    RegisterUploadPipeline();
+    RegisterImageSheet();
     RegisterCaptureLibrary();
     RegisterEntryListWindow();
     RegisterAssetManagerWindow();

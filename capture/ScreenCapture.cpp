@@ -185,8 +185,8 @@ Environment DesktopEnvironment() {
         environment.Bus = QDBusConnection::sessionBus();
     environment.ShowError = [](QWidget* parent, const QString& message) {
         if (class App* app = App())
-            app->MyMsgBox(parent, message, false, QString(), QStringLiteral("OK"),
-                          QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+            app->MessageBox(parent, message, false, QString(), QStringLiteral("OK"),
+                            QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
     };
     return environment;
 }

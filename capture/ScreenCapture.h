@@ -36,7 +36,7 @@ struct Environment {
 };
 
 // The environment of this desktop: the backend by the platform and the
-// session type, the session bus, App::MyMsgBox for failures.
+// session type, the session bus, App::MessageBox for failures.
 Environment DesktopEnvironment();
 
 // Starts the capture and returns at once. `done` is called once, from the

@@ -1,4 +1,4 @@
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 
 // The extension-to-MIME-type table of the client, in its order of entry.
 QHash<QString, QString> BuildMimeTable() {

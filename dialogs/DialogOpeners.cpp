@@ -1,7 +1,7 @@
 #include "dialogs/DialogOpeners.h"
 
-#include "dialogs/InputDialog.h"
 #include "dialogs/InsertionEditor.h"
+#include "dialogs/LinkDialog.h"
 #include "dialogs/TableEditor.h"
 
 namespace DialogOpeners {
@@ -16,8 +16,8 @@ void ShowAsSheet(QDialog* sheet) {
 
 } // namespace
 
-InputDialog* OpenInputDialog(InsertionEditor& editor, const InputDialogOpening& opening) {
-    auto* dialog = new InputDialog(&editor);
+LinkDialog* OpenLinkDialog(InsertionEditor& editor, const LinkDialogOpening& opening) {
+    auto* dialog = new LinkDialog(&editor);
     dialog->Prepare(opening);
     ShowAsSheet(dialog);
     return dialog;

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-class InputDialog;
+class LinkDialog;
 class InsertionEditor;
 class TableEditor;
 
@@ -14,7 +14,7 @@ class TableEditor;
 // closes). The dialog is returned for tests.
 namespace DialogOpeners {
 
-InputDialog* OpenInputDialog(InsertionEditor& editor, const InputDialogOpening& opening);
+LinkDialog* OpenLinkDialog(InsertionEditor& editor, const LinkDialogOpening& opening);
 // An empty 2 x 2 table, or the pasted table.
 TableEditor* OpenTableEditor(InsertionEditor& editor,
                              const std::optional<TableEditorOpening>& table);

@@ -1,7 +1,7 @@
 #include "dialogs/LinkUpload.h"
 
 #include "app/App.h"
-#include "dialogs/UploadPathWin.h"
+#include "dialogs/UploadPathDialog.h"
 
 #include <QFileDialog>
 #include <QJsonValue>
@@ -14,7 +14,7 @@ Steps RealSteps() {
     steps.ChooseFile = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent); };
     steps.AskUploadPath = [](QWidget* parent, const QString& name,
                              const QString& path) -> std::optional<PathAnswer> {
-        UploadPathWin sheet(parent);
+        UploadPathDialog sheet(parent);
         sheet.PathField()->setText(path);
         sheet.NameField()->setText(name);
         sheet.setWindowModality(Qt::WindowModal);

@@ -1,6 +1,6 @@
 #include "dialogs/PageTitle.h"
 
-#include "metadata/Summary.h"
+#include "texts/HtmlEntities.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -84,7 +84,7 @@ QString FromText(const QString& page) {
     const qsizetype end = page.indexOf(QLatin1String("</title"), from, Qt::CaseInsensitive);
     if (end < 0)
         return {};
-    QString title = Summary::DecodeHTMLEntities(page.mid(from, end - from));
+    QString title = Texts::DecodeHTMLEntities(page.mid(from, end - from));
     QString kept;
     kept.reserve(title.size());
     for (const QChar c : title) {

@@ -8,9 +8,9 @@ void RegisterDialogsLibrary() {
     class App* app = App();
     if (!app)
         return;
-    app->EntryPoints.ShowInputDialog = [](QWidget* window, const InputDialogOpening& opening) {
+    app->EntryPoints.ShowLinkDialog = [](QWidget* window, const LinkDialogOpening& opening) {
         if (auto* editor = dynamic_cast<InsertionEditor*>(window))
-            DialogOpeners::OpenInputDialog(*editor, opening);
+            DialogOpeners::OpenLinkDialog(*editor, opening);
     };
     app->EntryPoints.ShowTableEditor = [](QWidget* window,
                                           const std::optional<TableEditorOpening>& table) {

@@ -235,7 +235,7 @@ void TableEditor::SetTable() {
         if (grid->isRowHidden(r) != (r >= rows))
             grid->setRowHidden(r, r >= rows);
     CurrentCellHeight = rows;
-    CurrentCellWIdth = columns;
+    CurrentCellWidth = columns;
     mTextField3->setFocus();
     grid->viewport()->update();
     CurrentHeight = TableHTML::SheetHeight(rows);
@@ -256,10 +256,10 @@ void TableEditor::ApplyLocks() {
 }
 
 void TableEditor::FitColumns() {
-    if (CurrentCellWIdth <= 0)
+    if (CurrentCellWidth <= 0)
         return;
-    const int each = std::max(20, (mListbox1->viewport()->width()) / CurrentCellWIdth);
-    for (int c = 0; c < CurrentCellWIdth; ++c)
+    const int each = std::max(20, (mListbox1->viewport()->width()) / CurrentCellWidth);
+    for (int c = 0; c < CurrentCellWidth; ++c)
         mListbox1->setColumnWidth(c, each);
 }
 
@@ -315,8 +315,8 @@ void TableEditor::Insert_Action() {
     rows.reserve(CurrentCellHeight);
     for (int r = 0; r < CurrentCellHeight; ++r) {
         QStringList cells;
-        cells.reserve(CurrentCellWIdth);
-        for (int c = 0; c < CurrentCellWIdth; ++c) {
+        cells.reserve(CurrentCellWidth);
+        for (int c = 0; c < CurrentCellWidth; ++c) {
             const QTableWidgetItem* item = mListbox1->item(r, c);
             cells.append(item ? item->text() : QString());
         }

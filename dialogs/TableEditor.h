@@ -33,7 +33,7 @@ public:
     // ---- Properties ----
     int CurrentHeight = 330;   // the fitted height: the grid's top plus its height
     int CurrentCellHeight = 0; // rows in use
-    int CurrentCellWIdth = 0;  // columns in use
+    int CurrentCellWidth = 0;  // columns in use
     InsertionEditor* Parent = nullptr;
     int MaxColLength = 30;
     int MaxRowLength = 40;

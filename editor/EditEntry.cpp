@@ -293,7 +293,6 @@ void EditEntry::CreateControls() {
     mTextChecker = timer(QStringLiteral("TextChecker"), 1500, false);
     mHTTPThread = new EditorThread(this);
     mHTTPThread->setObjectName(QStringLiteral("HTTPThread"));
-    mEntryUpdated = timer(QStringLiteral("EntryUpdated"), 1, false);
 
     // The keyboard focus order: the body first; the extended area is skipped.
     mBodyArea->setFocus(Qt::OtherFocusReason);
@@ -562,7 +561,7 @@ void EditEntry::Event_Open() {
     if (app) {
         APISettings = app->CurrentSetting;
         BlogID = static_cast<int>(SettingsStore::NumericValue(app->BlogID));
-        if (WIndowMenu() && WIndowMenu()->Count() == 0)
+        if (WindowMenu() && WindowMenu()->Count() == 0)
             move(10, 50);
         const SettingsStore::EditorFont font =
             SettingsStore::EditorFontFor(app->FontName, app->FontSize);
@@ -575,8 +574,8 @@ void EditEntry::Event_Open() {
             area->setFont(text);
         }
     }
-    if (!MyTextArea)
-        MyTextArea = mBodyArea;
+    if (!TextAreaInFocus)
+        TextAreaInFocus = mBodyArea;
     installEventFilter(this);
     qApp->installEventFilter(this);
 }
@@ -585,7 +584,7 @@ void EditEntry::Event_Activate() {
     class App* app = App();
     if (!app)
         return;
-    app->ActiveWIndow = this;
+    app->ActiveWindow = this;
     PrinterSeparator()->SetVisible(false);
     FilePageSetUp()->SetVisible(true);
     FilePrint()->SetVisible(true);
@@ -668,10 +667,10 @@ void EditEntry::Event_Minimize() {
 }
 
 void EditEntry::ShowImagePreviews(bool visible) {
-    if (!ImageViewerDialog)
+    if (!ImageSheetDialog)
         return;
     for (const char* name : {"ImagePreviewWindow", "OriginalPreviewWindow"})
-        if (auto* preview = qvariant_cast<QWidget*>(ImageViewerDialog->property(name)))
+        if (auto* preview = qvariant_cast<QWidget*>(ImageSheetDialog->property(name)))
             preview->setVisible(visible);
 }
 

@@ -3,7 +3,7 @@
 #include "dialogs/InsertionEditor.h"
 #include "editor/Deploy.h"
 #include "editor/EditEntryLayout.h"
-#include "images/ImageSheetEditor.h"
+#include "imagesheet/ImageSheetEditor.h"
 #include "metadata/MetadataEditor.h"
 
 #include <QDateTime>
@@ -35,7 +35,7 @@ class QMenu;
 class QPlainTextEdit;
 class QTimer;
 class QWebEngineView;
-class RIRoroDIZ;
+class DataApiClient;
 
 // The entry editor: one document window per open entry. The entry's Markdown
 // body (first line: the title) sits above its extended text in the editor
@@ -61,29 +61,22 @@ public:
     ~EditEntry() override;
 
     // ---- Properties, in declaration order ----
-    QString TemporaryFolder;            // the editor's own folder in the working folder
-    QString HTMLHeader;                 // template head of every preview page
-    QString HTMLFooter;                 // template tail of every preview page
-    bool SaveChanges = false;           // changes not in the local document
-    int EntryID = 0;                    // id on the server; 0: never deployed
-    QJsonValue EntryJSON;               // the entry object, or null
-    QJsonValue APISettings;             // settings the editor deploys with, or null
-    QString SavedFile;                  // the document file, empty while never saved
-    std::shared_ptr<RIRoroDIZ> DataAPI; // the editor's own client
+    QString TemporaryFolder;                // the editor's own folder in the working folder
+    QString HTMLHeader;                     // template head of every preview page
+    QString HTMLFooter;                     // template tail of every preview page
+    bool SaveChanges = false;               // changes not in the local document
+    int EntryID = 0;                        // id on the server; 0: never deployed
+    QJsonValue EntryJSON;                   // the entry object, or null
+    QJsonValue APISettings;                 // settings the editor deploys with, or null
+    QString SavedFile;                      // the document file, empty while never saved
+    std::shared_ptr<DataApiClient> DataAPI; // the editor's own client
     int BlogID = 0;
     QDateTime mSelectedDate;
     bool ResizeColumn = false; // column splitter armed
     double LeftCol = 0.5;
     double RightCol = 0.5;
     bool IsOnline = false;
-    bool IsOffline = false;
     bool Uploadable = true;
-    QList<QJsonObject> History; // undo snapshots of BodyArea: "text", "start", "length"
-    int HistoryPos = -1;
-    int RedoPos = 0;
-    bool IsInUndo = false;
-    QJsonValue LastTextChange;
-    bool InAction = false;
     bool ToolBarVisible = true;
     QString EntryStatus = QStringLiteral("Draft");
     QPointer<QWidget> ChildWindow; // held weakly: a sheet that is gone leaves null
@@ -96,9 +89,7 @@ public:
     QString LastPreviewText;
     bool InReload = false;
     bool MetadataSaved = false;
-    bool InScrolling = false;
     int LastPreviewTime = 0;
-    int LastSelStart = 0;
     bool SyncOnline = false;
     bool SaveChangesOnline = false;
     bool IsOpend = false;
@@ -107,26 +98,17 @@ public:
     bool UpdateCanceled = false;
     bool ResizeColumnH = false; // body/extended splitter armed
     double EditorUpperCol = 0.8;
-    QPointer<QPlainTextEdit> MyTextArea;
-    QList<QJsonObject> HistoryMore;
-    int HistoryPosMore = -1;
-    int RedoPosMore = 0;
+    QPointer<QPlainTextEdit> TextAreaInFocus; // the body or extended area that had the focus last
     QString EditField = QStringLiteral("BodyArea");
-    bool IsInUndoMore = false;
-    bool InActionMore = false;
-    int LastSelStartMore = 0;
-    QJsonValue LastTextChangeMore;
     // The image insertion sheet, held weakly. The sheet publishes its two
     // preview windows as the properties "ImagePreviewWindow" and
     // "OriginalPreviewWindow" (QWidget*, either may be missing).
-    QPointer<QWidget> ImageViewerDialog;
+    QPointer<QWidget> ImageSheetDialog;
     QString OGImageCF;
     QString OGImageURL;
     QString OGImageID;
     QString PageSetupSettings;
-    QJsonValue APIResult;
-    QJsonValue UploadEntry;
-    bool MyIsNew = false;
+    bool IsNewEntry = false;
     bool isExcerpt = false;
     bool IsClosing = false;
     int SummaryLevel = 5;
@@ -178,7 +160,6 @@ public:
     QPlainTextEdit* PrintTextArea() const { return mPrintTextArea; }
     QTimer* TextChecker() const { return mTextChecker; }
     EditorThread* HTTPThread() const { return mHTTPThread; }
-    QTimer* EntryUpdated() const { return mEntryUpdated; }
 
     // The Markdown editing of the two text areas: their histories and commands.
     MarkdownEditing* Editing() const { return mEditing; }
@@ -323,7 +304,7 @@ public:
     // The status the menu button's chosen row names: "Draft", "Publish" or "Future".
     QString StatusOfRow() const;
 
-    // ---- Metadata sheet, date picker and date fields (EditEntryMetadata.cpp) ----
+    // ---- MetadataSheet sheet, date picker and date fields (EditEntryMetadata.cpp) ----
     void ShowMetadata(bool deploy);
     void ShowCal();
     void StatusChange(const QString& status) override;
@@ -404,14 +385,14 @@ public:
     void MarkChanged() override;
     void DeployEntry() override;
     QString EntryHTML() override;
-    std::shared_ptr<RIRoroDIZ> FreshClient() override;
+    std::shared_ptr<DataApiClient> FreshClient() override;
 
     // What the image insertion sheet sees of the editor (EditorWindow above).
     QPlainTextEdit* FocusedTextArea() override;
     int SheetBlogID() const override;
     QString EditorEndpoint() const override;
     void SetOGImage(const QString& url, const QString& assetID) override;
-    void SetImageViewerDialog(QWidget* sheet) override;
+    void SetImageSheetDialog(QWidget* sheet) override;
 
     // What the insertion dialogs see of the editor besides the above
     // (EditEntryDialogs.cpp).
@@ -510,7 +491,6 @@ private:
     EditorThread* mHTTPThread = nullptr;
     Deploy::Gate mDeployGate;
     QElapsedTimer mDeployClock; // started with the window
-    QTimer* mEntryUpdated = nullptr;
     MarkdownEditing* mEditing = nullptr;
     SourceColouring::Colourer* mColourer = nullptr;
     QString mRenderedText;      // the text the last page was made from

@@ -3,7 +3,7 @@
 // and Share.h; this file reads the controls and shows the outcomes.
 
 #include "app/App.h"
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "editor/ClosePrompt.h"
 #include "editor/Deploy.h"
 #include "editor/EditEntry.h"
@@ -78,9 +78,9 @@ void EditEntry::ConnectDeployControls() {
             QGuiApplication::clipboard()->setText(Share::TitleAndLinkText(title, link));
         else if (chosen == mail && !QDesktopServices::openUrl(Share::MailTo(title, link))) {
             if (class App* app = App())
-                app->MyMsgBox(this, AppTexts::kErrorMessage(), false, AppTexts::kShareNoMail(),
-                              QStringLiteral("OK"), QString(), QString(),
-                              QStringLiteral("Caution"));
+                app->MessageBox(this, AppTexts::kErrorMessage(), false, AppTexts::kShareNoMail(),
+                                QStringLiteral("OK"), QString(), QString(),
+                                QStringLiteral("Caution"));
         }
     });
 }
@@ -110,8 +110,8 @@ void EditEntry::UpdateEntry() {
         ShowBusy(false);
         if (!detail.isNull()) {
             QApplication::beep();
-            app->MyMsgBox(this, AppTexts::kErrorMessage(), false, detail, QStringLiteral("OK"),
-                          AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
+            app->MessageBox(this, AppTexts::kErrorMessage(), false, detail, QStringLiteral("OK"),
+                            AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
         }
     };
 
@@ -173,7 +173,7 @@ void EditEntry::UpdateEntry() {
     }
     pieces.MarkdownFormat =
         app->DeployTextFormat.compare(QStringLiteral("Markdown"), Qt::CaseInsensitive) == 0;
-    pieces.Date = RIRoroDIZ::DateToStr(*date);
+    pieces.Date = DataApiClient::DateToStr(*date);
     pieces.Status = EntryStatus;
     pieces.OGImageCF = OGImageCF;
     pieces.OGImageID = OGImageID;
@@ -184,12 +184,11 @@ void EditEntry::UpdateEntry() {
     if (EntryJSON.isObject())
         EntryJSON = entry;
     isExcerpt = !entry.value(QStringLiteral("excerpt")).toVariant().toString().isEmpty();
-    UploadEntry = entry;
     ShowBusy(true);
 
     // The request holds what it was started with: later edits, a new client
     // or a closed window do not reach it.
-    const std::shared_ptr<RIRoroDIZ> client = DataAPI;
+    const std::shared_ptr<DataApiClient> client = DataAPI;
     const int blogID = BlogID;
     const int entryID = EntryID;
     const QString firstNote = AppTexts::kRevisionComment();
@@ -226,8 +225,7 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     mHTTPThread->wait();
     ShowBusy(false);
     mDeployGate.Finished(mDeployClock.elapsed());
-    MyIsNew = isNew;
-    APIResult = reply;
+    IsNewEntry = isNew;
     class App* app = App();
     if (!Deploy::Succeeded(reply)) {
         IsClosing = false; // the close waits for a deploy that went through
@@ -235,8 +233,8 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
             Deploy::ErrorDetail(reply, FillFirst(AppTexts::kErrorConverting(),
                                                  windowTitle().remove(QStringLiteral("[*]"))));
         if (app)
-            app->MyMsgBox(this, AppTexts::kErrorMessage(), false, detail, QStringLiteral("OK"),
-                          AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
+            app->MessageBox(this, AppTexts::kErrorMessage(), false, detail, QStringLiteral("OK"),
+                            AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
         return;
     }
     IsOnline = true;
@@ -283,9 +281,9 @@ bool EditEntry::Event_CancelClose() {
                              ? AppTexts::kMessageSaveNewDesc()
                              : AppTexts::kMessageSaveChangesDesc();
         const QString answer =
-            app->MyMsgBox(this, FillFirst(message, name), true, FillFirst(detail, name),
-                          AppTexts::kButtonSaveEntry(), AppTexts::kButtonCancel(),
-                          AppTexts::kButtonRemove(), QStringLiteral("Caution"));
+            app->MessageBox(this, FillFirst(message, name), true, FillFirst(detail, name),
+                            AppTexts::kButtonSaveEntry(), AppTexts::kButtonCancel(),
+                            AppTexts::kButtonRemove(), QStringLiteral("Caution"));
         if (answer.compare(AppTexts::kButtonCancel(), Qt::CaseInsensitive) == 0)
             return ClosePrompt::Answer::Cancel;
         if (answer.compare(AppTexts::kButtonSaveEntry(), Qt::CaseInsensitive) == 0)

@@ -11,14 +11,14 @@
 // editing's change handling runs as for typing.
 
 bool EditEntry::EditorAction() {
-    if (!mEditing || !mEditing->MyTextArea())
+    if (!mEditing || !mEditing->FocusedTextArea())
         return false;
     mEditing->EditorAction();
     return true;
 }
 
 bool EditEntry::ReplaceSelection(const QString& text) {
-    QPlainTextEdit* area = mEditing ? mEditing->MyTextArea() : nullptr;
+    QPlainTextEdit* area = mEditing ? mEditing->FocusedTextArea() : nullptr;
     if (!area)
         return false;
     QTextCursor cursor = area->textCursor();

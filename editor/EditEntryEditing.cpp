@@ -33,7 +33,7 @@ void EditEntry::SetUpEditing() {
     };
     hooks.SetPreview = [this] { SetPreview(); };
     hooks.BeforeFocusPreview = [this] {
-        MyTextArea = mEditing->MyTextArea();
+        TextAreaInFocus = mEditing->FocusedTextArea();
         EditField = mEditing->EditField();
         LastPreviewText.clear();
         InPreview = false;
@@ -69,7 +69,7 @@ void EditEntry::SetUpEditing() {
     };
     mEditing = new MarkdownEditing(this, static_cast<MarkdownTextArea*>(mBodyArea),
                                    static_cast<MarkdownTextArea*>(mMoreArea), hooks);
-    MyTextArea = mBodyArea;
+    TextAreaInFocus = mBodyArea;
 
     connect(mActionsControls, &EditorSegments::Action, this,
             [this](int index) { mEditing->ActionsControls_Action(index); });

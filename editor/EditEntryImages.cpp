@@ -6,7 +6,7 @@
 #include <QPlainTextEdit>
 
 QPlainTextEdit* EditEntry::FocusedTextArea() {
-    return MyTextArea ? MyTextArea.data() : BodyArea();
+    return TextAreaInFocus ? TextAreaInFocus.data() : BodyArea();
 }
 
 int EditEntry::SheetBlogID() const {
@@ -27,6 +27,6 @@ void EditEntry::SetOGImage(const QString& url, const QString& assetID) {
         app->IsActiveEditorSaveChanged = true;
 }
 
-void EditEntry::SetImageViewerDialog(QWidget* sheet) {
-    ImageViewerDialog = sheet;
+void EditEntry::SetImageSheetDialog(QWidget* sheet) {
+    ImageSheetDialog = sheet;
 }

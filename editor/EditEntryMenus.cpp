@@ -249,8 +249,8 @@ void EditEntry::Event_EnableMenuItems() {
     s.APISettings = APISettings;
     s.BlogID = BlogID;
     s.EditorUpperCol = EditorUpperCol;
-    if (MyTextArea) {
-        const QTextCursor cursor = MyTextArea->textCursor();
+    if (TextAreaInFocus) {
+        const QTextCursor cursor = TextAreaInFocus->textCursor();
         s.SelectionLength = cursor.selectionEnd() - cursor.selectionStart();
     }
     s.Shift = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);

@@ -5,7 +5,7 @@
 #include "editor/EditEntry.h"
 
 #include "app/App.h"
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/SpellHighlighter.h"
 #include "metadata/EntryDates.h"
@@ -132,7 +132,7 @@ void EditEntry::ResetDate_ContextualMenuAction() {
     mHMSField->setText(hms);
     MarkChanged();
     QJsonObject entry = EntryJSON.isObject() ? EntryJSON.toObject() : QJsonObject();
-    entry.insert(QStringLiteral("date"), RIRoroDIZ::DateToStr(now));
+    entry.insert(QStringLiteral("date"), DataApiClient::DateToStr(now));
     EntryJSON = entry;
 }
 
@@ -145,7 +145,7 @@ void EditEntry::InitAPI() {
     if (!APISettings.isObject() || user.isEmpty() || password.isEmpty() || cgiPath.isEmpty() ||
         SettingText(APISettings, "BlogID").isEmpty())
         return;
-    auto client = std::make_shared<RIRoroDIZ>();
+    auto client = std::make_shared<DataApiClient>();
     client->UserName = user;
     client->Password = password;
     client->CGIPath = cgiPath;
@@ -253,7 +253,7 @@ QString EditEntry::EntryHTML() {
     return getHTML();
 }
 
-std::shared_ptr<RIRoroDIZ> EditEntry::FreshClient() {
+std::shared_ptr<DataApiClient> EditEntry::FreshClient() {
     InitAPI();
     return DataAPI;
 }

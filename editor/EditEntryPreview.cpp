@@ -169,7 +169,7 @@ QString EditEntry::SetPreview() {
 
 QString EditEntry::RenderPreview(bool restarted) {
     class App* app = App();
-    QPlainTextEdit* area = MyTextArea ? MyTextArea.data() : mBodyArea;
+    QPlainTextEdit* area = TextAreaInFocus ? TextAreaInFocus.data() : mBodyArea;
     if (TemporaryFolder.isEmpty() && app) {
         TemporaryFolder = app->GetTemporaryItem(true);
         if (!TemporaryFolder.isEmpty())
@@ -231,7 +231,7 @@ QString EditEntry::RenderPreview(bool restarted) {
                     return;
                 }
                 if (sourceView) {
-                    QPlainTextEdit* edited = MyTextArea ? MyTextArea.data() : mBodyArea;
+                    QPlainTextEdit* edited = TextAreaInFocus ? TextAreaInFocus.data() : mBodyArea;
                     mHTMLArea->setPlainText(out.Converted ? out.HTML : out.Error);
                     QScrollBar* bar = mHTMLArea->verticalScrollBar();
                     const QTextCursor caret = edited->textCursor();
@@ -301,7 +301,7 @@ QString EditEntry::BuildMTML(const QString& text, bool) const {
 }
 
 bool EditEntry::PreviewTextChanged() const {
-    const QPlainTextEdit* area = MyTextArea ? MyTextArea.data() : mBodyArea;
+    const QPlainTextEdit* area = TextAreaInFocus ? TextAreaInFocus.data() : mBodyArea;
     // Exact: a change of letter case alone is a change.
     return area->toPlainText() != LastPreviewText;
 }
@@ -497,9 +497,9 @@ void EditEntry::BuildEntryPreview(bool inBrowser) {
     const QUrl address(outcome.Address);
     if (outcome.Address.isEmpty() || !Share::Openable(address)) {
         if (app)
-            app->MyMsgBox(this, AppTexts::kErrorMessage(), false,
-                          outcome.Error.isEmpty() ? outcome.Address : outcome.Error,
-                          QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+            app->MessageBox(this, AppTexts::kErrorMessage(), false,
+                            outcome.Error.isEmpty() ? outcome.Address : outcome.Error,
+                            QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
         return;
     }
     const bool alt = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;

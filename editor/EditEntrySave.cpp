@@ -7,7 +7,7 @@
 
 #include "app/App.h"
 #include "app/FileTypes.h"
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "editor/DocumentSave.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryDocument.h"
@@ -50,7 +50,7 @@ QString EditEntry::BuildDate() {
     // The client is made afresh as at every save; the date text needs none
     // (without settings the document keeps its date all the same).
     InitAPI();
-    return date.isValid() ? RIRoroDIZ::DateToStr(date) : QString();
+    return date.isValid() ? DataApiClient::DateToStr(date) : QString();
 }
 
 bool EditEntry::SaveFile(bool saveAs) {
@@ -68,7 +68,7 @@ bool EditEntry::SaveFile(bool saveAs) {
 
     DocumentSave::Steps steps;
     steps.HintShowsSettings = [&] {
-        const MsgBoxButton pressed = app->MyMsgBoxButton(
+        const MsgBoxButton pressed = app->MessageBoxButton(
             this, AppTexts::kMessageNotJSON(), true, QString(), QStringLiteral("OK"),
             AppTexts::kButtonCancel(), AppTexts::kOpenEditorSettings(), QStringLiteral("Caution"));
         return pressed == MsgBoxButton::Alternate;
@@ -115,8 +115,8 @@ bool EditEntry::SaveFile(bool saveAs) {
         QApplication::beep();
         QString message = AppTexts::kErrorSavingDocument();
         message.replace(QLatin1String("[_1]"), QDir::toNativeSeparators(outcome.File));
-        app->MyMsgBox(this, message, false, outcome.Error, QStringLiteral("OK"),
-                      AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
+        app->MessageBox(this, message, false, outcome.Error, QStringLiteral("OK"),
+                        AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
         return false;
     }
     if (!outcome.Written)

@@ -38,8 +38,8 @@ Services RealPrompts() {
     };
     s.ShowError = [](QWidget* parent, const QString& message) {
         if (class App* app = App())
-            app->MyMsgBox(parent, message, false, QString(), QStringLiteral("OK"),
-                          QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+            app->MessageBox(parent, message, false, QString(), QStringLiteral("OK"),
+                            QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
     };
     s.Beep = [] { QApplication::beep(); };
     // The upload engine through the application's entry points.

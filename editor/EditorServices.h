@@ -35,10 +35,10 @@ struct LinkDialogRequest {
 
 struct Services {
     // The link-and-image dialog as a sheet of the editor.
-    std::function<void(QWidget* editor, const LinkDialogRequest& request)> ShowInputDialog;
+    std::function<void(QWidget* editor, const LinkDialogRequest& request)> ShowLinkDialog;
     // The image insertion sheet; file is empty for an empty sheet. Without an
     // og:image field the sheet leaves its og:image box out.
-    std::function<void(QWidget* editor, const QString& file, bool withOGImage)> ShowImageViewer;
+    std::function<void(QWidget* editor, const QString& file, bool withOGImage)> ShowImageSheet;
     // The table editor sheet, empty (2 x 2) or filled from a pasted table.
     std::function<void(QWidget* editor, const std::optional<EditCommands::PastedTable>& table)>
         ShowTableEditor;

@@ -29,8 +29,8 @@ SettingsStore::EditorDefaults FromEditor(int width, int height, double leftCol, 
 
 void RestoreApplicationDefaults(AppSettings& s, const QSize& screen) {
     const AppSettings defaults;
-    s.EditorWIdth =
-        screen.isValid() ? static_cast<int>(screen.width() * 0.7) : defaults.EditorWIdth;
+    s.EditorWidth =
+        screen.isValid() ? static_cast<int>(screen.width() * 0.7) : defaults.EditorWidth;
     s.EditorHeight =
         screen.isValid() ? static_cast<int>(screen.height() * 0.8) : defaults.EditorHeight;
     s.EditorLeftCol = defaults.EditorLeftCol;

@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar.h"
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "editor/EditEntry.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/MarkdownEditing.h"
@@ -64,26 +64,13 @@ void SetText(QPlainTextEdit* area, const QString& text) {
     area->setTextCursor(cursor);
 }
 
-QJsonObject Snapshot(const QPlainTextEdit* area) {
-    const QTextCursor cursor = area->textCursor();
-    return QJsonObject{{"text", area->toPlainText()},
-                       {"length", cursor.selectionEnd() - cursor.selectionStart()},
-                       {"start", cursor.selectionStart()}};
-}
-
 // A loaded text starts its area's undo history afresh: one snapshot.
 void StartBodyHistory(EditEntry& editor) {
-    editor.History = {Snapshot(editor.BodyArea())};
-    editor.HistoryPos = 0;
-    editor.RedoPos = 1;
     if (MarkdownEditing* editing = MarkdownEditing::For(&editor))
         editing->StartHistoryAfresh(editing->BodyArea());
 }
 
 void StartMoreHistory(EditEntry& editor) {
-    editor.HistoryMore = {Snapshot(editor.MoreArea())};
-    editor.HistoryPosMore = 0;
-    editor.RedoPosMore = 1;
     if (MarkdownEditing* editing = MarkdownEditing::For(&editor))
         editing->StartHistoryAfresh(editing->MoreArea());
 }
@@ -106,18 +93,18 @@ void ReportUnopened(const QString& path, const QString& reason) {
     class App* app = App();
     if (!app)
         return;
-    QWidget* parent = app->ActiveWIndow.data();
+    QWidget* parent = app->ActiveWindow.data();
     if (parent && !parent->isVisible())
         parent = nullptr;
-    app->MyMsgBox(parent, App::Translate(AppTexts::kErrorOpeningDocument(), path), false, reason,
-                  QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
-                  QStringLiteral("Caution"));
+    app->MessageBox(parent, App::Translate(AppTexts::kErrorOpeningDocument(), path), false, reason,
+                    QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
+                    QStringLiteral("Caution"));
 }
 
 void Caution(EditEntry& editor, const QString& message) {
     if (class App* app = App())
-        app->MyMsgBox(&editor, message, false, QString(), QStringLiteral("OK"),
-                      QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+        app->MessageBox(&editor, message, false, QString(), QStringLiteral("OK"),
+                        QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
 }
 
 EntryDocument::Current CurrentSide() {
@@ -196,7 +183,7 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
     if (plan.HasEntry)
         editor->EntryJSON = plan.Entry;
     if (plan.Date)
-        ShowDate(*editor, RIRoroDIZ::StrToDate(*plan.Date));
+        ShowDate(*editor, DataApiClient::StrToDate(*plan.Date));
     if (plan.Status)
         ApplyStatus(*editor, *plan.Status);
     if (plan.MetadataSaved)
@@ -307,7 +294,7 @@ EditEntry* NewEntry(bool forDocument) {
         editor->HMSField()->setVisible(true);
     }
     editor->move(place);
-    editor->SetContentSize(app->EditorWIdth, app->EditorHeight);
+    editor->SetContentSize(app->EditorWidth, app->EditorHeight);
     editor->RightCol = app->EditorRightCol;
     editor->LeftCol = app->EditorLeftCol;
     editor->ToolBarVisible = app->EditorToolBarVisible;
@@ -363,7 +350,7 @@ EditEntry* OpenServerEntry(const ServerEntryFill& fill) {
     StartBodyHistory(*editor);
     StartMoreHistory(*editor);
     editor->EntryID = fill.EntryID;
-    ShowDate(*editor, RIRoroDIZ::StrToDate(fill.Date));
+    ShowDate(*editor, DataApiClient::StrToDate(fill.Date));
     ApplyStatus(*editor, fill.Status);
     if (fill.OGImageID)
         editor->OGImageID = *fill.OGImageID;
@@ -442,14 +429,14 @@ bool FileOpen() {
     class App* app = App();
     if (!app)
         return true;
-    const QString path = GetPrompts().ChooseFile(app->ActiveWIndow.data());
+    const QString path = GetPrompts().ChooseFile(app->ActiveWindow.data());
     if (path.isEmpty())
         return true;
     if (EditEntry* open = FindOpen(path)) {
         BringForward(open);
         return true;
     }
-    RIRoroDIZ client;
+    DataApiClient client;
     const QString name = QFileInfo(path).fileName();
     if (!EntryDocument::AcceptedForOpen(client.GetMimeType(name), app->GetExtension(name))) {
         GetPrompts().Beep();

@@ -31,7 +31,7 @@ FindWindow* FindWindow::Instance() {
         // Centred on the window in front when it opens.
         QWidget* front = QApplication::activeWindow();
         if (!front && App())
-            front = App()->ActiveWIndow;
+            front = App()->ActiveWindow;
         Current() = new FindWindow();
         if (front)
             Current()->move(front->frameGeometry().center() - Current()->rect().center());

@@ -266,7 +266,7 @@ bool MarkdownEditing::_MarkdownHTMLEncode_Action() {
 }
 
 void MarkdownEditing::InsertLink() {
-    const auto& show = EditorServices::Get().ShowInputDialog;
+    const auto& show = EditorServices::Get().ShowLinkDialog;
     if (!show)
         return;
     EditorServices::LinkDialogRequest request;
@@ -283,7 +283,7 @@ void MarkdownEditing::InsertLink() {
 }
 
 void MarkdownEditing::InsertImage(const QString& file) {
-    if (const auto& show = EditorServices::Get().ShowImageViewer)
+    if (const auto& show = EditorServices::Get().ShowImageSheet)
         show(mEditor, file, mHooks.OGImageCF && !mHooks.OGImageCF().isEmpty());
 }
 
@@ -532,7 +532,7 @@ bool MarkdownEditing::KeyDown(MarkdownTextArea* area, QKeyEvent* event) {
 
 bool MarkdownEditing::MouseDown(MarkdownTextArea* area) {
     const double now = Clock();
-    const auto& show = EditorServices::Get().ShowInputDialog;
+    const auto& show = EditorServices::Get().ShowLinkDialog;
     if (IsDoubleClick(now, LastClick) && show) {
         if (const auto found = LookupMarkup(State(area))) {
             Select(area, found->SelStart, found->SelLength);

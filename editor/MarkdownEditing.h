@@ -59,7 +59,7 @@ public:
     QWidget* Editor() const { return mEditor; }
     MarkdownTextArea* BodyArea() const { return mBody; }
     MarkdownTextArea* MoreArea() const { return mMore; }
-    MarkdownTextArea* MyTextArea() const { return mFocused; }
+    MarkdownTextArea* FocusedTextArea() const { return mFocused; }
     QString EditField() const;
     UndoHistory& History() { return mHistory; }
     UndoHistory& HistoryMore() { return mHistoryMore; }

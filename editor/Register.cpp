@@ -8,7 +8,6 @@
 #include "editor/EditorServices.h"
 #include "editor/EntryEditors.h"
 #include "editor/MarkdownEditing.h"
-#include "images/ImageSheet.h"
 #include "texts/Pictures.h"
 
 #include <QPlainTextEdit>
@@ -50,23 +49,25 @@ void RegisterEditorWindow() {
     if (!app)
         return;
     RegisterEntryDocuments();
-    EditorServices::Get().ShowImageViewer = [](QWidget* window, const QString& file,
-                                               bool withOGImage) {
-        if (EditEntry* editor = AsEditor(window))
-            ImageViewer::Open(editor, file, withOGImage);
+    // The image insertion sheet comes from its own library, through the
+    // application's entry points.
+    EditorServices::Get().ShowImageSheet = [](QWidget* window, const QString& file,
+                                              bool withOGImage) {
+        if (class App* current = App())
+            CallEntryPoint<void>(current->EntryPoints.ShowImageSheet, window, file, withOGImage);
     };
     // The link-and-image dialog and the table editor come from the dialogs
     // library, through the application's entry points.
-    EditorServices::Get().ShowInputDialog = [](QWidget* editor,
-                                               const EditorServices::LinkDialogRequest& request) {
-        InputDialogOpening opening;
+    EditorServices::Get().ShowLinkDialog = [](QWidget* editor,
+                                              const EditorServices::LinkDialogRequest& request) {
+        LinkDialogOpening opening;
         opening.Image = request.Kind == EditCommands::MarkupKind::Image;
         opening.Label = request.Label;
         opening.URL = request.URL;
         opening.LinkTextCue = request.LinkTextCue;
         opening.HideUpload = request.HideUpload;
         if (class App* current = App())
-            CallEntryPoint<void>(current->EntryPoints.ShowInputDialog, editor, opening);
+            CallEntryPoint<void>(current->EntryPoints.ShowLinkDialog, editor, opening);
     };
     EditorServices::Get().ShowTableEditor =
         [](QWidget* editor, const std::optional<EditCommands::PastedTable>& pasted) {

@@ -1,7 +1,7 @@
 #include "entrylist/EntryListLoad.h"
 
 #include "app/ResponseCache.h"
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 
 namespace EntryList {
 
@@ -29,13 +29,6 @@ LoadResult RunPageLoad(const LoadInputs& inputs) {
     }
     result.Reply = inputs.Client->GetEntries(inputs.BlogID, BuildEntriesQuery(inputs.Query), true);
     return result;
-}
-
-QString ErrorMessage(const QJsonObject& reply) {
-    const QJsonValue error = reply.value(QStringLiteral("error"));
-    if (error.isObject())
-        return error.toObject().value(QStringLiteral("message")).toString().trimmed();
-    return QString();
 }
 
 } // namespace EntryList

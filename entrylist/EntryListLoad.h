@@ -9,14 +9,16 @@
 #include <optional>
 
 class ResponseCache;
-class RIRoroDIZ;
+class DataApiClient;
 
 namespace EntryList {
+
+using Lists::ErrorMessage;
 
 // What a worker needs: taken on the main thread when a load starts, so the
 // worker touches nothing of the window.
 struct LoadInputs {
-    std::shared_ptr<RIRoroDIZ> Client;
+    std::shared_ptr<DataApiClient> Client;
     std::shared_ptr<ResponseCache> Cache;
     QString EndPoint;
     int BlogID = 0;
@@ -32,8 +34,5 @@ struct LoadResult {
 // One page load: the category list (from the cache, else one request, stored
 // in the cache even when empty) and one entries request. Safe on a worker thread.
 LoadResult RunPageLoad(const LoadInputs& inputs);
-
-// The server's reason in an error reply, trimmed; empty when it gave none.
-QString ErrorMessage(const QJsonObject& reply);
 
 } // namespace EntryList

@@ -36,28 +36,6 @@ QString CategoriesKey(const QString& endpoint, int blogID) {
     return endpoint + CategoriesPath(blogID);
 }
 
-QString MemberText(const QJsonObject& entry, const QString& name) {
-    const QJsonValue value = entry.value(name);
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number)))
-            return QString::number(static_cast<qint64>(number));
-        return QString::number(number);
-    }
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Object:
-    case QJsonValue::Array:
-        return QString::fromUtf8(
-            QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
-    default:
-        return QString();
-    }
-}
-
 QHash<QString, QString> CategoryMap(const QJsonArray& categories) {
     QHash<QString, QString> map;
     for (const QJsonValue& value : categories) {
@@ -165,14 +143,6 @@ QList<qint32> IdsToSend(const QStringList& selectedTags, const QString& word) {
     return ids;
 }
 
-bool IsWebAddress(const QString& url) {
-    const QUrl address(url, QUrl::StrictMode);
-    if (!address.isValid() || address.host().isEmpty())
-        return false;
-    const QString scheme = address.scheme().toLower();
-    return scheme == QStringLiteral("http") || scheme == QStringLiteral("https");
-}
-
 QString DragLinkText(const QString& title, const QString& permalink, bool asHTML, bool markdown) {
     if (!asHTML && markdown)
         return QLatin1Char('[') + title + QStringLiteral("](") + permalink + QLatin1Char(')');
@@ -180,45 +150,6 @@ QString DragLinkText(const QString& title, const QString& permalink, bool asHTML
     href.replace(QLatin1Char('"'), QStringLiteral("%22"));
     return QStringLiteral("<a href=\"") + href + QStringLiteral("\">") + title.toHtmlEscaped() +
            QStringLiteral("</a>");
-}
-
-QByteArray EncodeWindowState(const WindowState& state) {
-    QJsonObject object;
-    object.insert(QStringLiteral("width"), QString::number(state.Width));
-    object.insert(QStringLiteral("height"), QString::number(state.Height));
-    object.insert(QStringLiteral("top"), QString::number(state.Top));
-    object.insert(QStringLiteral("left"), QString::number(state.Left));
-    object.insert(QStringLiteral("columnWidths"), state.ColumnWidths);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-std::optional<WindowState> DecodeWindowState(const QByteArray& data) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    auto number = [&](const char* name) -> std::optional<int> {
-        const QJsonValue value = object.value(QLatin1String(name));
-        if (value.isDouble())
-            return static_cast<int>(value.toDouble());
-        if (!value.isString())
-            return std::nullopt;
-        bool ok = false;
-        const int result = value.toString().trimmed().toInt(&ok);
-        return ok ? std::optional<int>(result) : std::nullopt;
-    };
-    const auto width = number("width"), height = number("height"), top = number("top"),
-               left = number("left");
-    if (!width || !height || !top || !left)
-        return std::nullopt;
-    WindowState state;
-    state.Width = *width;
-    state.Height = *height;
-    state.Top = *top <= 43 ? 44 : *top;
-    state.Left = *left;
-    state.ColumnWidths = object.value(QStringLiteral("columnWidths")).toString();
-    return state;
 }
 
 } // namespace EntryList

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lists/ListRows.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,6 +15,12 @@
 // the position text and arrows, the row tag, the context menu, the drag text
 // and the window's state file. Nothing here touches a widget or the network.
 namespace EntryList {
+
+using Lists::DecodeWindowState;
+using Lists::EncodeWindowState;
+using Lists::IsWebAddress;
+using Lists::MemberText;
+using Lists::WindowState;
 
 // What one page load asks for.
 struct PageQuery {
@@ -43,9 +51,6 @@ struct EntryRow {
     QString Date;     // column 3: "yyyy/MM/dd HH:mm" in the site's own time
     QString Tag;      // "id,categoryId,status,permalink"
 };
-
-// The value of a member as text, as the list reads it (true reads "True").
-QString MemberText(const QJsonObject& entry, const QString& name);
 
 // The date as written by the server, never moved into the machine's zone.
 QString DateText(const QString& serverDate);
@@ -84,20 +89,7 @@ QStringList ContextMenuWords(const QStringList& selectedTags);
 // For a status word, entries already in that status are skipped.
 QList<qint32> IdsToSend(const QStringList& selectedTags, const QString& word);
 
-// Only http and https addresses are opened, previewed or dragged.
-bool IsWebAddress(const QString& url);
-
 // The text a dragged published row carries.
 QString DragLinkText(const QString& title, const QString& permalink, bool asHTML, bool markdown);
-
-// "listwindow.prefs".
-struct WindowState {
-    int Width = 0, Height = 0, Top = 0, Left = 0;
-    QString ColumnWidths; // empty: not given
-};
-QByteArray EncodeWindowState(const WindowState& state);
-// Nothing when the file is missing, not a JSON object or lacks one of the
-// four required members; a top of 43 or less reads as 44.
-std::optional<WindowState> DecodeWindowState(const QByteArray& data);
 
 } // namespace EntryList

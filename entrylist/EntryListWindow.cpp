@@ -2,12 +2,12 @@
 
 #include "app/App.h"
 #include "app/MenuBar.h"
-#include "dataapi/RIRoroDIZ.h"
-#include "entrylist/EntryListIcons.h"
+#include "dataapi/DataApiClient.h"
 #include "entrylist/EntryListLoad.h"
 #include "entrylist/EntryOpening.h"
-#include "entrylist/ListParts.h"
 #include "entrylist/QuickLookWindow.h"
+#include "lists/ListIcons.h"
+#include "lists/ListParts.h"
 #include "platform/DetachedThreads.h"
 #include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
@@ -38,7 +38,7 @@
 
 namespace {
 
-QPointer<ListWIndow> gList;
+QPointer<EntryListWindow> gList;
 
 constexpr int kTagRole = Qt::UserRole + 1;
 
@@ -67,19 +67,19 @@ using ListParts::ToolButton;
 
 } // namespace
 
-ListWIndow* ListWIndow::Existing() {
+EntryListWindow* EntryListWindow::Existing() {
     return gList.data();
 }
 
-ListWIndow* ListWIndow::Instance() {
+EntryListWindow* EntryListWindow::Instance() {
     if (!gList) {
-        gList = new ListWIndow();
+        gList = new EntryListWindow();
         gList->show();
     }
     return gList.data();
 }
 
-ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
+EntryListWindow::EntryListWindow() : QWidget(nullptr, Qt::Window) {
     class App* app = App();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(app->kListEntries());
@@ -92,13 +92,13 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
     mSearch->setPlaceholderText(app->kLabelSearch());
     mSearch->setClearButtonEnabled(true);
     const qreal ratio = devicePixelRatioF();
-    using EntryListIcons::Shape;
-    using EntryListIcons::Tint;
+    using ListIcons::Shape;
+    using ListIcons::Tint;
     mSearchButton =
-        ToolButton(this, GetIcon(EntryListIcons::TintedPixmap(Shape::Search, Tint::Light, ratio)),
+        ToolButton(this, GetIcon(ListIcons::TintedPixmap(Shape::Search, Tint::Light, ratio)),
                    app->kButtonlSearch());
     mRefreshButton =
-        ToolButton(this, GetIcon(EntryListIcons::TintedPixmap(Shape::Refresh, Tint::Dark, ratio)),
+        ToolButton(this, GetIcon(ListIcons::TintedPixmap(Shape::Refresh, Tint::Dark, ratio)),
                    app->kCMMMenuReload());
 
     // The status filter: the compact button lies in front of the menu button,
@@ -191,7 +191,7 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
     // Typing only tints the search button, and an emptied field drops the
     // search in force. Return with text starts the search 200 ms later, if
     // the field still has the focus then: leaving it by Tab starts none.
-    connect(mSearch, &QLineEdit::textChanged, this, &ListWIndow::SetSearchTint);
+    connect(mSearch, &QLineEdit::textChanged, this, &EntryListWindow::SetSearchTint);
     connect(mSearch, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (text.isEmpty())
             InSearchString.clear();
@@ -224,7 +224,8 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
         QDesktopServices::openUrl(QUrl(admin + QStringLiteral("?__mode=list&_type=entry&blog_id=") +
                                        QString::number(BlogID)));
     });
-    connect(mList, &QTreeWidget::customContextMenuRequested, this, &ListWIndow::ShowContextMenu);
+    connect(mList, &QTreeWidget::customContextMenuRequested, this,
+            &EntryListWindow::ShowContextMenu);
     // A double-click that hits no row does nothing.
     connect(mList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (item)
@@ -234,7 +235,7 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
     mPrefsTimer = new QTimer(this);
     mPrefsTimer->setSingleShot(true);
     mPrefsTimer->setInterval(50);
-    connect(mPrefsTimer, &QTimer::timeout, this, &ListWIndow::SetPrefs);
+    connect(mPrefsTimer, &QTimer::timeout, this, &EntryListWindow::SetPrefs);
 
     app->AddMenuHandler(this, QStringLiteral("FileClose"), [this] {
         if (QuickLookView && QuickLookView->isVisible()) {
@@ -283,12 +284,12 @@ ListWIndow::ListWIndow() : QWidget(nullptr, Qt::Window) {
     mList->setFocus();
 }
 
-ListWIndow::~ListWIndow() {
+EntryListWindow::~EntryListWindow() {
     if (class App* app = App())
         app->ListWindowRef = 0;
 }
 
-void ListWIndow::ApplyPrefs() {
+void EntryListWindow::ApplyPrefs() {
     QFile file(App()->GetPreferencesFile(QStringLiteral("listwindow.prefs")));
     if (file.open(QIODevice::ReadOnly)) {
         if (std::optional<EntryList::WindowState> state =
@@ -314,7 +315,7 @@ void ListWIndow::ApplyPrefs() {
     mSetupPos = true;
 }
 
-void ListWIndow::SetPrefs() {
+void EntryListWindow::SetPrefs() {
     if (!mSetupPos)
         return;
     EntryList::WindowState state;
@@ -331,34 +332,34 @@ void ListWIndow::SetPrefs() {
                        QString::fromUtf8(EntryList::EncodeWindowState(state)));
 }
 
-void ListWIndow::moveEvent(QMoveEvent* event) {
+void EntryListWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     mPrefsTimer->start();
 }
 
-void ListWIndow::resizeEvent(QResizeEvent* event) {
+void EntryListWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     ListParts::CentreWheel(mWheel, mList);
     if (mPrefsTimer)
         mPrefsTimer->start();
 }
 
-void ListWIndow::changeEvent(QEvent* event) {
+void EntryListWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        App()->ActiveWIndow = this;
+        App()->ActiveWindow = this;
         App()->ListWindowRef = App::WindowHandle(this);
     }
 }
 
-void ListWIndow::closeEvent(QCloseEvent* event) {
+void EntryListWindow::closeEvent(QCloseEvent* event) {
     SetPrefs();
     App()->ListWindowRef = 0;
     mLoadSerial = 0; // a reply still on its way is dropped
     QWidget::closeEvent(event);
 }
 
-bool ListWIndow::eventFilter(QObject* watched, QEvent* event) {
+bool EntryListWindow::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == mStatusOffButton || watched == mStatusBevelButton) &&
         (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
         StatusHover(watched, event->type());
@@ -380,7 +381,7 @@ bool ListWIndow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool ListWIndow::ListEntries(int offset, int limit, bool show, const QString& search) {
+bool EntryListWindow::ListEntries(int offset, int limit, bool show, const QString& search) {
     if (InThread)
         return true;
     EntryList::PageQuery query;
@@ -393,7 +394,7 @@ bool ListWIndow::ListEntries(int offset, int limit, bool show, const QString& se
     return true;
 }
 
-void ListWIndow::StartLoad(const EntryList::PageQuery& requested, bool show) {
+void EntryListWindow::StartLoad(const EntryList::PageQuery& requested, bool show) {
     class App* app = App();
     if (!app->DataAPI)
         app->InitAPI();
@@ -430,7 +431,7 @@ void ListWIndow::StartLoad(const EntryList::PageQuery& requested, bool show) {
     const quint64 serial = ++mLoadSerial;
     mLoadBlogID = BlogID;
     mLoadEndPoint = EndPoint;
-    QPointer<ListWIndow> window(this);
+    QPointer<EntryListWindow> window(this);
     QThread* worker = QThread::create([inputs, serial, window] {
         EntryList::LoadResult result;
         try {
@@ -452,8 +453,8 @@ void ListWIndow::StartLoad(const EntryList::PageQuery& requested, bool show) {
     DetachedThreads::Start(worker);
 }
 
-void ListWIndow::SetEntriesList_Action(quint64 serial, const QJsonObject& reply,
-                                       const std::optional<QJsonArray>& categories) {
+void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& reply,
+                                            const std::optional<QJsonArray>& categories) {
     if (serial != mLoadSerial)
         return; // the list has been closed
     InThread = false;
@@ -469,8 +470,8 @@ void ListWIndow::SetEntriesList_Action(quint64 serial, const QJsonObject& reply,
     class App* app = App();
     if (!reply.value(QStringLiteral("items")).isArray()) {
         QApplication::beep();
-        app->MyMsgBox(this, app->kErrorMessage(), false, EntryList::ErrorMessage(reply),
-                      QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+        app->MessageBox(this, app->kErrorMessage(), false, EntryList::ErrorMessage(reply),
+                        QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
         emit LoadEnded();
         if (mPendingReload) {
             mPendingReload.reset();
@@ -509,44 +510,44 @@ void ListWIndow::SetEntriesList_Action(quint64 serial, const QJsonObject& reply,
     }
 }
 
-void ListWIndow::ShowBusy(bool busy) {
+void EntryListWindow::ShowBusy(bool busy) {
     ListParts::ShowBusy(mWheel, mList, mPosLabel, busy);
     if (busy) {
         mPrevious->setIcon(QIcon(LeftArrowOff()));
         mNext->setIcon(QIcon(RightArrowOff()));
     }
-    mRefreshButton->setIcon(GetIcon(EntryListIcons::TintedPixmap(
-        EntryListIcons::Shape::Refresh,
-        busy ? EntryListIcons::Tint::Light : EntryListIcons::Tint::Dark, devicePixelRatioF())));
+    mRefreshButton->setIcon(GetIcon(ListIcons::TintedPixmap(
+        ListIcons::Shape::Refresh, busy ? ListIcons::Tint::Light : ListIcons::Tint::Dark,
+        devicePixelRatioF())));
     SetSearchTint();
 }
 
-void ListWIndow::SetSearchTint() {
+void EntryListWindow::SetSearchTint() {
     const bool dark = !InThread && !mSearch->text().isEmpty();
-    mSearchButton->setIcon(GetIcon(EntryListIcons::TintedPixmap(
-        EntryListIcons::Shape::Search,
-        dark ? EntryListIcons::Tint::Dark : EntryListIcons::Tint::Light, devicePixelRatioF())));
+    mSearchButton->setIcon(GetIcon(ListIcons::TintedPixmap(
+        ListIcons::Shape::Search, dark ? ListIcons::Tint::Dark : ListIcons::Tint::Light,
+        devicePixelRatioF())));
 }
 
-QPixmap ListWIndow::FilterIcon() const {
+QPixmap EntryListWindow::FilterIcon() const {
     if (CurrentFilter.compare(QStringLiteral("Draft"), Qt::CaseInsensitive) == 0)
         return DraftIconSmall();
     if (CurrentFilter.compare(QStringLiteral("Publish"), Qt::CaseInsensitive) == 0)
         return PublishingIconSmall();
     if (CurrentFilter.compare(QStringLiteral("Future"), Qt::CaseInsensitive) == 0)
         return FutureIconSmall();
-    return GetIcon(EntryListIcons::TintedPixmap(EntryListIcons::Shape::Remove,
-                                                EntryListIcons::Tint::Light, devicePixelRatioF()));
+    return GetIcon(ListIcons::TintedPixmap(ListIcons::Shape::Remove, ListIcons::Tint::Light,
+                                           devicePixelRatioF()));
 }
 
-void ListWIndow::ShowFilterIcon() {
+void EntryListWindow::ShowFilterIcon() {
     const QIcon icon(FilterIcon());
     mStatusBevelButton->setIcon(icon);
     mStatusOffButton->setIcon(icon);
     mStatusBevelButton->update();
 }
 
-void ListWIndow::StatusHover(QObject* control, QEvent::Type type) {
+void EntryListWindow::StatusHover(QObject* control, QEvent::Type type) {
     if (control == mStatusOffButton && type == QEvent::Enter) {
         mStatusOffButton->hide();
         mStatusBevelButton->show();
@@ -567,7 +568,7 @@ void ListWIndow::StatusHover(QObject* control, QEvent::Type type) {
     }
 }
 
-void ListWIndow::RefreshMe(bool fromStart) {
+void EntryListWindow::RefreshMe(bool fromStart) {
     InSearchString.clear();
     ThreadForce = true;
     if (InThread) {
@@ -577,8 +578,8 @@ void ListWIndow::RefreshMe(bool fromStart) {
     ListEntries(fromStart ? 0 : currentOffset, currentLimit, false, QString());
 }
 
-void ListWIndow::SwitchBlog(const QString& title, int blogID, const QString& blogName,
-                            const QString& endPoint) {
+void EntryListWindow::SwitchBlog(const QString& title, int blogID, const QString& blogName,
+                                 const QString& endPoint) {
     setWindowTitle(title);
     if (blogID != BlogID || endPoint != EndPoint)
         Categories.reset();
@@ -594,7 +595,7 @@ void ListWIndow::SwitchBlog(const QString& title, int blogID, const QString& blo
     ListEntries(0, currentLimit, false, QString());
 }
 
-void ListWIndow::SetFilter(const QString& filter) {
+void EntryListWindow::SetFilter(const QString& filter) {
     const bool changed = CurrentFilter.compare(filter, Qt::CaseInsensitive) != 0;
     if (changed)
         CurrentFilter = filter;
@@ -605,7 +606,7 @@ void ListWIndow::SetFilter(const QString& filter) {
         RefreshMe(true);
 }
 
-QStringList ListWIndow::SelectedTags() const {
+QStringList EntryListWindow::SelectedTags() const {
     QStringList tags;
     for (int row = 0; row < mList->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = mList->topLevelItem(row);
@@ -615,7 +616,7 @@ QStringList ListWIndow::SelectedTags() const {
     return tags;
 }
 
-void ListWIndow::FillContextMenu(QMenu& menu) const {
+void EntryListWindow::FillContextMenu(QMenu& menu) const {
     class App* app = App();
     const QStringList words = EntryList::ContextMenuWords(SelectedTags());
     for (const QString& word : words) {
@@ -644,7 +645,7 @@ void ListWIndow::FillContextMenu(QMenu& menu) const {
     }
 }
 
-void ListWIndow::ShowContextMenu(const QPoint& where) {
+void EntryListWindow::ShowContextMenu(const QPoint& where) {
     QMenu menu(this);
     FillContextMenu(menu);
     QAction* chosen = menu.exec(mList->viewport()->mapToGlobal(where));
@@ -657,7 +658,7 @@ void ListWIndow::ShowContextMenu(const QPoint& where) {
         DoCMMAction(word);
 }
 
-void ListWIndow::OpenAddress(const QString& url) {
+void EntryListWindow::OpenAddress(const QString& url) {
     if (!EntryList::IsWebAddress(url)) {
         QApplication::beep();
         return;
@@ -665,7 +666,7 @@ void ListWIndow::OpenAddress(const QString& url) {
     QDesktopServices::openUrl(QUrl(url));
 }
 
-bool ListWIndow::DoCMMAction(const QString& word) {
+bool EntryListWindow::DoCMMAction(const QString& word) {
     class App* app = App();
     // The entries the command acts on are those selected when it starts.
     const QStringList tags = SelectedTags();
@@ -693,7 +694,7 @@ bool ListWIndow::DoCMMAction(const QString& word) {
     const QString message = remove
                                 ? App::Translate(app->kConfirmInListDelete(), count)
                                 : App::Translate(app->kConfirmInList(), count, StatusLabel(word));
-    const QString answer = app->MyMsgBox(
+    const QString answer = app->MessageBox(
         this, message, true, remove ? app->kMessageDeleteDesc() : QString(), QStringLiteral("OK"),
         QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
     if (answer != QStringLiteral("OK")) {
@@ -702,14 +703,14 @@ bool ListWIndow::DoCMMAction(const QString& word) {
     }
     const QList<qint32> ids = EntryList::IdsToSend(tags, word);
     if (ids.isEmpty()) {
-        app->MyMsgBox(this, app->kMessageNoChanges(), false, QString(), QStringLiteral("OK"),
-                      QString(), QString(), QStringLiteral("Caution"));
+        app->MessageBox(this, app->kMessageNoChanges(), false, QString(), QStringLiteral("OK"),
+                        QString(), QString(), QStringLiteral("Caution"));
         return true;
     }
     mWheel->show();
     if (!app->DataAPI)
         app->InitAPI();
-    const std::shared_ptr<RIRoroDIZ> client = app->DataAPI.get();
+    const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
     if (!client) {
         QApplication::beep();
         mWheel->hide();
@@ -734,8 +735,8 @@ bool ListWIndow::DoCMMAction(const QString& word) {
                     CallEntryPoint<void>(app->EntryPoints.EntryStatusChanged, editor, word);
             }
         } else {
-            app->MyMsgBox(this, app->kErrorMessage(), false, EntryList::ErrorMessage(reply),
-                          QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+            app->MessageBox(this, app->kErrorMessage(), false, EntryList::ErrorMessage(reply),
+                            QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
         }
     }
     mWheel->hide();
@@ -754,7 +755,7 @@ bool ListWIndow::DoCMMAction(const QString& word) {
     return true;
 }
 
-void ListWIndow::StartDrag() {
+void EntryListWindow::StartDrag() {
     const QStringList tags = SelectedTags();
     if (tags.size() != 1)
         return;
@@ -774,7 +775,7 @@ void ListWIndow::StartDrag() {
     drag->exec(Qt::CopyAction);
 }
 
-void ListWIndow::ShowQuickLook() {
+void EntryListWindow::ShowQuickLook() {
     const QStringList tags = SelectedTags();
     if (tags.isEmpty())
         return;
@@ -798,7 +799,7 @@ void ListWIndow::ShowQuickLook() {
     preview->DoQL(tag.Permalink);
 }
 
-QList<QWidget*> ListWIndow::EditorsOf(qint32 entryID) const {
+QList<QWidget*> EntryListWindow::EditorsOf(qint32 entryID) const {
     QList<QWidget*> editors;
     class App* app = App();
     if (!app->EntryPoints.EditorLink)
@@ -811,7 +812,7 @@ QList<QWidget*> ListWIndow::EditorsOf(qint32 entryID) const {
     return editors;
 }
 
-void ListWIndow::DoEdit(int index) {
+void EntryListWindow::DoEdit(int index) {
     QTreeWidgetItem* row = nullptr;
     if (index == 0) {
         for (int at = 0; at < mList->topLevelItemCount() && !row; ++at)
@@ -826,14 +827,14 @@ void ListWIndow::DoEdit(int index) {
         OpenEntry(row->data(0, kTagRole).toString());
 }
 
-bool ListWIndow::_FileOpen_Action() {
+bool EntryListWindow::_FileOpen_Action() {
     // The rows selected when the command starts, even if opening changes the list.
     for (const QString& tag : SelectedTags())
         OpenEntry(tag);
     return true;
 }
 
-void ListWIndow::OpenEntry(const QString& tag) {
+void EntryListWindow::OpenEntry(const QString& tag) {
     class App* app = App();
     const qint32 id = EntryList::ParseRowTag(tag).ID;
     if (const QList<QWidget*> open = EditorsOf(id); !open.isEmpty()) {
@@ -845,7 +846,7 @@ void ListWIndow::OpenEntry(const QString& tag) {
     }
     if (!app->DataAPI)
         app->InitAPI();
-    const std::shared_ptr<RIRoroDIZ> client = app->DataAPI.get();
+    const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
     if (!client || !app->EntryPoints.OpenServerEntry) {
         QApplication::beep();
         return;
@@ -869,8 +870,8 @@ void ListWIndow::OpenEntry(const QString& tag) {
     };
     const EntryOpening::Prepared prepared = EntryOpening::PrepareEntry(reply, inputs);
     if (!prepared.OK) {
-        app->MyMsgBox(this, app->kErrorMessage(), false, prepared.Error, QStringLiteral("OK"),
-                      QString(), QString(), QStringLiteral("Caution"));
+        app->MessageBox(this, app->kErrorMessage(), false, prepared.Error, QStringLiteral("OK"),
+                        QString(), QString(), QStringLiteral("Caution"));
         return;
     }
     if (!app->EntryPoints.OpenServerEntry(prepared.Fill))

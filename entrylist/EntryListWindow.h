@@ -28,13 +28,13 @@ class QuickLookWindow;
 // (RefreshMe, a filter change, a switch to another blog) is kept and runs when
 // the load ends, the latest one winning. A reply for a blog that is no longer
 // listed is discarded, so the rows always match the blog, title and filter shown.
-class ListWIndow : public QWidget {
+class EntryListWindow : public QWidget {
     Q_OBJECT
 public:
     // The open list, made (visible) when there is none.
-    static ListWIndow* Instance();
-    static ListWIndow* Existing();
-    ~ListWIndow() override;
+    static EntryListWindow* Instance();
+    static EntryListWindow* Existing();
+    ~EntryListWindow() override;
 
     int BlogID = 0;
     QString BlogName;
@@ -103,7 +103,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ListWIndow();
+    EntryListWindow();
     void SetPrefs();
     void ApplyPrefs();
     void StartLoad(const EntryList::PageQuery& query, bool show);

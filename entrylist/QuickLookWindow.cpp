@@ -158,7 +158,7 @@ void QuickLookWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void QuickLookWindow::closeEvent(QCloseEvent* event) {
-    if (ListWIndow* list = ListWIndow::Existing())
+    if (EntryListWindow* list = EntryListWindow::Existing())
         list->QuickLookView = nullptr;
     QWidget::closeEvent(event);
 }

@@ -8,14 +8,14 @@ void RegisterEntryListWindow() {
     if (!app)
         return;
     app->EntryPoints.ShowEntryList = [] {
-        if (ListWIndow* list = ListWIndow::Existing()) {
+        if (EntryListWindow* list = EntryListWindow::Existing()) {
             list->show();
             list->raise();
             list->activateWindow();
         }
     };
     app->EntryPoints.OpenEntryList = [](const EntryListRequest& request) {
-        ListWIndow* list = ListWIndow::Instance();
+        EntryListWindow* list = EntryListWindow::Instance();
         list->setWindowTitle(request.Title);
         if (list->BlogID != request.BlogID || list->EndPoint != request.EndPoint)
             list->Categories.reset();
@@ -26,15 +26,15 @@ void RegisterEntryListWindow() {
         return list->ListEntries(0, list->currentLimit, true, QString());
     };
     app->EntryPoints.ReloadEntryList = [](const SettingsStore::EntryListReload& reload) {
-        if (ListWIndow* list = ListWIndow::Existing())
+        if (EntryListWindow* list = EntryListWindow::Existing())
             list->SwitchBlog(reload.Title, reload.BlogID, reload.BlogName, reload.EndPoint);
     };
     app->EntryPoints.RefreshEntryList = [](bool fromStart) {
-        if (ListWIndow* list = ListWIndow::Existing())
+        if (EntryListWindow* list = EntryListWindow::Existing())
             list->RefreshMe(fromStart);
     };
     app->EntryPoints.CloseEntryList = [] {
-        if (ListWIndow* list = ListWIndow::Existing())
+        if (EntryListWindow* list = EntryListWindow::Existing())
             list->close();
     };
 }

@@ -2,9 +2,9 @@
 // trimmed error message and the refused-token test, then MTWire's reads of
 // entries and assets, the ids and dates they carry, and the entry written
 // back to the server.
+#include "dataapi/DataApiClient.h"
 #include "dataapi/JsonText.h"
 #include "dataapi/MTWire.h"
-#include "dataapi/RIRoroDIZ.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QJsonArray>
@@ -15,7 +15,7 @@ void ReadObject(QJsonObject object) {
     MTWire::IdText(object.value(QStringLiteral("id")));
     for (const char* key : {"date", "createdDate", "modifiedDate"}) {
         const QString text = object.value(QString::fromLatin1(key)).toString();
-        RIRoroDIZ::DateToStr(RIRoroDIZ::StrToDate(text));
+        DataApiClient::DateToStr(DataApiClient::StrToDate(text));
     }
     // What the editor would send back of it.
     MTWire::EntryToServer(object);
@@ -26,7 +26,7 @@ void ReadObject(QJsonObject object) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body = FuzzSupport::Bytes(data, size);
-    if (!RIRoroDIZ::CheckJSON(body))
+    if (!DataApiClient::CheckJSON(body))
         return 0;
     const std::optional<QJsonObject> reply = MTWire::ParseReply(body);
     if (!reply)

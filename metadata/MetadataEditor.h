@@ -9,7 +9,7 @@
 
 class QPlainTextEdit;
 class QWidget;
-class RIRoroDIZ;
+class DataApiClient;
 
 // What the metadata sheet and the date picker need of the entry editor they
 // are shown over. The editor window implements it; the sheets never see the
@@ -84,5 +84,5 @@ public:
     virtual QString EntryHTML() = 0;
     // The editor's own Data API client built afresh from its settings, or null
     // when the settings lack an account, a script path or a blog.
-    virtual std::shared_ptr<RIRoroDIZ> FreshClient() = 0;
+    virtual std::shared_ptr<DataApiClient> FreshClient() = 0;
 };

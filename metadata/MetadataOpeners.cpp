@@ -1,12 +1,12 @@
 #include "metadata/MetadataOpeners.h"
 
 #include "app/App.h"
-#include "dataapi/RIRoroDIZ.h"
-#include "metadata/CalendarWindow.h"
+#include "dataapi/DataApiClient.h"
 #include "metadata/CategoryRules.h"
+#include "metadata/DatePicker.h"
 #include "metadata/EntryDates.h"
-#include "metadata/Metadata.h"
 #include "metadata/MetadataEditor.h"
+#include "metadata/MetadataSheet.h"
 
 #include <QComboBox>
 #include <QJsonObject>
@@ -58,7 +58,7 @@ CategoryLoad LoadCategories(MetadataEditor& editor) {
     const int blog = editor.EntryBlogID();
     if (blog <= 0)
         return load;
-    const std::shared_ptr<RIRoroDIZ> client = editor.FreshClient();
+    const std::shared_ptr<DataApiClient> client = editor.FreshClient();
     if (!client)
         return load;
     // The key names the server the categories came from: the client's own
@@ -91,7 +91,7 @@ void BuildCategoryBox(CategoryListBox& list, const QJsonArray& items) {
         list.AddRow(row.Text, row.Tag);
 }
 
-void PrepareCalendar(CalendarWindow& picker, const QDateTime& date) {
+void PrepareCalendar(DatePicker& picker, const QDateTime& date) {
     picker.SetStartYear(2001);
     picker.SetEndYear(QDate::currentDate().year() + 1);
     picker.OrigDate = date.isValid() ? std::optional<QDateTime>(date) : std::nullopt;
@@ -99,7 +99,7 @@ void PrepareCalendar(CalendarWindow& picker, const QDateTime& date) {
 }
 
 void ShowMetadata(MetadataEditor& editor, bool deploy) {
-    QPointer<Metadata> sheet = new Metadata(editor.EditorWindow());
+    QPointer<MetadataSheet> sheet = new MetadataSheet(editor.EditorWindow());
     sheet->Parent = &editor;
     for (QPlainTextEdit* area :
          {sheet->ExcerptArea(), sheet->ExtendedArea(), sheet->KeywordsArea()})
@@ -161,16 +161,16 @@ void ShowMetadata(MetadataEditor& editor, bool deploy) {
     }
 
     if (deploy) {
-        sheet->SheetMode = Metadata::Mode::Deploy;
+        sheet->SheetMode = MetadataSheet::Mode::Deploy;
         sheet->OKButton()->setText(AppTexts::kHelpDeploy());
-        sheet->REeditButton()->setVisible(true);
+        sheet->ReEditButton()->setVisible(true);
     } else {
-        sheet->SheetMode = Metadata::Mode::Normal;
+        sheet->SheetMode = MetadataSheet::Mode::Normal;
         sheet->OKButton()->setText(QStringLiteral("OK"));
         if (editor.CanDeploy())
-            sheet->REeditButton()->setText(AppTexts::kButtonSaveAndDeploy());
+            sheet->ReEditButton()->setText(AppTexts::kButtonSaveAndDeploy());
         else
-            sheet->REeditButton()->setVisible(false);
+            sheet->ReEditButton()->setVisible(false);
     }
 
     sheet->Slider1()->setValue(editor.RememberedSummaryLevel());
@@ -184,7 +184,7 @@ void ShowMetadata(MetadataEditor& editor, bool deploy) {
 }
 
 void ShowCal(MetadataEditor& editor) {
-    QPointer<CalendarWindow> picker = new CalendarWindow(editor.EditorWindow());
+    QPointer<DatePicker> picker = new DatePicker(editor.EditorWindow());
     PrepareCalendar(*picker, editor.AuthoredOn());
     picker->Parent = &editor;
     RunModal(*picker);

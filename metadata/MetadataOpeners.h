@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class CalendarWindow;
+class DatePicker;
 class CategoryListBox;
 class MetadataEditor;
 
@@ -44,7 +44,7 @@ void BuildCategoryBox(CategoryListBox& list, const QJsonArray& items);
 
 // Sets a new picker up for the date being edited (today when there is none):
 // years 2001 to the current year + 1, the month of the date.
-void PrepareCalendar(CalendarWindow& picker, const QDateTime& date);
+void PrepareCalendar(DatePicker& picker, const QDateTime& date);
 
 // The metadata sheet in normal mode (deploy false) or in the mode that goes on
 // into a deploy; returns when the sheet has closed.

@@ -16,9 +16,6 @@ namespace Summary {
 
 // The text between the tags, with every tag and comment removed.
 QString RemoveHTMLTags(const QString& html);
-// Named (HTML 4) and numeric character references decoded; an unknown or
-// malformed reference stays as written.
-QString DecodeHTMLEntities(const QString& text);
 
 // The summary source of an entry's HTML: preformatted blocks dropped, tags
 // removed, entities decoded, every run of line breaks made one. Line breaks

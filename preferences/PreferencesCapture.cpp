@@ -47,10 +47,10 @@ void Preferences::CaptureButton_Action() {
     request.File = CaptureRules::NewCaptureFile(folder, controls, App::CurrentTime());
     if (request.File.isEmpty()) {
         if (class App* app = App())
-            app->MyMsgBox(this,
-                          AppTexts::kErrorCaptureWrite().replace(QLatin1String("[_1]"), folder),
-                          false, QString(), QStringLiteral("OK"), QStringLiteral("Cancel"),
-                          QString(), QStringLiteral("Caution"));
+            app->MessageBox(this,
+                            AppTexts::kErrorCaptureWrite().replace(QLatin1String("[_1]"), folder),
+                            false, QString(), QStringLiteral("OK"), QStringLiteral("Cancel"),
+                            QString(), QStringLiteral("Caution"));
         return;
     }
     CaptureButton()->setEnabled(false);

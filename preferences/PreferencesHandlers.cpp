@@ -6,8 +6,7 @@
 #include "app/App.h"
 #include "app/MenuBar.h"
 #include "app/ServerErrorBox.h"
-#include "dataapi/RIRoroDIZ.h"
-#include "images/UploadEngine.h"
+#include "dataapi/DataApiClient.h"
 #include "preferences/PreferencesPrompts.h"
 #include "preferences/ServerActions.h"
 #include "preferences/WindowState.h"
@@ -15,6 +14,7 @@
 #include "settings/SettingsStore.h"
 #include "texts/AppTexts.h"
 #include "texts/Pictures.h"
+#include "uploads/UploadEngine.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,8 +43,8 @@ namespace {
 // pressed button's caption.
 QString Ask(QWidget* parent, const QString& message, bool withCancel, const QString& icon) {
     class App* app = App();
-    return app ? app->MyMsgBox(parent, message, withCancel, QString(), QStringLiteral("OK"),
-                               QStringLiteral("Cancel"), QString(), icon)
+    return app ? app->MessageBox(parent, message, withCancel, QString(), QStringLiteral("OK"),
+                                 QStringLiteral("Cancel"), QString(), icon)
                : QString();
 }
 
@@ -349,7 +349,7 @@ void Preferences::AuthenticationButton_Action() {
     }
     AuthProgressBar()->show();
     app->InitAPI();
-    const std::shared_ptr<RIRoroDIZ> client = app->DataAPI.get();
+    const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
     if (!client) {
         AuthProgressBar()->hide();
         ShowError(this, AppTexts::kErrorMessage());
@@ -365,8 +365,8 @@ void Preferences::AuthenticationButton_Action() {
     // until when, and shows the token only masked.
     const ServerActions::SignInNote note =
         ServerActions::SignInNoteFor(client->TokenExpires(), QLocale());
-    app->MyMsgBox(this, note.Message, false, note.Detail, QStringLiteral("OK"),
-                  QStringLiteral("Cancel"), QString(), QStringLiteral("Note"));
+    app->MessageBox(this, note.Message, false, note.Detail, QStringLiteral("OK"),
+                    QStringLiteral("Cancel"), QString(), QStringLiteral("Note"));
 }
 
 void Preferences::ListBlogsButton_Action() {
@@ -374,7 +374,7 @@ void Preferences::ListBlogsButton_Action() {
     if (!app)
         return;
     app->InitAPI();
-    const std::shared_ptr<RIRoroDIZ> client = app->DataAPI.get();
+    const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
     if (!client) {
         ShowError(this, AppTexts::kErrorMessage());
         return;
@@ -725,7 +725,7 @@ void Preferences::Event_Activate() {
     class App* app = App();
     if (!app)
         return;
-    app->ActiveWIndow = this;
+    app->ActiveWindow = this;
     if (!app->PanelVisible)
         InitPanel();
     app->WritePanelPrefs(true);

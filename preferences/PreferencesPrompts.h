@@ -3,7 +3,7 @@
 #include <functional>
 
 // The settings window's beep. Its questions and notes are the application's
-// message box (App::MyMsgBox, answered in tests through App::TestHooks.PromptSeam);
+// message box (App::MessageBox, answered in tests through App::TestHooks.PromptSeam);
 // the beep has a seam of its own so a test can count it.
 namespace PreferencesPrompts {
 

@@ -1,8 +1,8 @@
 #include "preferences/Register.h"
 
 #include "app/App.h"
-#include "images/UploadEngine.h"
 #include "preferences/Preferences.h"
+#include "uploads/UploadEngine.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

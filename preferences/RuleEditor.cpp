@@ -127,8 +127,8 @@ void PathEditor::PathField_TextChange() {
 void PathEditor::OKButton_Action() {
     if (ExtensionsRefused(mExtensionsField->text(), IsDefaut)) {
         if (class App* app = App())
-            app->MyMsgBox(this, AppTexts::kMessageExtensionInvalid(), false, QString(),
-                          QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+            app->MessageBox(this, AppTexts::kMessageExtensionInvalid(), false, QString(),
+                            QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
         return;
     }
     ButtonPressed = QStringLiteral("OK");

@@ -80,7 +80,7 @@ struct AppSettings {
     bool LinkInsertAsHTML = false;
 
     // New-editor defaults ("vorn.editor.preferences").
-    int EditorWIdth = 800;
+    int EditorWidth = 800;
     int EditorHeight = 600;
     double EditorLeftCol = 0.5;
     double EditorRightCol = 0.5;
@@ -94,7 +94,7 @@ struct AppSettings {
     // the settings files; at most 16 bytes of it make the key) and the chaining
     // state of the block run in progress (the last cipher block).
     QString CipherPassphrase = QStringLiteral("Wq3nRb8kPs2mXv5tJh9");
-    QByteArray aESpreviousCipherText;
+    QByteArray aesPreviousCipherText;
 
     // The stored "Password" of a main settings file whose decryption was
     // rejected (another passphrase, a hand-edited file); empty otherwise. The

@@ -59,18 +59,18 @@ QByteArray Combine(const QByteArray& a, const QByteArray& b) {
 
 } // namespace
 
-QString MyEncrypt(AppSettings& settings, const QString& password) {
+QString EncryptPassword(AppSettings& settings, const QString& password) {
     return encryptAES(settings, password.toUtf8(), settings.CipherPassphrase.toUtf8());
 }
 
-QString MyDecrypt(AppSettings& settings, const QString& stored) {
+QString DecryptPassword(AppSettings& settings, const QString& stored) {
     QByteArray plain = decryptAES(settings, stored, settings.CipherPassphrase.toUtf8());
     plain.replace('\0', QByteArray());
     return QString::fromUtf8(plain);
 }
 
 QString encryptAES(AppSettings& settings, const QByteArray& text, const QByteArray& passphrase) {
-    settings.aESpreviousCipherText.clear();
+    settings.aesPreviousCipherText.clear();
     return encrypt_AES128(settings, text, passphrase);
 }
 
@@ -79,11 +79,11 @@ QString encrypt_AES128(AppSettings& settings, const QByteArray& text,
     QByteArray cipher;
     for (qsizetype offset = 0; offset < text.size(); offset += kBlock) {
         const QByteArray plain = text.mid(offset, kBlock);
-        const QByteArray x = settings.aESpreviousCipherText.isEmpty()
+        const QByteArray x = settings.aesPreviousCipherText.isEmpty()
                                  ? plain
-                                 : Combine(plain, settings.aESpreviousCipherText);
+                                 : Combine(plain, settings.aesPreviousCipherText);
         const QByteArray y = encrypt_AES128_16bytes(x, passphrase);
-        settings.aESpreviousCipherText = y;
+        settings.aesPreviousCipherText = y;
         cipher += y;
     }
     return QString::fromLatin1(cipher.toBase64());
@@ -100,7 +100,7 @@ QByteArray encrypt_AES128_16bytes(const QByteArray& block, const QByteArray& pas
 }
 
 QByteArray decryptAES(AppSettings& settings, const QString& stored, const QByteArray& passphrase) {
-    settings.aESpreviousCipherText.clear();
+    settings.aesPreviousCipherText.clear();
     QByteArray result = decrypt_AES128(settings, stored, passphrase);
     if (!result.isEmpty()) {
         const int v = static_cast<unsigned char>(result.back());
@@ -121,8 +121,8 @@ QByteArray decrypt_AES128(AppSettings& settings, const QString& stored,
         y.append(kBlock - y.size(), '\0');
         QByteArray d = decrypt_AES128_16bytes(y, passphrase);
         if (offset > 0)
-            d = Combine(d, settings.aESpreviousCipherText);
-        settings.aESpreviousCipherText = y;
+            d = Combine(d, settings.aesPreviousCipherText);
+        settings.aesPreviousCipherText = y;
         result += d;
     }
     return result;

@@ -14,18 +14,18 @@ struct AppSettings;
 // Fill: a text of 1 to 15 bytes is filled to 16 bytes with bytes whose value
 // is the number added; a partial last block after the first is filled with
 // zero bytes; a multiple of 16 gets no fill. Decryption drops v bytes at the end
-// when the last byte v is below 16, and MyDecrypt removes every zero byte.
+// when the last byte v is below 16, and DecryptPassword removes every zero byte.
 //
 // The key is the first 16 bytes of the passphrase followed by zero bytes
 // (passphrase bytes beyond the 16th do not matter). The passphrase is the
 // setting AppSettings::CipherPassphrase. The chaining state lives in
-// AppSettings::aESpreviousCipherText.
+// AppSettings::aesPreviousCipherText.
 namespace SettingsStore {
 
 // Password (its UTF-8 bytes) -> stored text, under settings.CipherPassphrase.
-QString MyEncrypt(AppSettings& settings, const QString& password);
+QString EncryptPassword(AppSettings& settings, const QString& password);
 // Stored text -> password (zero bytes removed, read as UTF-8).
-QString MyDecrypt(AppSettings& settings, const QString& stored);
+QString DecryptPassword(AppSettings& settings, const QString& stored);
 
 // The steps beneath them, in calling order.
 QString encryptAES(AppSettings& settings, const QByteArray& text, const QByteArray& passphrase);

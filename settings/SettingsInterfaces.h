@@ -33,7 +33,7 @@ enum class MsgParent {
 // The button the user pressed; identified by the button, not by its caption.
 enum class MsgAnswer { Action, Cancel, Alternate };
 
-// One message box, as App::MyMsgBox shows it.
+// One message box, as App::MessageBox shows it.
 struct MsgRequest {
     MsgParent Parent = MsgParent::None;
     QString Message;
@@ -60,7 +60,7 @@ struct EntryListReload {
     QString BlogName; // App::BlogName
     QString EndPoint; // App::Endpoint
     // The list then clears InSearchString and loads: offset 0, page size 50,
-    // not brought forward, no search text (ListWIndow.ListEntries(0, 50, false, "")).
+    // not brought forward, no search text (EntryListWindow.ListEntries(0, 50, false, "")).
     int Offset = 0;
     int PageSize = 50;
 };
@@ -73,7 +73,7 @@ class SettingsHost {
 public:
     virtual ~SettingsHost() = default;
 
-    // Shows a modal message box (App::MyMsgBox) and returns the pressed button.
+    // Shows a modal message box (App::MessageBox) and returns the pressed button.
     virtual SettingsStore::MsgAnswer MessageBox(const SettingsStore::MsgRequest& request) = 0;
 
     // Shows a plain application-modal message box with one OK button and waits;

@@ -279,7 +279,7 @@ std::optional<EditorDefaults> DecodeEditorDefaults(const QString& text) {
 }
 
 void ApplyEditorDefaults(const EditorDefaults& d, AppSettings& s) {
-    s.EditorWIdth = d.Width;
+    s.EditorWidth = d.Width;
     s.EditorHeight = d.Height;
     s.EditorToolBarVisible = d.ToolBarVisible;
     s.EditorRightCol = d.RightCol;
@@ -383,8 +383,8 @@ ReadResult ReadPreferences(AppSettings& s, SettingsHost& host) {
             questionDue = true;
         } else {
             const QString stored = s.Password;
-            const QString decrypted = MyDecrypt(s, stored);
-            if (SameText(MyEncrypt(s, decrypted), stored)) {
+            const QString decrypted = DecryptPassword(s, stored);
+            if (SameText(EncryptPassword(s, decrypted), stored)) {
                 s.Password = decrypted;
                 s.PassEncrypt = IntValue(o.value(QStringLiteral("PassEncrypt")));
                 o.insert(QStringLiteral("Password"), decrypted);
@@ -599,8 +599,8 @@ bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& ho
         m.insert(QStringLiteral("PassEncrypt"), 1);
         s.PassEncrypt = 1;
     } else {
-        const QString encrypted = MyEncrypt(s, typed);
-        if (SameText(MyDecrypt(s, encrypted), typed)) {
+        const QString encrypted = EncryptPassword(s, typed);
+        if (SameText(DecryptPassword(s, encrypted), typed)) {
             m.insert(QStringLiteral("Password"), encrypted);
             m.insert(QStringLiteral("PassEncrypt"), 1);
             s.PassEncrypt = 1;

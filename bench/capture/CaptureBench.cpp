@@ -3,7 +3,7 @@
 #include "capture/CaptureOverlay.h"
 #include "capture/Register.h"
 #include "capture/ScreenCapture.h"
-#include "images/Register.h"
+#include "uploads/Register.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     BenchMain::PrivateFolders(home);
     class App app(argc, argv);
-    RegisterImagesLibrary();
+    RegisterUploadPipeline();
     RegisterCaptureLibrary();
     QTemporaryDir folder;
     gFolder = &folder;

@@ -1,7 +1,7 @@
 // The Data API client against the stand-in server on loopback: a sign-in,
 // a page of 100 entries and a 5 MB upload.
 #include "bench/support/BenchMain.h"
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "tests/support/StandInServer.h"
 
 #include <QCoreApplication>
@@ -17,8 +17,8 @@ namespace {
 StandInServer* Server = nullptr;
 int Site = 0;
 
-std::unique_ptr<RIRoroDIZ> Client() {
-    auto client = std::make_unique<RIRoroDIZ>();
+std::unique_ptr<DataApiClient> Client() {
+    auto client = std::make_unique<DataApiClient>();
     client->CGIPath = Server->CGIPath();
     client->UserName = QStringLiteral("melody");
     client->Password = QStringLiteral("secret");

@@ -47,11 +47,11 @@ private:
 };
 
 // Runs the event loop until the list's load has ended.
-void WaitForLoad(ListWIndow* list) {
+void WaitForLoad(EntryListWindow* list) {
     if (!list->InThread)
         return;
     QEventLoop loop;
-    QObject::connect(list, &ListWIndow::LoadEnded, &loop, &QEventLoop::quit);
+    QObject::connect(list, &EntryListWindow::LoadEnded, &loop, &QEventLoop::quit);
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();
 }
@@ -67,18 +67,18 @@ void Connect() {
     app->BlogName = QStringLiteral("Big Blog");
 }
 
-ListWIndow* OpenList() {
+EntryListWindow* OpenList() {
     EntryListRequest request;
     request.Title = QStringLiteral("List Entries - Big Blog");
     request.BlogID = Site;
     request.BlogName = QStringLiteral("Big Blog");
     request.EndPoint = App()->Endpoint;
     App()->EntryPoints.OpenEntryList(request);
-    return ListWIndow::Existing();
+    return EntryListWindow::Existing();
 }
 
 void CloseList() {
-    if (ListWIndow* list = ListWIndow::Existing()) {
+    if (EntryListWindow* list = EntryListWindow::Existing()) {
         list->close();
         delete list;
     }
@@ -103,7 +103,7 @@ void BM_ListEntries(benchmark::State& state) {
         App()->APICache = std::make_shared<ResponseCache>();
         state.ResumeTiming();
         GapWatch watch;
-        ListWIndow* list = OpenList();
+        EntryListWindow* list = OpenList();
         WaitForLoad(list);
         gap = std::max(gap, watch.LongestMs());
         if (list->ItemListbox()->topLevelItemCount() != 40)
@@ -116,7 +116,7 @@ BENCHMARK(BM_ListEntries)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRea
 
 void PageWork(benchmark::State& state, bool search) {
     CloseList();
-    ListWIndow* list = OpenList();
+    EntryListWindow* list = OpenList();
     WaitForLoad(list);
     double gap = 0;
     int turn = 0;
@@ -149,7 +149,7 @@ BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime
 // A reply that stalls for two seconds: the main thread keeps ticking.
 void BM_StalledReply(benchmark::State& state) {
     CloseList();
-    ListWIndow* list = OpenList();
+    EntryListWindow* list = OpenList();
     WaitForLoad(list);
     double gap = 0;
     for (auto _ : state) {

@@ -63,7 +63,7 @@ protected:
         app->Endpoint.clear();
         app->CGIPath.clear();
         app->BlogID = QStringLiteral("1");
-        app->PropWindows.clear();
+        app->PropertiesWindows.clear();
         app->LinkInsertAsHTML = false;
         app->ImageInsertAsHTML = false;
     }

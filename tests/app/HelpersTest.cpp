@@ -4,7 +4,7 @@
 #include "app/FileTypes.h"
 #include "app/Notifications.h"
 #include "app/SingleInstance.h"
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "texts/Pictures.h"
 
 #include <QDateTime>
@@ -45,9 +45,9 @@ TEST(Translate, ReplacesTheFirstOccurrenceOfEachPlaceholderInTurn) {
 TEST_F(HelpersTest, MessageBoxShowsItsButtonsAndReturnsThePressedCaption) {
     QWidget* parent = MakeWindow();
     answer = AppTexts::kButtonCancel();
-    EXPECT_EQ(app->MyMsgBox(parent, QStringLiteral("Sure?"), true, QStringLiteral("Really"),
-                            QStringLiteral("OK"), QStringLiteral("CANCEL"), QString(),
-                            QStringLiteral("cAuTiOn")),
+    EXPECT_EQ(app->MessageBox(parent, QStringLiteral("Sure?"), true, QStringLiteral("Really"),
+                              QStringLiteral("OK"), QStringLiteral("CANCEL"), QString(),
+                              QStringLiteral("cAuTiOn")),
               AppTexts::kButtonCancel());
     ASSERT_EQ(prompts.size(), 1);
     const MsgBoxRequest& confirm = prompts.last();
@@ -61,24 +61,25 @@ TEST_F(HelpersTest, MessageBoxShowsItsButtonsAndReturnsThePressedCaption) {
 
     // Without cancel the cancel caption is not looked at; no cancel to press.
     answer = QStringLiteral("Cancel");
-    EXPECT_EQ(app->MyMsgBox(parent, QStringLiteral("Done"), false, QString(), QStringLiteral("OK"),
-                            QStringLiteral("Cancel"), QString(), QStringLiteral("Note")),
+    EXPECT_EQ(app->MessageBox(parent, QStringLiteral("Done"), false, QString(),
+                              QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
+                              QStringLiteral("Note")),
               QString());
     EXPECT_FALSE(prompts.last().ShowCancel);
     EXPECT_FALSE(prompts.last().Caution);
 
     // The close prompt form with its alternate button.
     answer = AppTexts::kButtonRemove();
-    EXPECT_EQ(app->MyMsgBox(parent, QStringLiteral("Save?"), true, QString(),
-                            AppTexts::kButtonSaveEntry(), AppTexts::kButtonCancel(),
-                            AppTexts::kButtonRemove(), QStringLiteral("Caution")),
+    EXPECT_EQ(app->MessageBox(parent, QStringLiteral("Save?"), true, QString(),
+                              AppTexts::kButtonSaveEntry(), AppTexts::kButtonCancel(),
+                              AppTexts::kButtonRemove(), QStringLiteral("Caution")),
               AppTexts::kButtonRemove());
     EXPECT_TRUE(prompts.last().ShowAlternate);
 
     // An empty action caption returns the empty text when pressed.
     answer = QString();
-    EXPECT_EQ(app->MyMsgBox(parent, QStringLiteral("Hint"), true, QString(), QString(), QString(),
-                            QStringLiteral("Show Editor Settings"), QStringLiteral("Caution")),
+    EXPECT_EQ(app->MessageBox(parent, QStringLiteral("Hint"), true, QString(), QString(), QString(),
+                              QStringLiteral("Show Editor Settings"), QStringLiteral("Caution")),
               QString());
 }
 
@@ -92,7 +93,7 @@ TEST_F(HelpersTest, ErrorInAHandlerIsReportedAndTheProgramGoesOn) {
         return true;
     });
     Activate(window);
-    app->ActiveWIndow = window;
+    app->ActiveWindow = window;
     QAction* print = MenuItemNamed(QStringLiteral("FilePrint"))->Action();
     QMetaObject::invokeMethod(print, "trigger", Qt::QueuedConnection);
     QTRY_COMPARE(prompts.size(), 1);
@@ -128,7 +129,7 @@ TEST_F(HelpersTest, ErrorReportNeverAttachesToAWindowThatIsGone) {
     int resets = 0;
     app->EntryPoints.PreferencesResetProgress = [&] { ++resets; };
     auto* gone = new QWidget;
-    app->ActiveWIndow = gone;
+    app->ActiveWindow = gone;
     delete gone;
     StandInWindow* sheet = MakeWindow(); // a hidden window with many controls
     app->SetWindowRole(sheet, WindowRole::Large);
@@ -143,7 +144,7 @@ TEST_F(HelpersTest, ErrorReportNeverAttachesToAWindowThatIsGone) {
     StandInWindow* closed = MakeWindow();
     closed->show();
     closed->close();
-    app->ActiveWIndow = closed;
+    app->ActiveWindow = closed;
     app->Event_UnhandledException();
     EXPECT_EQ(prompts.last().Parent, sheet);
 
@@ -198,7 +199,7 @@ TEST_F(HelpersTest, InitAPIBuildsANewClientOnlyFromCompleteSettings) {
     app->DataAPIScript = QStringLiteral("mt-data-api.cgi");
     app->APIVersion = QStringLiteral("v4");
     app->InitAPI();
-    const std::shared_ptr<RIRoroDIZ> first = app->DataAPI.get();
+    const std::shared_ptr<DataApiClient> first = app->DataAPI.get();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->UserName, QStringLiteral("melody"));
     EXPECT_EQ(first->Password, QStringLiteral("secret"));
@@ -248,7 +249,7 @@ TEST_F(HelpersTest, CompletionReportsFallBackToANoteWithoutNotifications) {
     EXPECT_EQ(prompts.size(), 1);
 
     // With notifications the report is a notification, never a box.
-    MyNotificationCenter centre;
+    DesktopNotifications centre;
     app->NotificationCenter = &centre;
     app->IsMavericks = true;
     app->ReportCompletion(editor, QStringLiteral("Upload complete."),

@@ -29,7 +29,7 @@ TEST_F(MenuTest, BarHoldsSixMenusAndUniqueNames) {
     EXPECT_EQ(names, (QStringList{"FileMenu", "EditMenu", "MarkdownMenu", "Panels", "WIndowMenu",
                                   "HelpMenu"}));
     EXPECT_FALSE(MarkdownMenu()->Visible());
-    EXPECT_EQ(WIndowMenu()->Count(), 0);
+    EXPECT_EQ(WindowMenu()->Count(), 0);
 
     // Every name differs from every other, also ignoring case, apart from the
     // property-window set.
@@ -325,9 +325,9 @@ protected:
     }
     QStringList Captions() const {
         QStringList captions;
-        for (int i = 0; i < WIndowMenu()->Count(); ++i)
-            captions.append(WIndowMenu()->Item(i)->Text() +
-                            (WIndowMenu()->Item(i)->Checked() ? QStringLiteral(" *") : QString()));
+        for (int i = 0; i < WindowMenu()->Count(); ++i)
+            captions.append(WindowMenu()->Item(i)->Text() +
+                            (WindowMenu()->Item(i)->Checked() ? QStringLiteral(" *") : QString()));
         return captions;
     }
 };
@@ -358,7 +358,7 @@ TEST_F(WindowMenuTest, ActiveDocFallsBackToTheFirstListedEditor) {
     Editor(QStringLiteral("Newer"));
     EXPECT_EQ(app->GetActiveDoc(), older);
     EXPECT_EQ(app->ActiveWin, older);
-    EXPECT_TRUE(WIndowMenu()->Item(0)->Checked());
+    EXPECT_TRUE(WindowMenu()->Item(0)->Checked());
 }
 
 TEST_F(WindowMenuTest, CloseThisWindowRemovesOnlyTheListedEditor) {
@@ -366,19 +366,19 @@ TEST_F(WindowMenuTest, CloseThisWindowRemovesOnlyTheListedEditor) {
     StandInWindow* unlisted = MakeWindow();
     unlisted->show();
     app->CloseThisWindow(unlisted);
-    EXPECT_EQ(WIndowMenu()->Count(), 1);
+    EXPECT_EQ(WindowMenu()->Count(), 1);
     EXPECT_TRUE(unlisted->isVisible());
 
     listed->show();
     app->CloseThisWindow(listed);
-    EXPECT_EQ(WIndowMenu()->Count(), 0);
+    EXPECT_EQ(WindowMenu()->Count(), 0);
     EXPECT_EQ(listed->Closes, 1);
 }
 
 TEST_F(WindowMenuTest, ChoosingAnItemShowsItsEditor) {
     StandInWindow* editor = Editor(QStringLiteral("Entry"));
     ASSERT_FALSE(editor->isVisible());
-    WIndowMenu()->Item(0)->Action()->trigger();
+    WindowMenu()->Item(0)->Action()->trigger();
     EXPECT_TRUE(editor->isVisible());
 }
 
@@ -498,12 +498,12 @@ TEST_F(MenuTest, MinimizeTakesTheFrontmostEditorOnly) {
 TEST_F(MenuTest, CloseAppPropsClosesThePropertyWindows) {
     StandInWindow* props = MakeWindow();
     props->show();
-    app->PropWindows.insert(QStringLiteral("12"), App::WindowHandle(props));
-    app->PropWindows.insert(QStringLiteral("13"), 424242); // a window long gone
+    app->PropertiesWindows.insert(QStringLiteral("12"), App::WindowHandle(props));
+    app->PropertiesWindows.insert(QStringLiteral("13"), 424242); // a window long gone
     app->CloseAppProps();
     EXPECT_EQ(props->Closes, 1);
     EXPECT_FALSE(app->InPropsClosing);
-    EXPECT_TRUE(app->PropWindows.isEmpty());
+    EXPECT_TRUE(app->PropertiesWindows.isEmpty());
 }
 
 TEST_F(MenuTest, RecentDocumentsAreListedOpenedAndCleared) {

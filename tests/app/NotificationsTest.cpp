@@ -49,7 +49,7 @@ TEST(Notifications, PostedToTheDesktopServiceWhenItAnswers) {
     // Nobody serves notifications yet: no centre.
     {
         bool answered = true, called = false;
-        MyNotificationCenter::Probe(&bus, [&](bool available) {
+        DesktopNotifications::Probe(&bus, [&](bool available) {
             answered = available;
             called = true;
         });
@@ -65,14 +65,14 @@ TEST(Notifications, PostedToTheDesktopServiceWhenItAnswers) {
     ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
     bool answered = false, called = false;
-    MyNotificationCenter::Probe(&bus, [&](bool available) {
+    DesktopNotifications::Probe(&bus, [&](bool available) {
         answered = available;
         called = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(called, 10000);
     EXPECT_TRUE(answered);
 
-    MyNotificationCenter centre;
+    DesktopNotifications centre;
     EXPECT_TRUE(centre.DeliverNotification(QStringLiteral("Upload complete."),
                                            QStringLiteral("Uploaded 2 file(s).")));
     QTRY_COMPARE_WITH_TIMEOUT(fake.Received.size(), 1, 10000);

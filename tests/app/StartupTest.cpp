@@ -149,7 +149,7 @@ TEST_F(StartupTest, OpenEventPreparesSharedState) {
     ASSERT_TRUE(app->APICache);
     EXPECT_EQ(app->APICache->Count(), 0);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(app->EditorWIdth, static_cast<int>(screen.width() * 0.7));
+    EXPECT_EQ(app->EditorWidth, static_cast<int>(screen.width() * 0.7));
     EXPECT_EQ(app->EditorHeight, static_cast<int>(screen.height() * 0.8));
     ASSERT_NE(MenuWindowPropertiesItem(0), nullptr);
     EXPECT_FALSE(MenuWindowPropertiesItem(0)->Visible());

@@ -7,7 +7,7 @@
 #include "capture/Register.h"
 #include "capture/ScreenCapture.h"
 #include "capture/X11Windows.h"
-#include "images/Register.h"
+#include "uploads/Register.h"
 
 #include "tests/capture/CaptureEnding.h"
 #include "tests/support/AppTestSupport.h"
@@ -30,7 +30,7 @@
 namespace {
 
 const AppTestSupport::AtStart kRegister([] {
-    RegisterImagesLibrary();
+    RegisterUploadPipeline();
     RegisterCaptureLibrary();
 });
 

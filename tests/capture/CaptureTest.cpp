@@ -7,8 +7,8 @@
 #include "capture/PortalScreenshot.h"
 #include "capture/Register.h"
 #include "capture/ScreenCapture.h"
-#include "images/Register.h"
 #include "platform/ImageFiles.h"
+#include "uploads/Register.h"
 
 #include "tests/capture/CaptureEnding.h"
 #include "tests/support/AppTestSupport.h"
@@ -37,7 +37,7 @@
 namespace {
 
 const AppTestSupport::AtStart kRegister([] {
-    RegisterImagesLibrary();
+    RegisterUploadPipeline();
     RegisterCaptureLibrary();
 });
 

@@ -23,7 +23,7 @@ QByteArray Png(int width, int height, Qt::GlobalColor color) {
 // so the image list, update, delete and file replace work under "v1" too.
 class DataApiAssets : public DataApiTest {
 protected:
-    std::unique_ptr<RIRoroDIZ> v1 = MakeClient(QStringLiteral("v1"));
+    std::unique_ptr<DataApiClient> v1 = MakeClient(QStringLiteral("v1"));
 };
 
 TEST_F(DataApiAssets, ImageListUsesTheAssetListOfVersionTwo) {

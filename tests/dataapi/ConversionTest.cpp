@@ -5,7 +5,7 @@
 namespace {
 
 TEST(DataApiMimeTypes, LookupByExtension) {
-    RIRoroDIZ client;
+    DataApiClient client;
     const QList<QPair<QString, QString>> cases{
         {"photo.JPG", "image/jpeg"},
         {"archive.tar.gz", "text/plain"},
@@ -36,32 +36,32 @@ TEST(DataApiDates, WriteInTheDatesOwnZone) {
                                            {-(3 * 3600 + 1800), "2015-03-07T09:05:03-03:30"}};
     for (const auto& [offset, text] : cases) {
         const QDateTime date(day, time, Qt::OffsetFromUTC, offset);
-        EXPECT_EQ(RIRoroDIZ::DateToStr(date), text);
-        const QDateTime read = RIRoroDIZ::StrToDate(text);
+        EXPECT_EQ(DataApiClient::DateToStr(date), text);
+        const QDateTime read = DataApiClient::StrToDate(text);
         EXPECT_EQ(read.date(), day) << text;
         EXPECT_EQ(read.time(), time) << text;
         EXPECT_EQ(read.offsetFromUtc(), offset) << text;
-        EXPECT_EQ(RIRoroDIZ::DateToStr(read), text);
+        EXPECT_EQ(DataApiClient::DateToStr(read), text);
     }
 }
 
 TEST(DataApiDates, ReadMissingPiecesAsZero) {
-    const QDateTime noTime = RIRoroDIZ::StrToDate(QStringLiteral("2015-03-07"));
+    const QDateTime noTime = DataApiClient::StrToDate(QStringLiteral("2015-03-07"));
     EXPECT_EQ(noTime.date(), QDate(2015, 3, 7));
     EXPECT_EQ(noTime.time(), QTime(0, 0));
     EXPECT_EQ(noTime.offsetFromUtc(), 0);
-    const QDateTime noOffset = RIRoroDIZ::StrToDate(QStringLiteral("2015-03-07T09:05:03"));
+    const QDateTime noOffset = DataApiClient::StrToDate(QStringLiteral("2015-03-07T09:05:03"));
     EXPECT_EQ(noOffset.time(), QTime(9, 5, 3));
     EXPECT_EQ(noOffset.offsetFromUtc(), 0);
-    EXPECT_TRUE(RIRoroDIZ::StrToDate(QString()).isValid());
+    EXPECT_TRUE(DataApiClient::StrToDate(QString()).isValid());
     // An offset of nine-digit hours and minutes stays at the widest zone.
-    EXPECT_EQ(RIRoroDIZ::StrToDate(QStringLiteral("2015-03-07T09:05:03+333333333:999999999"))
+    EXPECT_EQ(DataApiClient::StrToDate(QStringLiteral("2015-03-07T09:05:03+333333333:999999999"))
                   .offsetFromUtc(),
               16 * 3600);
-    EXPECT_EQ(
-        RIRoroDIZ::StrToDate(QStringLiteral("2015-03-07T09:05:03-999999999:00")).offsetFromUtc(),
-        -16 * 3600);
-    EXPECT_EQ(RIRoroDIZ::GetEpoc(QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)), 0);
+    EXPECT_EQ(DataApiClient::StrToDate(QStringLiteral("2015-03-07T09:05:03-999999999:00"))
+                  .offsetFromUtc(),
+              -16 * 3600);
+    EXPECT_EQ(DataApiClient::GetEpoc(QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)), 0);
 }
 
 TEST(DataApiIds, AreReadAsTextOrNumber) {

@@ -6,7 +6,7 @@ namespace {
 
 struct PathCase {
     const char* Name;
-    std::function<void(RIRoroDIZ&)> Call;
+    std::function<void(DataApiClient&)> Call;
     const char* Target; // below the script, version included
 };
 
@@ -28,35 +28,39 @@ TEST_P(RequestPaths, AreBuiltAsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     DataApi, RequestPaths,
     ::testing::Values(
-        PathCase{"EntriesEmpty", [](RIRoroDIZ& c) { c.GetEntries(3, {}, false); },
+        PathCase{"EntriesEmpty", [](DataApiClient& c) { c.GetEntries(3, {}, false); },
                  "v2/sites/3/entries?updated_at=entry&noTextFilter=1"},
-        PathCase{"EntriesId", [](RIRoroDIZ& c) { c.GetEntries(3, QStringLiteral("125"), false); },
+        PathCase{"EntriesId",
+                 [](DataApiClient& c) { c.GetEntries(3, QStringLiteral("125"), false); },
                  "v2/sites/3/entries/125?force=1&updated_at=entry&noTextFilter=1"},
-        PathCase{"GetEntry", [](RIRoroDIZ& c) { c.GetEntry(3, 125, true); },
+        PathCase{"GetEntry", [](DataApiClient& c) { c.GetEntry(3, 125, true); },
                  "v2/sites/3/entries/125?force=1&updated_at=entry&noTextFilter=1"},
         PathCase{"LeadingZero",
-                 [](RIRoroDIZ& c) { c.GetEntries(3, QStringLiteral("0125"), false); },
+                 [](DataApiClient& c) { c.GetEntries(3, QStringLiteral("0125"), false); },
                  "v2/sites/3/entries?0125&updated_at=entry&noTextFilter=1"},
-        PathCase{"Letters", [](RIRoroDIZ& c) { c.GetEntries(3, QStringLiteral("125a"), false); },
+        PathCase{"Letters",
+                 [](DataApiClient& c) { c.GetEntries(3, QStringLiteral("125a"), false); },
                  "v2/sites/3/entries?125a&updated_at=entry&noTextFilter=1"},
-        PathCase{"Paging",
-                 [](RIRoroDIZ& c) { c.GetEntries(3, QStringLiteral("limit=20&offset=40"), false); },
-                 "v2/sites/3/entries?limit=20&offset=40&updated_at=entry&noTextFilter=1"},
+        PathCase{
+            "Paging",
+            [](DataApiClient& c) { c.GetEntries(3, QStringLiteral("limit=20&offset=40"), false); },
+            "v2/sites/3/entries?limit=20&offset=40&updated_at=entry&noTextFilter=1"},
         PathCase{"FieldsAskForCategories",
-                 [](RIRoroDIZ& c) {
+                 [](DataApiClient& c) {
                      c.GetEntries(3, QStringLiteral("fields=id,title,categoryId&limit=5"), false);
                  },
                  "v2/sites/3/"
                  "entries?fields=id,title,categoryId,categories&limit=5&updated_at=entry&"
                  "noTextFilter=1"},
-        PathCase{"MySites", [](RIRoroDIZ& c) { c.GetBlogs(0, {}, true); }, "v1/users/me/sites"},
-        PathCase{"UserSites", [](RIRoroDIZ& c) { c.GetBlogs(7, QStringLiteral("limit=50"), true); },
+        PathCase{"MySites", [](DataApiClient& c) { c.GetBlogs(0, {}, true); }, "v1/users/me/sites"},
+        PathCase{"UserSites",
+                 [](DataApiClient& c) { c.GetBlogs(7, QStringLiteral("limit=50"), true); },
                  "v1/users/7/sites?limit=50"},
-        PathCase{"Blog", [](RIRoroDIZ& c) { c.GetBlog(3, {}, false); }, "v1/sites/3"},
-        PathCase{"Me", [](RIRoroDIZ& c) { c.GetUser(0, {}); }, "v1/users/me"},
-        PathCase{"User", [](RIRoroDIZ& c) { c.GetUser(-2, {}); }, "v1/users/-2"},
+        PathCase{"Blog", [](DataApiClient& c) { c.GetBlog(3, {}, false); }, "v1/sites/3"},
+        PathCase{"Me", [](DataApiClient& c) { c.GetUser(0, {}); }, "v1/users/me"},
+        PathCase{"User", [](DataApiClient& c) { c.GetUser(-2, {}); }, "v1/users/-2"},
         PathCase{"Categories",
-                 [](RIRoroDIZ& c) {
+                 [](DataApiClient& c) {
                      c.GetCategories(3, QStringLiteral("fields=label,id,parent"), true);
                  },
                  "v1/sites/3/categories?fields=label,id,parent"}),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 
@@ -23,10 +23,10 @@ protected:
     StandInServer server;
     const int user = server.AddUser(QStringLiteral("melody"), QStringLiteral("s3cr+t&=é"));
     const int site = server.AddSite(QStringLiteral("Blog"));
-    std::unique_ptr<RIRoroDIZ> api = MakeClient(QStringLiteral("v2"));
+    std::unique_ptr<DataApiClient> api = MakeClient(QStringLiteral("v2"));
 
-    std::unique_ptr<RIRoroDIZ> MakeClient(const QString& version) {
-        auto client = std::make_unique<RIRoroDIZ>();
+    std::unique_ptr<DataApiClient> MakeClient(const QString& version) {
+        auto client = std::make_unique<DataApiClient>();
         client->CGIPath = server.CGIPath();
         client->UserName = QStringLiteral("melody");
         client->Password = QStringLiteral("s3cr+t&=é");

@@ -150,9 +150,9 @@ TEST_F(DataApiTest, JsonErrorReplyIsTheResultWhateverTheStatus) {
 // ---------------------------------------------------------------- sign-in
 
 TEST_F(DataApiTest, TokenIsReusedUntilItExpires) {
-    const qint32 before = RIRoroDIZ::GetEpoc();
+    const qint32 before = DataApiClient::GetEpoc();
     api->Get(QStringLiteral("/users/me"), true);
-    const qint32 after = RIRoroDIZ::GetEpoc();
+    const qint32 after = DataApiClient::GetEpoc();
     EXPECT_EQ(SignIns(), 1);
     EXPECT_GE(api->TokenExpires(), before + 3600);
     EXPECT_LE(api->TokenExpires(), after + 3600);
@@ -180,7 +180,7 @@ TEST_F(DataApiTest, TokenExpiringThisSecondIsRenewed) {
 // once more; every authenticated operation does it.
 struct RenewCase {
     const char* Name;
-    std::function<bool(RIRoroDIZ&, int site, int entry)> Call; // true on success
+    std::function<bool(DataApiClient&, int site, int entry)> Call; // true on success
 };
 
 void PrintTo(const RenewCase& c, std::ostream* out) {
@@ -205,29 +205,29 @@ INSTANTIATE_TEST_SUITE_P(
     DataApi, RefusedToken,
     ::testing::Values(
         RenewCase{"Get",
-                  [](RIRoroDIZ& c, int, int) {
+                  [](DataApiClient& c, int, int) {
                       return c.Get(QStringLiteral("/users/me"), true).contains("id");
                   }},
         RenewCase{"Post",
-                  [](RIRoroDIZ& c, int s, int) {
+                  [](DataApiClient& c, int s, int) {
                       return c
                           .Post(QStringLiteral("/sites/%1/entries").arg(s),
                                 QStringLiteral("entry={}"), true)
                           .contains("id");
                   }},
         RenewCase{"NewEntry",
-                  [](RIRoroDIZ& c, int s, int) {
+                  [](DataApiClient& c, int s, int) {
                       QJsonObject entry{{"title", "New"}};
                       return c.NewEntry(s, &entry).contains("id");
                   }},
-        RenewCase{"GetEntry",
-                  [](RIRoroDIZ& c, int s, int e) { return c.GetEntry(s, e, true).contains("id"); }},
-        RenewCase{"DeleteEntry", [](RIRoroDIZ& c, int s,
+        RenewCase{"GetEntry", [](DataApiClient& c, int s,
+                                 int e) { return c.GetEntry(s, e, true).contains("id"); }},
+        RenewCase{"DeleteEntry", [](DataApiClient& c, int s,
                                     int e) { return c.UpdateEntry(s, nullptr, e).contains("id"); }},
-        RenewCase{"Images", [](RIRoroDIZ& c, int s,
+        RenewCase{"Images", [](DataApiClient& c, int s,
                                int) { return c.GetImages(s, {}, true).contains("items"); }},
         RenewCase{"Upload",
-                  [](RIRoroDIZ& c, int s, int) {
+                  [](DataApiClient& c, int s, int) {
                       QTemporaryDir folder;
                       QFile file(folder.filePath(QStringLiteral("a.png")));
                       file.open(QIODevice::WriteOnly);
@@ -350,8 +350,8 @@ TEST(DataApiJsonText, EscapesAndNumbers) {
     EXPECT_EQ(JSONText(QJsonValue(QStringLiteral("\"\\\n\t"))), "\"\\\"\\\\\\n\\t\"");
     EXPECT_EQ(JSONText(QJsonArray{1, 2.5, -0.125, qint64(9007199254740993LL), true, QJsonValue()}),
               "[1,2.5,-0.125,9007199254740993,true,null]");
-    EXPECT_EQ(RIRoroDIZ::EscapeJSON(QStringLiteral("\\\"")), QStringLiteral("\\\\\\u0022"));
-    EXPECT_EQ(RIRoroDIZ::EscapeJSON(QStringLiteral("<a&'b;>\n")),
+    EXPECT_EQ(DataApiClient::EscapeJSON(QStringLiteral("\\\"")), QStringLiteral("\\\\\\u0022"));
+    EXPECT_EQ(DataApiClient::EscapeJSON(QStringLiteral("<a&'b;>\n")),
               QStringLiteral("\\u003Ca\\u0026\\u0027b\\u003B\\u003E\\u000a"));
 }
 

@@ -1,8 +1,8 @@
 #include "dialogs/DialogServices.h"
-#include "dialogs/InputDialog.h"
+#include "dialogs/LinkDialog.h"
 #include "dialogs/Register.h"
 #include "dialogs/TableEditor.h"
-#include "dialogs/UploadPathWin.h"
+#include "dialogs/UploadPathDialog.h"
 #include "editor/MarkdownEditing.h"
 #include "editor/MarkdownTextArea.h"
 #include "tests/editor/EditorFixture.h"
@@ -66,7 +66,7 @@ protected:
 TEST_F(EditorDialogs, InsertLinkPutsTheAnchorInPlaceOfTheSelectionWithOneUndoStep) {
     Put(QStringLiteral("Title\nsee word"), 10, 4);
     editor->Editing()->InsertLink();
-    InputDialog* dialog = Open<InputDialog>();
+    LinkDialog* dialog = Open<LinkDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->LabelField()->text(), QStringLiteral("word"));
     dialog->URLField()->setText(QStringLiteral("https://example.org/"));
@@ -85,7 +85,7 @@ TEST_F(EditorDialogs, ADoubleClickedLinkOrImageIsEditedAndUnchangedStaysTheSame)
     const QString text = QStringLiteral("Title\nA [link](http://x.org/a \"t\") and ![alt](p.png).");
     Put(text, 10);
     DoubleClick();
-    InputDialog* dialog = Open<InputDialog>();
+    LinkDialog* dialog = Open<LinkDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->URLField()->text(), QStringLiteral("http://x.org/a \"t\""));
     dialog->OKButton()->click();
@@ -93,7 +93,7 @@ TEST_F(EditorDialogs, ADoubleClickedLinkOrImageIsEditedAndUnchangedStaysTheSame)
 
     Put(text, int(text.indexOf("alt")) + 1);
     DoubleClick();
-    dialog = Open<InputDialog>();
+    dialog = Open<LinkDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->Kind, QStringLiteral("image"));
     dialog->LabelField()->setText(QStringLiteral("new alt"));
@@ -141,7 +141,7 @@ TEST_F(EditorDialogs, DISABLED_Screenshots) {
     Put(QStringLiteral("A Day Out\nWe read an article about blogging yesterday."), 35, 8);
     QTest::qWait(800);
     editor->Editing()->InsertLink();
-    InputDialog* dialog = Open<InputDialog>();
+    LinkDialog* dialog = Open<LinkDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->URLField()->setText(server.Origin() + QStringLiteral("/article"));
     dialog->RefreshButton_Action();
@@ -151,7 +151,7 @@ TEST_F(EditorDialogs, DISABLED_Screenshots) {
     shoot(QStringLiteral("dialogs-link.png"));
 
     {
-        UploadPathWin path(dialog);
+        UploadPathDialog path(dialog);
         path.NameField()->setText(dialog->LabelField()->text());
         path.PathField()->setText(QStringLiteral("images/2026"));
         path.setWindowModality(Qt::WindowModal);

@@ -2,7 +2,7 @@
 #include "dataapi/PageFetch.h"
 #include "dialogs/DialogOpeners.h"
 #include "dialogs/DialogServices.h"
-#include "dialogs/InputDialog.h"
+#include "dialogs/LinkDialog.h"
 #include "dialogs/PageTitle.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
@@ -36,9 +36,9 @@ protected:
     // Presses the title button for the address; the link text afterwards.
     QString Fetch(const QString& address, const QString& before = QStringLiteral("before"),
                   int deadlineMs = 20000) {
-        InputDialogOpening opening;
+        LinkDialogOpening opening;
         opening.Label = before;
-        QPointer<InputDialog> dialog = DialogOpeners::OpenInputDialog(editor, opening);
+        QPointer<LinkDialog> dialog = DialogOpeners::OpenLinkDialog(editor, opening);
         dialog->TitleFetchDeadlineMs = deadlineMs;
         dialog->URLField()->setText(address);
         dialog->RefreshButton_Action();

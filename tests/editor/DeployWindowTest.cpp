@@ -1,4 +1,4 @@
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "editor/Deploy.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/AppTestSupport.h"

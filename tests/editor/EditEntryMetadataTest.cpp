@@ -1,9 +1,9 @@
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "editor/EditEntryWidgets.h"
-#include "metadata/CalendarWindow.h"
+#include "metadata/DatePicker.h"
 #include "metadata/EntryDates.h"
-#include "metadata/Metadata.h"
 #include "metadata/MetadataOpeners.h"
+#include "metadata/MetadataSheet.h"
 #include "platform/AppPaths.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/StandInServer.h"
@@ -35,9 +35,9 @@ protected:
         EditorTest::SetUp();
         app->APICache = std::make_shared<ResponseCache>();
         MetadataOpeners::SetModalRunner([this](QDialog& dialog) {
-            if (auto* sheet = qobject_cast<Metadata*>(&dialog))
+            if (auto* sheet = qobject_cast<MetadataSheet*>(&dialog))
                 opened << "metadata:" + sheet->OKButton()->text();
-            else if (qobject_cast<CalendarWindow*>(&dialog))
+            else if (qobject_cast<DatePicker*>(&dialog))
                 opened << "calendar";
             if (act)
                 act(dialog);
@@ -108,7 +108,7 @@ TEST_F(EditorSheetsTest, ADayPickedOverTheEditorGoesIntoItsFieldsAndEntry) {
     EditEntry* editor = MakeEditor();
     SetDate(editor, QDateTime(QDate(2014, 3, 7), QTime(9, 5, 3)));
     act = [](QDialog& dialog) {
-        auto& picker = dynamic_cast<CalendarWindow&>(dialog);
+        auto& picker = dynamic_cast<DatePicker&>(dialog);
         picker.CalendarDateButton_Action(6 + 20); // 21 March 2014
     };
     editor->ShowCal();
@@ -125,8 +125,8 @@ TEST_F(EditorSheetsTest, TheSheetsOKWritesIntoTheEditor) {
     editor->MoreArea()->setPlainText("old");
     editor->Uploadable = false;
     act = [](QDialog& dialog) {
-        auto& sheet = dynamic_cast<Metadata&>(dialog);
-        EXPECT_TRUE(sheet.REeditButton()->isHidden());
+        auto& sheet = dynamic_cast<MetadataSheet&>(dialog);
+        EXPECT_TRUE(sheet.ReEditButton()->isHidden());
         EXPECT_EQ(sheet.ExtendedArea()->toPlainText(), "old");
         // The sheet's text areas are spell-checked like the editor's.
         EXPECT_NE(sheet.ExcerptArea()->document()->findChild<QSyntaxHighlighter*>(), nullptr);
@@ -174,7 +174,7 @@ TEST_F(EditorSheetsTest, CategoriesComeThroughTheEditorsOwnClient) {
     ConnectEditor(editor, server, site);
     QStringList rows;
     act = [&](QDialog& dialog) {
-        auto& sheet = dynamic_cast<Metadata&>(dialog);
+        auto& sheet = dynamic_cast<MetadataSheet&>(dialog);
         for (int row = 0; row < sheet.CategoriesList()->count(); ++row)
             rows << sheet.CategoriesList()->item(row)->text();
     };
@@ -233,7 +233,7 @@ TEST_F(EditorSheetsTest, DISABLED_Screenshots) {
     };
     auto later = [](int ms, std::function<void()> step) { QTimer::singleShot(ms, step); };
     later(1500, [&] {
-        auto* sheet = qobject_cast<Metadata*>(QApplication::activeModalWidget());
+        auto* sheet = qobject_cast<MetadataSheet*>(QApplication::activeModalWidget());
         ASSERT_NE(sheet, nullptr);
         sheet->MetaTabPanel()->SetValue(0);
         shot("metadata-excerpt-level5");
@@ -245,8 +245,7 @@ TEST_F(EditorSheetsTest, DISABLED_Screenshots) {
                 shot("metadata-categories");
                 later(100, [&, sheet] {
                     later(800, [&, sheet] {
-                        auto* picker =
-                            qobject_cast<CalendarWindow*>(QApplication::activeModalWidget());
+                        auto* picker = qobject_cast<DatePicker*>(QApplication::activeModalWidget());
                         ASSERT_NE(picker, nullptr);
                         shot("picker-over-sheet");
                         picker
@@ -268,7 +267,7 @@ TEST_F(EditorSheetsTest, DISABLED_Screenshots) {
     shot("editor-after-ok");
     later(800, [&] {
         shot("picker-over-editor");
-        if (auto* picker = qobject_cast<CalendarWindow*>(QApplication::activeModalWidget()))
+        if (auto* picker = qobject_cast<DatePicker*>(QApplication::activeModalWidget()))
             picker->CloseButton()->click();
     });
     editor->MetaControls()->Segment(0)->click();

@@ -2,7 +2,8 @@
 
 #include "editor/EditEntryWidgets.h"
 #include "editor/MarkdownEditing.h"
-#include "images/ImageSheet.h"
+#include "imagesheet/ImageSheet.h"
+#include "imagesheet/Register.h"
 #include "settings/SettingsStore.h"
 #include "texts/Pictures.h"
 
@@ -28,8 +29,8 @@ TEST_F(EditorTest, ANewEditorStartsHiddenWithItsDefaults) {
     EXPECT_EQ(e->Content()->minimumSize(), QSize(800, 300));
 
     EXPECT_EQ(e->EntryID, 0);
-    EXPECT_EQ(e->HistoryPos, -1);
-    EXPECT_TRUE(e->History.isEmpty());
+    EXPECT_EQ(e->Editing()->History().Position(), -1);
+    EXPECT_EQ(e->Editing()->History().Count(), 0);
     EXPECT_EQ(e->EditField, "BodyArea");
     EXPECT_EQ(e->ViewerMode, "WebKit");
     EXPECT_EQ(e->EntryStatus, "Draft");
@@ -41,13 +42,13 @@ TEST_F(EditorTest, ANewEditorStartsHiddenWithItsDefaults) {
     EXPECT_TRUE(e->ActivateThis);
     EXPECT_EQ(e->MetaTabIndex, -1);
     EXPECT_EQ(e->SummaryLevel, 5);
-    EXPECT_EQ(e->MyTextArea, e->BodyArea());
+    EXPECT_EQ(e->TextAreaInFocus, e->BodyArea());
     EXPECT_FALSE(e->IsOpend);
 
     EXPECT_TRUE(e->APICheck()->isActive());
     EXPECT_EQ(e->APICheck()->interval(), 1000);
-    for (QTimer* t : {e->PVTimer(), e->OffPVTimer(), e->RetryTimer(), e->ReloadTimer(),
-                      e->TextChecker(), e->EntryUpdated()})
+    for (QTimer* t :
+         {e->PVTimer(), e->OffPVTimer(), e->RetryTimer(), e->ReloadTimer(), e->TextChecker()})
         EXPECT_FALSE(t->isActive()) << t->objectName().toStdString();
     EXPECT_FALSE(e->HTTPThread()->isRunning());
     // The web engine is not started by an editor that is not on screen.
@@ -168,7 +169,7 @@ TEST_F(EditorTest, ActivationAndDeactivationShowAndHideTheEditorsItems) {
     for (MenuItem* item : shown)
         EXPECT_TRUE(item->Visible()) << item->Name.toStdString();
     EXPECT_EQ(app->ActiveWin, e);
-    EXPECT_EQ(app->ActiveWIndow, e);
+    EXPECT_EQ(app->ActiveWindow, e);
     EXPECT_TRUE(app->IsInEditEntry);
     EXPECT_TRUE(app->IsActiveEditorSaveChanged);
     EXPECT_TRUE(e->ActivateThis);
@@ -214,7 +215,7 @@ TEST_F(EditorTest, ClosingRemovesOnlyItsOwnWindowMenuItem) {
     EditEntry* second = MakeEditor();
     app->AddWindowMenuItem(first);
     app->AddWindowMenuItem(second);
-    EXPECT_EQ(WIndowMenu()->Item(0)->Text(), "Create Entry"); // without the modified mark
+    EXPECT_EQ(WindowMenu()->Item(0)->Text(), "Create Entry"); // without the modified mark
     QPointer<EditEntry> closed = second;
     EXPECT_TRUE(second->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -282,14 +283,14 @@ TEST_F(EditorTest, TheImageSheetsPreviewWindowsFollowTheEditor) {
     auto* sheet = MakeWindow();
     auto* preview = MakeWindow();
     sheet->setProperty("ImagePreviewWindow", QVariant::fromValue<QWidget*>(preview));
-    e->ImageViewerDialog = sheet;
+    e->ImageSheetDialog = sheet;
     preview->show();
     e->Event_Minimize();
     EXPECT_FALSE(preview->isVisible());
     e->Event_Activate();
     EXPECT_TRUE(preview->isVisible());
     delete sheet;
-    EXPECT_TRUE(e->ImageViewerDialog.isNull());
+    EXPECT_TRUE(e->ImageSheetDialog.isNull());
     e->Event_Minimize(); // nothing to hide
 }
 
@@ -297,22 +298,23 @@ TEST_F(EditorTest, TheImageSheetsPreviewWindowsFollowTheEditor) {
 // registers it; without an og:image field the sheet leaves its box out. The
 // og:image the sheet records marks the entry changed locally and online.
 TEST_F(EditorTest, TheImageCommandOpensTheSheetOverTheEditor) {
+    RegisterImageSheet(); // the sheet's library fills the entry point the command calls
     EditEntry* e = MakeEditor();
     e->show();
     e->OGImageCF.clear();
     e->Editing()->InsertImage();
-    QPointer<ImageViewer> sheet = qobject_cast<ImageViewer*>(e->ImageViewerDialog.data());
+    QPointer<ImageSheet> sheet = qobject_cast<ImageSheet*>(e->ImageSheetDialog.data());
     ASSERT_FALSE(sheet.isNull());
     EXPECT_EQ(sheet->parentWidget(), e);
     EXPECT_EQ(sheet->size(), QSize(534, 298));
     EXPECT_TRUE(sheet->OGCB()->isHidden());
     sheet->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }));
-    EXPECT_TRUE(e->ImageViewerDialog.isNull());
+    EXPECT_TRUE(e->ImageSheetDialog.isNull());
 
     e->OGImageCF = QStringLiteral("og_image");
     e->Editing()->InsertImage();
-    sheet = qobject_cast<ImageViewer*>(e->ImageViewerDialog.data());
+    sheet = qobject_cast<ImageSheet*>(e->ImageSheetDialog.data());
     ASSERT_FALSE(sheet.isNull());
     EXPECT_EQ(sheet->size(), QSize(554, 318));
     EXPECT_FALSE(sheet->OGCB()->isHidden());

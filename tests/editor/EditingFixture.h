@@ -72,7 +72,7 @@ protected:
     }
 
     void TearDown() override {
-        WIndowMenu()->RemoveAll();
+        WindowMenu()->RemoveAll();
         MarkdownMenu()->SetVisible(false);
         delete editor.data();
         EditorServices::Reset();

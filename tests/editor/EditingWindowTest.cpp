@@ -65,7 +65,7 @@ TEST_F(EditorTest, TheWindowsTextAreasEditMarkdown) {
     // The focus follows the area that got it.
     e->MoreArea()->setFocus();
     QTRY_COMPARE(e->EditField, QStringLiteral("MoreArea"));
-    EXPECT_EQ(e->MyTextArea, e->MoreArea());
+    EXPECT_EQ(e->TextAreaInFocus, e->MoreArea());
 }
 
 } // namespace

@@ -23,7 +23,7 @@ protected:
 
     void EditorSettingsDefaults() {
         const AppSettings defaults;
-        app->EditorWIdth = 1000;
+        app->EditorWidth = 1000;
         app->EditorHeight = 700;
         app->EditorLeftCol = defaults.EditorLeftCol;
         app->EditorRightCol = defaults.EditorRightCol;
@@ -62,7 +62,7 @@ TEST_F(EditorFileTest, SetEditorSettingWritesTheLayoutAndRereads) {
     EXPECT_EQ(o.value("EditorHeight"), "600");
     EXPECT_EQ(o.value("EditorUpperCol"), "0.8");
     EXPECT_EQ(o.value("EditorViewMode"), "WebKit");
-    EXPECT_EQ(app->EditorWIdth, 800);
+    EXPECT_EQ(app->EditorWidth, 800);
     EXPECT_EQ(app->EditorHeight, 600);
     EXPECT_EQ(app->EditorUpperCol, 0.8);
 
@@ -78,7 +78,7 @@ TEST_F(EditorFileTest, SetEditorSettingWritesTheLayoutAndRereads) {
     EXPECT_FALSE(app->EditorToolBarVisible);
     EXPECT_EQ(app->EditorViewMode, "HTML");
     EXPECT_EQ(app->EditorLeftCol, 0.3125);
-    EXPECT_EQ(app->EditorWIdth, 1000);
+    EXPECT_EQ(app->EditorWidth, 1000);
     EXPECT_EQ(app->EditorHeight, 640);
 }
 
@@ -96,7 +96,7 @@ TEST_F(EditorFileTest, ResetEditorSettingRestoresTheDefaultsAtOnce) {
     Choose(QStringLiteral("Reset Editor Setting"));
     EXPECT_FALSE(QFileInfo::exists(file));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-    EXPECT_EQ(app->EditorWIdth, static_cast<int>(screen.width() * 0.7));
+    EXPECT_EQ(app->EditorWidth, static_cast<int>(screen.width() * 0.7));
     EXPECT_EQ(app->EditorHeight, static_cast<int>(screen.height() * 0.8));
     EXPECT_EQ(app->EditorLeftCol, 0.5);
     EXPECT_EQ(app->EditorRightCol, 0.5);
@@ -122,7 +122,7 @@ TEST_F(EditorFileTest, ReadingTheFile) {
     EXPECT_EQ(app->EditorUpperCol, 0.7);
     EXPECT_EQ(app->EditorLeftCol, 0.4);
     EXPECT_FALSE(app->EditorToolBarVisible);
-    EXPECT_EQ(app->EditorWIdth, 900);
+    EXPECT_EQ(app->EditorWidth, 900);
     EXPECT_EQ(app->EditorViewMode, "HTML");
     EXPECT_TRUE(prompts.isEmpty());
 
@@ -151,7 +151,7 @@ TEST_F(EditorFileTest, ADamagedFileLeavesTheSettingsRead) {
         app->ReadPreferences();
         SCOPED_TRACE(damaged.toStdString());
         EXPECT_EQ(app->Endpoint, "http://127.0.0.1/mt/mt-data-api.cgi");
-        EXPECT_EQ(app->EditorWIdth, 1000);
+        EXPECT_EQ(app->EditorWidth, 1000);
         EXPECT_EQ(app->EditorLeftCol, 0.5);
         EXPECT_TRUE(QFileInfo::exists(Prefs(QStringLiteral("vorn.preferences"))));
     }

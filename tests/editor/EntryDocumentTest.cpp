@@ -1,6 +1,6 @@
 #include "editor/EntryDocument.h"
 
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -358,7 +358,7 @@ TEST(EntryDocumentFiles, MissingAndNonUTF8FilesAreRefused) {
 }
 
 TEST(EntryDocumentFiles, OpenAcceptsTextAndJSON) {
-    RIRoroDIZ client;
+    DataApiClient client;
     struct Case {
         const char* Name;
         bool Accepted;

@@ -33,7 +33,7 @@ protected:
         EditorTest::SetUp();
         QString entryTemplate = AppSettings::DefaultEntryTemplate();
         app->EntryTemplate = entryTemplate.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        app->EditorWIdth = 900;
+        app->EditorWidth = 900;
         app->EditorHeight = 640;
         app->EditorLeftCol = 0.5;
         app->EditorRightCol = 0.5;
@@ -53,7 +53,7 @@ protected:
     void TearDown() override {
         for (QWidget* editor : app->ListedEditors())
             editors.append(qobject_cast<EditEntry*>(editor));
-        WIndowMenu()->RemoveAll();
+        WindowMenu()->RemoveAll();
         EntryEditors::ResetPrompts();
         EditorTest::TearDown();
     }
@@ -113,9 +113,9 @@ TEST_F(EntryEditorsTest, NewEntryShowsTheTemplateWithItsTitleSelected) {
     EXPECT_EQ(first->ContentHeight(), 640);
     EXPECT_FALSE(first->YMDField()->isHidden());
     EXPECT_FALSE(first->YMDField()->text().isEmpty());
-    EXPECT_EQ(first->History.size(), 1);
+    EXPECT_EQ(first->Editing()->History().Count(), 1);
     ASSERT_EQ(Listed(), 1);
-    EXPECT_EQ(WIndowMenu()->Item(0)->Text(), "Title");
+    EXPECT_EQ(WindowMenu()->Item(0)->Text(), "Title");
     const QScreen* screen = QGuiApplication::primaryScreen();
     EXPECT_EQ(first->pos(), QPoint(screen->availableGeometry().left() + 10, 50));
 
@@ -175,7 +175,7 @@ TEST_F(EntryEditorsTest, FileOpenTakesTextAndEntryDocumentsAndBeepsOtherwise) {
         EXPECT_EQ(editor->windowFilePath(), chosen);
         EXPECT_FALSE(editor->SaveChanges);
         EXPECT_EQ(editor->BodyArea()->textCursor().position(), 0);
-        EXPECT_EQ(editor->History.size(), 1);
+        EXPECT_EQ(editor->Editing()->History().Count(), 1);
         if (!name.endsWith(".json")) {
             EXPECT_EQ(editor->BodyArea()->toPlainText(), QString::fromUtf8(bytes));
         }
@@ -224,10 +224,11 @@ TEST_F(EntryEditorsTest, EntryDocumentOpensWithEverythingItKeeps) {
     EXPECT_FALSE(editor->ToolBarVisible);
     EXPECT_TRUE(editor->YMDField()->isHidden()) << "hidden with the toolbar row";
     EXPECT_FALSE(editor->SaveChanges);
-    EXPECT_EQ(editor->History.size(), 1);
-    EXPECT_EQ(editor->HistoryMore.size(), 1);
-    EXPECT_EQ(editor->HistoryPos, 0);
-    EXPECT_EQ(editor->RedoPos, 1);
+    ASSERT_EQ(editor->Editing()->History().Count(), 1);
+    EXPECT_EQ(editor->Editing()->History().At(0).Text, editor->BodyArea()->toPlainText());
+    ASSERT_EQ(editor->Editing()->HistoryMore().Count(), 1);
+    EXPECT_EQ(editor->Editing()->HistoryMore().At(0).Text, editor->MoreArea()->toPlainText());
+    EXPECT_EQ(editor->Editing()->History().Position(), -1);
     EXPECT_EQ(editor->windowTitle(), "Travel notes - Travel[*]");
 
     // Saved again, it writes what it read.

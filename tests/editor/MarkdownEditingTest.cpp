@@ -159,12 +159,12 @@ TEST_F(EditingTest, UndoActsOnTheFocusedAreaOnly) {
     editing->StartHistoryAfresh(body);
     editing->MarkdownSelection("__");
     more->setFocus();
-    QTRY_COMPARE(editing->MyTextArea(), more);
+    QTRY_COMPARE(editing->FocusedTextArea(), more);
     EXPECT_EQ(editing->EditField(), "MoreArea");
     EXPECT_FALSE(editing->_EditUndo_Action()); // the extended text has no history yet
     EXPECT_EQ(body->toPlainText(), "body____");
     body->setFocus();
-    QTRY_COMPARE(editing->MyTextArea(), body);
+    QTRY_COMPARE(editing->FocusedTextArea(), body);
     EXPECT_TRUE(editing->_EditUndo_Action());
     EXPECT_EQ(body->toPlainText(), "body");
 }
@@ -242,7 +242,7 @@ TEST_F(EditingTest, PasteAsTableWithoutTextIsNotHandled) {
 
 TEST_F(EditingTest, DoubleClickOnLinkOpensTheDialog) {
     std::optional<EditorServices::LinkDialogRequest> opened;
-    EditorServices::Get().ShowInputDialog =
+    EditorServices::Get().ShowLinkDialog =
         [&](QWidget*, const EditorServices::LinkDialogRequest& r) { opened = r; };
     double now = 10000;
     editing->Clock = [&] { return now; };
@@ -273,8 +273,9 @@ TEST_F(EditingTest, DoubleClickOnLinkOpensTheDialog) {
 
 TEST_F(EditingTest, RealDoubleClickCountsTheSecondPress) {
     int opened = 0;
-    EditorServices::Get().ShowInputDialog =
-        [&](QWidget*, const EditorServices::LinkDialogRequest&) { ++opened; };
+    EditorServices::Get().ShowLinkDialog = [&](QWidget*, const EditorServices::LinkDialogRequest&) {
+        ++opened;
+    };
     Put(body, "see [link](http://x) end");
     QTextCursor c(body->document());
     c.setPosition(6);
@@ -292,7 +293,7 @@ TEST_F(EditingTest, RealDoubleClickCountsTheSecondPress) {
 
 TEST_F(EditingTest, InsertLinkTakesTheSelectionAndHidesUploadForAnotherServer) {
     std::optional<EditorServices::LinkDialogRequest> opened;
-    EditorServices::Get().ShowInputDialog =
+    EditorServices::Get().ShowLinkDialog =
         [&](QWidget*, const EditorServices::LinkDialogRequest& r) { opened = r; };
     app->Endpoint = "https://a.example/mt-data-api.cgi";
     Put(body, "a {text} b");
@@ -318,9 +319,7 @@ TEST_F(EditingTest, InsertLinkTakesTheSelectionAndHidesUploadForAnotherServer) {
 
 TEST_F(EditingTest, ImageSheetLeavesOutOgImageWithoutTheField) {
     QList<bool> withOG;
-    EditorServices::Get().ShowImageViewer = [&](QWidget*, const QString&, bool og) {
-        withOG << og;
-    };
+    EditorServices::Get().ShowImageSheet = [&](QWidget*, const QString&, bool og) { withOG << og; };
     editing->InsertImage();
     delete editor.data();
     hooks.OGImageCF = [] { return QStringLiteral("og_image"); };
@@ -331,7 +330,7 @@ TEST_F(EditingTest, ImageSheetLeavesOutOgImageWithoutTheField) {
 
 TEST_F(EditingTest, CaptureContinuesWhenItEndsWithTheSheetOnlyForAFile) {
     QStringList sheets;
-    EditorServices::Get().ShowImageViewer = [&](QWidget*, const QString& file, bool) {
+    EditorServices::Get().ShowImageSheet = [&](QWidget*, const QString& file, bool) {
         sheets << file;
     };
     CaptureDone pending;
@@ -436,7 +435,7 @@ protected:
 TEST_F(DropTest, FilesAreUploadedAndNeverInsertedAsText) {
     Put(body, "text|");
     more->setFocus();
-    QTRY_COMPARE(editing->MyTextArea(), more);
+    QTRY_COMPARE(editing->FocusedTextArea(), more);
     const QString a = File("a.png"), b = File("b.txt"), c = File("c.pdf");
     // A later item that is no file is passed over.
     Drop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl("https://example.test/x"),
@@ -560,7 +559,7 @@ TEST_F(EditingTest, FindWindowFlow) {
     EXPECT_EQ(FindWindow::Instance(), find);
 
     // No editor: every button beeps.
-    WIndowMenu()->RemoveAll();
+    WindowMenu()->RemoveAll();
     beeps = 0;
     find->FindButton()->click();
     find->ReplaceAndFindButton()->click();

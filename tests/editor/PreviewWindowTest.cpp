@@ -213,7 +213,7 @@ TEST_F(PreviewTest, TheExtendedTextIsPreviewedAloneAndLeavesTheTitle) {
     Render();
     EXPECT_EQ(editor->windowTitle(), "Body title - My Blog[*]");
     Set(editor->MoreArea(), "more text");
-    editor->MyTextArea = editor->MoreArea();
+    editor->TextAreaInFocus = editor->MoreArea();
     editor->EditField = "MoreArea";
     Set(editor->BodyArea(), "# Other\nbody");
     Render();

@@ -155,7 +155,7 @@ TEST_F(PrintFlowTest, OnlyTheFocusedAreaIsPrinted) {
     Put(body, "BODYTEXT");
     Put(more, "MORE{TEXT}");
     more->setFocus();
-    QTRY_COMPARE(editing->MyTextArea(), more);
+    QTRY_COMPARE(editing->FocusedTextArea(), more);
     editing->_FilePrint_Action();
     int pages = 0;
     const QString text = PdfText(output, &pages);

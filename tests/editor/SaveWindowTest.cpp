@@ -54,7 +54,7 @@ protected:
         };
         for (QWidget* editor : app->ListedEditors())
             editors.append(qobject_cast<EditEntry*>(editor));
-        WIndowMenu()->RemoveAll();
+        WindowMenu()->RemoveAll();
         EditorTest::TearDown();
     }
 

@@ -5,7 +5,7 @@
 #include "entrylist/EntryListWindow.h"
 #include "app/App.h"
 #include "app/MenuBar.h"
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "entrylist/QuickLookWindow.h"
 #include "entrylist/Register.h"
 #include "settings/SettingsStore.h"
@@ -63,7 +63,7 @@ protected:
     }
 
     void TearDown() override {
-        if (ListWIndow* list = ListWIndow::Existing()) {
+        if (EntryListWindow* list = EntryListWindow::Existing()) {
             list->close();
             delete list;
         }
@@ -71,9 +71,11 @@ protected:
         app->TestHooks.PromptSeam = nullptr;
     }
 
-    ListWIndow* Open() { return OpenListOf(site); }
+    EntryListWindow* Open() { return OpenListOf(site); }
 
-    static void WaitIdle(ListWIndow* list) { QTRY_VERIFY_WITH_TIMEOUT(!list->InThread, 10000); }
+    static void WaitIdle(EntryListWindow* list) {
+        QTRY_VERIFY_WITH_TIMEOUT(!list->InThread, 10000);
+    }
 
     int EntriesRequests() const {
         int count = 0;
@@ -93,7 +95,7 @@ protected:
 };
 
 TEST_F(EntryListTest, FirstPageRowsPositionAndOneCategoriesRequest) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     EXPECT_EQ(list->windowTitle(), "List Entries - My Blog");
     ASSERT_EQ(list->ItemListbox()->topLevelItemCount(), 40);
@@ -119,7 +121,7 @@ TEST_F(EntryListTest, FirstPageRowsPositionAndOneCategoriesRequest) {
 
 TEST_F(EntryListTest, SearchArrivesExactlyAndFilterAndForce) {
     server.AddEntry(site, {{"title", "C++ & café notes"}, {"status", "Publish"}});
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     list->ListEntries(0, 40, false, QStringLiteral("C++ & café"));
     WaitIdle(list);
@@ -151,7 +153,7 @@ TEST_F(EntryListTest, SearchArrivesExactlyAndFilterAndForce) {
 }
 
 TEST_F(EntryListTest, ReturnSearchesAfterTheDelayUnlessTheFieldIsLeft) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     list->show();
     list->activateWindow();
@@ -186,7 +188,7 @@ TEST_F(EntryListTest, ReturnSearchesAfterTheDelayUnlessTheFieldIsLeft) {
 }
 
 TEST_F(EntryListTest, StatusControlsSwapUnderThePointer) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     EXPECT_TRUE(list->StatusOffButton()->isVisibleTo(list));
     EXPECT_FALSE(list->StatusBevelButton()->isVisibleTo(list));
@@ -213,7 +215,7 @@ TEST_F(EntryListTest, StatusControlsSwapUnderThePointer) {
 }
 
 TEST_F(EntryListTest, DuringALoadPagingIsDroppedAndReloadsRunAfter) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     const int before = EntriesRequests();
     server.SetReplyDelay(400, 1, "/entries");
@@ -232,7 +234,7 @@ TEST_F(EntryListTest, DuringALoadPagingIsDroppedAndReloadsRunAfter) {
 TEST_F(EntryListTest, BlogSwitchDuringALoadShowsTheNewBlog) {
     const int other = server.AddSite("Other Blog");
     server.AddEntry(other, {{"title", "Elsewhere"}, {"status", "Draft"}});
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     server.SetReplyDelay(500, 1, QStringLiteral("/sites/%1/entries").arg(site));
     list->RefreshMe(false);
@@ -254,20 +256,20 @@ TEST_F(EntryListTest, BlogSwitchDuringALoadShowsTheNewBlog) {
 
 TEST_F(EntryListTest, ClosedDuringALoadDropsTheLateReply) {
     server.SetReplyDelay(300, 1, "/entries");
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     ASSERT_TRUE(list->InThread);
-    QPointer<ListWIndow> watched(list);
+    QPointer<EntryListWindow> watched(list);
     list->close();
     QTRY_VERIFY(watched.isNull());
     QTest::qWait(600);
-    EXPECT_EQ(ListWIndow::Existing(), nullptr);
+    EXPECT_EQ(EntryListWindow::Existing(), nullptr);
     EXPECT_EQ(app->ListWindowRef, 0u);
 }
 
 TEST_F(EntryListTest, ErrorReplyShowsTheServersMessageAndCloses) {
     server.SetErrorReply("Permission denied.\n", 1, "/entries");
-    ListWIndow* list = Open();
-    QPointer<ListWIndow> watched(list);
+    EntryListWindow* list = Open();
+    QPointer<EntryListWindow> watched(list);
     QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 10000);
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].Message, "An Error Occurred.");
@@ -282,7 +284,7 @@ TEST_F(EntryListTest, StateFileDamagedIsIgnoredAndRewritten) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{\"width\":\"600\",");
     }
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     EXPECT_EQ(list->size(), QSize(480, 400));
     list->resize(520, 410);
@@ -297,14 +299,14 @@ TEST_F(EntryListTest, StateFileDamagedIsIgnoredAndRewritten) {
     EXPECT_EQ(state->ColumnWidths.count(','), 3);
 }
 
-void SelectRows(ListWIndow* list, const QList<int>& rows) {
+void SelectRows(EntryListWindow* list, const QList<int>& rows) {
     list->ItemListbox()->clearSelection();
     for (int row : rows)
         list->ItemListbox()->topLevelItem(row)->setSelected(true);
 }
 
 TEST_F(EntryListTest, PublishSkipsEntriesAlreadyPublishedAndReports) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     // Rows 0..2 are entries 45 (Draft), 44 (Publish), 43 (Publish).
     SelectRows(list, {0, 1, 2});
@@ -329,7 +331,7 @@ TEST_F(EntryListTest, PublishSkipsEntriesAlreadyPublishedAndReports) {
 }
 
 TEST_F(EntryListTest, AllAlreadyInTheStatusSendsNothing) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     SelectRows(list, {0, 3}); // entries 45 and 42: both drafts
     server.ClearRequests();
@@ -339,7 +341,7 @@ TEST_F(EntryListTest, AllAlreadyInTheStatusSendsNothing) {
 }
 
 TEST_F(EntryListTest, RefusedDeletesShowTheMessageAndTheListReloads) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     SelectRows(list, {0, 1, 2, 3, 4});
     server.SetErrorReply("You do not have permission.\n", 2, "/entries/");
@@ -357,7 +359,7 @@ TEST_F(EntryListTest, RefusedDeletesShowTheMessageAndTheListReloads) {
 }
 
 TEST_F(EntryListTest, AllDeletesRefusedStillReloadWithoutReport) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     SelectRows(list, {0, 1});
     server.SetErrorReply("No.", 2, "/entries/");
@@ -370,7 +372,7 @@ TEST_F(EntryListTest, AllDeletesRefusedStillReloadWithoutReport) {
 }
 
 TEST_F(EntryListTest, CancelSendsNothing) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     SelectRows(list, {0});
     seam.Answer = QStringLiteral("Cancel");
@@ -381,7 +383,7 @@ TEST_F(EntryListTest, CancelSendsNothing) {
 
 TEST_F(EntryListTest, PreviewClosesBySpaceOrBrowserAndKeepsItsFrame) {
     UrlCatcher browser;
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     SelectRows(list, {1}); // a published entry
     const QString permalink = EntryList::ParseRowTag(list->SelectedTags().first()).Permalink;
@@ -413,9 +415,9 @@ TEST_F(EntryListTest, PreviewClosesBySpaceOrBrowserAndKeepsItsFrame) {
 }
 
 TEST_F(EntryListTest, QuickLookShowsFromTheFirstSingleSelectionAndStays) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
-    app->ActiveWIndow = list;
+    app->ActiveWindow = list;
     const bool shownBefore = FileQuickLook()->Visible();
     struct Step {
         QList<int> Rows;
@@ -435,25 +437,25 @@ TEST_F(EntryListTest, QuickLookShowsFromTheFirstSingleSelectionAndStays) {
 }
 
 TEST_F(EntryListTest, FileCloseClosesThePreviewFirst) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     SelectRows(list, {1});
     list->ShowQuickLook();
     QuickLookWindow* preview = QuickLookWindow::Existing();
     ASSERT_NE(preview, nullptr);
-    app->ActiveWIndow = list;
+    app->ActiveWindow = list;
     EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("FileClose")));
     EXPECT_FALSE(preview->isVisible());
     EXPECT_EQ(list->QuickLookView, nullptr);
-    ASSERT_EQ(ListWIndow::Existing(), list);
+    ASSERT_EQ(EntryListWindow::Existing(), list);
     EXPECT_TRUE(list->isVisible());
-    QPointer<ListWIndow> watched(list);
+    QPointer<EntryListWindow> watched(list);
     EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("FileClose")));
     QTRY_VERIFY(watched.isNull());
 }
 
 TEST_F(EntryListTest, PreviewRefusesAddressesThatAreNotWebPages) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     QTreeWidgetItem* row = list->ItemListbox()->topLevelItem(1);
     // The row's tag, as the list keeps it, with a file address as permalink.
@@ -468,7 +470,7 @@ TEST_F(EntryListTest, PreviewRefusesAddressesThatAreNotWebPages) {
 }
 
 TEST_F(EntryListTest, PreviewLabelFollowsARedirect) {
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     SelectRows(list, {1});
     const QString permalink = EntryList::ParseRowTag(list->SelectedTags().first()).Permalink;
@@ -487,7 +489,7 @@ namespace {
 // By hand, under a real display: the list, its context menu and the preview.
 TEST_F(EntryListTest, DISABLED_Screenshots) {
     const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
-    ListWIndow* list = Open();
+    EntryListWindow* list = Open();
     WaitIdle(list);
     list->resize(640, 520);
     list->move(40, 60);

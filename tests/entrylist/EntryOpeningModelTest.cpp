@@ -151,13 +151,13 @@ TEST(EntryOpening, ReplyIsCheckedBeforeAnyEditor) {
 
 } // namespace
 
-#include "entrylist/EntryListIcons.h"
+#include "lists/ListIcons.h"
 
 namespace {
 
 // Every drawn pixel takes the tint; the shape lives in the alpha alone.
-TEST(EntryListIcons, ShapesAreTintedThroughTheirAlpha) {
-    using namespace EntryListIcons;
+TEST(ListIcons, ShapesAreTintedThroughTheirAlpha) {
+    using namespace ListIcons;
     for (Shape shape : {Shape::Search, Shape::Refresh, Shape::Remove}) {
         for (Tint tint : {Tint::Dark, Tint::Light}) {
             const QImage image =

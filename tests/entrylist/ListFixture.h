@@ -7,7 +7,7 @@
 
 // The entry list of one blog, opened as Panels > List Entries opens it (its
 // first page is loading when this returns).
-inline ListWIndow* OpenListOf(int site, const QString& blogName = QStringLiteral("My Blog")) {
+inline EntryListWindow* OpenListOf(int site, const QString& blogName = QStringLiteral("My Blog")) {
     class App* app = App();
     EntryListRequest request;
     request.Title = QStringLiteral("List Entries - ") + blogName;
@@ -15,7 +15,7 @@ inline ListWIndow* OpenListOf(int site, const QString& blogName = QStringLiteral
     request.BlogName = blogName;
     request.EndPoint = app->Endpoint;
     app->EntryPoints.OpenEntryList(request);
-    ListWIndow* list = ListWIndow::Existing();
+    EntryListWindow* list = EntryListWindow::Existing();
     EXPECT_NE(list, nullptr);
     return list;
 }

@@ -1,5 +1,5 @@
 #include "metadata/CategoryRules.h"
-#include "metadata/Metadata.h"
+#include "metadata/MetadataSheet.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -98,7 +98,7 @@ TEST(CategoryTree, ListMembersOfAnEntryObject) {
 }
 
 TEST(CategoryListBox, ABoxClickTogglesAndALabelClickSelects) {
-    Metadata sheet;
+    MetadataSheet sheet;
     CategoryListBox& list = *sheet.CategoriesList();
     for (const char* label : {"News", "Tech", "Life"})
         list.AddRow(label, label);

@@ -1,7 +1,7 @@
 #include "app/App.h"
-#include "metadata/CalendarWindow.h"
-#include "metadata/Metadata.h"
+#include "metadata/DatePicker.h"
 #include "metadata/MetadataOpeners.h"
+#include "metadata/MetadataSheet.h"
 #include "tests/metadata/StandInEditor.h"
 #include "tests/support/StandInServer.h"
 
@@ -32,7 +32,7 @@ protected:
     QString news, tech, life; // category ids
     StandInEditor editor;
     QList<Seen> openings;
-    std::function<void(Metadata&)> act; // what the "user" does in the sheet
+    std::function<void(MetadataSheet&)> act; // what the "user" does in the sheet
 
     void SetUp() override {
         server.AddUser("melody", "secret");
@@ -45,7 +45,7 @@ protected:
         editor.BlogID = site;
         editor.MakeClient = [this] { return Client(server.CGIPath()); };
         MetadataOpeners::SetModalRunner([this](QDialog& dialog) {
-            auto& sheet = dynamic_cast<Metadata&>(dialog);
+            auto& sheet = dynamic_cast<MetadataSheet&>(dialog);
             Seen seen;
             seen.Note = sheet.NoteField()->text();
             seen.Keywords = sheet.KeywordsArea()->toPlainText();
@@ -56,8 +56,8 @@ protected:
             seen.YMD = sheet.YMDField()->text();
             seen.HMS = sheet.HMSField()->text();
             seen.OK = sheet.OKButton()->text();
-            seen.REedit = sheet.REeditButton()->text();
-            seen.REeditShown = !sheet.REeditButton()->isHidden();
+            seen.REedit = sheet.ReEditButton()->text();
+            seen.REeditShown = !sheet.ReEditButton()->isHidden();
             CategoryListBox& list = *sheet.CategoriesList();
             for (int row = 0; row < list.count(); ++row)
                 seen.Rows << list.item(row)->text() + "|" + list.RowTag(row) + "|" +
@@ -75,8 +75,8 @@ protected:
     }
     void TearDown() override { MetadataOpeners::SetModalRunner({}); }
 
-    static std::shared_ptr<RIRoroDIZ> Client(const QString& cgiPath) {
-        auto client = std::make_shared<RIRoroDIZ>();
+    static std::shared_ptr<DataApiClient> Client(const QString& cgiPath) {
+        auto client = std::make_shared<DataApiClient>();
         client->CGIPath = cgiPath;
         client->UserName = "melody";
         client->Password = "secret";
@@ -141,15 +141,15 @@ TEST_F(OpenersTest, ModesSetTheCaptionsAndTheSecondButton) {
 }
 
 TEST_F(OpenersTest, SecondButtonDeploysInNormalModeAndStopsTheDeployInDeployMode) {
-    act = [](Metadata& sheet) { sheet.REeditButton()->click(); };
+    act = [](MetadataSheet& sheet) { sheet.ReEditButton()->click(); };
     MetadataOpeners::ShowMetadata(editor, false);
     EXPECT_EQ(editor.Deploys, 1);
     EXPECT_FALSE(editor.UpdateCanceled);
     EXPECT_TRUE(editor.MetadataSaved);
     // A desktop that puts an accelerator mark into the caption changes nothing.
-    act = [](Metadata& sheet) {
+    act = [](MetadataSheet& sheet) {
         sheet.OKButton()->setText("&Deploy");
-        sheet.REeditButton()->click();
+        sheet.ReEditButton()->click();
     };
     MetadataOpeners::ShowMetadata(editor, true);
     EXPECT_EQ(editor.Deploys, 1);
@@ -194,7 +194,7 @@ TEST_F(OpenersTest, TheCacheKeyFollowsTheClientsEndpoint) {
 TEST_F(OpenersTest, AFailedLoadIsShownAndTheNextOpeningAsksAgain) {
     server.SetFault(StandInServer::Fault::ServerError, 1, "categories");
     editor.Entry = QJsonObject{{"categoryIds", QJsonArray{"2"}}, {"categoryId", "2"}};
-    act = [](Metadata& sheet) { sheet.OKButton()->click(); };
+    act = [](MetadataSheet& sheet) { sheet.OKButton()->click(); };
     MetadataOpeners::ShowMetadata(editor, false);
     ASSERT_EQ(openings.size(), 1);
     EXPECT_TRUE(openings[0].Rows.isEmpty());
@@ -247,10 +247,10 @@ TEST_F(OpenersTest, NoAccountOrNoBlogSendsNothing) {
 TEST_F(OpenersTest, TheSheetsCalendarOpensOnTheEditorsDateOverTheSheet) {
     editor.SetDate(QDateTime(QDate(2014, 3, 7), QTime(9, 5, 3)));
     bool pickerSeen = false;
-    act = [&](Metadata& sheet) {
+    act = [&](MetadataSheet& sheet) {
         sheet.YMDField()->setText("2015-01-01"); // typed, not saved: the picker ignores it
         MetadataOpeners::SetModalRunner([&](QDialog& dialog) {
-            auto& picker = dynamic_cast<CalendarWindow&>(dialog);
+            auto& picker = dynamic_cast<DatePicker&>(dialog);
             pickerSeen = true;
             EXPECT_EQ(picker.Parent, nullptr);
             EXPECT_EQ(picker.MetaWin.data(), &sheet);

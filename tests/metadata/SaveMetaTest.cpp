@@ -1,5 +1,5 @@
-#include "metadata/Metadata.h"
 #include "metadata/MetadataSave.h"
+#include "metadata/MetadataSheet.h"
 #include "tests/metadata/StandInEditor.h"
 
 #include <QComboBox>
@@ -62,7 +62,7 @@ TEST(SaveMetaEditor, TheSheetWritesFieldsStatusAndMarksIntoTheEditor) {
     StandInEditor editor;
     editor.SetDate(QDateTime(QDate(2014, 10, 8), QTime(12, 30, 5)));
     editor.More = "old extended";
-    Metadata sheet;
+    MetadataSheet sheet;
     sheet.Parent = &editor;
     sheet.ExtendedArea()->setPlainText("new extended");
     sheet.ExcerptArea()->setPlainText("An excerpt.");
@@ -91,7 +91,7 @@ TEST(SaveMetaEditor, TheSheetWritesFieldsStatusAndMarksIntoTheEditor) {
 }
 
 TEST(SaveMetaEditor, ASheetWithoutEditorOnlyCloses) {
-    Metadata sheet;
+    MetadataSheet sheet;
     sheet.show();
     sheet.SaveMeta();
     EXPECT_FALSE(sheet.isVisible());

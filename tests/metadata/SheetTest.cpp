@@ -1,6 +1,6 @@
 #include "metadata/EntryDates.h"
-#include "metadata/Metadata.h"
 #include "metadata/MetadataOpeners.h"
+#include "metadata/MetadataSheet.h"
 #include "metadata/Summary.h"
 #include "tests/metadata/StandInEditor.h"
 
@@ -32,7 +32,7 @@ QRect Rect(QWidget* w) {
 } // namespace
 
 TEST(SheetLayout, AsMadeBeforeTheOpenerFillsIt) {
-    Metadata sheet;
+    MetadataSheet sheet;
     EXPECT_EQ(sheet.windowTitle(), "Entry Metadata");
     EXPECT_EQ(sheet.size(), QSize(600, 440));
     EXPECT_EQ(sheet.MetaTabPanel()->Value(), 0);
@@ -53,7 +53,7 @@ TEST(SheetLayout, AsMadeBeforeTheOpenerFillsIt) {
 }
 
 TEST(SheetLayout, ControlsFollowTheirLocksWhenResized) {
-    Metadata sheet;
+    MetadataSheet sheet;
     sheet.show(); // a hidden window learns its size only when shown
     sheet.resize(700, 540);
     EXPECT_EQ(Rect(sheet.MetaTabPanel()), QRect(20, 14, 660, 350));
@@ -72,7 +72,7 @@ TEST(SheetLayout, ControlsFollowTheirLocksWhenResized) {
     EXPECT_EQ(Rect(sheet.CharsCount()), QRect(76, 338, 37, 20));
     EXPECT_EQ(Rect(sheet.YMDField()), QRect(124, 467, 94, 22));
     EXPECT_EQ(Rect(sheet.CalBevelButton()), QRect(318, 465, 26, 26));
-    EXPECT_EQ(Rect(sheet.REeditButton()), QRect(20, 505, 127, 20));
+    EXPECT_EQ(Rect(sheet.ReEditButton()), QRect(20, 505, 127, 20));
     EXPECT_EQ(Rect(sheet.TagLabel()), QRect(4, 406, 114, 20));
 
     EXPECT_EQ(sheet.minimumSize(), QSize(480, 360));
@@ -82,7 +82,7 @@ TEST(SheetLayout, ControlsFollowTheirLocksWhenResized) {
 }
 
 TEST(SheetLayout, OnlyTheSelectedTabsControlsShow) {
-    Metadata sheet;
+    MetadataSheet sheet;
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     for (int tab = 1; tab <= 3; ++tab) {
@@ -98,7 +98,7 @@ TEST(SheetLayout, OnlyTheSelectedTabsControlsShow) {
 }
 
 TEST(SheetLayout, FocusRunsThroughTheTabThenTheRowsBelow) {
-    Metadata sheet;
+    MetadataSheet sheet;
     sheet.show();
     sheet.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
@@ -111,7 +111,7 @@ TEST(SheetLayout, FocusRunsThroughTheTabThenTheRowsBelow) {
     const QList<QWidget*> expected{
         sheet.ExcerptArea(),   sheet.Slider1(),      sheet.NoteField(), sheet.TagsField(),
         sheet.BasenameField(), sheet.CancelButton(), sheet.OKButton(),  sheet.MetaStatusMenu(),
-        sheet.REeditButton(),  sheet.YMDField(),     sheet.YMDField(),  sheet.YMDField()};
+        sheet.ReEditButton(),  sheet.YMDField(),     sheet.YMDField(),  sheet.YMDField()};
     // The Reset button is off, so the focus passes it; the date field keeps the Tab.
     EXPECT_EQ(order, expected);
     EXPECT_EQ(sheet.YMDField()->text(), "\t\t\t");
@@ -129,7 +129,7 @@ TEST(SheetBehaviour, TheNewEntrysExcerptIsSummarisedHalfASecondAfterOpening) {
     for (const Case& c : cases) {
         StandInEditor editor;
         editor.EntryID = c.entryID;
-        Metadata sheet;
+        MetadataSheet sheet;
         sheet.Parent = &editor;
         {
             const QSignalBlocker quiet(sheet.Slider1());
@@ -151,7 +151,7 @@ TEST(SheetBehaviour, TheNewEntrysExcerptIsSummarisedHalfASecondAfterOpening) {
 
 TEST(SheetBehaviour, SliderResetAndCountGoTogether) {
     StandInEditor editor;
-    Metadata sheet;
+    MetadataSheet sheet;
     sheet.Parent = &editor;
     sheet.origExcerpt = "Stored one.";
     sheet.SetHTML(kHTML);
@@ -181,7 +181,7 @@ TEST(SheetBehaviour, SliderResetAndCountGoTogether) {
 TEST(SheetBehaviour, TabAndLevelStayInTheEditorAlsoWhenCancelled) {
     StandInEditor editor;
     MetadataOpeners::SetModalRunner([](QDialog& dialog) {
-        auto& sheet = dynamic_cast<Metadata&>(dialog);
+        auto& sheet = dynamic_cast<MetadataSheet&>(dialog);
         sheet.MetaTabPanel()->SetValue(0);
         sheet.Slider1()->setValue(7);
         sheet.CancelButton()->click();
@@ -197,7 +197,7 @@ TEST(SheetBehaviour, TabAndLevelStayInTheEditorAlsoWhenCancelled) {
 TEST(SheetBehaviour, ResetToTheCurrentDateChangesOnlyTheSheet) {
     StandInEditor editor;
     editor.SetDate(QDateTime(QDate(2014, 3, 7), QTime(9, 5, 3)));
-    Metadata sheet;
+    MetadataSheet sheet;
     sheet.Parent = &editor;
     sheet.YMDField()->setText("2014-03-07");
     sheet.ResetDate_ContextualMenuAction();
@@ -210,7 +210,7 @@ TEST(SheetBehaviour, ActivationRecordsTheSheetAsTheEditorsChild) {
     StandInEditor editor;
     editor.Window.show();
     {
-        Metadata sheet(&editor.Window);
+        MetadataSheet sheet(&editor.Window);
         sheet.Parent = &editor;
         sheet.show();
         sheet.activateWindow();

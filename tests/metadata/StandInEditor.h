@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dataapi/RIRoroDIZ.h"
+#include "dataapi/DataApiClient.h"
 #include "metadata/EntryDates.h"
 #include "metadata/MetadataEditor.h"
 #include "tests/support/Printers.h"
@@ -46,7 +46,7 @@ public:
     int BusyShown = 0;
     QStringList Calls;
     // The client FreshClient builds; null stands for settings without an account.
-    std::function<std::shared_ptr<RIRoroDIZ>()> MakeClient;
+    std::function<std::shared_ptr<DataApiClient>()> MakeClient;
 
     // As the editor does on every change of a date field.
     void SetAuthoredOn() {
@@ -108,7 +108,7 @@ public:
     }
     void DeployEntry() override { ++Deploys; }
     QString EntryHTML() override { return HTML; }
-    std::shared_ptr<RIRoroDIZ> FreshClient() override {
+    std::shared_ptr<DataApiClient> FreshClient() override {
         return MakeClient ? MakeClient() : nullptr;
     }
 };

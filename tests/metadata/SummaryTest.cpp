@@ -1,4 +1,5 @@
 #include "metadata/Summary.h"
+#include "texts/HtmlEntities.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -41,7 +42,7 @@ TEST(SummarySource, TagsGoTheTextBetweenThemStays) {
          "&#0; &#xD800; &#1114112; &nosuch; & plain &amp"},
     };
     for (const Case& c : entities)
-        EXPECT_EQ(Summary::DecodeHTMLEntities(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
+        EXPECT_EQ(Texts::DecodeHTMLEntities(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
 }
 
 TEST(SummarySource, PreformattedBlocksAndLineBreakRunsGo) {

@@ -5,12 +5,12 @@
 #include "app/App.h"
 #include "capture/CaptureOverlay.h"
 #include "capture/Register.h"
-#include "images/Register.h"
 #include "preferences/Preferences.h"
 #include "preferences/Register.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "uploads/Register.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +32,7 @@
 namespace {
 
 const AppTestSupport::AtStart kRegister([] {
-    RegisterImagesLibrary();
+    RegisterUploadPipeline();
     RegisterCaptureLibrary();
     RegisterPreferencesWindow();
 });

@@ -4,8 +4,8 @@
 
 #include "app/App.h"
 #include "app/MenuBar.h"
+#include "dataapi/DataApiClient.h"
 #include "dataapi/HttpExchange.h"
-#include "dataapi/RIRoroDIZ.h"
 #include "platform/WindowPlacement.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesPrompts.h"
@@ -81,7 +81,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(app, nullptr);
         QDir(SettingsStore::PreferencesFolder()).removeRecursively();
-        WIndowMenu()->RemoveAll();
+        WindowMenu()->RemoveAll();
         app->TestHooks.PromptSeam = [this](const MsgBoxRequest& r) {
             shown.append(ShownFrom(r));
             return answer;

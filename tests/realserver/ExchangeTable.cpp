@@ -12,16 +12,16 @@
 
 #include "tests/realserver/RealServer.h"
 
+#include "dataapi/DataApiClient.h"
 #include "dataapi/HttpExchange.h"
-#include "dataapi/RIRoroDIZ.h"
 #include "editor/Deploy.h"
 #include "entrylist/EntryListModel.h"
-#include "images/UploadLoop.h"
-#include "images/UploadMarkup.h"
-#include "images/UploadPrepare.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestPictures.h"
+#include "uploads/UploadLoop.h"
+#include "uploads/UploadMarkup.h"
+#include "uploads/UploadPrepare.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -111,9 +111,9 @@ struct Server {
             QThread::msleep(1200);
     }
 
-    std::unique_ptr<RIRoroDIZ> Client(const QString& version,
-                                      const QString& password = QString()) const {
-        auto client = std::make_unique<RIRoroDIZ>();
+    std::unique_ptr<DataApiClient> Client(const QString& version,
+                                          const QString& password = QString()) const {
+        auto client = std::make_unique<DataApiClient>();
         client->CGIPath = CGIPath;
         client->APIVersion = version;
         client->UserName = kUser;
@@ -191,7 +191,7 @@ struct Files {
     }
 };
 
-QJsonObject Upload(const Server& s, RIRoroDIZ& api, const QString& file, const QString& folder,
+QJsonObject Upload(const Server& s, DataApiClient& api, const QString& file, const QString& folder,
                    bool autoRename = false) {
     return api.UploadAsset(s.First, file, folder, autoRename, true, QString(), false, 0, {})
         .value_or(QJsonObject{{QStringLiteral("unreadable"), true}});
@@ -255,7 +255,7 @@ QString AssetId(const QJsonObject& asset) {
 
 QJsonObject SignIn(const Server& s, const QString& version) {
     auto api = s.Client(version);
-    const qint32 before = RIRoroDIZ::GetEpoc();
+    const qint32 before = DataApiClient::GetEpoc();
     const QString token = api->Authentication();
     EXPECT_FALSE(token.isEmpty()) << Text(api->LastErrorCode().value_or(QJsonObject()));
     const qint32 lifetime = api->TokenExpires() - before;
@@ -554,7 +554,7 @@ QJsonObject DeployOfAnEntryThatIsGone(const Server& s) {
 // The entry list's exchanges, on the second site (no other case writes
 // there): pages newest date first, a search in the body only, the status
 // filter, a status change and a delete, each through the list's own query.
-QJsonObject EntryListPage(const Server& s, RIRoroDIZ& api, const EntryList::PageQuery& query) {
+QJsonObject EntryListPage(const Server& s, DataApiClient& api, const EntryList::PageQuery& query) {
     const QJsonObject reply = api.GetEntries(s.Second, EntryList::BuildEntriesQuery(query), true);
     QJsonArray rows;
     for (const QJsonValue& item : reply.value(QStringLiteral("items")).toArray())
@@ -891,7 +891,7 @@ QJsonObject WriterMayNotUpdateOrDeleteAnAsset(const Server& s) {
     Files files;
     const QJsonObject asset = Upload(s, *admin, files.Image(QStringLiteral("not yours.png"), 1),
                                      QStringLiteral("vorn/writer"));
-    RIRoroDIZ writer;
+    DataApiClient writer;
     writer.CGIPath = s.CGIPath;
     writer.APIVersion = QStringLiteral("v4");
     writer.UserName = QStringLiteral("writer");
@@ -919,7 +919,7 @@ QJsonObject WriterReplacesAFile(const Server& s) {
     Files files;
     const QJsonObject asset = Upload(s, *admin, files.Image(QStringLiteral("edited.png"), 1),
                                      QStringLiteral("vorn/edited"));
-    RIRoroDIZ writer;
+    DataApiClient writer;
     writer.CGIPath = s.CGIPath;
     writer.APIVersion = QStringLiteral("v4");
     writer.UserName = QStringLiteral("writer");
@@ -974,7 +974,7 @@ QJsonObject RevokedTokenIsRenewed(const Server& s) {
 const QString kWriter = QStringLiteral("writer");
 
 // The Author of site First.
-std::unique_ptr<RIRoroDIZ> WriterClient(const Server& s) {
+std::unique_ptr<DataApiClient> WriterClient(const Server& s) {
     auto client = s.Client(QStringLiteral("v4"));
     client->UserName = kWriter;
     client->Password = QStringLiteral("Passw0rd-vorn-w-api");
@@ -982,7 +982,7 @@ std::unique_ptr<RIRoroDIZ> WriterClient(const Server& s) {
 }
 
 // An upload request carrying no file part at all.
-QJsonObject UploadWithoutAFile(const Server& s, RIRoroDIZ& api) {
+QJsonObject UploadWithoutAFile(const Server& s, DataApiClient& api) {
     const QString token = api.Authentication();
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart path;
@@ -1227,7 +1227,7 @@ QJsonObject OrientationKeptOrNormalized(const Server& s) {
 // come back as the server's error, after one request each.
 QJsonObject LinkDialogUploads(const Server& s) {
     Files files;
-    const auto upload = [&](RIRoroDIZ& api, const QString& file, const QString& label) {
+    const auto upload = [&](DataApiClient& api, const QString& file, const QString& label) {
         api.AssetOptions = QVariantMap{{QStringLiteral("label"), label}};
         bool answered = false;
         const QJsonObject reply =
@@ -1240,7 +1240,7 @@ QJsonObject LinkDialogUploads(const Server& s) {
                            {QStringLiteral("error"), ErrorFacts(reply)}};
     };
     auto admin = s.Client(QStringLiteral("v4"));
-    RIRoroDIZ writer;
+    DataApiClient writer;
     writer.CGIPath = s.CGIPath;
     writer.APIVersion = QStringLiteral("v4");
     writer.UserName = QStringLiteral("writer");

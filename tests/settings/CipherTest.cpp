@@ -56,59 +56,59 @@ TEST(Cipher, MatchesOpenSslOracleAndRoundTrips) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Length);
         const QByteArray text = TextOfLength(c.Length);
-        const QString stored = MyEncrypt(s, QString::fromLatin1(text));
+        const QString stored = EncryptPassword(s, QString::fromLatin1(text));
         EXPECT_EQ(stored, Oracle(text, s.CipherPassphrase.toUtf8()));
         EXPECT_EQ(stored.size(), c.StoredLength);
-        EXPECT_EQ(MyDecrypt(s, stored), QString::fromLatin1(text));
+        EXPECT_EQ(DecryptPassword(s, stored), QString::fromLatin1(text));
     }
 }
 
 TEST(Cipher, DeterministicAndIndependentOfEarlierCalls) {
     AppSettings s;
-    const QString first = MyEncrypt(s, QStringLiteral("a secret password"));
-    MyDecrypt(s, MyEncrypt(s, QStringLiteral("something else entirely, longer")));
-    EXPECT_EQ(MyEncrypt(s, QStringLiteral("a secret password")), first);
-    EXPECT_EQ(MyDecrypt(s, first), QStringLiteral("a secret password"));
+    const QString first = EncryptPassword(s, QStringLiteral("a secret password"));
+    DecryptPassword(s, EncryptPassword(s, QStringLiteral("something else entirely, longer")));
+    EXPECT_EQ(EncryptPassword(s, QStringLiteral("a secret password")), first);
+    EXPECT_EQ(DecryptPassword(s, first), QStringLiteral("a secret password"));
 }
 
 TEST(Cipher, NonAsciiPasswordRoundTrips) {
     AppSettings s;
     const QString password = QStringLiteral("pässwörd-日本");
-    EXPECT_EQ(MyDecrypt(s, MyEncrypt(s, password)), password);
+    EXPECT_EQ(DecryptPassword(s, EncryptPassword(s, password)), password);
 }
 
 TEST(Cipher, TextsThatCannotComeBackFailTheReverseCheck) {
     AppSettings s;
     // 16 bytes ending in a tab: the tab's value (9) is taken as fill.
     const QString tabbed = QStringLiteral("abcdefghijklmno\t");
-    EXPECT_EQ(MyDecrypt(s, MyEncrypt(s, tabbed)), QStringLiteral("abcdefg"));
+    EXPECT_EQ(DecryptPassword(s, EncryptPassword(s, tabbed)), QStringLiteral("abcdefg"));
     const QString withZero = QString::fromLatin1("ab\0cd", 5);
-    EXPECT_EQ(MyDecrypt(s, MyEncrypt(s, withZero)), QStringLiteral("abcd"));
+    EXPECT_EQ(DecryptPassword(s, EncryptPassword(s, withZero)), QStringLiteral("abcd"));
 }
 
 TEST(Cipher, PassphraseMakesTheKey) {
     AppSettings a;
     AppSettings b;
     b.CipherPassphrase = QStringLiteral("another phrase");
-    const QString stored = MyEncrypt(a, QStringLiteral("password"));
-    EXPECT_NE(MyEncrypt(b, MyDecrypt(b, stored)), stored);
+    const QString stored = EncryptPassword(a, QStringLiteral("password"));
+    EXPECT_NE(EncryptPassword(b, DecryptPassword(b, stored)), stored);
 
     // A short passphrase is filled with zero bytes; only the first 16 bytes count.
     AppSettings shortKey;
     shortKey.CipherPassphrase = QStringLiteral("abc");
-    EXPECT_EQ(MyEncrypt(shortKey, QStringLiteral("password")),
+    EXPECT_EQ(EncryptPassword(shortKey, QStringLiteral("password")),
               Oracle("password", QByteArray("abc")));
     AppSettings longA, longB;
     longA.CipherPassphrase = QStringLiteral("0123456789abcdefXYZ");
     longB.CipherPassphrase = QStringLiteral("0123456789abcdef---");
-    EXPECT_EQ(MyEncrypt(longA, QStringLiteral("password")),
-              MyEncrypt(longB, QStringLiteral("password")));
+    EXPECT_EQ(EncryptPassword(longA, QStringLiteral("password")),
+              EncryptPassword(longB, QStringLiteral("password")));
 }
 
 TEST(Cipher, FirstBlockOfAShortTextIsFilledWithItsFillCount) {
     AppSettings s;
     const QByteArray stored =
-        QByteArray::fromBase64(MyEncrypt(s, QStringLiteral("abc")).toLatin1());
+        QByteArray::fromBase64(EncryptPassword(s, QStringLiteral("abc")).toLatin1());
     const QByteArray block = decrypt_AES128_16bytes(stored, s.CipherPassphrase.toUtf8());
     EXPECT_EQ(block, QByteArray("abc") + QByteArray(13, '\x0d'));
 }

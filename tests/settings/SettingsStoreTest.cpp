@@ -51,7 +51,7 @@ QJsonObject FullMainFile(const QString& password) {
         {"ConfigVersion", 1},
         {"Endpoint", kEndpoint},
         {"Username", "melody"},
-        {"Password", MyEncrypt(cipher, password)},
+        {"Password", EncryptPassword(cipher, password)},
         {"PassEncrypt", 1},
         {"APIVersion", "v3"},
         {"BlogID", "12"},
@@ -120,7 +120,7 @@ TEST_F(SettingsStoreTest, FirstStartShowsTheWindowAndReadsNothing) {
     EXPECT_TRUE(host.Asked.empty());
     EXPECT_TRUE(settings.ItemsJSON.isNull());
     EXPECT_TRUE(settings.CurrentSetting.isNull());
-    EXPECT_EQ(settings.EditorWIdth, 800);
+    EXPECT_EQ(settings.EditorWidth, 800);
     // The window made for the first start shows its created values, writes nothing.
     EXPECT_TRUE(host.Window->Changes.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(Prefs("vorn.preferences")));
@@ -162,7 +162,7 @@ TEST_F(SettingsStoreTest, ReadsACompleteSetOfFiles) {
               QStringLiteral("All"));
     EXPECT_TRUE(settings.LinkInsertAsHTML);
     EXPECT_FALSE(settings.ImageInsertAsHTML);
-    EXPECT_EQ(settings.EditorWIdth, 1024);
+    EXPECT_EQ(settings.EditorWidth, 1024);
     EXPECT_EQ(settings.EditorHeight, 700);
     EXPECT_FALSE(settings.EditorToolBarVisible);
     EXPECT_DOUBLE_EQ(settings.EditorRightCol, 0.25);
@@ -481,7 +481,7 @@ TEST_F(SettingsStoreTest, SaveWritesTheExactFiles) {
     EXPECT_FALSE(mainText.endsWith(u'\n'));
     QJsonObject main = ReadJson("vorn.preferences");
     AppSettings cipher;
-    EXPECT_EQ(MyDecrypt(cipher, main.take("Password").toString()), QStringLiteral("pw"));
+    EXPECT_EQ(DecryptPassword(cipher, main.take("Password").toString()), QStringLiteral("pw"));
     const QJsonObject expected{
         {"ConfigVersion", 1},
         {"Endpoint", kEndpoint},

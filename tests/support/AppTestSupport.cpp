@@ -62,9 +62,9 @@ void ConnectTo(class App& app, const StandInServer& server, const QString& user,
 }
 
 void ForgetEditors(class App& app) {
-    WIndowMenu()->RemoveAll();
+    WindowMenu()->RemoveAll();
     app.ActiveWin = nullptr;
-    app.ActiveWIndow = nullptr;
+    app.ActiveWindow = nullptr;
     app.IsInEditEntry = false;
     app.IsActiveEditorSaveChanged = false;
 }

@@ -27,7 +27,7 @@
 //   const int site = server.AddSite("My Blog");
 //   const int news = server.AddCategory(site, "News");
 //
-//   RIRoroDIZ api;
+//   DataApiClient api;
 //   api.CGIPath = server.CGIPath();        // http://127.0.0.1:<port>/cgi-bin/mt/
 //   api.UserName = "melody";
 //   api.Password = "secret";

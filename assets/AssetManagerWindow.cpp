@@ -1,0 +1,974 @@
+#include "assets/AssetManagerWindow.h"
+
+#include "app/App.h"
+#include "app/MenuBar.h"
+#include "assets/AssetPropertiesWindow.h"
+#include "assets/AssetThumbnails.h"
+#include "assets/Watcher.h"
+#include "dataapi/DataApiClient.h"
+#include "dataapi/MTWire.h"
+#include "lists/ListIcons.h"
+#include "lists/ListParts.h"
+#include "lists/ListRows.h"
+#include "platform/DesktopScripts.h"
+#include "platform/DetachedThreads.h"
+#include "platform/WindowPlacement.h"
+#include "texts/Pictures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<AssetManagerWindow> gManager;
+
+constexpr int kTagRole = Qt::UserRole + 1;
+constexpr int kRowHeight = 47;
+constexpr int kThumb = 45;
+
+using ListParts::ToolButton;
+
+// The search and reload shapes of the list windows, in the dark grey
+// (something to act on) or the light one (nothing, or a page loading).
+QIcon TintedIcon(ListIcons::Shape shape, bool dark, const QWidget* widget) {
+    return QIcon(ListIcons::TintedPixmap(
+        shape, dark ? ListIcons::Tint::Dark : ListIcons::Tint::Light, widget->devicePixelRatioF()));
+}
+
+QJsonObject UnknownError() {
+    return QJsonObject{{QStringLiteral("error"),
+                        QJsonObject{{QStringLiteral("code"), QStringLiteral("500")},
+                                    {QStringLiteral("message"), QStringLiteral("Unknown")}}}};
+}
+
+} // namespace
+
+AssetManagerWindow* AssetManagerWindow::Existing() {
+    return gManager.data();
+}
+
+AssetManagerWindow* AssetManagerWindow::Instance() {
+    if (!gManager) {
+        gManager = new AssetManagerWindow();
+        gManager->Event_Open();
+    }
+    return gManager.data();
+}
+
+AssetManagerWindow::AssetManagerWindow() : QWidget(nullptr, Qt::Window) {
+    class App* app = App();
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(app->kImagesList());
+    resize(480, 400);
+    setMinimumSize(64, 64);
+    app->SetWindowRole(this, WindowRole::AssetManager);
+    QMenuBar* menuBar = app->BuildMenuBar(this);
+
+    mSearch = new QLineEdit(this);
+    mSearch->setPlaceholderText(app->kLabelSearch());
+    mSearch->setClearButtonEnabled(true);
+    mSearchButton =
+        ToolButton(this, TintedIcon(ListIcons::Shape::Search, false, this), app->kButtonlSearch());
+    mRefreshButton =
+        ToolButton(this, TintedIcon(ListIcons::Shape::Refresh, true, this), app->kCMMMenuReload());
+    mPosLabel = new QLabel(QStringLiteral("0 - 0 / 00"), this);
+    mPosLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mPosLabel->setFixedWidth(109);
+    QFont labelFont = mPosLabel->font();
+    labelFont.setPixelSize(12);
+    mPosLabel->setFont(labelFont);
+    mPrevious = ToolButton(this, QIcon(LeftArrowOff()), app->kGoBack());
+    mNext = ToolButton(this, QIcon(RightArrowOff()), app->kGoFoward());
+    mPrevious->setFixedWidth(27);
+    mNext->setFixedWidth(27);
+    mAdminButton = ToolButton(this, QIcon(AdminScreenIconSmall()), app->kViewAdminScreen());
+
+    auto* list = new ListParts::StripedList(this);
+    mList = list;
+    mList->setColumnCount(3);
+    mList->setHeaderLabels({QStringLiteral("   "), app->kHeadingLabel(), app->kHeadingPath()});
+    mList->setIconSize(QSize(kThumb, kThumb));
+    mList->setFrameShape(QFrame::NoFrame);
+    mList->header()->setStretchLastSection(true);
+    mList->setColumnWidth(0, 57);
+    mList->setColumnWidth(1, 125);
+    mList->installEventFilter(this);
+    list->DragStarter = [this] { StartDrag(); };
+
+    mWheel = ListParts::BusyWheel(mList);
+
+    auto* top = new QHBoxLayout();
+    top->setContentsMargins(3, 3, 10, 3);
+    top->setSpacing(4);
+    top->addWidget(mSearch, 1);
+    top->addWidget(mSearchButton);
+    top->addWidget(mRefreshButton);
+    top->addWidget(mPosLabel);
+    top->addSpacing(2);
+    top->addWidget(mPrevious);
+    top->addWidget(mNext);
+    top->addSpacing(3);
+    top->addWidget(mAdminButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addLayout(top);
+    layout->addWidget(mList, 1);
+
+    // The search: typing arms the 200 ms timer, which searches while the
+    // field still has the focus; Return and the button search at once; an
+    // emptied field ends the search in force (the rows stay until the next load).
+    mSearchTimer = new QTimer(this);
+    mSearchTimer->setSingleShot(true);
+    mSearchTimer->setInterval(200);
+    connect(mSearchTimer, &QTimer::timeout, this, Guarded([this] {
+                if (mSearch->hasFocus())
+                    SearchNow();
+            }));
+    connect(mSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
+        mSearchButton->setIcon(TintedIcon(ListIcons::Shape::Search, !text.isEmpty(), this));
+        if (text.isEmpty()) {
+            InSearchString.clear();
+            mSearchTimer->stop();
+        }
+    });
+    connect(mSearch, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            mSearchTimer->start();
+    });
+    connect(mSearch, &QLineEdit::returnPressed, this, Guarded([this] {
+                mSearchTimer->stop();
+                SearchNow();
+            }));
+    connect(mSearchButton, &QToolButton::clicked, this, Guarded([this] { SearchNow(); }));
+    connect(mRefreshButton, &QToolButton::clicked, this, Guarded([this] {
+                RefreshThumb();
+                RequestReload(true, false);
+            }));
+    connect(mPrevious, &QToolButton::clicked, this, Guarded([this] { PreviousPage(); }));
+    connect(mNext, &QToolButton::clicked, this, Guarded([this] { NextPage(); }));
+    connect(mAdminButton, &QToolButton::clicked, this, Guarded([this] { OpenAdminScreen(); }));
+    connect(mList, &QTreeWidget::customContextMenuRequested, this,
+            Guarded([this](const QPoint& where) { ShowContextMenu(where); }));
+    connect(mList, &QTreeWidget::itemDoubleClicked, this,
+            Guarded([this] { OpenImage(SelectedRows(), QString(), false); }));
+    connect(AssetThumbnails::Shared(), &AssetThumbnails::Ready, this,
+            &AssetManagerWindow::ThumbnailReady);
+    // The preview re-reads its file when it changed (one stat per tick).
+    mQLReload = new QTimer(this);
+    mQLReload->setInterval(10);
+    connect(mQLReload, &QTimer::timeout, this, [this] {
+        try {
+            if (p && !pf.isEmpty() && QFileInfo::exists(pf))
+                p->reloadData();
+        } catch (...) {
+        }
+    });
+
+    app->AddMenuHandler(this, QStringLiteral("FileClose"), [this] {
+        close();
+        return true;
+    });
+    app->AddMenuHandler(this, QStringLiteral("FileOpen"), [this] {
+        OpenImage(SelectedRows(), QString(), false);
+        return true;
+    });
+    app->AddMenuHandler(this, QStringLiteral("FileQuickLook"), [this] {
+        const QList<int> rows = SelectedRows();
+        OpenImage(rows.isEmpty() ? rows : QList<int>{rows.first()}, QString(), true);
+        return true;
+    });
+    app->SetEnableMenuItemsHandler(this, [this] {
+        const bool one = SelectedRows().size() == 1;
+        for (MenuItem* item : {FileQuickLook(), QLSeparator()}) {
+            if (!item)
+                continue;
+            if (one)
+                item->SetVisible(true);
+            item->SetEnabled(one);
+        }
+    });
+
+    // Ctrl+Left and Ctrl+Right page wherever the focus is in the window.
+    auto shortcut = [this](QKeySequence keys, std::function<void()> action) {
+        auto* act = new QAction(this);
+        act->setShortcut(keys);
+        act->setShortcutContext(Qt::WindowShortcut);
+        connect(act, &QAction::triggered, this, Guarded(action));
+        addAction(act);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Left), [this] { PreviousPage(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { NextPage(); });
+}
+
+AssetManagerWindow::~AssetManagerWindow() {
+    if (class App* app = App(); app && gManager == this) {
+        app->ImageManagerVisible = false;
+        app->ListImageWindowRef = 0;
+        app->IsListImageWindow = false;
+    }
+}
+
+void AssetManagerWindow::Event_Open() {
+    class App* app = App();
+    app->ImageManagerVisible = true;
+    app->ListImageWindowRef = App::WindowHandle(this);
+    SiteURL = app->BlogURL;
+    QPalette palette = mPosLabel->palette();
+    palette.setColor(QPalette::WindowText, QColor(66, 66, 66));
+    mPosLabel->setPalette(palette);
+    ApplyPrefs();
+    MTUserName = app->Username;
+    MTPassword = app->Password;
+    MTPath = app->CGIPath;
+    MTEndPoint = app->DataAPIScript;
+    MTAPIVersion = app->APIVersion;
+    MTEndpointURL = app->Endpoint;
+    MTBlogId = app->BlogID.toInt();
+    if (!MTUserName.isEmpty() && !MTPath.isEmpty()) {
+        // One client for the window's life: a page turn is one request.
+        mClient = std::make_shared<DataApiClient>();
+        mClient->UserName = MTUserName;
+        mClient->Password = MTPassword;
+        mClient->CGIPath = MTPath;
+        mClient->DataAPIScript = MTEndPoint;
+        mClient->APIVersion = MTAPIVersion;
+    }
+    setAcceptDrops(true);
+    QDir().mkpath(getMyTemporaryFolder());
+    show();
+    if (!MTUserName.isEmpty())
+        GetImages(QString(), false);
+    app->IsListImageWindow = true;
+}
+
+void AssetManagerWindow::ApplyPrefs() {
+    QFile file(App()->GetPreferencesFile(QStringLiteral("listimagewindow.prefs")));
+    if (file.open(QIODevice::ReadOnly)) {
+        if (const std::optional<Lists::WindowState> state =
+                Lists::DecodeWindowState(file.readAll())) {
+            resize(qMax(state->Width, minimumWidth()), qMax(state->Height, minimumHeight()));
+            WindowPlacement::Restore(this, QPoint(state->Left, state->Top));
+            const QStringList widths = state->ColumnWidths.split(QLatin1Char(','));
+            for (int column = 0; column < widths.size() && column < 2; ++column) {
+                bool ok = false;
+                const int width = widths[column].toInt(&ok);
+                if (ok && width > 0)
+                    mList->setColumnWidth(column, width);
+            }
+        }
+    }
+    mSetupPos = true;
+}
+
+void AssetManagerWindow::SetPrefs() {
+    if (!mSetupPos)
+        return;
+    Lists::WindowState state;
+    state.Width = width();
+    state.Height = height();
+    const QPoint origin = WindowPlacement::Origin(this);
+    state.Top = origin.y();
+    state.Left = origin.x();
+    QStringList widths;
+    for (int column = 0; column < 3; ++column)
+        widths << QString::number(mList->columnWidth(column));
+    state.ColumnWidths = widths.join(QLatin1Char(','));
+    App()->WriteToFile(App()->GetPreferencesFile(QStringLiteral("listimagewindow.prefs")),
+                       QString::fromUtf8(Lists::EncodeWindowState(state)));
+}
+
+void AssetManagerWindow::closeEvent(QCloseEvent* event) {
+    class App* app = App();
+    app->ImageManagerVisible = false;
+    for (MenuItem* item : {FileQuickLook(), QLSeparator()})
+        if (item)
+            item->SetVisible(false);
+    app->ListImageWindowRef = 0;
+    try {
+        SetPrefs();
+    } catch (...) {
+    }
+    app->IsListImageWindow = false;
+    mLoadSerial = 0; // a reply still on its way is dropped
+    mPendingReload.reset();
+    RefreshTemp();
+    if (p)
+        p->Close();
+    QWidget::closeEvent(event);
+}
+
+void AssetManagerWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow()) {
+        App()->ActiveWindow = this;
+        App()->CurrentWindowID = App::WindowHandle(this);
+        SiteURL = App()->BlogURL;
+    } else {
+        for (MenuItem* item : {FileQuickLook(), QLSeparator()})
+            if (item)
+                item->SetVisible(false);
+    }
+}
+
+void AssetManagerWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ListParts::CentreWheel(mWheel, mList);
+}
+
+// ---- Loading ----
+
+void AssetManagerWindow::GetImages(const QString& search, bool force) {
+    if (InThread)
+        return;
+    if (search.isEmpty())
+        mSearch->clear();
+    if (!mClient) {
+        QApplication::beep();
+        return;
+    }
+    ThreadForce = force;
+    ShowBusy(true);
+    InThread = true;
+    const QString query =
+        AssetManager::BuildAssetsQuery(currentLimit, currentOffset, search, force);
+    ThreadForce = false;
+    const quint64 serial = ++mLoadSerial;
+    QPointer<AssetManagerWindow> window(this);
+    const std::shared_ptr<DataApiClient> client = mClient;
+    const int blog = MTBlogId;
+    QThread* worker = QThread::create([client, blog, query, serial, window] {
+        QJsonObject reply;
+        try {
+            reply = client->GetImages(blog, query, true);
+        } catch (...) {
+            reply = UnknownError();
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, serial, reply] {
+                if (window)
+                    RunGuarded([&] { window->SetList_Action(serial, reply); });
+            },
+            Qt::QueuedConnection);
+    });
+    DetachedThreads::Start(worker);
+}
+
+void AssetManagerWindow::RequestReload(bool force, bool fromStart) {
+    if (InThread) {
+        mPendingReload = Reload{force, fromStart};
+        return;
+    }
+    InSearchString.clear();
+    if (fromStart)
+        currentOffset = 0;
+    GetImages(QString(), force);
+}
+
+void AssetManagerWindow::PreviousPage() {
+    if (InThread || !hasPrevious)
+        return;
+    currentOffset = qMax(0, currentOffset - currentLimit);
+    GetImages(InSearchString, false);
+}
+
+void AssetManagerWindow::NextPage() {
+    if (InThread || !hasNext)
+        return;
+    currentOffset += currentLimit;
+    GetImages(InSearchString, false);
+}
+
+void AssetManagerWindow::SearchNow() {
+    const QString text = mSearch->text();
+    if (text.isEmpty() || InThread)
+        return;
+    InSearchString = text;
+    GetImages(text, false);
+}
+
+void AssetManagerWindow::SetList_Action(quint64 serial, const QJsonObject& reply) {
+    if (serial != mLoadSerial)
+        return; // the window was closed meanwhile
+    InThread = false;
+    ShowBusy(false);
+    const bool listed = !reply.contains(QStringLiteral("error")) &&
+                        reply.contains(QStringLiteral("totalResults")) &&
+                        reply.value(QStringLiteral("items")).isArray();
+    if (!listed) {
+        QApplication::beep();
+        ShowArrows();
+    } else {
+        class App* app = App();
+        totalResults = reply.value(QStringLiteral("totalResults")).toVariant().toInt();
+        const QJsonArray items = reply.value(QStringLiteral("items")).toArray();
+        const QString thumbs = ThumbnailFolder();
+        mList->clear();
+        QList<QTreeWidgetItem*> rows;
+        QList<AssetManager::AssetRow> made;
+        for (const QJsonValue& value : items) {
+            const QJsonObject asset = value.toObject();
+            const AssetManager::AssetRow row = AssetManager::MakeRow(asset, app->BlogURL, thumbs);
+            if (!app->BlogURL.isEmpty())
+                SiteURL = app->BlogURL;
+            auto* item = new QTreeWidgetItem({QString(), row.Label, row.Path});
+            item->setData(0, kTagRole, row.Tag);
+            item->setSizeHint(0, QSize(57, kRowHeight));
+            item->setToolTip(1, row.Label);
+            item->setToolTip(2, row.Path);
+            rows.append(item);
+            made.append(row);
+            ImagesInfo.insert(row.Id, asset);
+        }
+        mList->addTopLevelItems(rows);
+        for (const AssetManager::AssetRow& row : made)
+            AssetThumbnails::Shared()->Request(row.IconUrl,
+                                               AssetManager::ParseRowTag(row.Tag).ThumbPath);
+        const AssetManager::Position position =
+            AssetManager::PagePosition(currentOffset, int(items.size()), totalResults);
+        mPosLabel->setText(position.Text);
+        hasPrevious = position.Previous;
+        hasNext = position.Next;
+        ShowArrows();
+    }
+    emit LoadEnded();
+    if (mPendingReload) {
+        const Reload reload = *mPendingReload;
+        mPendingReload.reset();
+        RequestReload(reload.Force, reload.FromStart);
+    }
+}
+
+void AssetManagerWindow::ShowBusy(bool busy) {
+    ListParts::ShowBusy(mWheel, mList, mPosLabel, busy);
+    if (busy) {
+        mPrevious->setIcon(QIcon(LeftArrowOff()));
+        mNext->setIcon(QIcon(RightArrowOff()));
+    }
+    mRefreshButton->setIcon(TintedIcon(ListIcons::Shape::Refresh, !busy, this));
+    mSearchButton->setIcon(
+        TintedIcon(ListIcons::Shape::Search, !busy && !mSearch->text().isEmpty(), this));
+}
+
+void AssetManagerWindow::ShowArrows() {
+    mPrevious->setIcon(QIcon(hasPrevious ? LeftArrow() : LeftArrowOff()));
+    mNext->setIcon(QIcon(hasNext ? RightArrow() : RightArrowOff()));
+}
+
+void AssetManagerWindow::ThumbnailReady(const QString&, const QString& file, const QImage& image) {
+    for (int row = 0; row < mList->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = mList->topLevelItem(row);
+        if (AssetManager::ParseRowTag(item->data(0, kTagRole).toString()).ThumbPath != file)
+            continue;
+        if (image.isNull()) {
+            item->setIcon(0, QIcon());
+            continue;
+        }
+        QPixmap picture = QPixmap::fromImage(image);
+        picture.setDevicePixelRatio(
+            qBound(1.0, qMax(image.width(), image.height()) / double(kThumb), 2.0));
+        item->setIcon(0, QIcon(picture));
+    }
+}
+
+// ---- Rows ----
+
+QList<int> AssetManagerWindow::SelectedRows() const {
+    QList<int> rows;
+    for (int row = 0; row < mList->topLevelItemCount(); ++row)
+        if (mList->topLevelItem(row)->isSelected())
+            rows << row;
+    return rows;
+}
+
+QString AssetManagerWindow::RowTag(int row) const {
+    QTreeWidgetItem* item = mList->topLevelItem(row);
+    return item ? item->data(0, kTagRole).toString() : QString();
+}
+
+QString AssetManagerWindow::RowLabel(int row) const {
+    QTreeWidgetItem* item = mList->topLevelItem(row);
+    return item ? item->text(1) : QString();
+}
+
+QString AssetManagerWindow::RowPath(int row) const {
+    QTreeWidgetItem* item = mList->topLevelItem(row);
+    return item ? item->text(2) : QString();
+}
+
+QString AssetManagerWindow::RowAddress(int row) const {
+    return AssetManager::AssetAddress(SiteURL, RowPath(row));
+}
+
+// ---- Actions ----
+
+QMenu* AssetManagerWindow::BuildContextMenu(QWidget* parent) {
+    class App* app = App();
+    const QList<int> rows = SelectedRows();
+    std::optional<AssetApps::Application> defaultApp;
+    QString name;
+    if (!rows.isEmpty()) {
+        name = RowPath(rows.first()).section(QLatin1Char('/'), -1);
+        defaultApp = FindApp(name, AssetManager::ParseRowTag(RowTag(rows.first())).ThumbPath);
+    }
+    auto* menu = new QMenu(parent);
+    for (const QString& tag :
+         AssetManager::ContextMenuTags(int(rows.size()), defaultApp.has_value())) {
+        if (tag == QLatin1String("-")) {
+            menu->addSeparator();
+            continue;
+        }
+        QString caption;
+        if (tag == QLatin1String("reload"))
+            caption = app->kCMMMenuReload();
+        else if (tag == QLatin1String("open"))
+            caption = app->kMenuOpenImage();
+        else if (tag == QLatin1String("show"))
+            caption = app->kShowURL();
+        else if (tag == QLatin1String("delete"))
+            caption = app->kMenuDeleteImage();
+        else if (tag == QLatin1String("properties"))
+            caption = app->kMenuProperties();
+        else if (tag == QLatin1String("none"))
+            caption = app->kMenuCopyHTML();
+        else if (tag == QLatin1String("center"))
+            caption = app->kMenuCopyHTML() + app->kAlignCenter();
+        else if (tag == QLatin1String("right"))
+            caption = app->kMenuCopyHTML() + app->kAlignRight();
+        else if (tag == QLatin1String("left"))
+            caption = app->kMenuCopyHTML() + app->kAlignLeft();
+        if (tag == QLatin1String("openwith")) {
+            // The default first; the others only when three or more can open it.
+            QMenu* with = menu->addMenu(app->kMenuOpenWith());
+            with->menuAction()->setData(QString());
+            with->addAction(AssetApps::Icon(*defaultApp),
+                            App::Translate(app->kMenuOpenWithDefault(), defaultApp->Name))
+                ->setData(QStringLiteral("Open\t") + defaultApp->Id);
+            with->addSeparator();
+            const QList<AssetApps::Application> all = FindApps(name, QString());
+            if (all.size() >= 3)
+                for (const AssetApps::Application& other : all)
+                    if (other.Id != defaultApp->Id)
+                        with->addAction(AssetApps::Icon(other), other.Name)
+                            ->setData(QStringLiteral("Open\t") + other.Id);
+            continue;
+        }
+        menu->addAction(caption)->setData(tag);
+    }
+    return menu;
+}
+
+void AssetManagerWindow::ShowContextMenu(const QPoint& where) {
+    QMenu* menu = BuildContextMenu(this);
+    QAction* chosen = menu->exec(mList->viewport()->mapToGlobal(where));
+    const QString tag = chosen ? chosen->data().toString() : QString();
+    menu->deleteLater();
+    if (!tag.isEmpty())
+        ContextMenuAction(tag);
+}
+
+void AssetManagerWindow::ContextMenuAction(const QString& tag) {
+    const QList<int> rows = SelectedRows();
+    if (tag.compare(QLatin1String("open"), Qt::CaseInsensitive) == 0)
+        OpenImage(rows, QString(), false);
+    else if (tag.compare(QLatin1String("properties"), Qt::CaseInsensitive) == 0)
+        ShowProperty(rows);
+    else if (tag.compare(QLatin1String("show"), Qt::CaseInsensitive) == 0)
+        OpenURL(rows);
+    else if (tag.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
+        DeleteAction(rows);
+    else if (tag.compare(QLatin1String("reload"), Qt::CaseInsensitive) == 0)
+        RequestReload(false, false);
+    else if (tag.startsWith(QLatin1String("Open"), Qt::CaseInsensitive))
+        OpenImage(rows, tag.section(QLatin1Char('\t'), 1), false);
+    else if (!rows.isEmpty())
+        CopyImageTag(rows.last(), tag);
+}
+
+bool AssetManagerWindow::ListKeyDown(int key, bool control) {
+    const QList<int> rows = SelectedRows();
+    switch (AssetManager::ListKeyAction(key, control, int(rows.size()))) {
+    case AssetManager::ListKey::QuickLook:
+        OpenImage(rows, QString(), true);
+        return true;
+    case AssetManager::ListKey::Delete:
+        DeleteAction(rows);
+        return true;
+    case AssetManager::ListKey::Properties:
+        ShowProperty(rows);
+        return true;
+    case AssetManager::ListKey::Reload:
+        RequestReload(true, false);
+        return true;
+    case AssetManager::ListKey::None:
+        break;
+    }
+    return false;
+}
+
+bool AssetManagerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mList &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool shift = key->modifiers() & Qt::ShiftModifier;
+        int code = 0;
+        switch (key->key()) {
+        case Qt::Key_Space:
+            code = 32;
+            break;
+        case Qt::Key_Backspace:
+            code = 8;
+            break;
+        case Qt::Key_I:
+            code = shift ? 73 : 105;
+            break;
+        case Qt::Key_R:
+            code = shift ? 82 : 114;
+            break;
+        default:
+            break;
+        }
+        const bool control = key->modifiers() & Qt::ControlModifier;
+        if (code != 0) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                // The list's own keys win over menu shortcuts while it has the focus.
+                if (AssetManager::ListKeyAction(code, control, int(SelectedRows().size())) !=
+                    AssetManager::ListKey::None)
+                    event->accept();
+                return false;
+            }
+            bool handled = false;
+            RunGuarded([&] { handled = ListKeyDown(code, control); });
+            if (handled)
+                return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString AssetManagerWindow::DragRowText() const {
+    const QList<int> rows = SelectedRows();
+    if (rows.size() != 1)
+        return QString();
+    const int row = rows.first();
+    const QString address = RowAddress(row);
+    if (!Lists::IsWebAddress(address))
+        return QString();
+    const AssetManager::RowTag tag = AssetManager::ParseRowTag(RowTag(row));
+    class App* app = App();
+    return AssetManager::DragText(RowLabel(row), address, tag.Width, tag.Height,
+                                  app->ImageInsertAsHTML,
+                                  [app](const QString& text) { return app->EscapeMarkdown(text); });
+}
+
+void AssetManagerWindow::StartDrag() {
+    const QString text = DragRowText();
+    if (text.isEmpty())
+        return;
+    auto* mime = new QMimeData();
+    mime->setText(text);
+    auto* drag = new QDrag(mList);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
+}
+
+void AssetManagerWindow::CopyImageTag(int row, const QString& alignment) {
+    const QString address = RowAddress(row);
+    if (!Lists::IsWebAddress(address)) {
+        QApplication::beep();
+        return;
+    }
+    const AssetManager::RowTag tag = AssetManager::ParseRowTag(RowTag(row));
+    QApplication::clipboard()->setText(
+        AssetManager::ImageTag(RowLabel(row), address, tag.Width, tag.Height, alignment));
+}
+
+void AssetManagerWindow::OpenURL(const QList<int>& rows) {
+    for (int row : rows) {
+        const QString address = RowAddress(row);
+        if (!Lists::IsWebAddress(address)) {
+            QApplication::beep();
+            return;
+        }
+        QDesktopServices::openUrl(QUrl(address));
+    }
+}
+
+void AssetManagerWindow::OpenAdminScreen() {
+    const QString address = AssetManager::AdminAddress(App()->AdminCGI, MTBlogId);
+    if (address.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+QString AssetManagerWindow::LocalFile(int row) const {
+    return AssetEditing::LocalFileFor(AssetEditing::EditedFolder(), RowAddress(row),
+                                      AssetManager::ParseRowTag(RowTag(row)).Id);
+}
+
+void AssetManagerWindow::OpenImage(const QList<int>& rows, const QString& app, bool quickLook) {
+    if (rows.isEmpty())
+        return;
+    struct Job {
+        QString Address, Id, File, Error;
+    };
+    QList<Job> jobs;
+    for (int row : rows)
+        jobs.append({RowAddress(row), AssetManager::ParseRowTag(RowTag(row)).Id, LocalFile(row),
+                     QString()});
+    mWheel->show();
+    const int timeout = DownloadTimeout;
+    QPointer<AssetManagerWindow> window(this);
+    QThread* worker = QThread::create([jobs, timeout, window, app, quickLook]() mutable {
+        for (Job& job : jobs) {
+            try {
+                if (!QFileInfo::exists(job.File))
+                    job.Error = AssetEditing::Download(job.Address, job.File, timeout);
+            } catch (...) {
+                job.Error = QStringLiteral("Unknown");
+            }
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, jobs, app, quickLook] {
+                if (!window)
+                    return;
+                RunGuarded([&] {
+                    window->mWheel->setVisible(window->InThread);
+                    QStringList failures;
+                    for (const Job& job : jobs) {
+                        if (!job.Error.isEmpty())
+                            failures << App::Translate(App()->kErrorAssetDownload(),
+                                                       job.Address.section(QLatin1Char('/'), -1),
+                                                       job.Error);
+                        else
+                            window->HandOver(job.File, job.Id, job.Address, app, quickLook);
+                    }
+                    if (!failures.isEmpty())
+                        App()->MessageBox(window, App()->kErrorMessage(), false,
+                                          failures.join(QLatin1Char('\n')), QStringLiteral("OK"),
+                                          QString(), QString(), QStringLiteral("Caution"));
+                    emit window->OpenEnded();
+                });
+            },
+            Qt::QueuedConnection);
+    });
+    DetachedThreads::Start(worker);
+}
+
+void AssetManagerWindow::HandOver(const QString& file, const QString& assetID,
+                                  const QString& address, const QString& app, bool quickLook) {
+    class App* application = App();
+    if (!app.isEmpty()) {
+        QString error;
+        if (!AssetApps::Launch(app, file, &error))
+            application->MessageBox(this, application->kErrorMessage(), false, error,
+                                    QStringLiteral("OK"), QString(), QString(),
+                                    QStringLiteral("Caution"));
+    } else if (quickLook) {
+        p = std::make_unique<AssetPreviewPanel>();
+        pf = file;
+        p->files << file;
+        p->Show();
+        mQLReload->start();
+    } else {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    }
+    // Every handed-over asset is watched, the previewed one too.
+    const QString key = QFileInfo(file).absoluteFilePath();
+    application->EditingItems.insert(
+        key,
+        AssetEditing::MakeRecord(key, AssetEditing::StateOf(key), assetID,
+                                 AssetEditing::UploadFolder(address, SiteURL, application->BlogURL),
+                                 MTEndpointURL, MTUserName, MTBlogId));
+    Watcher* watcher = Watcher::Instance();
+    watcher->Watch(key);
+    watcher->SetTimer(true);
+}
+
+QString AssetManagerWindow::ContentTypeOf(const QString& name) {
+    const QString extension = AssetManager::GetExtension(name);
+    auto it = LaunchFiles.constFind(extension);
+    if (it != LaunchFiles.constEnd() && !extension.isEmpty())
+        return *it;
+    const QString type = AssetApps::ContentType(name);
+    LaunchFiles.insert(extension, type);
+    return type;
+}
+
+std::optional<AssetApps::Application> AssetManagerWindow::FindApp(const QString& name,
+                                                                  const QString& file) {
+    Q_UNUSED(file); // the cached thumbnail is our own small picture: the name says more
+    return AssetApps::DefaultFor(ContentTypeOf(name));
+}
+
+QList<AssetApps::Application> AssetManagerWindow::FindApps(const QString& name,
+                                                           const QString& file) {
+    Q_UNUSED(file);
+    return AssetApps::Merged(AssetApps::AllFor(ContentTypeOf(name)));
+}
+
+void AssetManagerWindow::DeleteAction(const QList<int>& rows) {
+    if (rows.isEmpty())
+        return;
+    class App* app = App();
+    const QString count = QString::number(rows.size());
+    const MsgBoxButton answer = app->MessageBoxButton(
+        this, App::Translate(app->kConfirmInImageList(), count), true, app->kMessageDeleteDesc(),
+        QStringLiteral("OK"), QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+    if (answer != MsgBoxButton::Action) {
+        QApplication::beep();
+        return;
+    }
+    if (!mClient) {
+        app->MessageBox(this, app->kErrorMessage(), false, QString(), QStringLiteral("OK"),
+                        QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+        return;
+    }
+    QList<qint32> ids;
+    for (int row : rows)
+        ids << AssetManager::ParseRowTag(RowTag(row)).Id.toInt();
+    mWheel->show();
+    mWheel->repaint();
+    bool failed = false;
+    for (qint32 id : ids) {
+        const QJsonObject reply = mClient->DeleteAsset(MTBlogId, std::nullopt, id);
+        if (!reply.contains(QStringLiteral("id"))) {
+            QApplication::beep();
+            app->MessageBox(this, app->kErrorMessage(), false, Lists::ErrorMessage(reply),
+                            QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
+                            QStringLiteral("Caution"));
+            failed = true;
+            break;
+        }
+    }
+    mWheel->hide();
+    if (!failed)
+        app->ReportCompletion(this, app->kMessageCompleteDeleteImageTitle(),
+                              App::Translate(app->kMessageCompleteDeleteImage(), count), false);
+    // Something was sent: the list shows what the server now has.
+    RequestReload(true, false);
+}
+
+void AssetManagerWindow::ShowProperty(const QList<int>& rows) {
+    class App* app = App();
+    for (int row : rows) {
+        const QString id = AssetManager::ParseRowTag(RowTag(row)).Id;
+        if (!ImagesInfo.contains(id))
+            continue;
+        if (app->PropertiesWindows.contains(id)) {
+            if (QWidget* open = app->WindowFromHandle(app->PropertiesWindows.value(id))) {
+                BringForward(open);
+                return;
+            }
+        }
+        const QJsonObject record = ImagesInfo.value(id);
+        auto* window = new AssetPropertiesWindow(record, MTEndpointURL, MTBlogId);
+        window->move(geometry().center() - window->rect().center());
+        window->show();
+        app->PropertiesWindows.insert(id, App::WindowHandle(window));
+        QString icon = Lists::MemberText(record, QStringLiteral("icon_url"));
+        if (icon.isEmpty())
+            icon = Lists::MemberText(record, QStringLiteral("url"));
+        window->Fill(AssetManager::ParseRowTag(RowTag(row)).ThumbPath, icon);
+    }
+}
+
+void AssetManagerWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void AssetManagerWindow::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    RunGuarded([&] { DropFiles(paths); });
+}
+
+void AssetManagerWindow::DropFiles(const QStringList& paths) {
+    class App* app = App();
+    mWheel->show();
+    mWheel->repaint();
+    QStringList taken;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists() || info.isDir())
+            continue; // folders pass silently
+        QImageReader reader(path);
+        reader.setDecideFormatFromContent(true);
+        if (reader.canRead())
+            taken << info.absoluteFilePath();
+        else
+            QApplication::beep();
+    }
+    if (!taken.isEmpty()) {
+        if (app->EntryPoints.PreferencesExisting)
+            if (QWidget* settings = app->EntryPoints.PreferencesExisting();
+                settings && settings->isVisible())
+                settings->hide();
+        UploadRequest request;
+        request.Files = taken;
+        request.BlogID = QString::number(MTBlogId);
+        CallEntryPoint<void>(app->EntryPoints.UploadItems, request);
+        RequestReload(true, true);
+    }
+    mWheel->setVisible(InThread);
+}
+
+// ---- The cache folder ----
+
+QString AssetManagerWindow::getMyTemporaryFolder() const {
+    const QString folder = App()->GetWorkingDir();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString AssetManagerWindow::ThumbnailFolder() const {
+    return QDir(getMyTemporaryFolder()).filePath(QStringLiteral("Thmbnails"));
+}
+
+void AssetManagerWindow::RefreshTemp() {
+    // The edited assets live elsewhere and stay: they may hold edits that are
+    // not on the server yet.
+    RefreshThumb();
+}
+
+void AssetManagerWindow::RefreshThumb() {
+    AssetThumbnails::Shared()->Forget(
+        QDir(App()->GetWorkingDir()).filePath(QStringLiteral("Thmbnails")));
+}

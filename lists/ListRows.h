@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// The row and file helpers both list windows (the entry list and the asset
+// manager) read their server replies and state files with.
+namespace Lists {
+
+// The value of a member as text, as the list reads it (true reads "True").
+QString MemberText(const QJsonObject& entry, const QString& name);
+
+// Only http and https addresses are opened, previewed or dragged.
+bool IsWebAddress(const QString& url);
+
+// The server's reason in an error reply, trimmed; empty when it gave none.
+QString ErrorMessage(const QJsonObject& reply);
+
+// A list window's state file ("listwindow.prefs", "listimagewindow.prefs").
+struct WindowState {
+    int Width = 0, Height = 0, Top = 0, Left = 0;
+    QString ColumnWidths; // empty: not given
+};
+QByteArray EncodeWindowState(const WindowState& state);
+// Nothing when the file is missing, not a JSON object or lacks one of the
+// four required members; a top of 43 or less reads as 44.
+std::optional<WindowState> DecodeWindowState(const QByteArray& data);
+
+} // namespace Lists

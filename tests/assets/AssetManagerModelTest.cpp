@@ -1,0 +1,142 @@
+// The asset manager's plain rules: the page query, the position text, the row
+// tag, the copied and dragged texts, the context menu, the list's keys and
+// the property window's texts.
+
+#include "assets/AssetManagerModel.h"
+#include "tests/support/Printers.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace AssetManager;
+
+TEST(AssetManagerModel, QueryOrderSearchEncodedOnceAndForce) {
+    EXPECT_EQ(BuildAssetsQuery(20, 0, QString(), false), "limit=20&offset=0&updated_at=image");
+    EXPECT_EQ(BuildAssetsQuery(20, 40, QStringLiteral("Café & co"), true),
+              "limit=20&offset=40&search=Caf%C3%A9%20%26%20co&force=1&updated_at=image");
+}
+
+TEST(AssetManagerModel, PositionTextAndArrows) {
+    struct Case {
+        int Offset, Rows, Total;
+        const char* Text;
+        bool Previous, Next;
+    };
+    const Case cases[] = {
+        {0, 20, 57, "1 - 20 / 57", false, true},
+        {20, 20, 57, "21 - 40 / 57", true, true},
+        {40, 17, 57, "41 - 57 / 57", true, false},
+        {60, 0, 57, "61 - 61 / 57", true, false},
+        {0, 0, 0, "", false, false},
+    };
+    for (const Case& c : cases) {
+        const Position position = PagePosition(c.Offset, c.Rows, c.Total);
+        EXPECT_EQ(position.Text, QString::fromUtf8(c.Text)) << c.Offset;
+        EXPECT_EQ(position.Previous, c.Previous) << c.Offset;
+        EXPECT_EQ(position.Next, c.Next) << c.Offset;
+    }
+}
+
+TEST(AssetManagerModel, RowFromARecordAndItsTagRoundTrip) {
+    const QJsonObject asset{{"id", 7},
+                            {"label", "Blue"},
+                            {"url", "http://x/blog/img/a.PNG"},
+                            {"icon_url", "http://x/blog/img/a.PNG"},
+                            {"image_width", 640},
+                            {"image_height", "480"}};
+    const AssetRow row = MakeRow(asset, QStringLiteral("http://x/blog/"), QStringLiteral("/c,d"));
+    EXPECT_EQ(row.Id, "7");
+    EXPECT_EQ(row.Path, "img/a.PNG");
+    EXPECT_TRUE(row.Tag.startsWith("7,640,480,/c,d/")) << row.Tag;
+    EXPECT_TRUE(row.Tag.endsWith(".png")) << row.Tag;
+    // The thumbnail path is everything after the third comma.
+    const RowTag tag = ParseRowTag(row.Tag);
+    EXPECT_EQ(tag.ThumbPath, "/c,d/" + ThumbnailName("http://x/blog/img/a.PNG"));
+    EXPECT_EQ(tag.Width, "640");
+    // Another blog's address stays whole; no blog address keeps it whole too.
+    EXPECT_EQ(MakeRow(asset, QStringLiteral("http://y/"), QString()).Path,
+              "http://x/blog/img/a.PNG");
+    EXPECT_EQ(MakeRow(asset, QString(), QString()).Path, "http://x/blog/img/a.PNG");
+    EXPECT_EQ(GetExtension("PHOTO.PNG"), "png");
+    EXPECT_EQ(GetExtension("README"), "");
+    EXPECT_EQ(GetExtension("photo."), "");
+}
+
+TEST(AssetManagerModel, CopiedAndDraggedTextsEscapeWhatTheLabelBrings) {
+    const QString label = QStringLiteral("A \"q\" <b> *x* [y] & z");
+    const QString address = QStringLiteral("http://x/a.png?s=1&t=\"2\"");
+    EXPECT_EQ(ImageTag(label, address, "640", "480", "none"),
+              "<img alt=\"A &quot;q&quot; &lt;b&gt; *x* [y] &amp; z\" "
+              "src=\"http://x/a.png?s=1&amp;t=&quot;2&quot;\" width=\"640\" height=\"480\" />");
+    EXPECT_EQ(ImageTag("L", "http://x/a.png", "1", "2", "center"),
+              "<img alt=\"L\" src=\"http://x/a.png\" width=\"1\" height=\"2\" "
+              "class=\"mt-image-center\" style=\"text-align: center; display: block; margin: 0 "
+              "auto 20px;\" />");
+    EXPECT_EQ(ImageTag("L", "http://x/a.png", "1", "2", "right"),
+              "<img alt=\"L\" src=\"http://x/a.png\" width=\"1\" height=\"2\" "
+              "class=\"mt-image-right\" style=\"float: right; display: block; margin:0 0 20px "
+              "20px;\" />");
+    EXPECT_EQ(ImageTag("L", "http://x/a.png", "1", "2", "left"),
+              "<img alt=\"L\" src=\"http://x/a.png\" width=\"1\" height=\"2\" "
+              "class=\"mt-image-left\" style=\"float: left; display: block; margin: 0 20px 20px "
+              "0;\" />");
+    EXPECT_EQ(DragText(label, "http://x/a.png", "1", "2", true, nullptr),
+              ImageTag(label, "http://x/a.png", "1", "2", "none"));
+    const auto escape = [](const QString& text) { return QStringLiteral("<") + text + ">"; };
+    EXPECT_EQ(DragText("L", "http://x/a.png", "1", "2", false, escape), "![<L>](http://x/a.png)");
+}
+
+TEST(AssetManagerModel, ContextMenuForNoneOneAndSeveralRows) {
+    EXPECT_EQ(ContextMenuTags(0, true), QStringList{"reload"});
+    EXPECT_EQ(ContextMenuTags(1, false), QStringList({"open", "show", "-", "delete", "properties",
+                                                      "-", "none", "center", "right", "left"}));
+    EXPECT_EQ(ContextMenuTags(3, true),
+              QStringList({"open", "openwith", "show", "-", "delete", "properties"}));
+}
+
+TEST(AssetManagerModel, ListKeys) {
+    struct Case {
+        int Key;
+        bool Control;
+        int Selected;
+        ListKey Action;
+    };
+    const Case cases[] = {
+        {32, false, 1, ListKey::QuickLook}, {32, true, 1, ListKey::QuickLook},
+        {32, false, 2, ListKey::None},      {8, true, 0, ListKey::Delete},
+        {8, false, 1, ListKey::None},       {105, true, 0, ListKey::Properties},
+        {73, true, 1, ListKey::None},       {114, true, 0, ListKey::Reload},
+        {82, true, 0, ListKey::None},       {114, false, 0, ListKey::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ListKeyAction(c.Key, c.Control, c.Selected), c.Action)
+            << c.Key << " " << c.Control << " " << c.Selected;
+}
+
+TEST(AssetManagerModel, PropertyTexts) {
+    EXPECT_EQ(TypeText({{"mimeType", "image/png"}, {"image_width", 640}, {"image_height", 480}}),
+              QStringLiteral("(image/png) 640 \u00d7 480"));
+    EXPECT_EQ(TypeText({{"mimeType", "image/gif"}, {"image_width", 640}}), "(image/gif)");
+    EXPECT_EQ(TypeText({{"mimeType", "image/gif"},
+                        {"image_width", QJsonValue::Null},
+                        {"image_height", QJsonValue::Null}}),
+              "(image/gif)");
+    EXPECT_EQ(TagsText({{"tags", QJsonArray{"alpha", "beta gamma"}}}), "alpha, beta gamma");
+    EXPECT_EQ(TagsText({}), "");
+    EXPECT_EQ(SplitTags(QStringLiteral("alpha, beta gamma ,,delta")),
+              QJsonArray({"alpha", "beta gamma", "", "delta"}));
+    EXPECT_EQ(SplitTags(QString()), QJsonArray());
+}
+
+TEST(AssetManagerModel, AdminAddressNeedsAWebAddress) {
+    EXPECT_EQ(AdminAddress("http://x/mt.cgi", 3),
+              "http://x/mt.cgi?__mode=list&_type=asset&blog_id=3&filter=class&filter_val=image");
+    EXPECT_EQ(AdminAddress(QString(), 3), "");
+    EXPECT_EQ(AdminAddress("file:///etc/passwd", 3), "");
+}
+
+} // namespace

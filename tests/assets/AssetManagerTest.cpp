@@ -1,0 +1,586 @@
+// The image asset manager at work against a real App object and the Data API
+// stand-in: loading pages with their thumbnails, the busy rules, the window's
+// lifetime and state file, the list actions, deletes, drops and the property
+// windows.
+
+#include "app/App.h"
+#include "app/MenuBar.h"
+#include "assets/AssetManagerWindow.h"
+#include "assets/AssetPropertiesWindow.h"
+#include "assets/Register.h"
+#include "dataapi/DataApiClient.h"
+#include "editor/MarkdownText.h"
+#include "tests/support/AppTestSupport.h"
+#include "tests/support/Printers.h"
+#include "tests/support/StandInServer.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const AppTestSupport::AtStart kRegister([] {
+    RegisterAssetManagerWindow();
+    App()->EntryPoints.EscapeMarkdown = &MarkdownText::EscapeMarkdown;
+});
+
+QByteArray Png(int width, int height, QColor colour = Qt::blue) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class AssetManagerTest : public AppTestSupport::WindowTest {
+protected:
+    StandInServer server;
+    int site = 0;
+    int first = 0; // the oldest of the 57 seeded assets
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        seam.Answer = QStringLiteral("OK");
+        server.AddUser("melody", "secret");
+        server.AddAuthor("writer", "wsecret");
+        site = server.AddSite("My Blog");
+        first = server.AddAssets(site, 57, QStringLiteral("photo"), QStringLiteral("png"),
+                                 Png(320, 240));
+        Connect("melody", "secret");
+        QFile::remove(app->GetPreferencesFile(QStringLiteral("listimagewindow.prefs")));
+        QDir(app->GetWorkingDir()).removeRecursively();
+        app->PropertiesWindows.clear();
+    }
+
+    void Connect(const QString& user, const QString& password) {
+        AppTestSupport::ConnectTo(*app, server, user, password);
+        app->DataAPI.set(nullptr);
+        app->BlogID = QString::number(site);
+        app->BlogName = QStringLiteral("My Blog");
+        app->BlogURL = server.Origin() + QStringLiteral("/site%1/").arg(site);
+        app->AdminCGI = server.CGIPath() + QStringLiteral("mt.cgi");
+    }
+
+    void TearDown() override {
+        QList<QPointer<AssetPropertiesWindow>> props;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* prop = qobject_cast<AssetPropertiesWindow*>(window))
+                props << prop;
+        for (const QPointer<AssetPropertiesWindow>& prop : props)
+            delete prop.data();
+        if (AssetManagerWindow* manager = AssetManagerWindow::Existing()) {
+            manager->close();
+            delete manager;
+        }
+        QTest::qWait(0);
+        app->EntryPoints.UploadItems = nullptr;
+    }
+
+    AssetManagerWindow* Open() {
+        app->_PanelsListImages_Action();
+        AssetManagerWindow* manager = AssetManagerWindow::Existing();
+        EXPECT_NE(manager, nullptr);
+        return manager;
+    }
+
+    static void WaitIdle(AssetManagerWindow* manager) {
+        QTRY_VERIFY_WITH_TIMEOUT(!manager->InThread, 10000);
+    }
+
+    QList<StandInServer::Request> ListRequests() const {
+        QList<StandInServer::Request> out;
+        for (const auto& request : server.Requests())
+            if (request.Endpoint == QStringLiteral("/sites/%1/assets").arg(site) &&
+                request.Method == "GET")
+                out << request;
+        return out;
+    }
+
+    static void Select(AssetManagerWindow* manager, const QList<int>& rows) {
+        manager->ImageList()->clearSelection();
+        for (int row : rows)
+            manager->ImageList()->topLevelItem(row)->setSelected(true);
+    }
+
+    static QStringList MenuTags(QMenu* menu) {
+        QStringList tags;
+        for (QAction* action : menu->actions())
+            tags << (action->isSeparator() ? QStringLiteral("-") : action->data().toString());
+        return tags;
+    }
+
+    static AssetPropertiesWindow* OpenPropertiesWindow(const QString& title) {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* prop = qobject_cast<AssetPropertiesWindow*>(window);
+                prop && prop->isVisible() && prop->windowTitle() == title)
+                return prop;
+        return nullptr;
+    }
+};
+
+TEST_F(AssetManagerTest, PagesOfFiftySevenWithPositionsArrowsAndThumbnails) {
+    AssetManagerWindow* manager = Open();
+    EXPECT_EQ(manager->windowTitle(), "List Images - My Blog");
+    WaitIdle(manager);
+    EXPECT_TRUE(app->IsListImageWindow);
+    EXPECT_NE(app->ListImageWindowRef, 0u);
+    struct Page {
+        int Offset, Rows;
+        const char* Text;
+        bool Previous, Next;
+    };
+    const Page pages[] = {{0, 20, "1 - 20 / 57", false, true},
+                          {20, 20, "21 - 40 / 57", true, true},
+                          {40, 17, "41 - 57 / 57", true, false},
+                          {60, 0, "61 - 61 / 57", true, false}};
+    for (const Page& page : pages) {
+        if (page.Offset > 0) {
+            manager->currentOffset = page.Offset;
+            manager->GetImages(QString(), false);
+            WaitIdle(manager);
+        }
+        EXPECT_EQ(
+            QString::fromLatin1(ListRequests().last().RawQuery),
+            QStringLiteral("class=image&limit=20&offset=%1&updated_at=image").arg(page.Offset));
+        EXPECT_EQ(manager->ImageList()->topLevelItemCount(), page.Rows) << page.Offset;
+        EXPECT_EQ(manager->PosLabel()->text(), QString::fromLatin1(page.Text));
+        EXPECT_EQ(manager->hasPrevious, page.Previous) << page.Offset;
+        EXPECT_EQ(manager->hasNext, page.Next) << page.Offset;
+    }
+    manager->currentOffset = 0;
+    manager->GetImages(QString(), false);
+    WaitIdle(manager);
+    QTreeWidgetItem* row = manager->ImageList()->topLevelItem(0);
+    EXPECT_EQ(row->text(1), "photo 57"); // newest first
+    EXPECT_EQ(row->text(2), "photo-57.png");
+    EXPECT_TRUE(manager->RowTag(0).startsWith(QString::number(first + 56) + ",320,240,"));
+    // Every thumbnail arrives, scaled into the cache, and shows in its row.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (int i = 0; i < manager->ImageList()->topLevelItemCount(); ++i)
+                if (manager->ImageList()->topLevelItem(i)->icon(0).isNull())
+                    return false;
+            return true;
+        }(),
+        10000);
+    const QImage cached(AssetManager::ParseRowTag(manager->RowTag(0)).ThumbPath);
+    EXPECT_EQ(cached.width(), 90); // the scaled picture, not the whole image
+    EXPECT_LE(cached.height(), 68);
+    // The page shown again reads the cache: no file is fetched twice.
+    const auto fetches = [&] {
+        int count = 0;
+        for (const auto& request : server.Requests())
+            count += request.Version.isEmpty() && request.Path.contains("photo-57") ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(fetches(), 1);
+}
+
+TEST_F(AssetManagerTest, EmptyBlogSearchAndReload) {
+    const int other = server.AddSite("Empty");
+    app->BlogID = QString::number(other);
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    EXPECT_EQ(manager->ImageList()->topLevelItemCount(), 0);
+    EXPECT_EQ(manager->PosLabel()->text(), "");
+    EXPECT_FALSE(manager->hasPrevious || manager->hasNext);
+    manager->close();
+    QTest::qWait(0);
+
+    app->BlogID = QString::number(site);
+    server.AddAsset(site, "cafe.png", Png(8, 8), "img", QStringLiteral("Café & co"));
+    server.AddAsset(site, "Café & co.png", Png(8, 8), "img", QStringLiteral("Not by name"));
+    manager = Open();
+    WaitIdle(manager);
+    manager->NSSearchField1()->setText(QStringLiteral("Café & co"));
+    manager->SearchButton()->click();
+    WaitIdle(manager);
+    EXPECT_EQ(ListRequests().last().Query("search"), "Café & co");
+    ASSERT_EQ(manager->ImageList()->topLevelItemCount(), 1); // the label only
+    EXPECT_EQ(manager->ImageList()->topLevelItem(0)->text(1), "Café & co");
+    EXPECT_EQ(manager->ImageList()->topLevelItem(0)->text(2), "img/cafe.png");
+
+    // Reload: the thumbnails go, one forced load without the search, then unforced.
+    const QString thumbs = manager->ThumbnailFolder();
+    QTRY_VERIFY(!manager->ImageList()->topLevelItem(0)->icon(0).isNull());
+    EXPECT_TRUE(QDir(thumbs).exists());
+    server.SetReplyDelay(300, 1, "/assets");
+    manager->RefreshButton()->click();
+    EXPECT_FALSE(QDir(thumbs).exists());
+    WaitIdle(manager);
+    EXPECT_EQ(ListRequests().last().Query("force"), "1");
+    EXPECT_FALSE(ListRequests().last().HasQuery("search"));
+    EXPECT_TRUE(manager->NSSearchField1()->text().isEmpty());
+    manager->NextPage();
+    WaitIdle(manager);
+    EXPECT_FALSE(ListRequests().last().HasQuery("force"));
+    EXPECT_FALSE(ListRequests().last().HasQuery("search"));
+}
+
+TEST_F(AssetManagerTest, EveryReplyEndsTheLoadAndKeepsTheRows) {
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    for (StandInServer::Fault fault :
+         {StandInServer::Fault::EmptyObject, StandInServer::Fault::HtmlWithBrace,
+          StandInServer::Fault::ErrorMessage}) {
+        if (fault == StandInServer::Fault::ErrorMessage)
+            server.SetErrorReply("No.", 1, "/assets");
+        else
+            server.SetFault(fault, 1, "/assets");
+        manager->NextPage();
+        WaitIdle(manager);
+        EXPECT_FALSE(manager->IMGProgress()->isVisible());
+        EXPECT_EQ(manager->ImageList()->topLevelItemCount(), 20);
+        EXPECT_EQ(manager->PosLabel()->text(), "1 - 20 / 57");
+        manager->currentOffset = 0;
+    }
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(AssetManagerTest, DuringALoadPagingIsDroppedReloadsRunAfterAndACloseDropsTheReply) {
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    const int before = int(ListRequests().size());
+    server.SetReplyDelay(400, 1, "/assets");
+    manager->NextPage();
+    ASSERT_TRUE(manager->InThread);
+    manager->NextPage(); // dropped
+    manager->NSSearchField1()->setText("x");
+    manager->SearchNow();                 // dropped
+    manager->RequestReload(false, false); // replaced by the next, the latest wins
+    manager->RequestReload(true, true);
+    QTRY_COMPARE_WITH_TIMEOUT(int(ListRequests().size()), before + 2, 5000);
+    WaitIdle(manager);
+    EXPECT_EQ(ListRequests().last().Query("offset"), "0");
+    EXPECT_EQ(ListRequests().last().Query("force"), "1");
+    EXPECT_EQ(manager->PosLabel()->text(), "1 - 20 / 57");
+
+    server.SetReplyDelay(300, 1, "/assets");
+    manager->NextPage();
+    QPointer<AssetManagerWindow> watched(manager);
+    manager->close();
+    QTRY_VERIFY(watched.isNull());
+    QTest::qWait(500);
+    EXPECT_FALSE(app->IsListImageWindow);
+    EXPECT_EQ(app->ListImageWindowRef, 0u);
+}
+
+TEST_F(AssetManagerTest, StateFileWrittenAtCloseAndDamagedFilesIgnored) {
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    manager->ImageList()->setColumnWidth(1, 150);
+    manager->close();
+    QTest::qWait(0);
+    const QString path = app->GetPreferencesFile(QStringLiteral("listimagewindow.prefs"));
+    const QJsonObject state = QJsonDocument::fromJson(app->ReadFromFile(path).toUtf8()).object();
+    for (const char* key : {"width", "height", "top", "left", "columnWidths"})
+        EXPECT_TRUE(state.value(QLatin1String(key)).isString()) << key;
+    EXPECT_TRUE(state.value("columnWidths").toString().startsWith("57,150,"));
+    // The column widths come back; without them, and with a damaged file, the layout's.
+    manager = Open();
+    EXPECT_EQ(manager->ImageList()->columnWidth(1), 150);
+    manager->close();
+    QTest::qWait(0);
+    for (const char* text :
+         {"{\"width\":\"500\",\"height\":\"420\",\"top\":\"43\",\"left\":\"9\"}", "{broken", ""}) {
+        app->WriteToFile(path, QString::fromLatin1(text));
+        manager = Open();
+        EXPECT_EQ(manager->ImageList()->columnWidth(0), 57) << text;
+        EXPECT_EQ(manager->ImageList()->columnWidth(1), 125) << text;
+        manager->close();
+        QTest::qWait(0);
+    }
+}
+
+TEST_F(AssetManagerTest, ContextMenuCopiesDragAndKeys) {
+    server.AddAsset(site, "q.png", Png(640, 480), "img",
+                    QStringLiteral("A \"quote\" <b> *star* [link]"));
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    Select(manager, {});
+    std::unique_ptr<QMenu> menu(manager->BuildContextMenu(nullptr));
+    EXPECT_EQ(MenuTags(menu.get()), QStringList{"reload"});
+    Select(manager, {0, 2, 3});
+    menu.reset(manager->BuildContextMenu(nullptr));
+    EXPECT_EQ(MenuTags(menu.get()),
+              QStringList({"open", "show", "-", "delete", "properties"})); // no Open With yet
+    Select(manager, {0});
+    menu.reset(manager->BuildContextMenu(nullptr));
+    EXPECT_EQ(menu->actions().size(), 10);
+    EXPECT_EQ(menu->actions().at(7)->text(), "Copy HTML( align center )");
+
+    const QString address = app->BlogURL + "img/q.png";
+    const QString alt = "A &quot;quote&quot; &lt;b&gt; *star* [link]";
+    const QString plain =
+        "<img alt=\"" + alt + "\" src=\"" + address + "\" width=\"640\" height=\"480\"";
+    const QList<QPair<QString, QString>> copies = {
+        {"none", plain + " />"},
+        {"center", plain + " class=\"mt-image-center\" style=\"text-align: center; display: "
+                           "block; margin: 0 auto 20px;\" />"},
+        {"right", plain +
+                      " class=\"mt-image-right\" style=\"float: right; display: block; margin:0 0 "
+                      "20px 20px;\" />"},
+        {"left", plain + " class=\"mt-image-left\" style=\"float: left; display: block; margin: "
+                         "0 20px 20px 0;\" />"}};
+    for (const auto& [tag, text] : copies) {
+        manager->ContextMenuAction(tag);
+        EXPECT_EQ(QApplication::clipboard()->text(), text) << tag.toStdString();
+    }
+    app->ImageInsertAsHTML = false;
+    EXPECT_EQ(manager->DragRowText(), "![A \"quote\" <b> \\*star\\* \\[link\\]](" + address + ")");
+    app->ImageInsertAsHTML = true;
+    EXPECT_EQ(manager->DragRowText(), plain + " />");
+    Select(manager, {0, 1});
+    EXPECT_EQ(manager->DragRowText(), "");
+
+    // Ctrl+R (lower case) reloads with force; Ctrl+Shift+R does nothing.
+    const int before = int(ListRequests().size());
+    manager->ImageList()->setFocus();
+    QTest::keyClick(manager->ImageList(), Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(int(ListRequests().size()), before);
+    QTest::keyClick(manager->ImageList(), Qt::Key_R, Qt::ControlModifier);
+    WaitIdle(manager);
+    QTRY_COMPARE(int(ListRequests().size()), before + 1);
+    EXPECT_EQ(ListRequests().last().Query("force"), "1");
+}
+
+TEST_F(AssetManagerTest, AnAuthorsDeleteStopsAtTheFirstRefusalAndTheListReloads) {
+    Connect("writer", "wsecret");
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    Select(manager, {0, 1, 2});
+    const int before = int(ListRequests().size());
+    manager->DeleteAction(manager->SelectedRows());
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompts[0].Message, "Are you sure you want to remove selected 3 image file(s)?");
+    EXPECT_EQ(prompts[1].Message, "An Error Occurred.");
+    EXPECT_EQ(prompts[1].Explanation, "Do not have permission to delete an asset.");
+    EXPECT_EQ(
+        server.Count("DELETE", QStringLiteral("/sites/%1/assets/%2").arg(site).arg(first + 56)), 1);
+    int deletes = 0;
+    for (const auto& request : server.Requests())
+        deletes += request.Field("__method") == "DELETE" ? 1 : 0;
+    EXPECT_EQ(deletes, 1);
+    WaitIdle(manager);
+    QTRY_COMPARE(int(ListRequests().size()), before + 1);
+    EXPECT_EQ(server.Assets().size(), 57);
+
+    // Nothing selected: nothing is asked or sent.
+    prompts.clear();
+    manager->DeleteAction({});
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(AssetManagerTest, DeleteAndCancel) {
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    Select(manager, {0, 1});
+    seam.Answer = QStringLiteral("Cancel");
+    manager->DeleteAction(manager->SelectedRows());
+    EXPECT_EQ(server.Assets().size(), 57);
+    seam.Answer = QStringLiteral("OK");
+    manager->DeleteAction(manager->SelectedRows());
+    WaitIdle(manager);
+    QTRY_COMPARE(manager->PosLabel()->text(), QStringLiteral("1 - 20 / 55"));
+    EXPECT_FALSE(server.FindAsset(first + 56).has_value());
+    EXPECT_EQ(manager->ImageList()->topLevelItem(0)->text(1), "photo 55");
+}
+
+TEST_F(AssetManagerTest, DropTakesPicturesOnlyAndReloadsTheFirstPage) {
+    QStringList queued;
+    QString blog;
+    app->EntryPoints.UploadItems = [&](const UploadRequest& request) {
+        queued << request.Files;
+        blog = request.BlogID;
+        EXPECT_EQ(request.Editor, nullptr);
+    };
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("folder");
+    const QString picture = dir.filePath("drop.png");
+    QFile(picture).open(QIODevice::WriteOnly);
+    {
+        QFile file(picture);
+        file.open(QIODevice::WriteOnly);
+        file.write(Png(4, 4));
+    }
+    const QString text = dir.filePath("note.txt");
+    {
+        QFile file(text);
+        file.open(QIODevice::WriteOnly);
+        file.write("not a picture\n");
+    }
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    manager->currentOffset = 20;
+    manager->GetImages(QString(), false);
+    WaitIdle(manager);
+    manager->DropFiles({dir.filePath("folder")});
+    EXPECT_TRUE(queued.isEmpty());
+    EXPECT_FALSE(manager->InThread);
+    manager->DropFiles({dir.filePath("folder"), picture, text});
+    EXPECT_EQ(queued, QStringList{QFileInfo(picture).absoluteFilePath()});
+    EXPECT_EQ(blog, QString::number(site));
+    WaitIdle(manager);
+    EXPECT_EQ(ListRequests().last().Query("offset"), "0");
+    EXPECT_EQ(ListRequests().last().Query("force"), "1");
+}
+
+TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
+    const int withTags = server.AddAsset(site, "tags.png", Png(640, 480), "img", "Tagged");
+    DataApiClient direct;
+    direct.CGIPath = server.CGIPath();
+    direct.UserName = "melody";
+    direct.Password = "secret";
+    direct.APIVersion = "v2";
+    direct.DeleteAsset(site, QJsonObject{{"tags", QJsonArray{"alpha", "beta gamma"}}}, withTags);
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    Select(manager, {0});
+    manager->ShowProperty(manager->SelectedRows());
+    AssetPropertiesWindow* prop = OpenPropertiesWindow("Properties of tags.png");
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(prop->NameField()->text(), "tags.png");
+    EXPECT_EQ(prop->TypeField()->text(), QStringLiteral("(image/png) 640 \u00d7 480"));
+    EXPECT_EQ(prop->TagsField()->text(), "alpha, beta gamma");
+    EXPECT_EQ(prop->LabelField()->text(), "Tagged");
+    EXPECT_FALSE(prop->Changed);
+    EXPECT_FALSE(prop->ApplyButton()->isEnabled());
+    ASSERT_NE(prop->PanelsItem(), nullptr);
+    EXPECT_EQ(prop->PanelsItem()->Text(), "Properties of tags.png");
+    EXPECT_EQ(prop->PanelsItem()->Tag, QString::number(App::WindowHandle(prop)));
+
+    prop->LabelField()->setText("Renamed");
+    prop->TagsField()->setText("alpha, beta gamma ,,delta");
+    EXPECT_TRUE(prop->ApplyButton()->isEnabled());
+    // A failing save: the edits stay, in the window only.
+    server.SetErrorReply("Refused here.", 1, "/assets/");
+    prop->ApplyButton()->click();
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_EQ(prompts.last().Message, "An Error Occurred.");
+    EXPECT_EQ(prompts.last().Explanation, "Refused here.");
+    EXPECT_TRUE(prop->Changed);
+    EXPECT_EQ(manager->ImagesInfo.value(QString::number(withTags)).value("label"), "Tagged");
+    // The close prompt: Cancel keeps it; Save with a failing save keeps it too.
+    seam.Answer = QStringLiteral("Cancel");
+    EXPECT_FALSE(prop->close());
+    seam.Answer = app->kButtonSaveEntry();
+    server.SetErrorReply("Refused again.", 1, "/assets/");
+    EXPECT_FALSE(prop->close());
+    EXPECT_TRUE(prop->isVisible());
+    EXPECT_EQ(prop->LabelField()->text(), "Renamed");
+    // Save that works: the server has the edits, the window closes, the list
+    // goes back to its first page.
+    manager->currentOffset = 20;
+    const QString panelsTag = prop->PanelsItem()->Tag;
+    QPointer<AssetPropertiesWindow> watched(prop);
+    EXPECT_TRUE(prop->close());
+    StandInServer::Request sent;
+    for (const auto& request : server.Requests())
+        if (request.Field("__method") == "PUT")
+            sent = request;
+    EXPECT_EQ(sent.Json("asset").value("tags"), QJsonArray({"alpha", "beta gamma", "", "delta"}));
+    EXPECT_EQ(server.FindAsset(withTags)->Label, "Renamed");
+    EXPECT_EQ(server.FindAsset(withTags)->Tags, QStringList({"alpha", "beta gamma", "delta"}));
+    QTRY_VERIFY(watched.isNull());
+    for (int i = 1; MenuWindowPropertiesItem(i); ++i)
+        EXPECT_NE(MenuWindowPropertiesItem(i)->Tag, panelsTag);
+    WaitIdle(manager);
+    QTRY_COMPARE(ListRequests().last().Query("offset"), QStringLiteral("0"));
+    WaitIdle(manager);
+    EXPECT_EQ(manager->ImageList()->topLevelItem(0)->text(1), "Renamed");
+
+    // Don't Save closes without a request.
+    manager->ShowProperty({0});
+    prop = OpenPropertiesWindow("Properties of tags.png");
+    ASSERT_NE(prop, nullptr);
+    prop->DescField()->setPlainText("dropped");
+    const int requests = int(server.Requests().size());
+    seam.Answer = app->kButtonRemove();
+    EXPECT_TRUE(prop->close());
+    EXPECT_EQ(int(server.Requests().size()), requests);
+}
+
+TEST_F(AssetManagerTest, PropertyWindowsThreeRowsSecondOpenAuthorAndOtherEndpoint) {
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    manager->ShowProperty({1});
+    AssetPropertiesWindow* second = OpenPropertiesWindow("Properties of photo-56.png");
+    ASSERT_NE(second, nullptr);
+    manager->ShowProperty({0, 1, 2});
+    EXPECT_NE(OpenPropertiesWindow("Properties of photo-57.png"), nullptr);
+    EXPECT_EQ(OpenPropertiesWindow("Properties of photo-55.png"), nullptr);
+    EXPECT_EQ(app->PropertiesWindows.size(), 2);
+    // A record without sizes shows its type alone.
+    QJsonObject bare{{"id", "9"}, {"file_name", "b.gif"}, {"mimeType", "image/gif"}};
+    AssetPropertiesWindow plain(bare, app->Endpoint, site);
+    plain.Fill(QString(), QString());
+    EXPECT_EQ(plain.TypeField()->text(), "(image/gif)");
+    EXPECT_EQ(plain.TagsField()->text(), "");
+
+    // The Author: the server's refusal is shown, the window stays edited.
+    Connect("writer", "wsecret");
+    second->LabelField()->setText("Mine");
+    EXPECT_FALSE(second->UpdateProps());
+    EXPECT_EQ(prompts.last().Explanation, "Do not have permission to update an asset.");
+    EXPECT_TRUE(second->Changed);
+
+    // The settings now name another server: nothing is sent.
+    Connect("melody", "secret");
+    app->Endpoint = QStringLiteral("http://elsewhere.example/cgi-bin/mt/mt-data-api.cgi");
+    const int requests = int(server.Requests().size());
+    EXPECT_FALSE(second->UpdateProps());
+    EXPECT_EQ(int(server.Requests().size()), requests);
+    EXPECT_TRUE(prompts.last().Explanation.contains(server.CGIPath()) ||
+                prompts.last().Message.contains(server.CGIPath()));
+}
+
+} // namespace
+
+namespace {
+// By hand, under a real display: the manager with its thumbnails, its context
+// menu and a property window.
+TEST_F(AssetManagerTest, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
+    const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::darkCyan, Qt::magenta, Qt::darkYellow};
+    for (int i = 0; i < 5; ++i)
+        server.AddAsset(site, QStringLiteral("colour %1.png").arg(i), Png(400, 300, colours[i]),
+                        "2026/12", QStringLiteral("Colour %1").arg(i));
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    manager->resize(560, 520);
+    manager->move(40, 60);
+    QTest::qWait(1500);
+    manager->grab().save(folder + "/assetmanager-list.png");
+    Select(manager, {1});
+    std::unique_ptr<QMenu> menu(manager->BuildContextMenu(nullptr));
+    menu->popup(manager->mapToGlobal(QPoint(200, 160)));
+    QTest::qWait(500);
+    menu->grab().save(folder + "/assetmanager-menu.png");
+    menu->close();
+    manager->ShowProperty({1});
+    QTest::qWait(1500);
+    if (AssetPropertiesWindow* prop = OpenPropertiesWindow("Properties of colour 3.png"))
+        prop->grab().save(folder + "/assetmanager-properties.png");
+}
+} // namespace

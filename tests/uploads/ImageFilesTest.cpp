@@ -1,0 +1,293 @@
+#include "platform/ImageFiles.h"
+#include "tests/support/TestPictures.h"
+#include "uploads/Resizer.h"
+
+#include <Magick++.h>
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace {
+
+QByteArray JpegBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+quint32 Crc32(const QByteArray& data) {
+    quint32 crc = 0xffffffffu;
+    for (const char ch : data) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG signature and header chunk claiming the given size, and no pixels.
+QByteArray PngHeader(quint32 width, quint32 height) {
+    QByteArray body("IHDR");
+    char be[4];
+    qToBigEndian(width, be);
+    body.append(be, 4);
+    qToBigEndian(height, be);
+    body.append(be, 4);
+    body.append("\x08\x06\0\0\0", 5);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    qToBigEndian(quint32(13), be);
+    png.append(be, 4);
+    png += body;
+    qToBigEndian(Crc32(body), be);
+    png.append(be, 4);
+    // An empty data chunk, so that readers find the header complete.
+    png.append(QByteArray(4, '\0'));
+    png.append("IDAT");
+    qToBigEndian(Crc32("IDAT"), be);
+    png.append(be, 4);
+    return png;
+}
+
+// Three bands, red, green and blue, along the longer side.
+QImage ThreeBands(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const bool wide = w >= h;
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    for (int band = 0; band < 3; ++band) {
+        const QRect rect =
+            wide ? QRect(band * w / 3, 0, w / 3, h) : QRect(0, band * h / 3, w, h / 3);
+        painter.fillRect(rect, colours[band]);
+    }
+    return image;
+}
+
+bool Near(QRgb pixel, QColor want) {
+    return std::abs(qRed(pixel) - want.red()) < 40 && std::abs(qGreen(pixel) - want.green()) < 40 &&
+           std::abs(qBlue(pixel) - want.blue()) < 40;
+}
+
+class ImageFilesTest : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString Write(const QString& name, const QByteArray& bytes) const {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QString Save(const QString& name, const QImage& image) const {
+        EXPECT_TRUE(image.save(Path(name)));
+        return Path(name);
+    }
+    QString Magick(const QString& name, const char* coder) const {
+        Magick::Image image(Magick::Geometry(30, 10), Magick::Color("red"));
+        image.magick(coder);
+        Magick::Blob blob;
+        image.write(&blob);
+        return Write(name,
+                     QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+    }
+    QString OrientedJpeg() const {
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QPainter(&image).fillRect(0, 0, 20, 20, Qt::red);
+        return Write("turned.jpg", TestPictures::WithOrientation6(JpegBytes(image)));
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ImageFilesTest, SizesAreUprightAndReadFromTheHeader) {
+    EXPECT_EQ(ImageFiles::UprightSize(OrientedJpeg()), QSize(20, 40));
+    EXPECT_EQ(Resizer::ImageSize(OrientedJpeg()), (QStringList{"20", "40"}));
+    EXPECT_EQ(ImageFiles::UprightSize(Magick("a.psd", "PSD")), QSize(30, 10));
+    EXPECT_EQ(ImageFiles::UprightSize(Write("big.png", PngHeader(10000, 10000))),
+              QSize(10000, 10000));
+    EXPECT_EQ(Resizer::ImageSize(Path("missing.png")), (QStringList{"", ""}));
+
+    QPdfWriter writer(Path("two.pdf"));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    {
+        QPainter painter(&writer);
+        painter.fillRect(QRect(0, 0, 2000, 2000), Qt::red);
+        writer.newPage();
+        painter.drawText(100, 100, "second");
+    }
+    EXPECT_TRUE(ImageFiles::IsPdf(Path("two.pdf")));
+    EXPECT_EQ(ImageFiles::UprightSize(Path("two.pdf")), QSize(595, 842));
+}
+
+TEST_F(ImageFilesTest, HostileAndDamagedFilesGiveNoResult) {
+    const QString huge = Write("huge.png", PngHeader(100000, 100000));
+    EXPECT_EQ(ImageFiles::UprightSize(huge), std::nullopt);
+    EXPECT_TRUE(ImageFiles::ReadUpright(huge).isNull());
+    EXPECT_EQ(Resizer::ConvertToThumbnail(huge, 100, -1, Path("t.png"), false), QString());
+
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString cut = Write("cut.jpg", JpegBytes(image).left(120));
+    EXPECT_EQ(Resizer::ConvertToThumbnail(cut, 10, 10, Path("cut-thumb.jpg"), false), QString());
+    EXPECT_EQ(Resizer::ConvertToThumbnail(Write("text.png", "not a picture"), 10, 10, Path("x.png"),
+                                          true),
+              QString());
+    EXPECT_FALSE(QFile::exists(Path("x.png")));
+    // Script-like names do not change what Magick++ reads.
+    const QString psd = Magick("msl:a[0].psd", "PSD");
+    EXPECT_EQ(ImageFiles::UprightSize(psd), QSize(30, 10));
+}
+
+TEST_F(ImageFilesTest, ThumbnailsFollowTheAspectRatioAndCropTheMiddle) {
+    const QString wide = Save("wide.png", ThreeBands(300, 100));
+    const QString tall = Save("tall.png", ThreeBands(100, 300));
+    struct Case {
+        QString source;
+        int w, h;
+        bool square;
+        QSize size;
+        QColor left, middle, right;
+    };
+    const Case cases[] = {
+        {wide, 150, -1, false, {150, 50}, Qt::red, Qt::green, Qt::blue},
+        {wide, -1, 20, false, {60, 20}, Qt::red, Qt::green, Qt::blue},
+        {wide, 60, 60, true, {60, 60}, Qt::green, Qt::green, Qt::green},
+        {tall, 60, 60, true, {60, 60}, Qt::green, Qt::green, Qt::green},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString target = Path(QStringLiteral("out%1.png").arg(n++));
+        ASSERT_EQ(Resizer::ConvertToThumbnail(c.source, c.w, c.h, target, c.square), target);
+        const QImage out(target);
+        ASSERT_EQ(out.size(), c.size) << target.toStdString();
+        const int y = out.height() / 2;
+        EXPECT_TRUE(Near(out.pixel(1, y), c.left)) << n;
+        EXPECT_TRUE(Near(out.pixel(out.width() / 2, y), c.middle)) << n;
+        EXPECT_TRUE(Near(out.pixel(out.width() - 2, y), c.right)) << n;
+    }
+    // The tall picture's crop keeps the middle band along its height too.
+    const QImage crop(Path("out3.png"));
+    EXPECT_TRUE(Near(crop.pixel(30, 1), Qt::green));
+    EXPECT_TRUE(Near(crop.pixel(30, 58), Qt::green));
+}
+
+TEST_F(ImageFilesTest, CopiesAreWrittenUprightWithoutATag) {
+    const QString target = Path("turned-thumb.jpg");
+    ASSERT_EQ(Resizer::ConvertToThumbnail(OrientedJpeg(), 10, -1, target, false), target);
+    QImageReader reader(target);
+    reader.setAutoTransform(false);
+    const QImage out = reader.read();
+    ASSERT_EQ(out.size(), QSize(10, 20));
+    EXPECT_TRUE(Near(out.pixel(5, 2), Qt::red));
+    EXPECT_TRUE(Near(out.pixel(5, 17), Qt::blue));
+    EXPECT_EQ(ImageFiles::UprightSize(target), QSize(10, 20));
+}
+
+TEST_F(ImageFilesTest, FormatsFollowTheDestination) {
+    const QString source = Save("s.png", ThreeBands(90, 30));
+    const QString psd = Magick("p.psd", "PSD");
+    struct Case {
+        QString source;
+        const char* name;
+        QByteArray format;
+    };
+    const Case cases[] = {
+        {source, "a.JPG", "jpeg"},  {source, "a.gif", "gif"},  {source, "a.bmp", "bmp"},
+        {source, "a.tiff", "tiff"}, {source, "a.what", "png"}, {psd, "p.png", "png"},
+    };
+    for (const Case& c : cases) {
+        const QString target = Path(c.name);
+        ASSERT_EQ(Resizer::ConvertToThumbnail(c.source, 30, -1, target, false), target) << c.name;
+        QImageReader reader(target);
+        EXPECT_EQ(reader.format(), c.format) << c.name;
+    }
+    EXPECT_EQ(ImageFiles::UprightSize(Magick("m.gif", "GIF")), QSize(30, 10));
+}
+
+TEST_F(ImageFilesTest, APdfGivesItsFirstPage) {
+    QPdfWriter writer(Path("two.pdf"));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    {
+        QPainter painter(&writer);
+        painter.fillRect(QRect(0, 0, writer.width(), writer.height()), Qt::red);
+        writer.newPage();
+        painter.fillRect(QRect(0, 0, writer.width(), writer.height()), Qt::blue);
+    }
+    const QString target = Path("two-thumb.png");
+    ASSERT_EQ(Resizer::ConvertToThumbnail(Path("two.pdf"), 300, -1, target, false), target);
+    const QImage out(target);
+    EXPECT_EQ(out.width(), 300);
+    EXPECT_TRUE(Near(out.pixel(150, out.height() / 2), Qt::red));
+}
+
+} // namespace
+
+namespace {
+
+// Pictures above 64 megapixels need more than Qt's own 256 MB allocation
+// limit; they are read whole, and reduced at a reduced scale.
+// Damaged TIFF files, one after another: the first would once have gone to
+// Magick++, whose TIFF coder then made libtiff abort on the second in Qt's
+// reader.
+TEST_F(ImageFilesTest, DamagedTiffFilesGiveNoResultOneAfterAnother) {
+    const QString first = Write("first.tif", QByteArray("II*\0\x08\0\0\0garbage", 15));
+    EXPECT_EQ(ImageFiles::UprightSize(first), std::nullopt);
+    EXPECT_TRUE(ImageFiles::ReadUpright(first).isNull());
+    const QString second =
+        Write("second.tif", QByteArray::fromBase64("TU0AKlJJxgAADwAAAAAAAADyAAkA"));
+    EXPECT_EQ(ImageFiles::UprightSize(second), std::nullopt);
+    EXPECT_TRUE(ImageFiles::ReadUpright(second).isNull());
+}
+
+// A GIF whose frame is 4 x 4 on a screen of 8452 x 4: the reduced reading
+// still fits the bounds asked for.
+TEST_F(ImageFilesTest, AHeaderThatUnderstatesThePictureStillGivesTheBounds) {
+    const QString gif = Write(
+        "long.gif",
+        QByteArray::fromBase64("R0lGODlhBCEEAPAAAACAAAAAACH5BAAAAAAALAAAAAAEAAQAAAIEhI8JBQA7"));
+    const QImage read = ImageFiles::ReadScaled(gif, QSize(64, 64));
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.size(), QSize(64, 1));
+}
+
+// A page tree whose "/Kids" lead back to itself: the PDF reader would never
+// return, so the file is refused before it is loaded.
+TEST_F(ImageFilesTest, APdfWhosePagesLoopIsRefused) {
+    const QByteArray loop = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                            "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+                            "3 0 obj\n<< /Type /Pages /Kids [2 0 R] /Count 1 >>\nendobj\n"
+                            "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const QString path = Write("loop.pdf", loop);
+    EXPECT_EQ(ImageFiles::UprightSize(path), std::nullopt);
+    EXPECT_TRUE(ImageFiles::ReadScaled(path, QSize(48, 48)).isNull());
+    EXPECT_EQ(Resizer::ConvertToThumbnail(path, 48, -1, Path("loop.png"), false), QString());
+}
+
+TEST_F(ImageFilesTest, PicturesAbove64MegapixelsAreRead) {
+    QString path;
+    {
+        QImage big(8200, 8000, QImage::Format_RGB32); // 65.6 megapixels
+        big.fill(QColor(30, 120, 200));
+        path = Write("large.jpg", JpegBytes(big));
+    }
+    EXPECT_EQ(ImageFiles::UprightSize(path), QSize(8200, 8000));
+    const QImage whole = ImageFiles::ReadUpright(path);
+    ASSERT_FALSE(whole.isNull());
+    EXPECT_EQ(whole.size(), QSize(8200, 8000));
+    EXPECT_TRUE(Near(whole.pixel(4100, 4000), QColor(30, 120, 200)));
+    const QString thumb =
+        Resizer::ConvertToThumbnail(path, 205, -1, Path("large-thumb.jpg"), false);
+    ASSERT_FALSE(thumb.isEmpty());
+    EXPECT_EQ(ImageFiles::UprightSize(thumb), QSize(205, 200));
+}
+
+} // namespace

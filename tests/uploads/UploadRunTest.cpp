@@ -1,0 +1,516 @@
+// Upload runs against the Data API stand-in: the two passes on the worker
+// thread, the result records and error lines, the report, the markup phase,
+// the icon frames and the progress, one run at a time, and the end of a run.
+
+#include "app/App.h"
+#include "editor/EditEntry.h"
+#include "editor/MarkdownEditing.h"
+#include "editor/Register.h"
+#include "preferences/Preferences.h"
+#include "preferences/Register.h"
+#include "tests/support/AppTestSupport.h"
+#include "tests/support/Printers.h"
+#include "tests/support/StandInServer.h"
+#include "uploads/Register.h"
+#include "uploads/UploadEngine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const AppTestSupport::AtStart kRegister([] {
+    RegisterUploadPipeline();
+    RegisterEditorWindow();
+    RegisterPreferencesWindow();
+});
+
+QJsonObject Record(const QString& text) {
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+class UploadRunTest : public AppTestSupport::WindowTest {
+protected:
+    StandInServer server;
+    int site = 0;
+    QTemporaryDir dir;
+    UploadEngine* engine = UploadEngine::Instance();
+    QStringList frames;
+    QStringList statuses;
+    QList<int> maximums;
+    QList<int> values;
+    // What App::UploadResults held when each run ended, and the ends.
+    QList<QStringList> results;
+    QStringList endedFolders;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        ASSERT_NE(engine, nullptr);
+        server.AddUser(QStringLiteral("melody"), QStringLiteral("secret"));
+        site = server.AddSite(QStringLiteral("Blog"));
+        AppTestSupport::ConnectTo(*app, server, QStringLiteral("melody"), QStringLiteral("secret"));
+        app->BlogID = QString::number(site);
+        app->Thumbnail = QStringLiteral("false");
+        app->Reduction = QStringLiteral("false");
+        app->ConvertFrom.clear();
+        app->PDFThumbnail = QStringLiteral("false");
+        app->autoRenameIfExists = QStringLiteral("true");
+        app->TextFormat = QStringLiteral("Markdown");
+        app->ItemsJSON = QJsonObject{
+            {"0", QJsonObject{{"label", "Default"}, {"extensions", "*"}, {"path", "files/"}}},
+            {"1", QJsonObject{{"label", "Images"},
+                              {"extensions", "jpg,jpeg,gif,png"},
+                              {"path", "images/"}}}};
+        UploadEngine::Host host;
+        host.DrawFrame = [this](const QString& name) { frames << name; };
+        host.SetStatus = [this](const QString& text) { statuses << text; };
+        host.SetProgressMaximum = [this](int m) { maximums << m; };
+        host.SetProgressValue = [this](int v) { values << v; };
+        host.EndUpload = [this](const QString& folder, const QString& blogID) {
+            results << app->UploadResults;
+            endedFolders << folder;
+            UploadEngine::EndRunState(folder, blogID);
+        };
+        saved = engine->GetHost();
+        engine->SetHost(host);
+    }
+    void TearDown() override { engine->SetHost(saved); }
+    UploadEngine::Host saved;
+
+    QString Picture(const QString& name, int w = 40, int h = 20) {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).absolutePath());
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    QString Text(const QString& name, const QByteArray& bytes = "text") {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    // Runs one request to its end.
+    void Run(UploadRequest request) {
+        bool ended = false;
+        request.Finished = [&ended] { ended = true; };
+        engine->UploadItems(request);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+    }
+    void Run(const QStringList& files) {
+        UploadRequest request;
+        request.Files = files;
+        Run(request);
+    }
+    QStringList Messages() const {
+        QStringList texts;
+        for (const MsgBoxRequest& r : prompts)
+            texts << r.Message + QLatin1Char('|') + r.Explanation;
+        return texts;
+    }
+};
+
+TEST_F(UploadRunTest, FilesAndThumbnailsAreUploadedInOrderWithTheirRecords) {
+    app->Thumbnail = QStringLiteral("true");
+    app->ThumbnailSize = QStringLiteral("10");
+    const QString a = Picture(QStringLiteral("a.png"));
+    const QString b = Text(QStringLiteral("b.txt"));
+    Run({a, b});
+    ASSERT_EQ(results.size(), 1);
+    const QStringList records = results.first();
+    ASSERT_EQ(records.size(), 3);
+    const QJsonObject file = Record(records.at(0));
+    const QJsonObject thumb = Record(records.at(1));
+    EXPECT_EQ(file["localpath"].toString(), QDir::toNativeSeparators(a));
+    EXPECT_FALSE(file.contains("original"));
+    EXPECT_TRUE(thumb["localpath"].toString().endsWith("a-thumb.png"));
+    EXPECT_EQ(thumb["original"].toString(), file["localpath"].toString());
+    EXPECT_EQ(Record(records.at(2))["file_name"].toString(), "b.txt");
+    // The rules send pictures to images/ and the rest to files/.
+    const auto assets = server.Assets();
+    ASSERT_EQ(assets.size(), 3);
+    EXPECT_EQ(assets.at(0).Folder, "images");
+    EXPECT_EQ(assets.at(2).Folder, "files");
+    EXPECT_EQ(frames, (QStringList{"Vorn1", "Vorn2", "Vorn3", "Vorn4"}));
+    EXPECT_EQ(statuses.last(), "Uploading b.txt ...");
+    EXPECT_TRUE(maximums.isEmpty());
+    // No failure: no box (the completion goes to the notifications).
+    EXPECT_TRUE(prompts.isEmpty()) << Messages().join("\n").toStdString();
+    // Only the run's own folder is gone.
+    ASSERT_EQ(endedFolders.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(endedFolders.first()));
+    EXPECT_TRUE(QFileInfo::exists(app->GetWorkingDir()));
+}
+
+TEST_F(UploadRunTest, FailuresAreListedTogetherAndTheRunGoesOn) {
+    const QString a = Text(QStringLiteral("a.txt"));
+    const QString b = Text(QStringLiteral("b.txt"));
+    // Refused once: a refused file is not sent again, and the run goes on.
+    server.SetErrorReply(QStringLiteral("Refused."), 1, QStringLiteral("/assets/upload"));
+    Run({a, QStringLiteral("/nonexistent/gone.txt"), b});
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().Message, App::kErrorMessage());
+    EXPECT_TRUE(prompts.first().Caution);
+    // The missing file's line ends with its own line feed.
+    EXPECT_EQ(prompts.first().Explanation,
+              "An Error Occurred while uploading a.txt. : 409 : Refused.\n"
+              "An Error Occurred while uploading gone.txt.\n");
+    ASSERT_EQ(results.size(), 1);
+    ASSERT_EQ(results.first().size(), 1);
+    EXPECT_EQ(Record(results.first().first())["localpath"].toString(), QDir::toNativeSeparators(b));
+}
+
+// The server's refusal is the line, word for word; the server's limits are
+// its own.
+TEST_F(UploadRunTest, ADeniedFileGivesOneBoxNamingIt) {
+    Run({Text(QStringLiteral("x.php"), "<?php\n")});
+    EXPECT_EQ(Messages(), QStringList{App::kErrorMessage() +
+                                      "|An Error Occurred while uploading x.php. : 500 : '.php' is "
+                                      "not allowed to upload by system settings.: x.php"});
+}
+
+// An asset whose address does not answer is kept and said so; it is not
+// sent a second time.
+TEST_F(UploadRunTest, AnUploadWhoseAddressIsSilentIsKeptOnce) {
+    server.FailFileFetches(1);
+    Run({Picture(QStringLiteral("quiet.png"))});
+    EXPECT_EQ(server.Assets().size(), 1);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results.first().size(), 1);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts.first().Explanation.startsWith(
+        "quiet.png was uploaded, but its address does not answer: http://"))
+        << prompts.first().Explanation;
+}
+
+TEST_F(UploadRunTest, IncompleteSettingsEndTheRunWithOneMessage) {
+    app->Password.clear();
+    app->DataAPI.set(nullptr);
+    Run({Text(QStringLiteral("a.txt"))});
+    EXPECT_EQ(Messages(), QStringList{App::kErrorMessage() + "|"});
+    EXPECT_EQ(frames, QStringList{"Vorn1"});
+    EXPECT_EQ(endedFolders, QStringList{QString()});
+    EXPECT_TRUE(server.Assets().isEmpty());
+}
+
+TEST_F(UploadRunTest, SixFilesMoveTheBarAndFiveLeaveIt) {
+    QStringList five;
+    for (int i = 0; i < 5; ++i)
+        five << Text(QStringLiteral("f%1.txt").arg(i));
+    Run(five);
+    EXPECT_TRUE(maximums.isEmpty());
+    EXPECT_TRUE(values.isEmpty());
+    five << Text(QStringLiteral("f5.txt"));
+    Run(five);
+    EXPECT_EQ(maximums, QList<int>{5});
+    EXPECT_EQ(values, (QList<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(UploadRunTest, ARunAskedForDuringAnotherWaitsWithItsOwnRequest) {
+    server.SetReplyDelay(300, 1, QStringLiteral("/assets/upload"));
+    int ended = 0;
+    UploadRequest first;
+    first.Files = {Text(QStringLiteral("one.txt"))};
+    first.Finished = [&] { ++ended; };
+    UploadRequest second;
+    second.Files = {Text(QStringLiteral("two.txt"))};
+    second.Finished = [&] { ++ended; };
+    engine->UploadItems(first);
+    EXPECT_TRUE(engine->Running());
+    engine->UploadItems(second);
+    EXPECT_EQ(engine->Waiting(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(ended, 2, 30000);
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(Record(results.at(0).value(0))["file_name"].toString(), "one.txt");
+    EXPECT_EQ(Record(results.at(1).value(0))["file_name"].toString(), "two.txt");
+}
+
+// The editor's markup replaces the selection of its focused area, with an undo
+// snapshot taken just before.
+TEST_F(UploadRunTest, MarkupReplacesTheEditorsSelectionWithUndo) {
+    auto* editor = qobject_cast<EditEntry*>(app->NewEntry(false));
+    ASSERT_NE(editor, nullptr);
+    QPlainTextEdit* body = editor->BodyArea();
+    body->setPlainText(QStringLiteral("Title\nbefore OLD after"));
+    QTextCursor cursor = body->textCursor();
+    cursor.setPosition(13);
+    cursor.setPosition(16, QTextCursor::KeepAnchor);
+    body->setTextCursor(cursor);
+    const QString a = Picture(QStringLiteral("a.png"));
+    const QString b = Text(QStringLiteral("b.txt"), QByteArray(2048, 'x'));
+    UploadRequest request;
+    request.Files = {a, b};
+    request.Editor = editor;
+    Run(request);
+    const QString url = server.Origin() + QStringLiteral("/site%1/").arg(site);
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Title\nbefore ![a](%1images/a.png)\n"
+                                                  "[b (2KB)](%1files/b.txt) after")
+                                       .arg(url));
+    // The run given an editor opened no entry of its own.
+    EXPECT_EQ(app->ListedEditors().size(), 1);
+    ASSERT_TRUE(editor->Editing()->_EditUndo_Action());
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Title\nbefore OLD after"));
+    EXPECT_EQ(body->textCursor().selectedText(), QStringLiteral("OLD"));
+    editor->close();
+}
+
+TEST_F(UploadRunTest, WithoutUploadsTheSelectionStaysAndNoEntryOpens) {
+    auto* editor = qobject_cast<EditEntry*>(app->NewEntry(false));
+    ASSERT_NE(editor, nullptr);
+    editor->BodyArea()->setPlainText(QStringLiteral("Title\nkeep"));
+    editor->BodyArea()->selectAll();
+    UploadRequest request;
+    request.Files = {dir.filePath(QStringLiteral("gone.png"))};
+    request.Editor = editor;
+    Run(request);
+    EXPECT_EQ(editor->BodyArea()->toPlainText(), QStringLiteral("Title\nkeep"));
+    editor->close();
+    request.Editor = nullptr;
+    request.CreateEntry = true;
+    Run(request);
+    EXPECT_TRUE(app->ListedEditors().isEmpty());
+    EXPECT_EQ(Messages().filter(App::kErrorMessage()).size(), 2);
+}
+
+// Without an editor the markup goes into a new entry that the Window menu
+// lists, after the template's text and two line feeds.
+TEST_F(UploadRunTest, AnAskedForEntryIsANewListedEditor) {
+    app->Thumbnail = QStringLiteral("true");
+    app->ThumbnailSize = QStringLiteral("10");
+    UploadRequest request;
+    request.Files = {Picture(QStringLiteral("p.png"))};
+    request.CreateEntry = true;
+    Run(request);
+    ASSERT_EQ(app->ListedEditors().size(), 1);
+    auto* editor = qobject_cast<EditEntry*>(app->ListedEditors().first());
+    ASSERT_NE(editor, nullptr);
+    const QString url = server.Origin() + QStringLiteral("/site%1/images/").arg(site);
+    EXPECT_TRUE(editor->BodyArea()->toPlainText().endsWith(
+        QStringLiteral("\n\n[![p](%1p-thumb.png)](%1p.png)").arg(url)))
+        << editor->BodyArea()->toPlainText();
+    EXPECT_TRUE(editor->isVisible());
+    // Its preview folder outlives the run's end.
+    EXPECT_TRUE(QFileInfo::exists(editor->TemporaryFolder));
+    editor->close();
+}
+
+TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
+    UploadFileRequest request;
+    request.File = Picture(QStringLiteral("one.png"));
+    request.UploadPath = QStringLiteral("pics");
+    request.FileName = QStringLiteral("sent.png");
+    request.Label = QStringLiteral("A label");
+    const UploadFileResult sent = app->EntryPoints.UploadFile(request);
+    ASSERT_TRUE(sent.Uploaded) << sent.ErrorLine;
+    EXPECT_TRUE(sent.Asset["url"].toString().endsWith("/pics/sent.png")) << sent.Asset;
+    ASSERT_EQ(server.Assets().size(), 1);
+    EXPECT_EQ(server.Assets().first().Label, "A label");
+
+    server.SetErrorReply(QStringLiteral("Refused."), 2, QStringLiteral("/assets/upload"));
+    const UploadFileResult refused = app->EntryPoints.UploadFile(request);
+    EXPECT_FALSE(refused.Uploaded);
+    EXPECT_EQ(refused.ErrorLine, "An Error Occurred while uploading one.png. : 409 : Refused.");
+    EXPECT_EQ(refused.Error["message"].toString(), "Refused.");
+
+    request.File = dir.filePath(QStringLiteral("missing.png"));
+    const UploadFileResult missing = app->EntryPoints.UploadFile(request);
+    EXPECT_FALSE(missing.Uploaded);
+    EXPECT_EQ(missing.Error["code"].toString(), "0");
+}
+
+// The drop box and the hand-off, through the settings window and its own
+// progress controls.
+class DropBoxTest : public UploadRunTest {
+protected:
+    Preferences* window = nullptr;
+    void SetUp() override {
+        UploadRunTest::SetUp();
+        engine->SetHost(saved);
+        window = Preferences::Instance();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        QTRY_VERIFY(!engine->Running());
+        window->CreateEntry = false;
+        UploadRunTest::TearDown();
+    }
+    void Drop(const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        window->DropBoxRectangle_DropObject(&data, Qt::CopyAction);
+    }
+};
+
+TEST_F(DropBoxTest, ADragOverTheBoxHighlightsIt) {
+    RoundRectangle* box = window->DropBoxRectangle();
+    QMimeData data;
+    EXPECT_FALSE(window->DropBoxRectangle_DragEnter(&data, Qt::CopyAction));
+    EXPECT_EQ(box->BorderWidth, 12);
+    EXPECT_EQ(box->FillColor, QColor(175, 214, 255));
+    window->DropBoxRectangle_DragExit(&data, Qt::CopyAction);
+    EXPECT_EQ(box->BorderWidth, 8);
+    EXPECT_EQ(box->FillColor, QColor(255, 255, 255));
+    window->DropBoxRectangle_DragEnter(&data, Qt::CopyAction);
+    window->DropBoxRectangle_MouseExit();
+    EXPECT_EQ(box->BorderWidth, 8);
+}
+
+TEST_F(DropBoxTest, AFolderAmongTheItemsRefusesTheWholeDrop) {
+    QDir(dir.path()).mkdir(QStringLiteral("folder"));
+    QFile::link(dir.filePath(QStringLiteral("folder")), dir.filePath(QStringLiteral("link")));
+    window->CreateEntry = true;
+    for (const char* name : {"folder", "link"}) {
+        prompts.clear();
+        Drop({QUrl::fromLocalFile(Text(QStringLiteral("a.txt"))),
+              QUrl::fromLocalFile(dir.filePath(QString::fromLatin1(name)))});
+        EXPECT_EQ(Messages(), QStringList{App::kErrorIsDirectry() + "|"});
+    }
+    EXPECT_FALSE(engine->Running());
+    EXPECT_TRUE(server.Assets().isEmpty());
+    EXPECT_FALSE(window->UploadProgress()->isVisible());
+    EXPECT_FALSE(window->CreateEntry);
+    EXPECT_TRUE(window->AppResetIcon()->isActive());
+    // A first item that is no file: the error alone, no progress.
+    prompts.clear();
+    Drop({QUrl(QStringLiteral("https://example.test/page"))});
+    EXPECT_EQ(Messages(), QStringList{App::kErrorMessage() + "|"});
+}
+
+TEST_F(DropBoxTest, ADropShowsTheRunAndALinkIsSentAsItself) {
+    window->SetPanel(QStringLiteral("UploadToolButton"));
+    const QString target = Text(QStringLiteral("target.txt"));
+    const QString link = dir.filePath(QStringLiteral("alias.txt"));
+    ASSERT_TRUE(QFile::link(target, link));
+    Drop({QUrl::fromLocalFile(link), QUrl(QStringLiteral("https://example.test/skipped"))});
+    EXPECT_TRUE(window->UploadProgress()->isVisible());
+    EXPECT_TRUE(window->UploadStatusLabel()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    ASSERT_EQ(server.Assets().size(), 1);
+    EXPECT_EQ(server.Assets().first().FileName, "alias.txt");
+    EXPECT_FALSE(window->UploadProgress()->isVisible());
+    EXPECT_EQ(window->UploadStatusLabel()->text(), App::kLabelUploadingDefault());
+    EXPECT_TRUE(app->UploadResults.isEmpty());
+}
+
+// Shift held with UploadWithEntry "TRUE" asks for a new entry.
+TEST_F(DropBoxTest, AShiftDropMakesANewEntry) {
+    app->UploadWithEntry = QStringLiteral("TRUE");
+    QTest::keyPress(window, Qt::Key_Shift, Qt::ShiftModifier);
+    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier))
+        window->CreateEntry = true; // the platform keeps no key state: as Shift would
+    Drop({QUrl::fromLocalFile(Picture(QStringLiteral("s.png")))});
+    QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    ASSERT_EQ(app->ListedEditors().size(), 1);
+    auto* editor = qobject_cast<EditEntry*>(app->ListedEditors().first());
+    EXPECT_TRUE(editor->BodyArea()->toPlainText().endsWith("/images/s.png)"));
+    EXPECT_FALSE(window->CreateEntry);
+    editor->close();
+}
+
+// Files handed over together are one run; its end is called twice.
+TEST_F(DropBoxTest, HandedOverFilesFormOneRun) {
+    const QString a = Text(QStringLiteral("h1.txt"));
+    const QString b = Text(QStringLiteral("h2.txt"));
+    app->EntryPoints.QueueUpload(a, false);
+    app->EntryPoints.QueueUpload(b, false);
+    EXPECT_TRUE(window->UploadDroppedItems()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->UploadDroppedItems()->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    ASSERT_EQ(server.Assets().size(), 2);
+    EXPECT_EQ(server.Assets().at(0).FileName, "h1.txt");
+    EXPECT_TRUE(window->DroppedItems.isEmpty());
+    EXPECT_FALSE(window->UploadProgress()->isVisible());
+}
+
+// Pictures for people, run by hand under Xvfb with openbox:
+//   VORN_SCREENSHOT_DIR=/tmp/shots uploads_run_test
+//     --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+// The Upload panel in the middle of a run, the new entry of a Shift-drop and
+// the box of a refused file.
+TEST_F(DropBoxTest, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VORN_SCREENSHOT_DIR");
+    ASSERT_FALSE(folder.isEmpty());
+    QDir().mkpath(folder);
+    const auto shoot = [&](QWidget* widget, const QString& name) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(widget->grab().save(folder + QLatin1Char('/') + name));
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(folder + QStringLiteral("/screen-") + name);
+    };
+    // The template as a read settings file gives it.
+    app->EntryTemplate.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QTest::qWait(500);
+    window->SetPanel(QStringLiteral("UploadToolButton"));
+    app->Thumbnail = QStringLiteral("true");
+    app->ThumbnailSize = QStringLiteral("100");
+    app->PDFThumbnail = QStringLiteral("true");
+    app->PDFThumbnailSize = QStringLiteral("100");
+    QStringList files;
+    for (const char* name : {"beach.png", "harbour.png", "hills.png"})
+        files << Picture(QString::fromLatin1(name), 1200, 800);
+    {
+        QPdfWriter writer(dir.filePath(QStringLiteral("menu.pdf")));
+        QPainter painter(&writer);
+        painter.drawText(QPointF(200, 200), QStringLiteral("Menu"));
+    }
+    files << dir.filePath(QStringLiteral("menu.pdf"));
+    server.SetReplyDelay(700, 100, QStringLiteral("/assets/upload"));
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    Drop(urls);
+    QTRY_VERIFY_WITH_TIMEOUT(window->UploadStatusLabel()->text().contains("hills"), 30000);
+    shoot(window, QStringLiteral("upload-panel-mid-run.png"));
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 60000);
+
+    server.SetReplyDelay(0, 0);
+    window->CreateEntry = true;
+    Drop({QUrl::fromLocalFile(Picture(QStringLiteral("lake.png"), 900, 600)),
+          QUrl::fromLocalFile(Picture(QStringLiteral("pier.png"), 900, 600))});
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    if (!app->ListedEditors().isEmpty()) {
+        QWidget* editor = app->ListedEditors().first();
+        QTest::qWait(1500); // the preview renders
+        shoot(editor, QStringLiteral("new-entry.png"));
+        editor->close();
+    }
+
+    // The real box for a refused file, photographed and closed by a timer.
+    app->TestHooks.PromptSeam = nullptr;
+    QTimer::singleShot(1500, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            shoot(box, QStringLiteral("refused-php.png"));
+            box->close();
+        }
+    });
+    Drop({QUrl::fromLocalFile(Text(QStringLiteral("x.php"), "<?php\n"))});
+    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+}
+
+} // namespace

@@ -1,0 +1,402 @@
+#include "uploads/UploadEngine.h"
+
+#include "app/AboutWindow.h"
+#include "app/App.h"
+#include "dataapi/DataApiClient.h"
+#include "texts/Pictures.h"
+#include "uploads/UploadLoop.h"
+#include "uploads/UploadMarkup.h"
+#include "uploads/UploadPrepare.h"
+#include "uploads/UploadRules.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+bool IsTrue(const QString& text) {
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsZero(const QString& blogID) {
+    return blogID.compare(QLatin1String("0"), Qt::CaseInsensitive) == 0;
+}
+
+QPixmap PictureNamed(const QString& name) {
+    if (name == QLatin1String("Vorn0"))
+        return Vorn0();
+    if (name == QLatin1String("Vorn1"))
+        return Vorn1();
+    if (name == QLatin1String("Vorn2"))
+        return Vorn2();
+    if (name == QLatin1String("Vorn3"))
+        return Vorn3();
+    if (name == QLatin1String("Vorn4"))
+        return Vorn4();
+    if (name == QLatin1String("VornBox"))
+        return VornBox();
+    return {};
+}
+
+UploadPrepare::Settings SettingsOf(const class App& app) {
+    UploadPrepare::Settings s;
+    s.Extensions = app.Extensions;
+    s.ConvertFrom = app.ConvertFrom;
+    s.ConvertTo = app.ConvertTo;
+    s.Reduction = app.Reduction;
+    s.ReductionSize = app.ReductionSize;
+    s.ReductionDim = app.ReductionDim;
+    s.Thumbnail = app.Thumbnail;
+    s.ThumbnailSize = app.ThumbnailSize;
+    s.ThumbnailDim = app.ThumbnailDim;
+    s.ThumbnailSquare = app.ThumbnailSquare;
+    s.PDFThumbnail = app.PDFThumbnail;
+    s.PDFThumbnailSize = app.PDFThumbnailSize;
+    s.PDFThumbnailDim = app.PDFThumbnailDim;
+    s.PDFThumbnailSquare = app.PDFThumbnailSquare;
+    s.PDFConvertTo = app.PDFConvertTo;
+    return s;
+}
+
+} // namespace
+
+// Everything one run holds. The worker writes Errors and FileMap; the main
+// thread reads them only after the worker has finished.
+struct UploadEngine::Run {
+    UploadRequest Request;
+    bool HadEditor = false;
+    bool CreateEntry = false;
+    QPointer<QWidget> Parent;
+    QString SavedBlogID = QStringLiteral("0");
+    QString Folder;
+    std::shared_ptr<DataApiClient> Client;
+    qint32 SiteID = 0;
+    bool AutoRename = false;
+    bool Normalize = false;
+    UploadPrepare::Settings Settings;
+    UploadPrepare::Steps Steps;
+    UploadLoop::Texts Texts;
+    QString LabelUploading;
+    std::atomic<bool> Stop{false};
+    QStringList Errors;
+    QMap<QString, QString> FileMap;
+};
+
+UploadEngine* UploadEngine::Instance() {
+    static QPointer<UploadEngine> engine;
+    if (!engine && QCoreApplication::instance())
+        engine = new UploadEngine(QCoreApplication::instance());
+    return engine;
+}
+
+UploadEngine::UploadEngine(QObject* parent) : QObject(parent) {
+    // Quitting waits for the file being worked on, no longer.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            [this] { StopAll(); });
+}
+
+UploadEngine::~UploadEngine() {
+    StopAll();
+}
+
+void UploadEngine::StopAll() {
+    mQueue.clear();
+    if (mCurrent)
+        mCurrent->Stop = true;
+    if (mWorker) {
+        mWorker->wait();
+        delete mWorker;
+        mWorker = nullptr;
+    }
+}
+
+void UploadEngine::UploadItems(const UploadRequest& request) {
+    mQueue.append(request);
+    if (!mRunning)
+        StartNext();
+}
+
+void UploadEngine::StartNext() {
+    while (!mRunning && !mQueue.isEmpty()) {
+        const UploadRequest request = mQueue.takeFirst();
+        Begin(request);
+    }
+}
+
+void UploadEngine::Frame(const QString& picture) {
+    if (mHost.DrawFrame) {
+        mHost.DrawFrame(picture);
+        return;
+    }
+    const QPixmap frame = PictureNamed(picture);
+    if (!frame.isNull())
+        QGuiApplication::setWindowIcon(QIcon(frame));
+}
+
+QWidget* UploadEngine::MessageParent(const Run& run) const {
+    if (run.Request.ImageManager)
+        return run.Request.ImageManager;
+    if (run.Request.Editor)
+        return run.Request.Editor;
+    if (QWidget* settings = mHost.SettingsWindowInUse ? mHost.SettingsWindowInUse() : nullptr)
+        return settings;
+    AboutWindow* about = AboutWindow::Instance();
+    if (about)
+        about->hide();
+    return about;
+}
+
+void UploadEngine::Begin(const UploadRequest& request) {
+    class App* app = App();
+    if (!app)
+        return;
+    mRunning = true;
+    auto run = std::make_shared<Run>();
+    mCurrent = run;
+    run->Request = request;
+    run->HadEditor = !request.Editor.isNull();
+    run->CreateEntry = request.CreateEntry || run->HadEditor;
+    if (request.Started)
+        request.Started();
+    run->Parent = MessageParent(*run);
+    Frame(QStringLiteral("Vorn1"));
+    if (!IsZero(request.BlogID))
+        run->SavedBlogID = app->BlogID;
+
+    app->InitAPI();
+    run->Client = app->DataAPI.get();
+    if (!run->Client) {
+        app->MessageBox(run->Parent, AppTexts::kErrorMessage(), false, QString(),
+                        QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
+                        QStringLiteral("Caution"));
+        EndUpload(QString(), run->SavedBlogID);
+        mCurrent.reset();
+        mRunning = false;
+        if (request.Finished)
+            request.Finished();
+        emit RunEnded();
+        return;
+    }
+
+    // The blog given, else the current one, for every file of the run.
+    const QString blog =
+        IsZero(request.BlogID) || request.BlogID.isEmpty() ? app->BlogID : request.BlogID;
+    run->SiteID = blog.toInt();
+    run->Folder = app->GetTemporaryItem(true);
+    QDir().mkpath(QDir(run->Folder).filePath(QStringLiteral("Thumbnails")));
+    run->AutoRename = IsTrue(app->autoRenameIfExists);
+    run->Normalize = IsTrue(app->normalizeOrientation);
+    run->Settings = SettingsOf(*app);
+    const QJsonValue rules = app->ItemsJSON;
+    run->Steps.UploadPath = [rules](const QString& name) {
+        return UploadRules::UploadPath(name, rules);
+    };
+    run->Steps.ErrorConverting = AppTexts::kErrorConverting();
+    run->Steps.ErrorCreatingThumbnail = AppTexts::kErrorCreatingThumbnail();
+    run->Texts.ErrorUploading = AppTexts::kErrorUploading();
+    run->Texts.NoAsset = AppTexts::kErrorUploadNoAsset();
+    run->Texts.Address = AppTexts::kErrorUploadAddress();
+    run->Texts.Unreadable = AppTexts::kErrorFileUnreadable();
+    run->LabelUploading = AppTexts::kLabelUploading();
+    const QString failure = AppTexts::kErrorMessage();
+
+    QPointer<UploadEngine> self(this);
+    // Calls into the main thread, in the order they are made.
+    const auto post = [self](std::function<void(UploadEngine&)> call) {
+        if (self)
+            QMetaObject::invokeMethod(
+                self,
+                [self, call = std::move(call)] {
+                    if (self)
+                        RunGuarded([&] { call(*self); });
+                },
+                Qt::QueuedConnection);
+    };
+    mWorker = QThread::create([run, post, failure] {
+        try {
+            UploadPrepare::Prepared prepared;
+            for (int k = 0; k < run->Request.Files.size() && !run->Stop; ++k)
+                UploadPrepare::PrepareOne(k, run->Request.Files.at(k), run->Settings, run->Folder,
+                                          run->Steps, prepared);
+            run->FileMap = prepared.FileMap;
+            run->Errors = prepared.Errors;
+            const int n = static_cast<int>(prepared.Uploads.size());
+            if (const std::optional<int> maximum = UploadRules::ProgressMaximum(n))
+                post([m = *maximum](UploadEngine& e) {
+                    if (e.mHost.SetProgressMaximum)
+                        e.mHost.SetProgressMaximum(m);
+                });
+            if (n == 1)
+                post([](UploadEngine& e) { e.Frame(QStringLiteral("Vorn2")); });
+            for (int i = 0; i < n && !run->Stop; ++i) {
+                const QString file = prepared.Uploads.at(i);
+                const QString status =
+                    UploadLoop::Filled(run->LabelUploading, QFileInfo(file).fileName());
+                post([status, i, n](UploadEngine& e) {
+                    if (e.mHost.SetStatus)
+                        e.mHost.SetStatus(status);
+                    if (n >= 6 && e.mHost.SetProgressValue)
+                        e.mHost.SetProgressValue(i);
+                });
+                UploadLoop::Upload upload;
+                upload.SiteID = run->SiteID;
+                upload.File = file;
+                upload.UploadPath = prepared.UploadPaths.value(i);
+                upload.AutoRename = run->AutoRename;
+                upload.Normalize = run->Normalize;
+                UploadLoop::FileOutcome outcome =
+                    UploadLoop::UploadOne(*run->Client, upload, prepared.ThumbnailMap, run->Texts);
+                run->Errors.append(outcome.Lines);
+                const QString frame = UploadRules::LoopFrame(n, i);
+                post([record = outcome.Record, frame](UploadEngine& e) {
+                    if (record)
+                        if (class App* app = App())
+                            app->UploadResults.append(*record);
+                    if (!frame.isEmpty())
+                        e.Frame(frame);
+                });
+            }
+        } catch (...) {
+            // Whatever stopped the run is reported with its lines.
+            run->Errors.append(failure);
+        }
+    });
+    connect(mWorker, &QThread::finished, this, Guarded([this, run] { Finish(run); }),
+            Qt::QueuedConnection);
+    mWorker->start();
+}
+
+void UploadEngine::Finish(const std::shared_ptr<Run>& run) {
+    if (mWorker) {
+        mWorker->wait();
+        mWorker->deleteLater();
+        mWorker = nullptr;
+    }
+    class App* app = App();
+    const bool stopped = run->Stop || !app || app->Quitting;
+    if (!stopped) {
+        Frame(QStringLiteral("Vorn4"));
+        Report(run);
+        if (run->CreateEntry)
+            MarkupPhase(run);
+    }
+    EndUpload(run->Folder, run->SavedBlogID);
+    mCurrent.reset();
+    mRunning = false;
+    if (run->Request.Finished)
+        run->Request.Finished();
+    emit RunEnded();
+    if (!stopped)
+        StartNext();
+}
+
+void UploadEngine::Report(const std::shared_ptr<Run>& run) {
+    class App* app = App();
+    QWidget* parent = run->Parent ? run->Parent.data() : MessageParent(*run);
+    if (!run->Errors.isEmpty())
+        app->MessageBox(parent, AppTexts::kErrorMessage(), false,
+                        run->Errors.join(QLatin1Char('\n')), QStringLiteral("OK"),
+                        QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+    app->ReportCompletion(parent, AppTexts::kMessageComplete(),
+                          App::Translate(AppTexts::kMessageCompleteCount(),
+                                         QString::number(app->UploadResults.size())),
+                          false);
+}
+
+void UploadEngine::MarkupPhase(const std::shared_ptr<Run>& run) {
+    class App* app = App();
+    const QStringList records = UploadMarkup::Pair(app->UploadResults);
+    app->UploadResults = records;
+    if (app->IsListImageWindow && app->EntryPoints.RefreshAssetManager)
+        app->EntryPoints.RefreshAssetManager();
+    // Nothing uploaded: the editor's selection stays and no entry opens.
+    if (UploadMarkup::FileRecordCount(records) == 0)
+        return;
+    UploadMarkup::Steps steps;
+    steps.AsHTML = app->TextFormat.compare(QLatin1String("Markdown"), Qt::CaseInsensitive) != 0;
+    steps.IsImage = [app](const QString& name) { return app->IsImage(name); };
+    steps.ImageSize = [app](const QString& file) { return app->GetImageSize(file); };
+    const QString markup =
+        UploadMarkup::Markup(records, run->FileMap, run->Request.LinkText, steps);
+    const auto& put = app->EntryPoints.PutUploadMarkup;
+    if (run->HadEditor) {
+        // An editor closed during the run gets nothing.
+        if (run->Request.Editor && put)
+            put(run->Request.Editor, markup, false);
+        return;
+    }
+    if (QWidget* editor = app->NewEntry(false); editor && put)
+        put(editor, markup, true);
+}
+
+void UploadEngine::EndUpload(const QString& folder, const QString& blogID) {
+    if (mHost.EndUpload) {
+        mHost.EndUpload(folder, blogID);
+        return;
+    }
+    EndRunState(folder, blogID);
+    QTimer::singleShot(800, this, Guarded([this] { Frame(QStringLiteral("VornBox")); }));
+}
+
+void UploadEngine::EndRunState(const QString& folder, const QString& blogID) {
+    class App* app = App();
+    if (!app)
+        return;
+    if (!IsZero(blogID) && !blogID.isEmpty())
+        app->BlogID = blogID;
+    app->UploadResults = QStringList();
+    // Only the run's own folder goes: the working folder also holds the
+    // editors' previews and other windows' files.
+    if (folder.isEmpty())
+        return;
+    const QFileInfo info(folder);
+    const QString working = QFileInfo(app->GetWorkingDir()).absoluteFilePath();
+    if (info.exists() && info.isDir() && info.absolutePath() == working)
+        app->DeleteTmp(info.absoluteFilePath());
+}
+
+UploadFileResult UploadEngine::UploadFile(const UploadFileRequest& request) {
+    UploadFileResult result;
+    class App* app = App();
+    const QString name = QFileInfo(request.File).fileName();
+    const QString failed = UploadLoop::Filled(AppTexts::kErrorUploading(), name);
+    const auto noRequest = [&](const QString& reason) {
+        result.Error = QJsonObject{{QStringLiteral("code"), QStringLiteral("0")},
+                                   {QStringLiteral("message"), reason}};
+        result.ErrorLine = failed + QStringLiteral(" : ") + reason;
+        return result;
+    };
+    if (!app)
+        return noRequest(QString());
+    app->InitAPI();
+    const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
+    if (!client)
+        return noRequest(AppTexts::kErrorMessage());
+    const QString blog =
+        request.BlogID.isEmpty() || IsZero(request.BlogID) ? app->BlogID : request.BlogID;
+    if (!request.Label.isEmpty())
+        client->AssetOptions = QVariantMap{{QStringLiteral("label"), request.Label}};
+    const std::optional<QJsonObject> reply =
+        client->UploadAsset(blog.toInt(), request.File, request.UploadPath,
+                            IsTrue(app->autoRenameIfExists), IsTrue(app->normalizeOrientation),
+                            request.FileName, true, 0, std::nullopt, &result.AddressAnswered);
+    if (!reply)
+        return noRequest(AppTexts::kErrorFileUnreadable());
+    if (reply->contains(QLatin1String("url"))) {
+        result.Uploaded = true;
+        result.Asset = *reply;
+        return result;
+    }
+    result.Error = reply->value(QLatin1String("error")).toObject();
+    result.ErrorLine = UploadLoop::RefusalLine(AppTexts::kErrorUploading(), name, *reply);
+    if (result.ErrorLine.isEmpty())
+        result.ErrorLine = failed + QStringLiteral(" : ") + AppTexts::kErrorUploadNoAsset();
+    return result;
+}

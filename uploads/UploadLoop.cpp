@@ -1,0 +1,87 @@
+#include "uploads/UploadLoop.h"
+
+#include "dataapi/DataApiClient.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+namespace UploadLoop {
+namespace {
+
+QString ValueText(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 16);
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    return {};
+}
+
+} // namespace
+
+QString Filled(QString text, const QString& first, const QString& second) {
+    qsizetype at = text.indexOf(QLatin1String("[_1]"));
+    if (at >= 0)
+        text.replace(at, 4, first);
+    at = text.indexOf(QLatin1String("[_2]"), at < 0 ? 0 : at + first.size());
+    if (at >= 0)
+        text.replace(at, 4, second);
+    return text;
+}
+
+QString RefusalLine(const QString& errorUploading, const QString& name, const QJsonObject& reply) {
+    const QJsonValue error = reply.value(QLatin1String("error"));
+    if (!error.isObject())
+        return {};
+    const QJsonObject object = error.toObject();
+    if (!object.contains(QLatin1String("code")))
+        return {};
+    return Filled(errorUploading, name) + QStringLiteral(" : ") +
+           ValueText(object.value(QLatin1String("code"))) + QStringLiteral(" : ") +
+           ValueText(object.value(QLatin1String("message")));
+}
+
+FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonObject& thumbnailMap,
+                      const Texts& texts) {
+    FileOutcome outcome;
+    const QFileInfo info(upload.File);
+    const QString name = info.fileName();
+    if (!info.exists()) {
+        outcome.Lines.append(Filled(texts.ErrorUploading, name) + QLatin1Char('\n'));
+        return outcome;
+    }
+    bool answered = true;
+    const std::optional<QJsonObject> reply =
+        client.UploadAsset(upload.SiteID, upload.File, upload.UploadPath, upload.AutoRename,
+                           upload.Normalize, name, true, 0, std::nullopt, &answered);
+    const QString failed = Filled(texts.ErrorUploading, name) + QStringLiteral(" : ");
+    if (!reply) {
+        outcome.Lines.append(failed + texts.Unreadable);
+        return outcome;
+    }
+    if (reply->contains(QLatin1String("url"))) {
+        QJsonObject record = *reply;
+        const QString native = QDir::toNativeSeparators(info.absoluteFilePath());
+        record.insert(QStringLiteral("localpath"), native);
+        if (thumbnailMap.contains(native))
+            record.insert(QStringLiteral("original"), thumbnailMap.value(native).toString());
+        outcome.Record = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+        if (!answered)
+            outcome.Lines.append(
+                Filled(texts.Address, name, reply->value(QLatin1String("url")).toString()));
+        return outcome;
+    }
+    const QString refusal = RefusalLine(texts.ErrorUploading, name, *reply);
+    outcome.Lines.append(refusal.isEmpty() ? failed + texts.NoAsset : refusal);
+    return outcome;
+}
+
+} // namespace UploadLoop

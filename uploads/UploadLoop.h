@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class DataApiClient;
+
+// The second pass of an upload run: one queued file at a time goes to the
+// server as a new asset, and its reply becomes a result record or error
+// lines. Runs on any thread (the client is safe from two threads).
+namespace UploadLoop {
+
+// The texts the lines are made of (taken on the main thread).
+struct Texts {
+    QString ErrorUploading; // "An Error Occurred while uploading [_1]."
+    QString NoAsset;        // the reply held neither an asset nor an error
+    QString Address;        // "[_1] was uploaded, but its address does not answer: [_2]"
+    QString Unreadable;     // no request could be made from the file
+};
+
+struct FileOutcome {
+    // The record kept in App::UploadResults: the reply with "localpath" (and
+    // "original" for a thumbnail), as JSON text.
+    std::optional<QString> Record;
+    QStringList Lines; // error lines for the report
+};
+
+struct Upload {
+    qint32 SiteID = 0;
+    QString File;
+    QString UploadPath;
+    bool AutoRename = false;
+    bool Normalize = false;
+};
+
+// Uploads one file and judges the reply:
+// - a missing file: "<ErrorUploading>\n", nothing sent;
+// - a reply with "url": the record; when the address did not answer, the
+//   record is kept and one line says so (the file is not sent twice);
+// - a reply with an error code: "<ErrorUploading> : <code> : <message>";
+// - any other reply: "<ErrorUploading> : <NoAsset>";
+// - no request at all (the file cannot be read): "<ErrorUploading> : <Unreadable>".
+FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonObject& thumbnailMap,
+                      const Texts& texts);
+
+// The error line of a reply with an "error" object that has a "code", else
+// empty.
+QString RefusalLine(const QString& errorUploading, const QString& name, const QJsonObject& reply);
+
+// The first "[_1]" and then the first "[_2]" of a text replaced.
+QString Filled(QString text, const QString& first, const QString& second = QString());
+
+} // namespace UploadLoop

@@ -1,0 +1,121 @@
+#include "uploads/UploadPrepare.h"
+
+#include "uploads/Resizer.h"
+#include "uploads/UploadRules.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace UploadPrepare {
+namespace {
+
+bool IsTrue(const QString& text) {
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+QString Line(const QString& text, const QString& name) {
+    QString line = text;
+    line.replace(QLatin1String("[_1]"), name);
+    return line + QLatin1Char('\n');
+}
+
+} // namespace
+
+Prepared Prepare(const QStringList& files, const Settings& settings, const QString& folder,
+                 const Steps& steps) {
+    Prepared run;
+    for (int k = 0; k < files.size(); ++k)
+        PrepareOne(k, files.at(k), settings, folder, steps, run);
+    return run;
+}
+
+void PrepareOne(int k, const QString& source, const Settings& s, const QString& folder,
+                const Steps& steps, Prepared& run) {
+    const QString name = QFileInfo(source).fileName();
+    const QString uploadPath = steps.UploadPath ? steps.UploadPath(name) : QString();
+    const QString extension = UploadRules::Extension(name);
+    const bool pdfCase = extension == QLatin1String("pdf") && IsTrue(s.PDFThumbnail);
+    const bool processed = pdfCase || UploadRules::IsImage(name, s.Extensions);
+    QString current = source;
+
+    const auto list = [&](const QString& file) {
+        const QString native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+        run.Uploads.append(file);
+        run.UploadPaths.append(uploadPath);
+        run.FileMap.insert(native, file);
+        return native;
+    };
+    if (!processed) {
+        list(current);
+        return;
+    }
+    const QString work = QDir(folder).filePath(QString::number(k));
+    QDir().mkpath(work);
+
+    int w = 0;
+    int h = 0;
+    const bool wantThumbnail = pdfCase || IsTrue(s.Thumbnail);
+    if (IsTrue(s.Reduction) || wantThumbnail) {
+        const QStringList size = Resizer::ImageSize(source);
+        w = UploadRules::Pixels(size.value(0));
+        h = UploadRules::Pixels(size.value(1));
+    }
+    UploadRules::SideLimit reduction;
+    if (!pdfCase && IsTrue(s.Reduction))
+        reduction =
+            UploadRules::Reduction(w, h, UploadRules::Pixels(s.ReductionSize), s.ReductionDim);
+    const QString sizeText = pdfCase ? s.PDFThumbnailSize : s.ThumbnailSize;
+    const QString squareText = pdfCase ? s.PDFThumbnailSquare : s.ThumbnailSquare;
+    UploadRules::SideLimit thumbnail;
+    if (wantThumbnail)
+        thumbnail =
+            UploadRules::Thumbnail(w, h, UploadRules::Pixels(sizeText),
+                                   pdfCase ? s.PDFThumbnailDim : s.ThumbnailDim, squareText);
+    const QString target =
+        pdfCase ? s.PDFConvertTo : UploadRules::IsConvertTo(name, s.ConvertFrom, s.ConvertTo);
+
+    if (!pdfCase && (!target.isEmpty() || reduction.width >= 1 || reduction.height >= 1)) {
+        const QString destName =
+            target.isEmpty() ? name : UploadRules::Basename(name) + QLatin1Char('.') + target;
+        const QString destination = QDir(work).filePath(destName);
+        if (w < 1 || h < 1) {
+            const QStringList size = Resizer::ImageSize(source);
+            w = UploadRules::Pixels(size.value(0));
+            h = UploadRules::Pixels(size.value(1));
+        }
+        const int rw = reduction.width >= 1 ? reduction.width : (reduction.height >= 1 ? -1 : w);
+        const int rh = reduction.width >= 1 ? -1 : (reduction.height >= 1 ? reduction.height : h);
+        const QString made = Resizer::ConvertToThumbnail(source, rw, rh, destination, false);
+        if (!made.isEmpty() && QFileInfo::exists(made))
+            current = made;
+        else
+            run.Errors.append(Line(steps.ErrorConverting, name));
+    }
+    const QString currentNative = list(current);
+
+    if (thumbnail.width < 1 && thumbnail.height < 1)
+        return;
+    const QString thumbs = QDir(work).filePath(QStringLiteral("Thumbnails"));
+    QDir().mkpath(thumbs);
+    const QString currentName = QFileInfo(current).fileName();
+    QString thumb = QDir(thumbs).filePath(UploadRules::ThumbnailName(currentName, target));
+    thumb = thumbnail.width >= 1
+                ? Resizer::ConvertToThumbnail(current, thumbnail.width, -1, thumb, false)
+                : Resizer::ConvertToThumbnail(current, -1, thumbnail.height, thumb, false);
+    if (thumb.isEmpty() || !QFileInfo::exists(thumb)) {
+        run.Errors.append(Line(steps.ErrorCreatingThumbnail, currentName));
+        return;
+    }
+    if (IsTrue(squareText)) {
+        const int m = UploadRules::Pixels(sizeText);
+        const QString cropped = Resizer::ConvertToThumbnail(thumb, m, m, thumb, true);
+        if (cropped.isEmpty()) {
+            run.Errors.append(Line(steps.ErrorCreatingThumbnail, currentName));
+            return;
+        }
+    }
+    const QString thumbNative = list(thumb);
+    run.ThumbnailMap.insert(thumbNative, currentNative);
+}
+
+} // namespace UploadPrepare
