@@ -9,6 +9,7 @@
 #include "lists/ListIcons.h"
 #include "lists/ListParts.h"
 #include "platform/DetachedThreads.h"
+#include "platform/OffThreadCall.h"
 #include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
 
@@ -512,6 +513,7 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
 
 void EntryListWindow::ShowBusy(bool busy) {
     ListParts::ShowBusy(mWheel, mList, mPosLabel, busy);
+    mWheel->setVisible(busy || mActions > 0);
     if (busy) {
         mPrevious->setIcon(QIcon(LeftArrowOff()));
         mNext->setIcon(QIcon(RightArrowOff()));
@@ -694,9 +696,12 @@ bool EntryListWindow::DoCMMAction(const QString& word) {
     const QString message = remove
                                 ? App::Translate(app->kConfirmInListDelete(), count)
                                 : App::Translate(app->kConfirmInList(), count, StatusLabel(word));
+    QPointer<EntryListWindow> self(this);
     const QString answer = app->MessageBox(
         this, message, true, remove ? app->kMessageDeleteDesc() : QString(), QStringLiteral("OK"),
         QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+    if (!self)
+        return true; // closed while the question was asked
     if (answer != QStringLiteral("OK")) {
         QApplication::beep();
         return true;
@@ -707,24 +712,44 @@ bool EntryListWindow::DoCMMAction(const QString& word) {
                         QString(), QString(), QStringLiteral("Caution"));
         return true;
     }
-    mWheel->show();
     if (!app->DataAPI)
         app->InitAPI();
     const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
     if (!client) {
         QApplication::beep();
-        mWheel->hide();
         return true;
     }
+    ShowActionBusy(+1);
+    const qint32 blogID = BlogID;
+    OffThreadCall::Run(
+        this,
+        [client, ids, blogID, remove, word] {
+            QList<QJsonObject> replies;
+            for (qint32 id : ids) {
+                if (remove) {
+                    replies << client->UpdateEntry(blogID, nullptr, id);
+                } else {
+                    QJsonObject change{{QStringLiteral("status"), word}};
+                    replies << client->UpdateEntry(blogID, &change, id);
+                }
+            }
+            return replies;
+        },
+        [this, ids, remove, word](const QList<QJsonObject>& replies) {
+            ShowActionBusy(-1);
+            CMMActionDone(ids, replies, remove, word);
+        });
+    return true;
+}
+
+void EntryListWindow::CMMActionDone(const QList<qint32>& ids, const QList<QJsonObject>& replies,
+                                    bool remove, const QString& word) {
+    class App* app = App();
+    QPointer<EntryListWindow> self(this);
     int successes = 0;
-    for (qint32 id : ids) {
-        QJsonObject reply;
-        if (remove) {
-            reply = client->UpdateEntry(BlogID, nullptr, id);
-        } else {
-            QJsonObject change{{QStringLiteral("status"), word}};
-            reply = client->UpdateEntry(BlogID, &change, id);
-        }
+    for (qsizetype at = 0; at < ids.size(); ++at) {
+        const qint32 id = ids[at];
+        const QJsonObject reply = replies.value(at);
         if (reply.contains(QStringLiteral("id"))) {
             ++successes;
             // Open editors of the entry follow the server.
@@ -737,9 +762,10 @@ bool EntryListWindow::DoCMMAction(const QString& word) {
         } else {
             app->MessageBox(this, app->kErrorMessage(), false, EntryList::ErrorMessage(reply),
                             QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+            if (!self)
+                return; // closed while the message was shown
         }
     }
-    mWheel->hide();
     if (successes > 0) {
         const QString done = QString::number(successes);
         if (remove)
@@ -749,10 +775,17 @@ bool EntryListWindow::DoCMMAction(const QString& word) {
             app->ReportCompletion(
                 this, app->kMessageCompleteChanged(),
                 App::Translate(app->kMessageStatusChanged(), done, StatusLabel(word)));
+        if (!self)
+            return;
     }
     // Once anything was sent, the list shows what the server now has.
     RefreshMe(false);
-    return true;
+}
+
+void EntryListWindow::ShowActionBusy(int change) {
+    mActions = qMax(0, mActions + change);
+    ListParts::CentreWheel(mWheel, mList);
+    mWheel->setVisible(InThread || mActions > 0);
 }
 
 void EntryListWindow::StartDrag() {
@@ -829,21 +862,30 @@ void EntryListWindow::DoEdit(int index) {
 
 bool EntryListWindow::_FileOpen_Action() {
     // The rows selected when the command starts, even if opening changes the list.
-    for (const QString& tag : SelectedTags())
-        OpenEntry(tag);
+    OpenEntries(SelectedTags());
     return true;
 }
 
 void EntryListWindow::OpenEntry(const QString& tag) {
+    OpenEntries({tag});
+}
+
+void EntryListWindow::OpenEntries(const QStringList& tags) {
     class App* app = App();
-    const qint32 id = EntryList::ParseRowTag(tag).ID;
-    if (const QList<QWidget*> open = EditorsOf(id); !open.isEmpty()) {
-        QWidget* editor = open.first();
-        editor->show();
-        editor->raise();
-        editor->activateWindow();
-        return;
+    QList<qint32> ids;
+    for (const QString& tag : tags) {
+        const qint32 id = EntryList::ParseRowTag(tag).ID;
+        if (const QList<QWidget*> open = EditorsOf(id); !open.isEmpty()) {
+            QWidget* editor = open.first();
+            editor->show();
+            editor->raise();
+            editor->activateWindow();
+            continue;
+        }
+        ids << id;
     }
+    if (ids.isEmpty())
+        return;
     if (!app->DataAPI)
         app->InitAPI();
     const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
@@ -851,12 +893,39 @@ void EntryListWindow::OpenEntry(const QString& tag) {
         QApplication::beep();
         return;
     }
-    const bool busy = mWheel->isVisible();
-    mWheel->show();
-    mWheel->repaint();
-    const QJsonObject reply = client->GetEntry(BlogID, id, true);
-    mWheel->setVisible(busy);
+    ShowActionBusy(+1);
+    const qint32 blogID = BlogID;
+    OffThreadCall::Run(
+        this,
+        [client, blogID, ids] {
+            QList<QJsonObject> replies;
+            for (qint32 id : ids)
+                replies << client->GetEntry(blogID, id, true);
+            return replies;
+        },
+        [this, ids](const QList<QJsonObject>& replies) {
+            ShowActionBusy(-1);
+            // The editors open in the order asked for.
+            QPointer<EntryListWindow> self(this);
+            for (qsizetype at = 0; at < ids.size() && self; ++at)
+                OpenEntryReply(ids[at], replies.value(at));
+        });
+}
 
+void EntryListWindow::OpenEntryReply(qint32 id, const QJsonObject& reply) {
+    class App* app = App();
+    // Another open of the same entry may have made its editor meanwhile.
+    if (const QList<QWidget*> open = EditorsOf(id); !open.isEmpty()) {
+        QWidget* editor = open.first();
+        editor->show();
+        editor->raise();
+        editor->activateWindow();
+        return;
+    }
+    if (!app->EntryPoints.OpenServerEntry) {
+        QApplication::beep();
+        return;
+    }
     EntryOpening::Inputs inputs;
     inputs.TemplateText = app->GetTemplate().value(1);
     inputs.HTMLToMarkdownSetting =

@@ -73,6 +73,8 @@ public:
     // icons; another filter than the one in force reloads the first page.
     void SetFilter(const QString& filter);
     // The entry actions: "View", "GoMT", "Publish", "Draft", "Future", "Delete".
+    // The status changes and deletes return once their requests are on their
+    // way; errors, the report and the reload follow when the replies arrive.
     bool DoCMMAction(const QString& word);
     // The tags of the selected rows, in list order.
     QStringList SelectedTags() const;
@@ -84,7 +86,7 @@ public:
     // Opens an entry in an editor: row 0 stands for the first selected row
     // (row 0 when none is), any other row for itself. An editor that already
     // shows the entry is brought to the front; otherwise the entry is fetched
-    // and a new editor is made from it.
+    // and a new editor is made from it when the reply arrives.
     void DoEdit(int index);
     // File > Open: every row selected when it starts, in list order.
     bool _FileOpen_Action();
@@ -113,7 +115,17 @@ private:
     void ShowContextMenu(const QPoint& where);
     void StartDrag();
     void OpenAddress(const QString& url);
+    // Opening an entry and the status changes and deletes send their
+    // requests off the GUI thread (OffThreadCall) and go on here when the
+    // replies come back to a window that still exists.
     void OpenEntry(const QString& tag);
+    void OpenEntries(const QStringList& tags);
+    void OpenEntryReply(qint32 id, const QJsonObject& reply);
+    void CMMActionDone(const QList<qint32>& ids, const QList<QJsonObject>& replies, bool remove,
+                       const QString& word);
+    // The wheel also turns while such a request runs (change +1 as it
+    // starts, -1 as it ends).
+    void ShowActionBusy(int change);
     // The picture as a control of this window shows it.
     QPixmap GetIcon(const QPixmap& picture) const { return picture; }
     QPixmap FilterIcon() const;
@@ -141,4 +153,5 @@ private:
     QString mLoadEndPoint;
     std::optional<bool> mPendingReload; // fromStart of a reload asked for during a load
     bool mShowPending = false;
+    int mActions = 0; // entry actions whose replies are awaited
 };

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
 #include <QMainWindow>
@@ -358,7 +359,10 @@ public:
     void DropBoxRectangle_MouseExit();
     void BlogIDField_TextChange();
     void BlogNameMenu_Change();
+    // The connection test and the blog list ask the server off the GUI
+    // thread; their outcome is shown when the reply comes back.
     void ListBlogsButton_Action();
+    void ShowBlogList(const QJsonArray& items);
     void OgImageCFField_TextChange();
     void Pathsbox_DoubleClick();
     // The mouse went down on a cell; x and y are relative to the cell. True

@@ -7,6 +7,7 @@
 #include "app/MenuBar.h"
 #include "app/ServerErrorBox.h"
 #include "dataapi/DataApiClient.h"
+#include "platform/OffThreadCall.h"
 #include "preferences/PreferencesPrompts.h"
 #include "preferences/ServerActions.h"
 #include "preferences/WindowState.h"
@@ -355,18 +356,33 @@ void Preferences::AuthenticationButton_Action() {
         ShowError(this, AppTexts::kErrorMessage());
         return;
     }
-    const QString token = client->Authentication();
-    AuthProgressBar()->hide();
-    if (token.isEmpty()) {
-        ShowServerError(this, client->LastErrorCode());
-        return;
-    }
-    // The token stays in the client; the note says that the sign-in worked and
-    // until when, and shows the token only masked.
-    const ServerActions::SignInNote note =
-        ServerActions::SignInNoteFor(client->TokenExpires(), QLocale());
-    app->MessageBox(this, note.Message, false, note.Detail, QStringLiteral("OK"),
-                    QStringLiteral("Cancel"), QString(), QStringLiteral("Note"));
+    struct SignIn {
+        QString Token;
+        std::optional<QJsonObject> Error;
+        qint32 Expires = -1;
+    };
+    OffThreadCall::Run(
+        this,
+        [client] {
+            SignIn outcome;
+            outcome.Token = client->Authentication();
+            outcome.Error = client->LastErrorCode();
+            outcome.Expires = client->TokenExpires();
+            return outcome;
+        },
+        [this](const SignIn& outcome) {
+            AuthProgressBar()->hide();
+            if (outcome.Token.isEmpty()) {
+                ShowServerError(this, outcome.Error);
+                return;
+            }
+            // The token stays in the client; the note says that the sign-in
+            // worked and until when, and shows the token only masked.
+            const ServerActions::SignInNote note =
+                ServerActions::SignInNoteFor(outcome.Expires, QLocale());
+            App()->MessageBox(this, note.Message, false, note.Detail, QStringLiteral("OK"),
+                              QStringLiteral("Cancel"), QString(), QStringLiteral("Note"));
+        });
 }
 
 void Preferences::ListBlogsButton_Action() {
@@ -380,19 +396,36 @@ void Preferences::ListBlogsButton_Action() {
         return;
     }
     BlogsProgressBar()->show();
-    const ServerActions::BlogList list = ServerActions::LoadAllBlogs(
-        [&client](const QString& query) { return client->GetBlogs(0, query, true); });
-    BlogsProgressBar()->hide();
-    if (!list.Ok) {
-        ShowServerError(this, client->LastErrorCode());
-        return;
-    }
-    BlogsJSON = list.Items;
+    struct Loaded {
+        ServerActions::BlogList List;
+        std::optional<QJsonObject> Error;
+    };
+    OffThreadCall::Run(
+        this,
+        [client] {
+            Loaded loaded;
+            loaded.List = ServerActions::LoadAllBlogs(
+                [&client](const QString& query) { return client->GetBlogs(0, query, true); });
+            loaded.Error = client->LastErrorCode();
+            return loaded;
+        },
+        [this](const Loaded& loaded) {
+            BlogsProgressBar()->hide();
+            if (!loaded.List.Ok) {
+                ShowServerError(this, loaded.Error);
+                return;
+            }
+            ShowBlogList(loaded.List.Items);
+        });
+}
+
+void Preferences::ShowBlogList(const QJsonArray& items) {
+    BlogsJSON = items;
     QComboBox* menu = BlogNameMenu();
     {
         const QSignalBlocker quiet(menu);
         menu->clear();
-        for (const QJsonValue& element : list.Items) {
+        for (const QJsonValue& element : items) {
             const QJsonObject blog = element.toObject();
             menu->addItem(ServerActions::BlogRowText(blog),
                           blog.value(QStringLiteral("id")).toVariant());
@@ -400,9 +433,9 @@ void Preferences::ListBlogsButton_Action() {
         menu->setCurrentIndex(-1);
     }
     const QString current = BlogIDField()->text();
-    for (int row = 0; row < list.Items.size(); ++row) {
+    for (int row = 0; row < items.size(); ++row) {
         const QString id =
-            ServerActions::BlogIdText(list.Items.at(row).toObject().value(QStringLiteral("id")));
+            ServerActions::BlogIdText(items.at(row).toObject().value(QStringLiteral("id")));
         if (id.compare(current, Qt::CaseInsensitive) == 0)
             menu->setCurrentIndex(row); // runs BlogNameMenu_Change
     }

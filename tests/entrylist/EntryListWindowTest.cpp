@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -313,6 +314,7 @@ TEST_F(EntryListTest, PublishSkipsEntriesAlreadyPublishedAndReports) {
     server.ClearRequests();
     seam.Answer = QStringLiteral("OK");
     list->DoCMMAction(QStringLiteral("Draft"));
+    WaitForReplies();
     int puts = 0;
     for (const auto& request : server.Requests())
         if (request.Method == "POST" && request.Field("__method") == "PUT")
@@ -336,6 +338,7 @@ TEST_F(EntryListTest, AllAlreadyInTheStatusSendsNothing) {
     SelectRows(list, {0, 3}); // entries 45 and 42: both drafts
     server.ClearRequests();
     list->DoCMMAction(QStringLiteral("Draft"));
+    WaitForReplies();
     EXPECT_TRUE(server.Requests().isEmpty());
     EXPECT_EQ(prompts.last().Message, "There is no entry should be change the status.");
 }
@@ -347,6 +350,7 @@ TEST_F(EntryListTest, RefusedDeletesShowTheMessageAndTheListReloads) {
     server.SetErrorReply("You do not have permission.\n", 2, "/entries/");
     const int before = EntriesRequests();
     list->DoCMMAction(QStringLiteral("Delete"));
+    WaitForReplies();
     QStringList errors;
     for (const auto& prompt : prompts)
         if (prompt.Message == "An Error Occurred.")
@@ -365,10 +369,36 @@ TEST_F(EntryListTest, AllDeletesRefusedStillReloadWithoutReport) {
     server.SetErrorReply("No.", 2, "/entries/");
     const int before = EntriesRequests();
     list->DoCMMAction(QStringLiteral("Delete"));
+    WaitForReplies();
     for (const auto& prompt : prompts)
         EXPECT_NE(prompt.Message, "The entries has been deleted.");
     WaitIdle(list);
     EXPECT_EQ(EntriesRequests(), before + 1);
+}
+
+// A page load whose error closes (and so deletes) the list while a delete is
+// still waiting for its reply: the delete's late reply finds no window and is
+// dropped; nothing of the closed list runs again.
+TEST_F(EntryListTest, LoadErrorClosingTheListWhileADeleteWaitsDropsTheLateReply) {
+    EntryListWindow* list = Open();
+    WaitIdle(list);
+    SelectRows(list, {0}); // entry 45
+    QPointer<EntryListWindow> guard(list);
+    server.SetReplyDelay(600, 1, QStringLiteral("/entries/%1").arg(ids[44]));
+    server.SetFault(StandInServer::Fault::ServerError, 1,
+                    QStringLiteral("/sites/%1/entries$").arg(site));
+    list->RefreshMe(false);
+    list->DoCMMAction(QStringLiteral("Delete"));
+    // The load's error closes the list while the delete still waits.
+    EXPECT_TRUE(QTest::qWaitFor([&guard] { return guard.isNull(); }, 10000));
+    WaitForReplies();
+    QTest::qWait(0);
+    EXPECT_FALSE(server.Entry(ids[44]).has_value()); // the delete was done all the same
+    QStringList messages;
+    for (const auto& prompt : prompts)
+        messages << prompt.Message;
+    EXPECT_EQ(messages, QStringList({"Are you sure you want to delete selected 1 entry(entries)?",
+                                     "An Error Occurred."}));
 }
 
 TEST_F(EntryListTest, CancelSendsNothing) {
@@ -378,6 +408,7 @@ TEST_F(EntryListTest, CancelSendsNothing) {
     seam.Answer = QStringLiteral("Cancel");
     server.ClearRequests();
     list->DoCMMAction(QStringLiteral("Delete"));
+    WaitForReplies();
     EXPECT_TRUE(server.Requests().isEmpty());
 }
 

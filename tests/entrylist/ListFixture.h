@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "entrylist/EntryListWindow.h"
+#include "tests/support/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,3 +20,5 @@ inline EntryListWindow* OpenListOf(int site, const QString& blogName = QStringLi
     EXPECT_NE(list, nullptr);
     return list;
 }
+
+using AppTestSupport::WaitForReplies;

@@ -142,6 +142,7 @@ TEST_F(PreferencesWindowTest, ConnectionTestNeedsSavedSettings) {
     Open();
     window->PasswordField()->setText("secret"); // typed, not saved: not used
     window->AuthenticationButton()->click();
+    AppTestSupport::WaitForReplies();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].Message, "You do not have a API configured.  Please set this first, "
                                 "save it, then try the test again.");
@@ -156,6 +157,7 @@ TEST_F(PreferencesWindowTest, ConnectionTestSucceedsWithoutShowingTheToken) {
     AppTestSupport::ConnectTo(*app, server, "melody", "secret");
     Open();
     window->AuthenticationButton()->click();
+    AppTestSupport::WaitForReplies();
     ASSERT_EQ(shown.size(), 1);
     // It says that it worked: a masked token and when the sign-in expires.
     EXPECT_EQ(shown[0].Message, QStringLiteral("AccessToken : ") + QString(8, QChar(0x2022)));
@@ -179,6 +181,7 @@ TEST_F(PreferencesWindowTest, ConnectionTestFailureShowsTheGeneralError) {
     AppTestSupport::ConnectTo(*app, server, "melody", "wrong");
     Open();
     window->AuthenticationButton()->click();
+    AppTestSupport::WaitForReplies();
     ASSERT_EQ(shown.size(), 1);
     // The server answered with its own error: the general message, and below
     // it what the server said.
@@ -210,6 +213,7 @@ TEST_F(PreferencesWindowTest, LoadBlogsListsEveryBlogAndAChoiceFillsTheId) {
     window->BlogIDField()->setText(ids[1]);
 
     window->ListBlogsButton()->click();
+    AppTestSupport::WaitForReplies();
     EXPECT_TRUE(shown.isEmpty());
     QComboBox* menu = window->BlogNameMenu();
     ASSERT_EQ(menu->count(), 12);
@@ -233,10 +237,12 @@ TEST_F(PreferencesWindowTest, FailedBlogLoadKeepsThePreviousList) {
     AppTestSupport::ConnectTo(*app, server, "melody", "secret");
     Open();
     window->ListBlogsButton()->click();
+    AppTestSupport::WaitForReplies();
     ASSERT_EQ(window->BlogNameMenu()->count(), 1);
 
     app->Password = "wrong";
     window->ListBlogsButton()->click();
+    AppTestSupport::WaitForReplies();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].Message, "An Error Occurred.");
     EXPECT_EQ(shown[0].Detail, "Unauthorized (401)");
@@ -788,12 +794,14 @@ TEST_F(PreferencesWindowTest, FirstRunSettingsSurviveARestart) {
 
     window->SetPanel("APIToolButton");
     window->AuthenticationButton()->click();
+    AppTestSupport::WaitForReplies();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].Message.startsWith("AccessToken : "));
     EXPECT_NE(shown[0].Icon, "Caution");
 
     window->AppPreferencesToolbar()->Item("BlogsToolButton")->trigger();
     window->ListBlogsButton()->click();
+    AppTestSupport::WaitForReplies();
     ASSERT_EQ(window->BlogNameMenu()->count(), 2);
     window->BlogNameMenu()->setCurrentIndex(1);
     EXPECT_EQ(window->BlogIDField()->text(), QString::number(diary));

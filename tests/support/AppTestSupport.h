@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/App.h"
+#include "platform/OffThreadCall.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <functional>
 
@@ -86,5 +88,13 @@ protected:
         ForgetEditors(*app);
     }
 };
+
+// Waits until the requests that windows sent off the GUI thread have come
+// back and their replies have been handled; a failure of the test when they
+// do not.
+inline void WaitForReplies() {
+    EXPECT_TRUE(QTest::qWaitFor([] { return !OffThreadCall::Waiting(); }, 20000))
+        << "a request off the GUI thread never came back";
+}
 
 } // namespace AppTestSupport
