@@ -560,8 +560,8 @@ void Preferences::UploadItems(const QStringList& files, QWidget* editor, const Q
         engine->UploadItems(request);
 }
 
-void Preferences::EndUpload(const QString& folder, const QString& blogID) {
-    UploadEngine::EndRunState(folder, blogID);
+void Preferences::EndUpload(const QString& folder, const QString& /*blogID*/) {
+    UploadEngine::EndRunState(folder);
     UploadStatusLabel()->setVisible(false);
     UploadStatusLabel()->setText(AppTexts::kLabelUploadingDefault());
     CaptureStatusLabel()->setText(AppTexts::kLabelUploadingDefault());

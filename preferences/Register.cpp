@@ -86,7 +86,7 @@ void RegisterPreferencesWindow() {
                 window->EndUpload(folder, blogID);
                 return;
             }
-            UploadEngine::EndRunState(folder, blogID);
+            UploadEngine::EndRunState(folder);
             QTimer::singleShot(800, [] {
                 if (!VornBox().isNull())
                     QGuiApplication::setWindowIcon(QIcon(VornBox()));

@@ -74,7 +74,6 @@ struct UploadEngine::Run {
     bool HadEditor = false;
     bool CreateEntry = false;
     QPointer<QWidget> Parent;
-    QString SavedBlogID = QStringLiteral("0");
     QString Folder;
     std::shared_ptr<DataApiClient> Client;
     qint32 SiteID = 0;
@@ -167,8 +166,6 @@ void UploadEngine::Begin(const UploadRequest& request) {
         request.Started();
     run->Parent = MessageParent(*run);
     Frame(QStringLiteral("Vorn1"));
-    if (!IsZero(request.BlogID))
-        run->SavedBlogID = app->BlogID;
 
     app->InitAPI();
     run->Client = app->DataAPI.get();
@@ -176,7 +173,7 @@ void UploadEngine::Begin(const UploadRequest& request) {
         app->MessageBox(run->Parent, AppTexts::kErrorMessage(), false, QString(),
                         QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
                         QStringLiteral("Caution"));
-        EndUpload(QString(), run->SavedBlogID);
+        EndUpload(QString(), QStringLiteral("0"));
         mCurrent.reset();
         mRunning = false;
         if (request.Finished)
@@ -287,7 +284,7 @@ void UploadEngine::Finish(const std::shared_ptr<Run>& run) {
         if (run->CreateEntry)
             MarkupPhase(run);
     }
-    EndUpload(run->Folder, run->SavedBlogID);
+    EndUpload(run->Folder, QStringLiteral("0"));
     mCurrent.reset();
     mRunning = false;
     if (run->Request.Finished)
@@ -341,16 +338,16 @@ void UploadEngine::EndUpload(const QString& folder, const QString& blogID) {
         mHost.EndUpload(folder, blogID);
         return;
     }
-    EndRunState(folder, blogID);
+    EndRunState(folder);
     QTimer::singleShot(800, this, Guarded([this] { Frame(QStringLiteral("VornBox")); }));
 }
 
-void UploadEngine::EndRunState(const QString& folder, const QString& blogID) {
+void UploadEngine::EndRunState(const QString& folder) {
     class App* app = App();
     if (!app)
         return;
-    if (!IsZero(blogID) && !blogID.isEmpty())
-        app->BlogID = blogID;
+    // The blog is never written back: the run worked on its own copy of it,
+    // and a blog chosen in the settings meanwhile is the one in force.
     app->UploadResults = QStringList();
     // Only the run's own folder goes: the working folder also holds the
     // editors' previews and other windows' files.

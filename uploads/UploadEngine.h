@@ -57,9 +57,9 @@ public:
     void UploadItems(const UploadRequest& request);
     // The end of the upload display (see AppEntryPoints::EndUpload).
     void EndUpload(const QString& folder, const QString& blogID);
-    // The part of EndUpload that needs no window: the blog id written back,
-    // App::UploadResults emptied, the run's own folder removed.
-    static void EndRunState(const QString& folder, const QString& blogID);
+    // The part of EndUpload that needs no window: App::UploadResults emptied,
+    // the run's own folder removed. App::BlogID is left as it is.
+    static void EndRunState(const QString& folder);
 
     // One prepared file (see AppEntryPoints::UploadFile), on the main thread.
     static UploadFileResult UploadFile(const UploadFileRequest& request);

@@ -86,10 +86,10 @@ protected:
         host.SetStatus = [this](const QString& text) { statuses << text; };
         host.SetProgressMaximum = [this](int m) { maximums << m; };
         host.SetProgressValue = [this](int v) { values << v; };
-        host.EndUpload = [this](const QString& folder, const QString& blogID) {
+        host.EndUpload = [this](const QString& folder, const QString&) {
             results << app->UploadResults;
             endedFolders << folder;
-            UploadEngine::EndRunState(folder, blogID);
+            UploadEngine::EndRunState(folder);
         };
         saved = engine->GetHost();
         engine->SetHost(host);
@@ -245,6 +245,26 @@ TEST_F(UploadRunTest, ARunAskedForDuringAnotherWaitsWithItsOwnRequest) {
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(Record(results.at(0).value(0))["file_name"].toString(), "one.txt");
     EXPECT_EQ(Record(results.at(1).value(0))["file_name"].toString(), "two.txt");
+}
+
+// A blog chosen in the settings while a run works is the one in force after
+// it: the run sends to the blog it started with and writes nothing back.
+TEST_F(UploadRunTest, ABlogChosenDuringARunStaysChosen) {
+    const int other = server.AddSite(QStringLiteral("Other"));
+    server.SetReplyDelay(400, 1, QStringLiteral("/assets/upload"));
+    UploadRequest request;
+    request.Files = {Text(QStringLiteral("during.txt"))};
+    request.BlogID = QString::number(site);
+    bool ended = false;
+    request.Finished = [&ended] { ended = true; };
+    engine->UploadItems(request);
+    ASSERT_TRUE(engine->Running());
+    app->BlogID = QString::number(other); // saved in the settings window meanwhile
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+    EXPECT_EQ(app->BlogID, QString::number(other));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(Record(results.first().value(0))["file_name"].toString(), "during.txt");
+    ASSERT_EQ(server.Assets().size(), 1);
 }
 
 // The editor's markup replaces the selection of its focused area, with an undo
