@@ -1,5 +1,7 @@
 #include "editor/Deploy.h"
 
+#include "dataapi/DataApiClient.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -96,7 +98,7 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
     entry->insert(QStringLiteral("revision-note"), note);
 }
 
-std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms) {
+std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset) {
     const auto day = ThreeNumbers(ymd, u'-');
     const auto time = ThreeNumbers(hms, u':');
     if (!day || !time)
@@ -105,10 +107,18 @@ std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms) 
     const QTime clock((*time)[0], (*time)[1], (*time)[2]);
     if (!date.isValid() || !clock.isValid())
         return std::nullopt;
-    const QDateTime result(date, clock, Qt::LocalTime);
+    const QDateTime result(date, clock, Qt::OffsetFromUTC, offset);
     if (!result.isValid())
-        return std::nullopt; // a local time skipped by a clock change
+        return std::nullopt;
     return result;
+}
+
+std::optional<int> ClockOfServerDate(const QString& replyDate) {
+    static const QRegularExpression withOffset(
+        QStringLiteral("^\\d+-\\d+-\\d+T\\d+:\\d+:\\d+[+-]\\d\\d:\\d\\d$"));
+    if (!withOffset.match(replyDate.trimmed()).hasMatch())
+        return std::nullopt;
+    return DataApiClient::StrToDate(replyDate.trimmed()).offsetFromUtc();
 }
 
 bool Succeeded(const QJsonObject& reply) {
@@ -116,17 +126,34 @@ bool Succeeded(const QJsonObject& reply) {
 }
 
 QJsonObject TakeReply(QJsonObject entry, const QJsonObject& reply, bool userExcerpt) {
-    static const char* const kTaken[] = {"id",          "permalink",    "status",  "date",
-                                         "createdDate", "modifiedDate", "basename"};
-    for (const char* key : kTaken) {
+    const QJsonObject sent = entry;
+    return TakeReply(std::move(entry), sent, reply, userExcerpt);
+}
+
+QJsonObject TakeReply(QJsonObject entry, const QJsonObject& sent, const QJsonObject& reply,
+                      bool userExcerpt) {
+    // The server's own facts, always taken.
+    static const char* const kFacts[] = {"id", "permalink", "createdDate", "modifiedDate"};
+    // What the user chooses: taken only while it is still what was sent.
+    static const char* const kChoices[] = {"status", "date", "basename"};
+    for (const char* key : kFacts) {
         const QString name = QString::fromLatin1(key);
         if (reply.contains(name))
             entry.insert(name, reply.value(name));
     }
-    if (!userExcerpt && entry.contains(QStringLiteral("excerpt")))
-        entry.insert(QStringLiteral("excerpt"), QString());
+    for (const char* key : kChoices) {
+        const QString name = QString::fromLatin1(key);
+        if (reply.contains(name) && entry.value(name) == sent.value(name))
+            entry.insert(name, reply.value(name));
+    }
+    const QString excerpt = QStringLiteral("excerpt");
+    if (!userExcerpt && entry.contains(excerpt) && entry.value(excerpt) == sent.value(excerpt))
+        entry.insert(excerpt, QString());
     entry.remove(QStringLiteral("save_revision"));
-    entry.remove(QStringLiteral("revision-note"));
+    // The note went with this revision; one written meanwhile is for the next.
+    const QString note = QStringLiteral("revision-note");
+    if (entry.value(note) == sent.value(note))
+        entry.remove(note);
     return entry;
 }
 

@@ -50,11 +50,16 @@ QJsonObject BuildEntry(QJsonObject entry, const Pieces& pieces);
 // update sends its own note, if any, unchanged.
 void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote);
 
-// The date of the two date fields "YYYY-MM-DD" and "HH:MM:SS" in local time.
-// Each field must be a whole number and the six must form a real date; any
-// other text gives no date, so the deploy stops instead of sending one the
-// user did not mean.
-std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms);
+// The date of the two date fields "YYYY-MM-DD" and "HH:MM:SS" as the wall
+// time of the editor's clock, `offset` seconds east of UTC (the blog's: the
+// fields show it, whatever the machine's time zone). Each field must be a
+// whole number and the six must form a real date; any other text gives no
+// date, so the deploy stops instead of sending one the user did not mean.
+std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset);
+
+// The editor's clock after a reply whose date is `replyDate`: the offset that
+// date carries (the blog's), or nothing when the text carries none.
+std::optional<int> ClockOfServerDate(const QString& replyDate);
 
 // True when `sent` carried an og:image (an asset in the custom field of
 // `basename`) and the server's reply holds no custom field of that basename:
@@ -69,6 +74,12 @@ bool Succeeded(const QJsonObject& reply);
 // gave none (the server makes one up). The body and extended text stay the
 // user's: the reply's are the server's rendering. The revision fields go.
 QJsonObject TakeReply(QJsonObject entry, const QJsonObject& reply, bool userExcerpt);
+// The same for an entry object that may have changed since `sent` went out
+// (the metadata sheet saved during the deploy): a status, date, basename or
+// excerpt that differs from the one sent is the user's newer choice and stays,
+// and so does a revision note written meanwhile.
+QJsonObject TakeReply(QJsonObject entry, const QJsonObject& sent, const QJsonObject& reply,
+                      bool userExcerpt);
 
 // The explanation of a failed reply: the server's code and message (trimmed:
 // the server often ends them with a line break), else `fallback`.

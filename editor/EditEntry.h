@@ -309,6 +309,12 @@ public:
     void ShowCal();
     void StatusChange(const QString& status) override;
     void SetAuthoredOn();
+    // The clock the date fields show and the deploy sends, in seconds east of
+    // UTC: the one of the entry's date (a server's date carries its blog's),
+    // else the blog's as this session has seen it, else the machine's.
+    int DateOffset() const;
+    // Shows `date` in the date fields and keeps it, without marking a change.
+    void ShowDateQuietly(const QDateTime& date);
     static QString DateToYMD(const QDateTime& date);
     static QString DateToHMS(const QDateTime& date);
     void YMDField_TextChange();
@@ -490,6 +496,10 @@ private:
     QTimer* mTextChecker = nullptr;
     EditorThread* mHTTPThread = nullptr;
     Deploy::Gate mDeployGate;
+    // Counts the edits of text, date, status and metadata; a deploy notes the
+    // count it was sent at, so its reply can tell what changed meanwhile.
+    quint64 mChangeCount = 0;
+    quint64 mChangeCountSent = 0;
     QElapsedTimer mDeployClock; // started with the window
     MarkdownEditing* mEditing = nullptr;
     SourceColouring::Colourer* mColourer = nullptr;

@@ -147,7 +147,7 @@ void EditEntry::UpdateEntry() {
         }
     }
 
-    const auto date = Deploy::DateFromFields(mYMDField->text(), mHMSField->text());
+    const auto date = Deploy::DateFromFields(mYMDField->text(), mHMSField->text(), DateOffset());
     if (!date) {
         QString detail = AppTexts::kErrorDeployDate();
         detail.replace(QLatin1String("[_1]"), mYMDField->text());
@@ -184,6 +184,8 @@ void EditEntry::UpdateEntry() {
     if (EntryJSON.isObject())
         EntryJSON = entry;
     isExcerpt = !entry.value(QStringLiteral("excerpt")).toVariant().toString().isEmpty();
+    // What is edited from here on is not in this request.
+    mChangeCountSent = mChangeCount;
     ShowBusy(true);
 
     // The request holds what it was started with: later edits, a new client
@@ -239,11 +241,26 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     }
     IsOnline = true;
     EntryID = reply.value(QStringLiteral("id")).toVariant().toInt();
+    // The reply's date is in the blog's clock: the editor shows and sends the
+    // entry's date in it from now on (the same moment, in its wall time).
+    if (const std::optional<int> blog =
+            Deploy::ClockOfServerDate(reply.value(QStringLiteral("date")).toString())) {
+        EntryEditors::RememberBlogOffset(*this, *blog);
+        if (mSelectedDate.isValid() && mSelectedDate.offsetFromUtc() != *blog) {
+            const std::optional<QDateTime> shown =
+                Deploy::DateFromFields(mYMDField->text(), mHMSField->text(), DateOffset());
+            ShowDateQuietly(shown.value_or(mSelectedDate).toOffsetFromUtc(*blog));
+        }
+    }
+    // The entry object may have changed meanwhile (the metadata sheet saved):
+    // what the user changed since the request went out stays theirs.
     const QJsonObject base = EntryJSON.isObject() ? EntryJSON.toObject() : sent;
-    EntryJSON = Deploy::TakeReply(base, reply, isExcerpt);
+    EntryJSON = Deploy::TakeReply(base, sent, reply, isExcerpt);
     const QString title = reply.value(QStringLiteral("title")).toVariant().toString();
     SyncOnline = true;
-    SaveChangesOnline = false;
+    // Only what was sent is deployed; an edit made while the request ran is
+    // still to deploy, so the close questions ask about it.
+    SaveChangesOnline = mChangeCount != mChangeCountSent;
     if (app) {
         QString text = FillFirst(AppTexts::kMessageBodyCompleteDeploy(), title);
         // The editor keeps its og:image for a server that has the field.

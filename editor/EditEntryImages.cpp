@@ -20,6 +20,7 @@ QString EditEntry::EditorEndpoint() const {
 void EditEntry::SetOGImage(const QString& url, const QString& assetID) {
     OGImageURL = url;
     OGImageID = assetID;
+    ++mChangeCount;
     SaveChanges = true;
     SaveChangesOnline = true;
     setWindowModified(true);

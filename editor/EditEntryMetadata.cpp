@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "dataapi/DataApiClient.h"
 #include "editor/EditEntryWidgets.h"
+#include "editor/EntryEditors.h"
 #include "editor/SpellHighlighter.h"
 #include "metadata/EntryDates.h"
 #include "metadata/MetadataOpeners.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -83,6 +85,7 @@ QString EditEntry::DateToHMS(const QDateTime& date) {
 }
 
 void EditEntry::MarkChanged() {
+    ++mChangeCount;
     SaveChanges = true;
     setWindowModified(SaveChanges);
     if (SyncOnline)
@@ -102,9 +105,25 @@ void EditEntry::StatusChange(const QString& status) {
 void EditEntry::SetAuthoredOn() {
     // A text that is no date keeps the date the editor had.
     if (const std::optional<QDateTime> date =
-            EntryDates::ReadDateFields(mYMDField->text(), mHMSField->text()))
+            EntryDates::ReadDateFields(mYMDField->text(), mHMSField->text(), DateOffset()))
         mSelectedDate = *date;
     MarkChanged();
+}
+
+int EditEntry::DateOffset() const {
+    if (mSelectedDate.isValid())
+        return mSelectedDate.offsetFromUtc();
+    if (const std::optional<int> blog = EntryEditors::KnownBlogOffset(*this))
+        return *blog;
+    return QDateTime::currentDateTime().offsetFromUtc();
+}
+
+void EditEntry::ShowDateQuietly(const QDateTime& date) {
+    const QSignalBlocker quietDay(mYMDField);
+    const QSignalBlocker quietTime(mHMSField);
+    mSelectedDate = date;
+    mYMDField->setText(DateToYMD(date));
+    mHMSField->setText(DateToHMS(date));
 }
 
 void EditEntry::YMDField_TextChange() {
@@ -121,7 +140,7 @@ bool EditEntry::ResetDate_ConstructContextualMenu(QMenu* menu) {
 }
 
 void EditEntry::ResetDate_ContextualMenuAction() {
-    mSelectedDate = App::CurrentTime();
+    mSelectedDate = App::CurrentTime().toOffsetFromUtc(DateOffset());
     const QString ymd = DateToYMD(mSelectedDate);
     const QString hms = DateToHMS(mSelectedDate);
     if (ymd.compare(mYMDField->text(), Qt::CaseInsensitive) == 0 &&

@@ -45,7 +45,7 @@ QString EditEntry::BuildDate() {
     // editor had.
     QDateTime date = mSelectedDate;
     if (const std::optional<QDateTime> read =
-            EntryDates::ReadDateFields(mYMDField->text(), mHMSField->text()))
+            EntryDates::ReadDateFields(mYMDField->text(), mHMSField->text(), DateOffset()))
         date = *read;
     // The client is made afresh as at every save; the date text needs none
     // (without settings the document keeps its date all the same).

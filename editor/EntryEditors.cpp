@@ -7,6 +7,7 @@
 #include "editor/EditEntryWidgets.h"
 #include "editor/MarkdownEditing.h"
 #include "editor/MarkdownText.h"
+#include "metadata/EntryDates.h"
 #include "platform/DesktopScripts.h"
 #include "texts/Pictures.h"
 
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QMap>
+#include <QPair>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextCursor>
@@ -105,6 +108,15 @@ void Caution(EditEntry& editor, const QString& message) {
     if (class App* app = App())
         app->MessageBox(&editor, message, false, QString(), QStringLiteral("OK"),
                         QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+}
+
+QMap<QPair<QString, int>, int>& BlogOffsets() {
+    static QMap<QPair<QString, int>, int> offsets;
+    return offsets;
+}
+
+QPair<QString, int> BlogKey(const EditEntry& editor) {
+    return qMakePair(LinkOf(editor).Endpoint.value_or(QString()), int(editor.BlogID));
 }
 
 EntryDocument::Current CurrentSide() {
@@ -289,7 +301,8 @@ EditEntry* NewEntry(bool forDocument) {
 
     auto* editor = new EditEntry();
     if (!forDocument) {
-        ShowDate(*editor, QDateTime::currentDateTime());
+        // Now, in the blog's clock when this session has seen it.
+        ShowDate(*editor, EntryDates::NowIn(editor->DateOffset()));
         editor->YMDField()->setVisible(true);
         editor->HMSField()->setVisible(true);
     }
@@ -351,6 +364,8 @@ EditEntry* OpenServerEntry(const ServerEntryFill& fill) {
     StartMoreHistory(*editor);
     editor->EntryID = fill.EntryID;
     ShowDate(*editor, DataApiClient::StrToDate(fill.Date));
+    if (const std::optional<int> blog = Deploy::ClockOfServerDate(fill.Date))
+        RememberBlogOffset(*editor, *blog);
     ApplyStatus(*editor, fill.Status);
     if (fill.OGImageID)
         editor->OGImageID = *fill.OGImageID;
@@ -381,6 +396,17 @@ EditorEntryLink LinkOf(const EditEntry& editor) {
             link.Endpoint = EntryDocument::ValueText(settings.value(QLatin1String("Endpoint")));
     }
     return link;
+}
+
+std::optional<int> KnownBlogOffset(const EditEntry& editor) {
+    const auto found = BlogOffsets().constFind(BlogKey(editor));
+    if (found == BlogOffsets().constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void RememberBlogOffset(const EditEntry& editor, int offset) {
+    BlogOffsets().insert(BlogKey(editor), offset);
 }
 
 void TakeServerStatus(EditEntry& editor, const QString& status) {

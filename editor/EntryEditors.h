@@ -66,6 +66,11 @@ void ForgetServerEntry(EditEntry& editor);
 // "Future" (any case) also set the button's row and picture.
 void ApplyStatus(EditEntry& editor, const QString& status);
 
+// The blogs' clocks seen in this session (the offset from UTC, in seconds,
+// that the server's dates of a blog carry), by the editor's endpoint and blog.
+std::optional<int> KnownBlogOffset(const EditEntry& editor);
+void RememberBlogOffset(const EditEntry& editor, int offset);
+
 // The link a save writes for an editor: from its settings object, or, when it
 // lost that to the endpoint rule, what its document said.
 EntryDocument::Link SaveLink(const EditEntry& editor);

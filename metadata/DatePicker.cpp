@@ -293,7 +293,10 @@ void DatePicker::PreviousMonthButton_Action() {
 }
 
 void DatePicker::CurrentMonthButton_Action() {
-    mSelectedDate = EntryDates::WithDay(QDateTime::currentDateTime(), 1);
+    // This month in the clock of the date on display (the entry's).
+    const QDateTime now = mSelectedDate.isValid() ? EntryDates::NowIn(mSelectedDate.offsetFromUtc())
+                                                  : QDateTime::currentDateTime();
+    mSelectedDate = EntryDates::WithDay(now, 1);
     Update();
 }
 

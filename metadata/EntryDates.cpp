@@ -22,7 +22,8 @@ QString Piece(const QStringList& pieces, int index) {
 // A date from components that may lie outside their ranges, or nothing when
 // the result leaves the calendar Qt can hold.
 std::optional<QDateTime> Compose(qint64 year, qint64 month, qint64 day, qint64 hour, qint64 minute,
-                                 qint64 second, const QTime& keptTime, bool keepTime) {
+                                 qint64 second, const QTime& keptTime, bool keepTime,
+                                 const std::optional<int>& offset) {
     const qint64 limit = 999999; // years either way
     if (year == 0 || year < -limit || year > limit || month < -12 * limit || month > 12 * limit)
         return std::nullopt;
@@ -35,7 +36,9 @@ std::optional<QDateTime> Compose(qint64 year, qint64 month, qint64 day, qint64 h
     date = date.addDays(day - 1);
     if (!date.isValid())
         return std::nullopt;
-    QDateTime result(date, keepTime ? keptTime : QTime(0, 0));
+    const QTime time = keepTime ? keptTime : QTime(0, 0);
+    QDateTime result =
+        offset ? QDateTime(date, time, Qt::OffsetFromUTC, *offset) : QDateTime(date, time);
     if (!keepTime)
         result = result.addSecs(hour * 3600 + minute * 60 + second);
     if (!result.isValid())
@@ -43,7 +46,18 @@ std::optional<QDateTime> Compose(qint64 year, qint64 month, qint64 day, qint64 h
     return result;
 }
 
+// The clock of a date that is kept: its fixed offset, or none for local time.
+std::optional<int> ClockOf(const QDateTime& date) {
+    if (date.timeSpec() == Qt::OffsetFromUTC || date.timeSpec() == Qt::UTC)
+        return date.offsetFromUtc();
+    return std::nullopt;
+}
+
 } // namespace
+
+QDateTime NowIn(int offset) {
+    return QDateTime::currentDateTimeUtc().toOffsetFromUtc(offset);
+}
 
 QString DateToYMD(const QDateTime& date) {
     const QDate day = date.date();
@@ -84,12 +98,13 @@ qint64 LeadingNumber(const QString& text) {
     return qint64(std::trunc(std::clamp(value, -limit, limit)));
 }
 
-std::optional<QDateTime> ReadDateFields(const QString& ymd, const QString& hms) {
+std::optional<QDateTime> ReadDateFields(const QString& ymd, const QString& hms, int offset) {
     const QStringList date = ymd.split(QLatin1Char('-'));
     const QStringList time = hms.split(QLatin1Char(':'));
     return Compose(LeadingNumber(Piece(date, 0)), LeadingNumber(Piece(date, 1)),
                    LeadingNumber(Piece(date, 2)), LeadingNumber(Piece(time, 0)),
-                   LeadingNumber(Piece(time, 1)), LeadingNumber(Piece(time, 2)), QTime(), false);
+                   LeadingNumber(Piece(time, 1)), LeadingNumber(Piece(time, 2)), QTime(), false,
+                   offset);
 }
 
 int DaysInMonth(int year, int month) {
@@ -113,17 +128,20 @@ QList<int> MonthGrid(int year, int month) {
 
 QDateTime WithYear(const QDateTime& date, int year) {
     const QDate d = date.date();
-    return Compose(year, d.month(), d.day(), 0, 0, 0, date.time(), true).value_or(date);
+    return Compose(year, d.month(), d.day(), 0, 0, 0, date.time(), true, ClockOf(date))
+        .value_or(date);
 }
 
 QDateTime WithMonth(const QDateTime& date, int month) {
     const QDate d = date.date();
-    return Compose(d.year(), month, d.day(), 0, 0, 0, date.time(), true).value_or(date);
+    return Compose(d.year(), month, d.day(), 0, 0, 0, date.time(), true, ClockOf(date))
+        .value_or(date);
 }
 
 QDateTime WithDay(const QDateTime& date, int day) {
     const QDate d = date.date();
-    return Compose(d.year(), d.month(), day, 0, 0, 0, date.time(), true).value_or(date);
+    return Compose(d.year(), d.month(), day, 0, 0, 0, date.time(), true, ClockOf(date))
+        .value_or(date);
 }
 
 } // namespace EntryDates

@@ -10,7 +10,15 @@
 // The entry's authored-on date as the editor's two date fields show it, and
 // the month arithmetic of the date picker. Pure functions: no window, no
 // server.
+//
+// An entry's date is shown, read and sent in one clock: the blog's, a fixed
+// offset from UTC in seconds (a date read from the server carries it). The
+// machine's time zone never enters: the fields of an entry of a +09:00 blog
+// show its wall time at +09:00 wherever the editor runs.
 namespace EntryDates {
+
+// The current moment as the clock `offset` seconds east of UTC shows it.
+QDateTime NowIn(int offset);
 
 // "2014-03-07": the year as a plain number, month and day in two digits.
 QString DateToYMD(const QDateTime& date);
@@ -24,8 +32,9 @@ QString DateToHMS(const QDateTime& date);
 // next larger one (month 13 is January of the next year, day 0 the last day
 // of the month before), as the fields take any text. A text without a year
 // (empty, or not starting with a number) is no date: the result is empty and
-// the caller keeps the date it had.
-std::optional<QDateTime> ReadDateFields(const QString& ymd, const QString& hms);
+// the caller keeps the date it had. The result is the wall time at `offset`
+// seconds east of UTC (the editor's clock).
+std::optional<QDateTime> ReadDateFields(const QString& ymd, const QString& hms, int offset);
 
 // The number formed by a text's leading characters (blanks skipped, then a
 // sign, digits and one decimal point), as a whole number; 0 when none.
@@ -39,7 +48,8 @@ int DaysInMonth(int year, int month);
 QList<int> MonthGrid(int year, int month);
 
 // A copy of the date with the year, month or day replaced and the rest kept,
-// the time of day included; a day beyond the month's end rolls into the next.
+// the time of day and the clock included; a day beyond the month's end rolls
+// into the next.
 QDateTime WithYear(const QDateTime& date, int year);
 QDateTime WithMonth(const QDateTime& date, int month);
 QDateTime WithDay(const QDateTime& date, int day);

@@ -615,7 +615,10 @@ void MetadataSheet::ShowResetMenu(const QPoint& globalPosition) {
 }
 
 void MetadataSheet::ResetDate_ContextualMenuAction() {
-    const QDateTime now = QDateTime::currentDateTime();
+    // Now in the entry's clock.
+    const QDateTime entryDate = Parent ? Parent->AuthoredOn() : QDateTime();
+    const QDateTime now = entryDate.isValid() ? EntryDates::NowIn(entryDate.offsetFromUtc())
+                                              : QDateTime::currentDateTime();
     const QString ymd = EntryDates::DateToYMD(now);
     const QString hms = EntryDates::DateToHMS(now);
     if (ymd != mYMDField->text() || hms != mHMSField->text()) {

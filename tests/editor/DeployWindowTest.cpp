@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <QTextCursor>
 
 namespace {
 
@@ -217,4 +219,47 @@ TEST_F(DeployTest, SaveInTheServerQuestionDeploysAndThenCloses) {
     WaitForDeploy();
     EXPECT_EQ(server.Count("PUT", QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id)), 1);
     EXPECT_TRUE(!editor || !editor->isVisible());
+}
+
+// Typing and metadata saved while the request runs are not in it: the reply
+// leaves them marked, the close asks about them, and the next deploy sends them.
+TEST_F(DeployTest, EditsMadeWhileTheDeployRunsStayToDeploy) {
+    seam.Answer = "OK";
+    editor->show();
+    editor->BodyArea()->moveCursor(QTextCursor::End);
+    server.SetReplyDelay(600, 1, QStringLiteral("/entries"));
+    editor->UpdateEntry();
+    ASSERT_TRUE(editor->DeployPending());
+    QTest::keyClicks(editor->BodyArea(), " typed meanwhile");
+    // What the metadata sheet does when it is saved.
+    QJsonObject entry = editor->EntryObject().toObject();
+    entry.insert("basename", "my_basename");
+    entry.insert("revision-note", "Second note");
+    editor->SetEntryObject(entry);
+    editor->MarkChanged();
+    WaitForDeploy();
+    ASSERT_GT(editor->EntryID, 0);
+    const int id = editor->EntryID;
+    EXPECT_EQ(server.Entry(id)->value("body").toString(), "Some *text*");
+    EXPECT_TRUE(editor->SyncOnline);
+    EXPECT_TRUE(editor->SaveChangesOnline);
+    EXPECT_TRUE(editor->SaveChanges);
+    EXPECT_EQ(editor->EntryJSON.toObject().value("basename").toString(), "my_basename");
+    EXPECT_EQ(editor->EntryJSON.toObject().value("revision-note").toString(), "Second note");
+    EXPECT_EQ(editor->BodyArea()->toPlainText(), "# Hello\n\nSome *text* typed meanwhile");
+
+    seam.Answer = "Cancel";
+    seam.Requests.clear();
+    EXPECT_FALSE(editor->close());
+    ASSERT_FALSE(seam.Requests.isEmpty());
+    EXPECT_EQ(seam.Requests[0].Message,
+              "Save changes for this entry \"Hello\" to Movable Type before closing?");
+
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_EQ(server.Entry(id)->value("body").toString(), "Some *text* typed meanwhile");
+    EXPECT_EQ(server.Entry(id)->value("basename").toString(), "my_basename");
+    EXPECT_EQ(server.RevisionNotes(id).value(1), "Second note");
+    EXPECT_FALSE(editor->SaveChangesOnline); // nothing changed during this one
 }

@@ -1,3 +1,4 @@
+#include "dataapi/DataApiClient.h"
 #include "editor/ClosePrompt.h"
 #include "editor/Deploy.h"
 #include "editor/Share.h"
@@ -125,12 +126,24 @@ TEST(DeployEntry, DateFields) {
         {"2026-01-02", "-1:00:00", false},
     };
     for (const Case& c : cases) {
-        const auto date = Deploy::DateFromFields(c.YMD, c.HMS);
+        const auto date = Deploy::DateFromFields(c.YMD, c.HMS, 9 * 3600);
         EXPECT_EQ(date.has_value(), c.Valid) << c.YMD << " " << c.HMS;
     }
-    const auto date = Deploy::DateFromFields("2026-01-02", "03:04:05");
-    ASSERT_TRUE(date);
-    EXPECT_EQ(*date, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::LocalTime));
+    // The wall time of the blog's clock, whatever the machine's zone.
+    for (const int offset : {9 * 3600, -5 * 3600, 5 * 3600 + 1800}) {
+        const auto date = Deploy::DateFromFields("2026-01-02", "03:04:05", offset);
+        ASSERT_TRUE(date);
+        EXPECT_EQ(date->offsetFromUtc(), offset);
+        EXPECT_EQ(date->date(), QDate(2026, 1, 2));
+        EXPECT_EQ(date->time(), QTime(3, 4, 5));
+    }
+    EXPECT_EQ(
+        DataApiClient::DateToStr(*Deploy::DateFromFields("2026-01-02", "03:04:05", -5 * 3600)),
+        "2026-01-02T03:04:05-05:00");
+    EXPECT_EQ(Deploy::ClockOfServerDate("2026-12-19T19:30:10+09:00"), 9 * 3600);
+    EXPECT_EQ(Deploy::ClockOfServerDate("2026-12-19T19:30:10-05:00"), -5 * 3600);
+    EXPECT_EQ(Deploy::ClockOfServerDate("2026-12-19T19:30:10"), std::nullopt);
+    EXPECT_EQ(Deploy::ClockOfServerDate(""), std::nullopt);
 }
 
 TEST(DeployReply, KeepsTheUsersTextAndTakesTheServersFacts) {
@@ -163,6 +176,37 @@ TEST(DeployReply, KeepsTheUsersTextAndTakesTheServersFacts) {
     EXPECT_EQ(Deploy::TakeReply(mine, reply, true).value("excerpt").toString(), "Mine");
     mine.insert("excerpt", "");
     EXPECT_EQ(Deploy::TakeReply(mine, reply, false).value("excerpt").toString(), "");
+}
+
+// The metadata sheet saved while the request ran: the user's newer status,
+// basename, excerpt and note stay; the server's facts are taken all the same.
+TEST(DeployReply, WhatChangedSinceTheRequestStaysTheUsers) {
+    const QJsonObject sent{{"title", "Hello"},
+                           {"status", "Draft"},
+                           {"basename", ""},
+                           {"excerpt", ""},
+                           {"revision-note", "first"}};
+    const QJsonObject reply{{"id", 42},
+                            {"permalink", "http://127.0.0.1/a.html"},
+                            {"status", "Draft"},
+                            {"modifiedDate", "2026-01-02T03:05:00+09:00"},
+                            {"basename", "hello"}};
+    QJsonObject now = sent;
+    now.insert("status", "Publish");
+    now.insert("basename", "mine");
+    now.insert("excerpt", "Written meanwhile");
+    now.insert("revision-note", "second");
+    const QJsonObject kept = Deploy::TakeReply(now, sent, reply, false);
+    EXPECT_EQ(kept.value("id").toInt(), 42);
+    EXPECT_EQ(kept.value("modifiedDate").toString(), "2026-01-02T03:05:00+09:00");
+    EXPECT_EQ(kept.value("status").toString(), "Publish");
+    EXPECT_EQ(kept.value("basename").toString(), "mine");
+    EXPECT_EQ(kept.value("excerpt").toString(), "Written meanwhile");
+    EXPECT_EQ(kept.value("revision-note").toString(), "second");
+    // Unchanged since: the reply's basename is taken and the note is spent.
+    const QJsonObject same = Deploy::TakeReply(sent, sent, reply, false);
+    EXPECT_EQ(same.value("basename").toString(), "hello");
+    EXPECT_FALSE(same.contains("revision-note"));
 }
 
 TEST(DeployReply, ErrorDetail) {

@@ -20,6 +20,12 @@ QDateTime At(int y, int m, int d, int hh = 9, int mm = 5, int ss = 3) {
     return QDateTime(QDate(y, m, d), QTime(hh, mm, ss));
 }
 
+// A blog five hours west of UTC.
+constexpr int kClock = -5 * 3600;
+QDateTime InClock(int y, int m, int d, int hh, int mm, int ss) {
+    return QDateTime(QDate(y, m, d), QTime(hh, mm, ss), Qt::OffsetFromUTC, kClock);
+}
+
 // A picker as the editor's opener sets it up, with a range of its own.
 struct Picker {
     DatePicker window;
@@ -283,19 +289,24 @@ TEST(EntryDatesFormat, FieldTextsAndReadingThemBack) {
         std::optional<QDateTime> date;
     };
     const Case cases[] = {
-        {"2014-10-08", "12:30:05", At(2014, 10, 8, 12, 30, 5)},
-        {"2014-10-08", "", At(2014, 10, 8, 0, 0, 0)},
-        {"14-1-8", "00:00:00", At(14, 1, 8, 0, 0, 0)},
-        {"2014/10/08", "00:00:00", At(2013, 11, 30, 0, 0, 0)}, // month 0, day 0
-        {"2014-13-01", "24:00:00", At(2015, 1, 2, 0, 0, 0)},
-        {"2014-10-8.7", "9:5", At(2014, 10, 8, 9, 5, 0)},
+        {"2014-10-08", "12:30:05", InClock(2014, 10, 8, 12, 30, 5)},
+        {"2014-10-08", "", InClock(2014, 10, 8, 0, 0, 0)},
+        {"14-1-8", "00:00:00", InClock(14, 1, 8, 0, 0, 0)},
+        {"2014/10/08", "00:00:00", InClock(2013, 11, 30, 0, 0, 0)}, // month 0, day 0
+        {"2014-13-01", "24:00:00", InClock(2015, 1, 2, 0, 0, 0)},
+        {"2014-10-8.7", "9:5", InClock(2014, 10, 8, 9, 5, 0)},
         {"", "12:00:00", std::nullopt},
         {"soon", "12:00:00", std::nullopt},
         {"99999999999999999999", "", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ymd) + " " + c.hms);
-        EXPECT_EQ(EntryDates::ReadDateFields(c.ymd, c.hms), c.date);
+        // The fields are read in the entry's clock, whatever the machine's zone.
+        const auto read = EntryDates::ReadDateFields(c.ymd, c.hms, kClock);
+        EXPECT_EQ(read, c.date);
+        if (read && c.date) {
+            EXPECT_EQ(read->offsetFromUtc(), kClock);
+        }
     }
 }
 

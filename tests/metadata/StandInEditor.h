@@ -50,7 +50,9 @@ public:
 
     // As the editor does on every change of a date field.
     void SetAuthoredOn() {
-        if (const auto date = EntryDates::ReadDateFields(YMD.text(), HMS.text()))
+        if (const auto date = EntryDates::ReadDateFields(
+                YMD.text(), HMS.text(),
+                SelectedDate.isValid() ? SelectedDate.offsetFromUtc() : 9 * 3600))
             SelectedDate = *date;
         MarkChanged();
     }
