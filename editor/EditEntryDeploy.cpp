@@ -241,6 +241,7 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     }
     IsOnline = true;
     EntryID = reply.value(QStringLiteral("id")).toVariant().toInt();
+    EntryEditors::TakeDeployedLink(*this);
     // The reply's date is in the blog's clock: the editor shows and sends the
     // entry's date in it from now on (the same moment, in its wall time).
     if (const std::optional<int> blog =

@@ -274,6 +274,9 @@ bool MakePlan(const Document& document, const Current& current, Plan* plan, QStr
     if (!current.Endpoint) {
         made.Rule = EndpointRule::None;
         made.IsOnline = online;
+        made.Kept =
+            Link{document.Endpoint.value_or(QString()),
+                 document.BlogID ? IntegerValue(*document.BlogID) : 0, document.EntryID, online};
     } else if (!document.Endpoint) {
         *error = QStringLiteral("Its \"vorn\" section has no \"endpoint\".");
         return false;

@@ -158,6 +158,9 @@ struct Plan {
     // deploy; a save writes back the link it read.
     bool Detach = false;
     Link Detached;
+    // None (no current settings): the document's link, which its saves keep
+    // writing until a deploy gives the editor another.
+    std::optional<Link> Kept;
 };
 bool MakePlan(const Document& document, const Current& current, Plan* plan, QString* error);
 

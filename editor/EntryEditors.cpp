@@ -104,6 +104,14 @@ void ReportUnopened(const QString& path, const QString& reason) {
                     QStringLiteral("Caution"));
 }
 
+// The link a save writes until a deploy gives the editor another.
+void KeepLink(EditEntry& editor, const EntryDocument::Link& link) {
+    editor.setProperty(kDocumentLink, QJsonObject{{"endpoint", link.Endpoint},
+                                                  {"blog_id", link.BlogID},
+                                                  {"entry_id", link.EntryID},
+                                                  {"is_online", link.IsOnline}});
+}
+
 void Caution(EditEntry& editor, const QString& message) {
     if (class App* app = App())
         app->MessageBox(&editor, message, false, QString(), QStringLiteral("OK"),
@@ -226,11 +234,7 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
         editor->APISettings = QJsonValue();
         editor->Uploadable = false;
         editor->SaveControls()->SetIcon(1, DeployIconInVisible());
-        const EntryDocument::Link& link = plan.Detached;
-        editor->setProperty(kDocumentLink, QJsonObject{{"endpoint", link.Endpoint},
-                                                       {"blog_id", link.BlogID},
-                                                       {"entry_id", link.EntryID},
-                                                       {"is_online", link.IsOnline}});
+        KeepLink(*editor, plan.Detached);
         BringForward(editor);
         editor->setWindowFilePath(path);
         break;
@@ -238,8 +242,13 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
     case EntryDocument::EndpointRule::MovedOffline:
         Caution(*editor, AppTexts::kMessageAPIChangedBut());
         break;
-    case EntryDocument::EndpointRule::Same:
     case EntryDocument::EndpointRule::None:
+        // Without settings the editor knows no server of its own: its saves
+        // keep the document's.
+        if (plan.Kept)
+            KeepLink(*editor, *plan.Kept);
+        break;
+    case EntryDocument::EndpointRule::Same:
         break;
     }
     ShowDateFields(*editor);
@@ -491,17 +500,21 @@ EditEntry* OpenEntryFile(const QString& path) {
 }
 
 EntryDocument::Link SaveLink(const EditEntry& editor) {
+    // The document's link while the editor keeps one: settings that appear
+    // later do not make it another server's entry.
+    const QJsonObject link = editor.property(kDocumentLink).toJsonObject();
+    if (!link.isEmpty())
+        return {link.value(QLatin1String("endpoint")).toString(),
+                link.value(QLatin1String("blog_id")).toInt(),
+                link.value(QLatin1String("entry_id")).toInt(),
+                link.value(QLatin1String("is_online")).toBool()};
     const QJsonObject settings = editor.APISettings.toObject();
-    if (!editor.APISettings.isObject() || !settings.contains(QLatin1String("Endpoint"))) {
-        const QJsonObject link = editor.property(kDocumentLink).toJsonObject();
-        if (!link.isEmpty())
-            return {link.value(QLatin1String("endpoint")).toString(),
-                    link.value(QLatin1String("blog_id")).toInt(),
-                    link.value(QLatin1String("entry_id")).toInt(),
-                    link.value(QLatin1String("is_online")).toBool()};
-    }
     return {EntryDocument::ValueText(settings.value(QLatin1String("Endpoint"))), editor.BlogID,
             editor.EntryID, editor.IsOnline};
+}
+
+void TakeDeployedLink(EditEntry& editor) {
+    editor.setProperty(kDocumentLink, QVariant());
 }
 
 EntryDocument::SaveState SaveStateOf(const EditEntry& editor, const QString& date) {

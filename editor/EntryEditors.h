@@ -74,6 +74,8 @@ void RememberBlogOffset(const EditEntry& editor, int offset);
 // The link a save writes for an editor: from its settings object, or, when it
 // lost that to the endpoint rule, what its document said.
 EntryDocument::Link SaveLink(const EditEntry& editor);
+// A deploy went through: the editor's link is its settings' from now on.
+void TakeDeployedLink(EditEntry& editor);
 // What a save of the editor as an entry document writes (the date text as the
 // save computes it).
 EntryDocument::SaveState SaveStateOf(const EditEntry& editor, const QString& date);

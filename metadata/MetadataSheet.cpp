@@ -549,6 +549,8 @@ void MetadataSheet::Slider1_ValueChanged() {
 void MetadataSheet::SetSummary() {
     const int n = mSlider1->value();
     if (n == 0) {
+        // A summary still being graded must not fill the excerpt afterwards.
+        mSummarizer->Cancel();
         mExcerptArea->setPlainText(QString());
         return;
     }
@@ -566,15 +568,15 @@ void MetadataSheet::SetExcerpt_Action() {
     const int n = mSlider1->value();
     if (n == 0)
         return SetSummary();
-    // Delivered late only while the excerpt is still empty: nothing typed in
-    // the meantime is replaced.
+    // Delivered late only while the excerpt is still empty and the slider
+    // where it was: nothing typed or chosen in the meantime is replaced.
     mSummarizer->Request(
         n,
         [this](const QString& excerpt) {
             mResetButton->setEnabled(true);
             mExcerptArea->setPlainText(excerpt);
         },
-        [this] { return mExcerptArea->toPlainText().isEmpty(); });
+        [this, n] { return mExcerptArea->toPlainText().isEmpty() && mSlider1->value() == n; });
 }
 
 void MetadataSheet::ResetButton_Action() {

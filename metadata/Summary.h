@@ -68,6 +68,9 @@ public:
     // Delivers the excerpt of level n; `stillWanted`, when given, is asked again
     // before a late delivery (a request the user has overtaken is dropped).
     void Request(int n, Deliver deliver, std::function<bool()> stillWanted = {});
+    // Drops the request still waiting for the grading: nothing is delivered
+    // for it (the slider went to 0).
+    void Cancel() { mPending.reset(); }
     bool Ready() const { return mGraded != nullptr; }
     // Blocks until the grading of the current HTML is done (tests, benchmarks).
     void WaitForGrading();

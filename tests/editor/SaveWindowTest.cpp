@@ -376,3 +376,37 @@ TEST_F(SaveTest, AnEntryOfAnotherServerIsNeitherDeployedNorLosesItsLink) {
     EXPECT_EQ(vorn.value("endpoint"), old);
     EXPECT_EQ(vorn.value("entry_id"), 12);
 }
+
+// Opened while no settings exist, a document keeps the server it names: its
+// save writes that link back, and settings made later do not change it.
+TEST_F(SaveTest, WithoutSettingsADocumentKeepsItsServer) {
+    const QString there = "https://there.example/mt/mt-data-api.cgi";
+    const QString file = TestFiles::Write(
+        Path("kept.json"),
+        QJsonDocument(QJsonObject{{"vorn", QJsonObject{{"blog_id", 7},
+                                                       {"entry_id", 12},
+                                                       {"endpoint", there},
+                                                       {"is_online", "true"}}},
+                                  {"entry", QJsonObject{{"body", "Kept"}, {"id", 12}}}})
+            .toJson());
+    app->CurrentSetting = QJsonValue();
+    EditEntry* editor = EntryEditors::OpenEntryFile(file);
+    ASSERT_NE(editor, nullptr);
+    editors.append(editor);
+    prompts.clear();
+    editor->_FileSave_Action();
+    QJsonObject vorn = ReadJson(file).value("vorn").toObject();
+    EXPECT_EQ(vorn.value("endpoint"), there);
+    EXPECT_EQ(vorn.value("blog_id"), 7);
+    EXPECT_EQ(vorn.value("entry_id"), 12);
+    EXPECT_EQ(vorn.value("is_online"), "true");
+
+    // The account is set up afterwards: the document still names its server.
+    editor->APISettings = QJsonObject{{"Endpoint", "https://here.example/mt/mt-data-api.cgi"}};
+    editor->BodyArea()->setPlainText("Kept, edited");
+    editor->_FileSave_Action();
+    vorn = ReadJson(file).value("vorn").toObject();
+    EXPECT_EQ(vorn.value("endpoint"), there);
+    EXPECT_EQ(vorn.value("blog_id"), 7);
+    EXPECT_EQ(vorn.value("entry_id"), 12);
+}

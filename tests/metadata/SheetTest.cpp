@@ -5,6 +5,7 @@
 #include "tests/metadata/StandInEditor.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -176,6 +177,34 @@ TEST(SheetBehaviour, SliderResetAndCountGoTogether) {
 
     sheet.ExcerptArea()->setPlainText(QString::fromUtf8("\xf0\x9f\x8d\x85 ok"));
     EXPECT_EQ(sheet.CharsCount()->text(), "4"); // the emoji counts once
+}
+
+// The slider moved to 0 while the grading still runs: the summary that
+// arrives afterwards is dropped, for a slider request and for the one the
+// half-second timer made alike.
+TEST(SheetBehaviour, ASummaryOvertakenByALevelOfZeroIsDropped) {
+    for (const bool byTimer : {false, true}) {
+        SCOPED_TRACE(byTimer ? "timer" : "slider");
+        StandInEditor editor;
+        MetadataSheet sheet;
+        sheet.Parent = &editor;
+        {
+            const QSignalBlocker quiet(sheet.Slider1());
+            sheet.Slider1()->setValue(4);
+        }
+        sheet.SetHTML(kHTML);
+        ASSERT_FALSE(sheet.Summarizer().Ready());
+        if (byTimer)
+            sheet.SetExcerpt_Action();
+        else
+            sheet.Slider1()->setValue(3);
+        sheet.Slider1()->setValue(0);
+        sheet.Summarizer().WaitForGrading();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sheet.ExcerptArea()->toPlainText(), "");
+        EXPECT_EQ(sheet.Slider1()->value(), 0);
+        EXPECT_FALSE(sheet.ResetButton()->isEnabled());
+    }
 }
 
 TEST(SheetBehaviour, TabAndLevelStayInTheEditorAlsoWhenCancelled) {
