@@ -18,8 +18,8 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <atomic>
-#include <optional>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 

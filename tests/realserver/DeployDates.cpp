@@ -118,8 +118,8 @@ QString DeployOnce(DataApiClient& api, int site, int* entryID, QJsonObject* entr
     const QJsonObject sent = Deploy::BuildEntry(*entry, pieces);
     QJsonObject request = sent;
     Deploy::AddRevisionFields(&request, *entryID == 0, QStringLiteral("First Commit."));
-    const QJsonObject reply = *entryID == 0 ? api.NewEntry(site, &request)
-                                            : api.UpdateEntry(site, &request, *entryID);
+    const QJsonObject reply =
+        *entryID == 0 ? api.NewEntry(site, &request) : api.UpdateEntry(site, &request, *entryID);
     EXPECT_TRUE(Deploy::Succeeded(reply)) << QJsonDocument(reply).toJson().toStdString();
     *entryID = reply.value(QStringLiteral("id")).toVariant().toInt();
     *entry = Deploy::TakeReply(sent, sent, reply, false);
