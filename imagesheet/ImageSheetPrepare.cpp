@@ -40,6 +40,8 @@ bool Resample(const Request& r, const QString& format) {
     const int h = ImageSheetRules::Rounded(static_cast<double>(r.OrigH) * r.Width / r.OrigW);
     if (h < 1)
         return false;
+    if (ImageFiles::CopyIfUnchanged(r.Source, QSize(r.Width, h), format, r.Target))
+        return true;
     const QImage picture = ReadAt(r.Source, QSize(r.Width, h));
     return !picture.isNull() && ImageFiles::Write(picture, r.Target, format);
 }
@@ -56,6 +58,9 @@ bool Square(const Request& r, const QString& format) {
                      r.Height};
     if (resampled.width() < r.Width || resampled.height() < r.Height)
         return false;
+    if (resampled == QSize(r.Width, r.Height) &&
+        ImageFiles::CopyIfUnchanged(r.Source, resampled, format, r.Target))
+        return true;
     const QImage picture = ReadAt(r.Source, resampled);
     if (picture.isNull())
         return false;

@@ -29,7 +29,9 @@ struct Result {
 // A resample or square writes the target in the format of its extension
 // (jpg/jpeg, png, gif, tif/tiff, bmp, webp); an extension of any other type
 // cannot be written and gives no file, as does a size beyond the picture's
-// (ImageSheetRules::BadSide). The copy takes any file.
+// (ImageSheetRules::BadSide). The copy takes any file, and so becomes a
+// resample or square that changes nothing (the full size of an upright
+// picture, in its own format): the bytes stay the original's.
 Result Prepare(const Request& request);
 
 // Whether a picture can be written under this file name.

@@ -2,9 +2,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -195,7 +197,65 @@ QImage PdfPage(const QString& path, const QSize& bounds) {
     return document.render(0, target);
 }
 
+QByteArray WriterName(const QString& format) {
+    QByteArray name = format.isEmpty() ? QByteArray("png") : format.toLower().toLatin1();
+    if (name == "jpg")
+        name = "jpeg";
+    if (name == "tif")
+        name = "tiff";
+    return name;
+}
+
+// What shows through the transparent parts of a picture on a page: white.
+QImage OnWhite(const QImage& image) {
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return {};
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
 } // namespace
+
+bool IsUnchanged(const QString& path, const QSize& size, const QString& format) {
+    PrepareQt();
+    if (IsPdf(path))
+        return false;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    QSize upright;
+    if (!QtHeader(reader, &upright))
+        return false;
+    return reader.format() == WriterName(format) && upright == size &&
+           reader.transformation() == QImageIOHandler::TransformationNone;
+}
+
+bool CopyIfUnchanged(const QString& path, const QSize& size, const QString& format,
+                     const QString& target) {
+    if (!IsUnchanged(path, size, format))
+        return false;
+    if (QFileInfo(path).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        return true;
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return false;
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
 
 bool IsPdf(const QString& path) {
     return Head(path, 5) == "%PDF-";
@@ -293,11 +353,7 @@ bool Write(const QImage& image, const QString& path, const QString& format) {
             return false;
         }
     } else {
-        QByteArray name = lower.isEmpty() ? QByteArray("png") : lower.toLatin1();
-        if (name == "jpg")
-            name = "jpeg";
-        if (name == "tif")
-            name = "tiff";
+        const QByteArray name = WriterName(lower);
         if (!QImageWriter::supportedImageFormats().contains(name))
             return false;
         QBuffer buffer(&bytes);
@@ -305,8 +361,8 @@ bool Write(const QImage& image, const QString& path, const QString& format) {
         QImageWriter writer(&buffer, name);
         if (name == "jpeg")
             writer.setQuality(kJpegQuality);
-        const QImage out = name == "jpeg" ? image.convertToFormat(QImage::Format_RGB32) : image;
-        if (!writer.write(out))
+        const QImage out = name == "jpeg" ? OnWhite(image) : image;
+        if (out.isNull() || !writer.write(out))
             return false;
     }
     QSaveFile file(path);

@@ -39,10 +39,23 @@ QImage ReadScaled(const QString& path, const QSize& bounds);
 
 // Writes `image` to `path` in `format` ("png", "jpeg", "jpg", "gif", "tiff",
 // "bmp", "webp"; empty takes PNG) through a QSaveFile, so a failed write
-// leaves no partial file. JPEG is written at kJpegQuality. GIF goes through
-// Magick++. False when the format is unknown or the write fails.
+// leaves no partial file. JPEG is written at kJpegQuality, what is
+// transparent flattened on white (as a page behind it would show it). GIF
+// goes through Magick++. False when the format is unknown or the write fails.
 inline constexpr int kJpegQuality = 90;
 bool Write(const QImage& image, const QString& path, const QString& format);
+
+// Whether writing the picture of `path` at `size` in `format` would change
+// nothing but the bytes: the file is of that format (by its content), its
+// upright size is `size` and it needs no turn (no orientation tag, or one
+// that says it is upright). A PDF, or a format only Magick++ reads, is never
+// unchanged.
+bool IsUnchanged(const QString& path, const QSize& size, const QString& format);
+// When IsUnchanged, copies the file's bytes to `target` (through a QSaveFile)
+// and returns true; the caller writes the picture otherwise. A target that is
+// the file itself is left as it is.
+bool CopyIfUnchanged(const QString& path, const QSize& size, const QString& format,
+                     const QString& target);
 
 // True when `path` is a PDF file (by its first bytes).
 bool IsPdf(const QString& path);

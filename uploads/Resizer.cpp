@@ -70,6 +70,11 @@ QString ConvertToThumbnail(const QString& source, int width, int height, const Q
             return {};
     }
     const QSize drawn{static_cast<int>(drawnW), static_cast<int>(drawnH)};
+    // A picture already of this size and format goes on byte for byte: a
+    // new encoding would only lose quality.
+    if (drawn == *size && x == 0 && y == 0 &&
+        ImageFiles::CopyIfUnchanged(source, *size, FormatFor(target), target))
+        return target;
     QImage picture = ImageFiles::ReadScaled(source, drawn.expandedTo(QSize(1, 1)));
     if (picture.isNull())
         return {};

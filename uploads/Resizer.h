@@ -18,8 +18,10 @@ QStringList ImageSize(const QString& path);
 // scaled to cover the size and the middle is kept (a centred crop); without
 // it, it is stretched to the size. The format follows the destination's
 // extension (png, jpg/jpeg, gif, tif/tiff, bmp, webp), PNG for any other.
-// The file is written whole or not at all. No result for a missing or
-// unreadable source, a side below 1, or a result above 100 megapixels.
+// The file is written whole or not at all. A source that is already of that
+// size and format and upright is copied byte for byte instead of encoded
+// again. No result for a missing or unreadable source, a side below 1, or a
+// result above 100 megapixels.
 QString ConvertToThumbnail(const QString& source, int width, int height, const QString& destination,
                            bool square);
 

@@ -101,6 +101,31 @@ TEST_F(ImageSheetPrepareTest, ACopyIsByteIdentical) {
     EXPECT_EQ(TestFiles::Read(result.File), TestFiles::Read(photo));
 }
 
+// A resample or square that changes nothing (full size, the same format) is a
+// copy too; another format or size is written anew.
+TEST_F(ImageSheetPrepareTest, ShapesThatChangeNothingKeepTheBytes) {
+    const QString photo = Save(QStringLiteral("full.jpg"), Bands(300, 200));
+    const QString square = Save(QStringLiteral("square.png"), Bands(120, 120));
+    const struct {
+        QString Source;
+        const char* Target;
+        Shape Kind;
+        int W, H;
+        bool Same;
+    } cases[] = {
+        {photo, "r.jpg", Shape::Resample, 300, 200, true},
+        {square, "s.png", Shape::Square, 120, 120, true},
+        {photo, "r.png", Shape::Resample, 300, 200, false},
+        {photo, "smaller.jpg", Shape::Resample, 299, 199, false},
+        {photo, "s.jpg", Shape::Square, 200, 200, false},
+    };
+    for (const auto& c : cases) {
+        const auto result = ImageSheetPrepare::Prepare(Make(c.Source, c.Target, c.Kind, c.W, c.H));
+        ASSERT_TRUE(result.OK()) << c.Target;
+        EXPECT_EQ(TestFiles::Read(result.File) == TestFiles::Read(c.Source), c.Same) << c.Target;
+    }
+}
+
 // The bytes are of the type the name says: a scaled GIF stays a GIF; a type
 // that cannot be written gives no file rather than PNG bytes under its name.
 TEST_F(ImageSheetPrepareTest, TheBytesMatchTheName) {

@@ -1,6 +1,7 @@
 #include "tests/realserver/RealServer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
@@ -204,6 +205,27 @@ void Stop() {
         status.Current = State::Failed;
         status.Reason = QStringLiteral("the server was stopped");
     }
+}
+
+bool SetDirective(const QString& name, const QString& value) {
+    const Status& status = Current();
+    if (status.Current != State::Running || status.Root.isEmpty())
+        return false;
+    QFile file(status.Root + QStringLiteral("/mt/mt-config.cgi"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    file.close();
+    lines.removeIf([&](const QString& line) {
+        return line.section(QLatin1Char(' '), 0, 0).compare(name, Qt::CaseInsensitive) == 0;
+    });
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (!value.isEmpty())
+        lines.append(name + QLatin1Char(' ') + value);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) > 0;
 }
 
 } // namespace RealServer

@@ -30,5 +30,9 @@ QString CGIPath();
 QString Origin();
 // Stops a server that Start() brought up; harmless otherwise.
 void Stop();
+// Sets one directive of the running server's mt-config.cgi (an empty value
+// takes it out again). Every CGI request reads the file afresh, so it holds
+// from the next request on. False when no server is running.
+bool SetDirective(const QString& name, const QString& value);
 
 } // namespace RealServer

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPageSize>
@@ -190,6 +191,79 @@ TEST_F(ImageFilesTest, CopiesAreWrittenUprightWithoutATag) {
     EXPECT_TRUE(Near(out.pixel(5, 2), Qt::red));
     EXPECT_TRUE(Near(out.pixel(5, 17), Qt::blue));
     EXPECT_EQ(ImageFiles::UprightSize(target), QSize(10, 20));
+}
+
+// What needs no change goes on byte for byte; a new size, another format or
+// a turn is a change and is written anew.
+TEST_F(ImageFilesTest, AnUnchangedPictureIsCopiedByteForByte) {
+    QImage photo = ThreeBands(90, 30);
+    const QString jpeg = Write("photo.jpg", JpegBytes(photo));
+    const QString png = Save("bands.png", photo);
+    const QString gif = Magick("red.gif", "GIF");
+    const QString turned = OrientedJpeg();
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    struct Case {
+        QString Source;
+        int Width, Height;
+        const char* Target;
+        bool Same;
+    } cases[] = {
+        {jpeg, 90, 30, "same.jpg", true},
+        {jpeg, 90, -1, "same.JPEG", true},  // another name of the same format
+        {jpeg, -1, 30, "same-h.jpg", true}, // the other side set
+        {png, 90, 30, "same.png", true},
+        {gif, 30, 10, "same.gif", true},
+        {jpeg, 89, -1, "smaller.jpg", false},
+        {jpeg, 90, 30, "other.png", false},
+        {png, 90, 30, "other.jpg", false},
+        {turned, 20, 40, "upright.jpg", false}, // the turn is a change
+        {jpeg, 90, 31, "stretched.jpg", false},
+    };
+    for (const Case& c : cases) {
+        const QString target = Path(QString::fromLatin1(c.Target));
+        ASSERT_EQ(Resizer::ConvertToThumbnail(c.Source, c.Width, c.Height, target, false), target)
+            << c.Target;
+        EXPECT_EQ(bytes(target) == bytes(c.Source), c.Same) << c.Target;
+        EXPECT_TRUE(ImageFiles::UprightSize(target).has_value()) << c.Target;
+    }
+    // A square crop of a square picture at its size is no change either; of
+    // another shape it is.
+    const QString square = Save("square.png", ThreeBands(40, 40));
+    ASSERT_FALSE(Resizer::ConvertToThumbnail(square, 40, 40, Path("sq.png"), true).isEmpty());
+    EXPECT_EQ(bytes(Path("sq.png")), bytes(square));
+    ASSERT_FALSE(Resizer::ConvertToThumbnail(png, 30, 30, Path("crop.png"), true).isEmpty());
+    EXPECT_EQ(ImageFiles::UprightSize(Path("crop.png")), QSize(30, 30));
+}
+
+// Transparent pictures written as JPEG show white where they were clear, as
+// on a page; formats that keep transparency keep it.
+TEST_F(ImageFilesTest, TransparencyBecomesWhiteInAJpeg) {
+    QImage clear(40, 40, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    QPainter(&clear).fillRect(10, 10, 20, 20, Qt::red);
+    const QString png = Save("clear.png", clear);
+    const QString gif = Path("clear.gif");
+    ASSERT_TRUE(ImageFiles::Write(clear, gif, "gif"));
+    for (const QString& source : {png, gif}) {
+        const QString converted =
+            Path(QFileInfo(source).baseName() + "-" + QFileInfo(source).suffix() + ".jpg");
+        ASSERT_EQ(Resizer::ConvertToThumbnail(source, 40, 40, converted, false), converted);
+        const QImage full(converted);
+        EXPECT_TRUE(Near(full.pixel(0, 0), Qt::white)) << converted.toStdString();
+        EXPECT_TRUE(Near(full.pixel(20, 20), Qt::red)) << converted.toStdString();
+        const QString thumb = Path(QFileInfo(source).suffix() + "-thumb.jpg");
+        ASSERT_EQ(Resizer::ConvertToThumbnail(source, 10, -1, thumb, false), thumb);
+        EXPECT_TRUE(Near(QImage(thumb).pixel(0, 0), Qt::white)) << thumb.toStdString();
+    }
+    ASSERT_TRUE(ImageFiles::Write(clear, Path("direct.jpg"), "jpeg"));
+    EXPECT_TRUE(Near(QImage(Path("direct.jpg")).pixel(39, 39), Qt::white));
+    const QString keeps = Path("keeps.png");
+    ASSERT_EQ(Resizer::ConvertToThumbnail(png, 20, -1, keeps, false), keeps);
+    EXPECT_EQ(qAlpha(QImage(keeps).pixel(0, 0)), 0);
 }
 
 TEST_F(ImageFilesTest, FormatsFollowTheDestination) {

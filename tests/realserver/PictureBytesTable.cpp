@@ -1,0 +1,254 @@
+// What the upload pipeline makes of a picture, as the server then serves it:
+// the same cases run against the real Movable Type server (RealServer.h) and
+// against the stand-in, each checking the served file itself, and the facts
+// of the two must agree.
+//
+// - A picture that needs no change (no reduction due, a conversion to its own
+//   format) is on the server byte for byte as it is on disk.
+// - A transparent picture converted to JPEG, and its JPEG thumbnail, are
+//   white where the picture was clear.
+//
+// The real server encodes every uploaded JPEG and PNG again at its own
+// quality (AutoChangeImageQuality, on by default; ImageQualityJpeg 85): what
+// the client sends is then never what the server keeps. These cases look at
+// what the client sends, so they run with that setting off.
+
+#include "tests/realserver/RealServer.h"
+
+#include "dataapi/DataApiClient.h"
+#include "dataapi/HttpExchange.h"
+#include "tests/support/StandInServer.h"
+#include "uploads/UploadLoop.h"
+#include "uploads/UploadPrepare.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Where the cases upload: a client signed in to a site of the server.
+struct Target {
+    QString CGIPath;
+    int Site = 0;
+    std::unique_ptr<DataApiClient> Client() const {
+        auto client = std::make_unique<DataApiClient>();
+        client->CGIPath = CGIPath;
+        client->APIVersion = QStringLiteral("v4");
+        client->UserName = QStringLiteral("admin");
+        client->Password = QStringLiteral("Passw0rd-vorn-api");
+        return client;
+    }
+};
+
+QByteArray Served(const QString& url) {
+    HttpExchangeRequest request;
+    request.Url = QUrl(url);
+    const HttpExchangeResult fetched = HttpExchange(std::move(request));
+    return fetched.Status == 200 ? fetched.Body : QByteArray();
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A photograph-like JPEG (noise, so that any new encoding changes its bytes).
+QString Photo(const QString& path) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    QRandomGenerator noise(34);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(int(noise.bounded(256)), x * 4, y * 5));
+    image.save(path, "JPEG", 97);
+    return path;
+}
+
+// A red square in the middle of a clear picture.
+QString ClearAround(const QString& path) {
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(10, 10, 20, 20, Qt::red);
+    image.save(path, "PNG");
+    return path;
+}
+
+QString CornerColour(const QByteArray& jpeg) {
+    const QImage image = QImage::fromData(jpeg);
+    if (image.isNull())
+        return QStringLiteral("no picture");
+    const QRgb corner = image.pixel(0, 0);
+    if (qRed(corner) > 235 && qGreen(corner) > 235 && qBlue(corner) > 235)
+        return QStringLiteral("white");
+    if (qRed(corner) < 20 && qGreen(corner) < 20 && qBlue(corner) < 20)
+        return QStringLiteral("black");
+    return QStringLiteral("rgb %1 %2 %3").arg(qRed(corner)).arg(qGreen(corner)).arg(qBlue(corner));
+}
+
+// The pipeline's two passes over `files`, uploaded as the run does; the
+// served bytes of each upload by its local file name.
+QJsonObject Run(const Target& target, const QStringList& files,
+                const UploadPrepare::Settings& settings, const QString& folder,
+                QMap<QString, QByteArray>* served) {
+    QTemporaryDir work;
+    UploadPrepare::Steps steps;
+    steps.UploadPath = [folder](const QString&) { return folder; };
+    steps.ErrorConverting = QStringLiteral("Converting [_1] failed.");
+    steps.ErrorCreatingThumbnail = QStringLiteral("Thumbnail of [_1] failed.");
+    const UploadPrepare::Prepared prepared =
+        UploadPrepare::Prepare(files, settings, work.path(), steps);
+    auto client = target.Client();
+    QJsonObject names;
+    QStringList lines = prepared.Errors;
+    for (int i = 0; i < prepared.Uploads.size(); ++i) {
+        UploadLoop::Upload upload;
+        upload.SiteID = target.Site;
+        upload.File = prepared.Uploads.at(i);
+        upload.UploadPath = prepared.UploadPaths.at(i);
+        upload.AutoRename = true;
+        upload.Normalize = true;
+        const UploadLoop::FileOutcome outcome = UploadLoop::UploadOne(
+            *client, upload, prepared.ThumbnailMap,
+            {QStringLiteral("Uploading [_1] failed."), QStringLiteral("No asset."),
+             QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable.")});
+        lines += outcome.Lines;
+        const QString name = QFileInfo(upload.File).fileName();
+        const QJsonObject record =
+            QJsonDocument::fromJson(outcome.Record.value_or(QString()).toUtf8()).object();
+        served->insert(name, Served(record.value(QStringLiteral("url")).toString()));
+        names.insert(name, Bytes(upload.File) == served->value(name));
+    }
+    return QJsonObject{{QStringLiteral("sent as prepared"), names},
+                       {QStringLiteral("lines"), lines.join(QString())}};
+}
+
+QJsonObject UnchangedOriginalArrivesByteForByte(const Target& target) {
+    QTemporaryDir dir;
+    const QString plain = Photo(dir.filePath(QStringLiteral("plain.jpg")));
+    const QString renamed = Photo(dir.filePath(QStringLiteral("renamed.jpg")));
+    UploadPrepare::Settings settings;
+    settings.Extensions = QStringLiteral("jpg,jpeg,png");
+    settings.Reduction = QStringLiteral("true"); // due above 4000 pixels only
+    settings.ReductionSize = QStringLiteral("4000");
+    settings.ReductionDim = QStringLiteral("width");
+    settings.ConvertFrom = QStringLiteral("jpg"); // to its own format: only the name changes
+    settings.ConvertTo = QStringLiteral("jpeg");
+    settings.Thumbnail = QStringLiteral("true");
+    settings.ThumbnailSize = QStringLiteral("16");
+    settings.ThumbnailDim = QStringLiteral("width");
+    settings.ThumbnailSquare = QStringLiteral("false");
+    QMap<QString, QByteArray> served;
+    QJsonObject facts =
+        Run(target, {plain, renamed}, settings, QStringLiteral("vorn/bytes"), &served);
+    EXPECT_EQ(served.value(QStringLiteral("plain.jpeg")), Bytes(plain));
+    EXPECT_EQ(served.value(QStringLiteral("renamed.jpeg")), Bytes(renamed));
+    facts.insert(QStringLiteral("plain identical"),
+                 served.value(QStringLiteral("plain.jpeg")) == Bytes(plain));
+    facts.insert(QStringLiteral("thumbnail width"),
+                 QImage::fromData(served.value(QStringLiteral("plain-thumb.jpeg"))).width());
+    return facts;
+}
+
+QJsonObject TransparencyConvertedToJpegIsWhite(const Target& target) {
+    QTemporaryDir dir;
+    const QString clear = ClearAround(dir.filePath(QStringLiteral("clear.png")));
+    UploadPrepare::Settings settings;
+    settings.Extensions = QStringLiteral("jpg,jpeg,png");
+    settings.ConvertFrom = QStringLiteral("png");
+    settings.ConvertTo = QStringLiteral("jpeg");
+    settings.Thumbnail = QStringLiteral("true");
+    settings.ThumbnailSize = QStringLiteral("20");
+    settings.ThumbnailDim = QStringLiteral("width");
+    settings.ThumbnailSquare = QStringLiteral("false");
+    QMap<QString, QByteArray> served;
+    QJsonObject facts = Run(target, {clear}, settings, QStringLiteral("vorn/white"), &served);
+    const QString corner = CornerColour(served.value(QStringLiteral("clear.jpeg")));
+    const QString thumbnail = CornerColour(served.value(QStringLiteral("clear-thumb.jpeg")));
+    EXPECT_EQ(corner, QStringLiteral("white"));
+    EXPECT_EQ(thumbnail, QStringLiteral("white"));
+    const QImage picture = QImage::fromData(served.value(QStringLiteral("clear.jpeg")));
+    facts.insert(QStringLiteral("corner"), corner);
+    facts.insert(QStringLiteral("thumbnail corner"), thumbnail);
+    facts.insert(QStringLiteral("middle is red"), !picture.isNull() &&
+                                                      qRed(picture.pixel(20, 20)) > 200 &&
+                                                      qGreen(picture.pixel(20, 20)) < 60);
+    return facts;
+}
+
+struct Case {
+    const char* Name;
+    QJsonObject (*Run)(const Target&);
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+const Case kCases[] = {
+    {"UnchangedOriginalArrivesByteForByte", UnchangedOriginalArrivesByteForByte},
+    {"TransparencyConvertedToJpegIsWhite", TransparencyConvertedToJpegIsWhite},
+};
+
+QJsonObject OnTheStandIn(const Case& c) {
+    StandInServer server;
+    server.AddUser(QStringLiteral("admin"), QStringLiteral("Passw0rd-vorn"),
+                   QStringLiteral("Passw0rd-vorn-api"));
+    Target target;
+    target.CGIPath = server.CGIPath();
+    target.Site = server.AddSite(QStringLiteral("First"));
+    return c.Run(target);
+}
+
+class PictureBytesStandIn : public ::testing::TestWithParam<Case> {};
+class PictureBytesRealServer : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PictureBytesStandIn, Served) {
+    OnTheStandIn(GetParam());
+}
+
+TEST_P(PictureBytesRealServer, ServedAndTheStandInAgrees) {
+    switch (RealServer::Start()) {
+    case RealServer::State::Missing:
+        GTEST_SKIP();
+    case RealServer::State::Failed:
+        FAIL() << RealServer::Reason().toStdString();
+    case RealServer::State::Running:
+        break;
+    }
+    Target real;
+    real.CGIPath = RealServer::CGIPath();
+    real.Site = 1;
+    ASSERT_TRUE(
+        RealServer::SetDirective(QStringLiteral("AutoChangeImageQuality"), QStringLiteral("0")));
+    QJsonObject realFacts;
+    {
+        SCOPED_TRACE("real server");
+        realFacts = GetParam().Run(real);
+    }
+    RealServer::SetDirective(QStringLiteral("AutoChangeImageQuality"), QString());
+    QJsonObject standInFacts;
+    {
+        SCOPED_TRACE("stand-in");
+        standInFacts = OnTheStandIn(GetParam());
+    }
+    EXPECT_EQ(standInFacts, realFacts)
+        << "stand-in " << QJsonDocument(standInFacts).toJson().toStdString() << "real server "
+        << QJsonDocument(realFacts).toJson().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(StandIn, PictureBytesStandIn, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(RealServer, PictureBytesRealServer, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
