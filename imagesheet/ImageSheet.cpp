@@ -482,6 +482,14 @@ void ImageSheet::CreateControls() {
     connect(mOGMenu, &QComboBox::activated, this, [this] { OGMenu_Change(); });
     connect(mAsHTMLCheckBox, &QCheckBox::clicked, this, [this] { AsHTMLCheckBox_Action(); });
     connect(mOnlyOGCB, &QCheckBox::clicked, this, [this] { OnlyOGCB_Action(); });
+    // The thumbnail's name follows the file's name until the user types one.
+    connect(mNameField, &QLineEdit::textEdited, this, [this](const QString& name) {
+        if (!mThumbnailNameTyped)
+            mtNameField->setText(NamesOf(name).Thumbnail);
+    });
+    connect(mtNameField, &QLineEdit::textEdited, this, [this](const QString& name) {
+        mThumbnailNameTyped = name != NamesOf(mNameField->text()).Thumbnail;
+    });
 }
 
 void ImageSheet::HideOGImage() {
@@ -632,6 +640,7 @@ bool ImageSheet::SetCanvas(const QString& file) {
     if (!SetImage)
         SetSliderValue(100);
     mtNameField->setText(names.Thumbnail);
+    mThumbnailNameTyped = false;
     mSizeSlider->setEnabled(true);
     SetTextColor(mPercentLabel, Qt::black);
     mDropRoundRectangle->hide();

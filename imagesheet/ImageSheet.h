@@ -330,6 +330,7 @@ private:
     QImage mKept;
     int mDecodeGeneration = 0;
     bool mPreviewReady = false;
+    bool mThumbnailNameTyped = false; // the thumbnail's name is the user's own
 
     struct Job {
         ImageSheetPrepare::Request Request;

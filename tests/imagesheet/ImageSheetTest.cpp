@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -204,6 +205,40 @@ TEST_F(ImageSheetTest, ALoadFillsTheFieldsAndDrawsThePreview) {
         EXPECT_EQ(qAlpha(preview.pixel(outside)), 0) << c.name;
         sheet->close();
     }
+}
+
+// The thumbnail's name follows a renamed file until the user names the
+// thumbnail; a new image starts over.
+TEST_F(ImageSheetTest, TheThumbnailNameFollowsTheFileNameUntilTyped) {
+    ImageSheet* sheet = Open(Picture(QStringLiteral("photo.jpg"), 400, 300));
+    sheet->NameField()->selectAll();
+    QTest::keyClicks(sheet->NameField(), QStringLiteral("photo-2.jpg"));
+    EXPECT_EQ(sheet->tNameField()->text(), QStringLiteral("photo-2-thumb.jpg"));
+    sheet->CreateThmbCheckBox()->setChecked(true);
+    sheet->CreateThmbCheckBox_Action();
+    ASSERT_TRUE(sheet->tNameField()->isEnabled());
+    sheet->tNameField()->selectAll();
+    QTest::keyClicks(sheet->tNameField(), QStringLiteral("small.jpg"));
+    sheet->NameField()->selectAll();
+    QTest::keyClicks(sheet->NameField(), QStringLiteral("photo-3.jpg"));
+    EXPECT_EQ(sheet->tNameField()->text(), QStringLiteral("small.jpg")); // the user's own
+    // Typed back to the derived name, it follows again.
+    sheet->tNameField()->selectAll();
+    QTest::keyClicks(sheet->tNameField(), QStringLiteral("photo-3-thumb.jpg"));
+    QTest::keyClick(sheet->NameField(), Qt::Key_End);
+    QTest::keyClick(sheet->NameField(), Qt::Key_Backspace);
+    QTest::keyClick(sheet->NameField(), Qt::Key_Backspace);
+    QTest::keyClick(sheet->NameField(), Qt::Key_Backspace);
+    QTest::keyClicks(sheet->NameField(), QStringLiteral("png"));
+    EXPECT_EQ(sheet->tNameField()->text(), QStringLiteral("photo-3-thumb.png"));
+    sheet->tNameField()->selectAll();
+    QTest::keyClicks(sheet->tNameField(), QStringLiteral("mine.png"));
+    ASSERT_TRUE(sheet->SetCanvas(Picture(QStringLiteral("other.png"), 200, 100)));
+    EXPECT_EQ(sheet->tNameField()->text(), QStringLiteral("other-thumb.png"));
+    sheet->NameField()->selectAll();
+    QTest::keyClicks(sheet->NameField(), QStringLiteral("b.png"));
+    EXPECT_EQ(sheet->tNameField()->text(), QStringLiteral("b-thumb.png"));
+    sheet->close();
 }
 
 TEST_F(ImageSheetTest, AFileThatIsNoPictureChangesNothing) {
@@ -418,6 +453,20 @@ TEST_F(ImageSheetUploadTest, OneImageInMarkdownWithTheOGImageAt100) {
     // With og:image from the thumbnail at 100 % the one image is the og:image.
     EXPECT_EQ(editor->OGImageURL, assets.at(0).Url);
     EXPECT_TRUE(prompts.isEmpty());
+}
+
+// At full size the server gets the file as it is on disk.
+TEST_F(ImageSheetUploadTest, AFullSizeImageGoesUpByteForByte) {
+    const QString photo = Picture(QStringLiteral("full.jpg"), 400, 300);
+    ImageSheet* sheet = Open(photo);
+    QPointer<ImageSheet> alive(sheet);
+    sheet->OKButton_Action();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(alive.isNull()); }));
+    const auto assets = server.Assets();
+    ASSERT_EQ(assets.size(), 1);
+    QFile original(photo);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(assets.at(0).Bytes, original.readAll());
 }
 
 TEST_F(ImageSheetUploadTest, ThumbnailRefusedThenRetriedAlone) {
