@@ -253,7 +253,7 @@ void LinkDialog::OKButton_Action() {
         if (app)
             app->LinkInsertAsHTML = markup.AsHTML;
     }
-    markup.LabelFromPage = !mFetchedTitle.isEmpty() && markup.Label.contains(mFetchedTitle);
+    markup.FetchedTitle = mFetchedTitle;
     markup.URLAsFound = mFoundInText && markup.URL == mFoundURL;
     if (!Parent->ReplaceSelection(LinkMarkup::Build(markup))) {
         Beep();
@@ -384,7 +384,7 @@ void LinkDialog::RefreshButton_Action() {
     PageFetchRequest request;
     request.Url = url;
     request.DeadlineMs = TitleFetchDeadlineMs;
-    request.Enough = PageTitle::HasTitleEnd;
+    request.Enough = PageTitle::ReadEnough;
     const PageFetchResult page = FetchPage(request);
     if (!self)
         return;

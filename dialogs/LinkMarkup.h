@@ -22,9 +22,10 @@ struct Input {
     QString Target;             // "", "_blank" or "_self" (ticked links only)
     QString Label;
     QString URL;
-    // The label holds a title fetched from a web page: outside text, encoded
-    // so that it can put no markup into the entry.
-    bool LabelFromPage = false;
+    // The title last fetched from a web page into the label: outside text.
+    // Where the label holds it, it is encoded so that it can put no markup
+    // into the entry; what the user typed around it stays as typed.
+    QString FetchedTitle;
     // The address is the one found in the text under a double-click, left
     // as it was: it goes back unchanged.
     bool URLAsFound = false;
@@ -36,12 +37,24 @@ struct Input {
 //   link, other format     <a href="U">L</a>
 //   image, Markdown        ![L](U)
 //   image, other format    <img alt="L" src="U" />
-// What the user typed goes in as typed. In Markdown an address gets blanks,
-// "(", ")", "<", ">" and double quotes percent-encoded, which would otherwise
-// end the link, unless it is the address found in the text. A label from a
-// page gets "&", "<" and ">" encoded in HTML, and "\", "[", "]" and "<"
-// escaped in Markdown.
+// What the user typed goes in as typed. The address field may end in a link
+// title, as Markdown writes it after the address ("http://x.org/a "Old"",
+// also in single quotes or parentheses): the title is kept apart, written
+// after the address in Markdown and as a title attribute in HTML. In Markdown
+// the address gets blanks, "(", ")", "<", ">" and double quotes
+// percent-encoded, which would otherwise end the link, unless it is the
+// address found in the text; the title is never encoded. A fetched title gets
+// "&", "<" and ">" encoded in HTML, and "\", "[", "]" and "<" escaped in
+// Markdown, wherever it stands in the label.
 QString Build(const Input& input);
+
+// The address field split into the address and the title after it (the
+// title with its quotes or parentheses; empty when the field ends in none).
+struct AddressAndTitle {
+    QString Address;
+    QString Title;
+};
+AddressAndTitle SplitTitle(const QString& field);
 
 // The address as a Markdown link target (see Build).
 QString MarkdownURL(const QString& url);

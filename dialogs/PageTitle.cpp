@@ -113,4 +113,15 @@ bool HasTitleEnd(const QByteArray& body) {
     return QLatin1String(body).indexOf(QLatin1String("</title"), 0, Qt::CaseInsensitive) >= 0;
 }
 
+bool ReadEnough(const QByteArray& body) {
+    if (!HasTitleEnd(body))
+        return false;
+    static const QRegularExpression charsetMeta(QStringLiteral("<meta\\b[^>]*?charset\\s*=[^>]*>"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QString text = QString::fromLatin1(body);
+    return charsetMeta.match(text).hasMatch() ||
+           text.contains(QLatin1String("</head"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("<body"), Qt::CaseInsensitive);
+}
+
 } // namespace PageTitle

@@ -31,8 +31,11 @@ QString FromText(const QString& page);
 // The three steps above on a reply.
 QString FromReply(const Headers& headers, const QByteArray& body);
 
-// Whether a body (as far as it arrived) already holds the end of the title,
-// so reading can stop.
+// Whether a body (as far as it arrived) already holds the end of the title.
 bool HasTitleEnd(const QByteArray& body);
+// Whether reading can stop: the title has ended and so has the search for
+// the page's charset: a <meta> naming one has come, or the head has ended
+// (</head> or <body>). Pages often name their charset after the title.
+bool ReadEnough(const QByteArray& body);
 
 } // namespace PageTitle

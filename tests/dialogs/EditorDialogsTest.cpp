@@ -102,20 +102,47 @@ TEST_F(EditorDialogs, ADoubleClickedLinkOrImageIsEditedAndUnchangedStaysTheSame)
               QStringLiteral("Title\nA [link](http://x.org/a \"t\") and ![new alt](p.png)."));
 }
 
+// The title of a double-clicked link or image stays a title when it is edited:
+// only the address is percent-encoded.
+TEST_F(EditorDialogs, AnEditedTitleStaysApartFromTheAddress) {
+    const QString text =
+        QStringLiteral("Title\n[x](http://x.org/a \"Old\") ![pic](img/a.png 'Old pic')");
+    Put(text, 8);
+    DoubleClick();
+    LinkDialog* dialog = Open<LinkDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->URLField()->setText(QStringLiteral("http://x.org/a b \"New\""));
+    dialog->OKButton()->click();
+    const QString linked =
+        QStringLiteral("Title\n[x](http://x.org/a%20b \"New\") ![pic](img/a.png 'Old pic')");
+    EXPECT_EQ(body->toPlainText(), linked);
+
+    Put(linked, int(linked.indexOf("pic")) + 1);
+    DoubleClick();
+    dialog = Open<LinkDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->URLField()->text(), QStringLiteral("img/a.png 'Old pic'"));
+    dialog->URLField()->setText(QStringLiteral("img/a.png 'New pic'"));
+    dialog->OKButton()->click();
+    EXPECT_EQ(body->toPlainText(),
+              QStringLiteral("Title\n[x](http://x.org/a%20b \"New\") ![pic](img/a.png 'New pic')"));
+}
+
 TEST_F(EditorDialogs, PasteAsTableOpensTheFilledSheetAndInsertsTheTable) {
     Put(QStringLiteral("Title\n"), 6);
     QGuiApplication::clipboard()->setText(QStringLiteral("a\tb & c\r\nd\t<e>\r\n"));
     EXPECT_TRUE(editor->Editing()->_EditPasteAsTable_Action());
     TableEditor* sheet = Open<TableEditor>();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->TextField1()->text(), QStringLiteral("3"));
+    // The spreadsheet's final line end adds no row.
+    EXPECT_EQ(sheet->TextField1()->text(), QStringLiteral("2"));
     EXPECT_EQ(sheet->TextField2()->text(), QStringLiteral("2"));
     sheet->CheckBox2()->setChecked(true);
     sheet->Insert()->click();
     EXPECT_EQ(body->toPlainText(), QStringLiteral("Title\n<table>\n"
                                                   "<tr><th>a</th><td>b &amp; c</td></tr>\n"
                                                   "<tr><th>d</th><td>&lt;e&gt;</td></tr>\n"
-                                                  "<tr><th></th><td></td></tr>\n</table>"));
+                                                  "</table>"));
 }
 
 // By hand, under Xvfb with openbox (QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0

@@ -41,7 +41,7 @@ struct MarkupCase {
     const char* Target;
     const char* Label;
     const char* URL;
-    bool FromPage;
+    const char* Fetched; // the title the button fetched into the label
     bool AsFound;
     const char* Expected;
 };
@@ -61,7 +61,7 @@ TEST_P(Markup, IsBuiltForKindBoxFormatAndTarget) {
     in.Target = QString::fromUtf8(c.Target);
     in.Label = QString::fromUtf8(c.Label);
     in.URL = QString::fromUtf8(c.URL);
-    in.LabelFromPage = c.FromPage;
+    in.FetchedTitle = QString::fromUtf8(c.Fetched);
     in.URLAsFound = c.AsFound;
     EXPECT_EQ(LinkMarkup::Build(in), QString::fromUtf8(c.Expected));
 }
@@ -72,31 +72,55 @@ INSTANTIATE_TEST_SUITE_P(
     Dialogs, Markup,
     ::testing::Values(
         MarkupCase{"LinkTickedBlank", false, true, true, "_blank", "A \"&\" <b>",
-                   "http://x/?a=1&b=\"2\"", false, false,
+                   "http://x/?a=1&b=\"2\"", "", false,
                    "<a href=\"http://x/?a=1&b=\"2\"\" target=\"_blank\">A \"&\" <b></a>"},
-        MarkupCase{"LinkTickedSelf", false, true, false, "_self", "t", "u", false, false,
+        MarkupCase{"LinkTickedSelf", false, true, false, "_self", "t", "u", "", false,
                    "<a href=\"u\" target=\"_self\">t</a>"},
-        MarkupCase{"LinkTickedNoTarget", false, true, true, "", "t", "u", false, false,
+        MarkupCase{"LinkTickedNoTarget", false, true, true, "", "t", "u", "", false,
                    "<a href=\"u\">t</a>"},
         MarkupCase{"LinkMarkdownTyped", false, false, true, "", "a ] [b] & <i>",
-                   "http://x.org/a b(1)<2>\"q\"", false, false,
+                   "http://x.org/a b(1)<2>\"q\"", "", false,
                    "[a ] [b] & <i>](http://x.org/a%20b%281%29%3C2%3E%22q%22)"},
-        MarkupCase{"LinkMarkdownAsFound", false, false, true, "", "t", "u \"title\"", false, true,
+        MarkupCase{"LinkMarkdownAsFound", false, false, true, "", "t", "u \"title\"", "", true,
                    "[t](u \"title\")"},
-        MarkupCase{"LinkOtherFormatNeverTarget", false, false, false, "_blank", "a&b", "u v", false,
+        MarkupCase{"LinkOtherFormatNeverTarget", false, false, false, "_blank", "a&b", "u v", "",
                    false, "<a href=\"u v\">a&b</a>"},
-        MarkupCase{"ImageMarkdown", true, false, true, "", "alt ]", "a b.png", false, false,
+        MarkupCase{"ImageMarkdown", true, false, true, "", "alt ]", "a b.png", "", false,
                    "![alt ]](a%20b.png)"},
-        MarkupCase{"ImageMarkdownAsFound", true, false, true, "", "alt", "a b.png", false, true,
+        MarkupCase{"ImageMarkdownAsFound", true, false, true, "", "alt", "a b.png", "", true,
                    "![alt](a b.png)"},
-        MarkupCase{"ImageOtherFormat", true, false, false, "", "a\"b", "u\"v", false, false,
+        MarkupCase{"ImageOtherFormat", true, false, false, "", "a\"b", "u\"v", "", false,
                    "<img alt=\"a\"b\" src=\"u\"v\" />"},
-        MarkupCase{"PageTitleHTML", false, true, true, "", "A & B <script>x</script>", "u", true,
-                   false, "<a href=\"u\">A &amp; B &lt;script&gt;x&lt;/script&gt;</a>"},
-        MarkupCase{"PageTitleOtherFormat", false, false, false, "", "<b>", "u", true, false,
+        MarkupCase{"PageTitleHTML", false, true, true, "", "A & B <script>x</script>", "u",
+                   "A & B <script>x</script>", false,
+                   "<a href=\"u\">A &amp; B &lt;script&gt;x&lt;/script&gt;</a>"},
+        MarkupCase{"PageTitleOtherFormat", false, false, false, "", "<b>", "u", "<b>", false,
                    "<a href=\"u\">&lt;b&gt;</a>"},
-        MarkupCase{"PageTitleMarkdown", false, false, true, "", "a\\b [c] <img>", "u", true, false,
-                   "[a\\\\b \\[c\\] \\<img>](u)"}),
+        MarkupCase{"PageTitleMarkdown", false, false, true, "", "a\\b [c] <img>", "u",
+                   "a\\b [c] <img>", false, "[a\\\\b \\[c\\] \\<img>](u)"},
+        // A title after the address is a title: only the address is encoded.
+        MarkupCase{"TitledLinkEdited", false, false, true, "", "x", "http://x.org/a \"New\"", "",
+                   false, "[x](http://x.org/a \"New\")"},
+        MarkupCase{"TitledLinkBlankInAddress", false, false, true, "", "x",
+                   "http://x.org/a b  'It\\'s'", "", false, "[x](http://x.org/a%20b 'It\\'s')"},
+        MarkupCase{"TitleWithEscapedQuote", false, false, true, "", "x",
+                   "http://x.org/(a) \"say \\\"hi\\\"\"", "", false,
+                   "[x](http://x.org/%28a%29 \"say \\\"hi\\\"\")"},
+        MarkupCase{"TitledImageMarkdown", true, false, true, "", "alt", "a b.png (Old pic)", "",
+                   false, "![alt](a%20b.png (Old pic))"},
+        MarkupCase{"TitledLinkAsHTML", false, true, true, "", "x", "http://x/ \"A \\\"q\\\" & B\"",
+                   "", false, "<a href=\"http://x/\" title=\"A &quot;q&quot; &amp; B\">x</a>"},
+        MarkupCase{"TitledImageOtherFormat", true, false, false, "", "alt", "p.png 'T'", "", false,
+                   "<img alt=\"alt\" src=\"p.png\" title=\"T\" />"},
+        MarkupCase{"OnlyATitleIsNoTitle", false, false, true, "", "x", "\"New\"", "", false,
+                   "[x](%22New%22)"},
+        // The fetched title is encoded; the user's markup around it is not.
+        MarkupCase{"PageTitleInsideUserHTML", false, true, true, "", "<b>A & B</b> <i>A & B</i>",
+                   "u", "A & B", false, "<a href=\"u\"><b>A &amp; B</b> <i>A &amp; B</i></a>"},
+        MarkupCase{"PageTitleInsideUserMarkdown", false, false, true, "", "*see [T]*", "u", "[T]",
+                   false, "[*see \\[T\\]*](u)"},
+        MarkupCase{"PageTitleReplacedByTheUser", false, true, true, "", "<b>Mine</b>", "u",
+                   "Fetched", false, "<a href=\"u\"><b>Mine</b></a>"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------- page titles
@@ -163,9 +187,25 @@ TEST(PageTitle, CharsetFromHeaderElseMetaElseUtf8OrWindows1252) {
               QStringLiteral("café"));
 }
 
-TEST(PageTitle, ReadingStopsOnceTheTitleHasEnded) {
+TEST(PageTitle, ReadingStopsOnceTheTitleAndTheCharsetAreKnown) {
     EXPECT_FALSE(PageTitle::HasTitleEnd("<title>still coming"));
     EXPECT_TRUE(PageTitle::HasTitleEnd("<title>done</TiTlE>"));
+    EXPECT_FALSE(PageTitle::ReadEnough("<head><title>still coming"));
+    // A charset may still follow the title in the head.
+    EXPECT_FALSE(PageTitle::ReadEnough("<head><title>done</title>"));
+    EXPECT_FALSE(PageTitle::ReadEnough("<head><title>done</title><meta name=\"x\" content=\"y\">"));
+    EXPECT_TRUE(PageTitle::ReadEnough("<head><title>done</title><META CHARSET=\"EUC-JP\">"));
+    EXPECT_TRUE(PageTitle::ReadEnough("<meta charset=utf-8><title>done</title>"));
+    EXPECT_TRUE(PageTitle::ReadEnough("<head><title>done</title></HEAD>"));
+    EXPECT_TRUE(PageTitle::ReadEnough("<title>done</title><body>"));
+
+    // A page that names its charset after the title reads in that charset.
+    const QString japanese = QStringLiteral("日本語のページ");
+    const QByteArray page = "<html><head><title>" + QStringEncoder("EUC-JP").encode(japanese) +
+                            "</title><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                            "charset=EUC-JP\"></head>";
+    EXPECT_TRUE(PageTitle::ReadEnough(page));
+    EXPECT_EQ(PageTitle::FromReply({}, page), japanese);
 }
 
 // ---------------------------------------------------------------- the table

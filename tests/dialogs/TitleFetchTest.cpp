@@ -8,10 +8,12 @@
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStringEncoder>
 #include <QToolButton>
 
@@ -90,6 +92,13 @@ TEST_F(TitleFetch, TheLinkTextBecomesThePagesTitle) {
           {{"Content-Type", "text/html; charset=\"Shift_JIS\"; x=1"}},
           Html("<title>" + sjis + "</title>")},
          japanese},
+        // The charset named after the title, the rest of the page slow to come.
+        {"/meta-after-title",
+         {200,
+          {{"Content-Type", "text/html"}},
+          Html("<title>" + euc + "</title>" + QByteArray(2000, ' ') +
+               "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=EUC-JP\">")},
+         japanese},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Path);
@@ -97,6 +106,23 @@ TEST_F(TitleFetch, TheLinkTextBecomesThePagesTitle) {
         EXPECT_EQ(Fetch(At(QString::fromLatin1(c.Path))), c.Title);
     }
     EXPECT_EQ(beeps, 0);
+}
+
+// After a fetch, what the user types around the title in the link text stays
+// their markup; only the fetched text is encoded.
+TEST_F(TitleFetch, OnlyTheFetchedTitleIsEncodedInTheLinkText) {
+    server.AddPage("/amp", {200, {}, Html("<title>Fish &amp; Chips</title>")});
+    LinkDialogOpening opening;
+    QPointer<LinkDialog> dialog = DialogOpeners::OpenLinkDialog(editor, opening);
+    dialog->AsHTMLCheckBox()->setChecked(true);
+    dialog->URLField()->setText(At("/amp"));
+    dialog->RefreshButton_Action();
+    ASSERT_EQ(dialog->LabelField()->text(), QStringLiteral("Fish & Chips"));
+    dialog->LabelField()->setText(QStringLiteral("<b>Fish & Chips</b>"));
+    dialog->OKButton()->click();
+    EXPECT_EQ(editor.Area.toPlainText(),
+              "<a href=\"" + At("/amp") + "\"><b>Fish &amp; Chips</b></a>");
+    app->LinkInsertAsHTML = false;
 }
 
 TEST_F(TitleFetch, FailuresBeepAndKeepTheLinkText) {
