@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
@@ -78,6 +79,8 @@ namespace {
 
 constexpr int kDesignWidth = 500;
 constexpr int kGridTop = 57;
+// The narrowest a column gets; more columns than fit make the grid scroll.
+constexpr int kMinColumnWidth = 20;
 
 int CountOf(const QLineEdit* field) {
     return field->text().toInt();
@@ -163,7 +166,8 @@ void TableEditor::CreateControls() {
     mListbox1->verticalHeader()->setDefaultSectionSize(20);
     mListbox1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     mListbox1->setShowGrid(false);
-    mListbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Columns keep a width to type in; past the sheet's width the grid scrolls.
+    mListbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mListbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mListbox1->setSelectionMode(QAbstractItemView::NoSelection);
     mListbox1->setEditTriggers(QAbstractItemView::EditKeyPressed |
@@ -239,7 +243,9 @@ void TableEditor::SetTable() {
     mTextField3->setFocus();
     grid->viewport()->update();
     CurrentHeight = TableHTML::SheetHeight(rows);
-    const int shown = std::min(CurrentHeight, AvailableHeight());
+    // Room for the horizontal scroll bar under the last row when it shows.
+    mBarRoom = ScrollBarRoom(width());
+    const int shown = std::min(CurrentHeight + mBarRoom, AvailableHeight());
     setMinimumHeight(shown);
     setMaximumHeight(shown);
     resize(width(), shown);
@@ -258,14 +264,22 @@ void TableEditor::ApplyLocks() {
 void TableEditor::FitColumns() {
     if (CurrentCellWidth <= 0)
         return;
-    const int each = std::max(20, (mListbox1->viewport()->width()) / CurrentCellWidth);
+    const int each = std::max(kMinColumnWidth, (mListbox1->viewport()->width()) / CurrentCellWidth);
     for (int c = 0; c < CurrentCellWidth; ++c)
         mListbox1->setColumnWidth(c, each);
+}
+
+int TableEditor::ScrollBarRoom(int sheetWidth) const {
+    if (CurrentCellWidth * kMinColumnWidth <= sheetWidth)
+        return 0;
+    return mListbox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mListbox1);
 }
 
 void TableEditor::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     ApplyLocks();
+    if (ScrollBarRoom(width()) != mBarRoom)
+        SetTable();
 }
 
 void TableEditor::Fill(const TableEditorOpening& table) {

@@ -21,7 +21,8 @@ class UpDownArrows;
 // with two steppers, chooses header cells and a summary, and inserts the table
 // in place of the focused text area's selection. The sheet's height always
 // fits the rows in use (as far as the screen allows; beyond it the grid
-// scrolls); only its width can be changed, from 500 to 1000. Rows and cells
+// scrolls); only its width can be changed, from 500 to 1000. Columns that do
+// not fit at their narrowest are reached by scrolling the grid sideways. Rows and cells
 // beyond the counts in use keep their texts and show again when the counts
 // grow; Insert exports only those in use.
 class TableEditor : public QDialog {
@@ -81,8 +82,10 @@ private:
     void Listbox1_Open();
     void FitColumns();
     void ApplyLocks();
+    int ScrollBarRoom(int sheetWidth) const;
 
     QTableWidget* mListbox1 = nullptr;
+    int mBarRoom = 0; // the height given to the horizontal scroll bar
     TableCellDelegate* mDelegate = nullptr;
     QLineEdit* mTextField1 = nullptr;
     QLineEdit* mTextField2 = nullptr;

@@ -319,6 +319,9 @@ std::optional<PastedTable> ParseTable(const QString& clipboardText) {
     QString text = clipboardText;
     text.replace(QStringLiteral("\r\n"), QString(kLF));
     const QChar separator = text.contains(kLF) ? kLF : kCR;
+    // A spreadsheet ends its last row with a line end: no row follows it.
+    if (text.size() > 1 && text.endsWith(separator))
+        text.chop(1);
     PastedTable table;
     for (const QString& row : text.split(separator)) {
         const QStringList cells = row.split(QChar(9));

@@ -161,8 +161,8 @@ struct PastedTable {
     int ColumnCount = 0;
 };
 // Rows split at LF when the text holds one, otherwise at CR (a CR LF pair is
-// one line end, so no cell keeps a CR); cells split at TAB. None for an empty
-// text.
+// one line end, so no cell keeps a CR); cells split at TAB. One line end at
+// the very end closes the last row and adds none. None for an empty text.
 std::optional<PastedTable> ParseTable(const QString& clipboardText);
 // The extra width of the table sheet for c columns: 50 points per column
 // beyond 10.

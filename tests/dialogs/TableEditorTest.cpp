@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -196,6 +197,31 @@ TEST_F(TableSheet, APasteSetsTheCountsRaisesTheMaximaAndWidens) {
     sheet->UpDownArrows1_Up();
     sheet->UpDownArrows1_Up();
     EXPECT_EQ(sheet->TextField1()->text(), QStringLiteral("50"));
+}
+
+// Past the columns that fit, the grid scrolls sideways and every column can
+// be reached; the scroll bar takes no row from view.
+TEST_F(TableSheet, EveryColumnOfAWideTableCanBeReached) {
+    QPointer<TableEditor> sheet = Open(Pasted(3, 60));
+    sheet->show();
+    QTableWidget* grid = sheet->Listbox1();
+    EXPECT_EQ(sheet->width(), 1000);
+    EXPECT_EQ(VisibleColumns(grid), 60);
+    QTRY_VERIFY(grid->horizontalScrollBar()->isVisible());
+    EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
+    QTableWidgetItem* last = grid->item(2, 59);
+    ASSERT_NE(last, nullptr);
+    grid->scrollToItem(last);
+    EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualItemRect(last)))
+        << grid->visualItemRect(last).x();
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible());
+    sheet->reject();
+
+    // A table that fits shows no scroll bar and keeps its height.
+    sheet = Open(Pasted(3, 12));
+    sheet->show();
+    EXPECT_FALSE(sheet->Listbox1()->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(sheet->height(), sheet->CurrentHeight);
 }
 
 } // namespace

@@ -350,14 +350,17 @@ TEST(PasteAsTable, RowsAndCells) {
     EXPECT_EQ(t->ColumnCount, 2);
     EXPECT_EQ(t->Rows.at(1), (QStringList{"c", "d"}));
 
-    t = ParseTable("a\tb\nc\td\n"); // a final line end gives an empty last row
-    EXPECT_EQ(t->RowCount, 3);
-    EXPECT_EQ(t->Rows.at(2), QStringList{""});
-
-    t = ParseTable("a\tb\r\nc\td\r\n"); // CR LF: no CR left in any cell
-    EXPECT_EQ(t->RowCount, 3);
-    EXPECT_EQ(t->Rows.at(0), (QStringList{"a", "b"}));
-    EXPECT_EQ(t->Rows.at(1), (QStringList{"c", "d"}));
+    // A spreadsheet's final line end closes the last row and adds none, in
+    // each of the three forms; a blank line before it is a row of its own.
+    for (const char* copied : {"a\tb\nc\td\n", "a\tb\r\nc\td\r\n", "a\tb\rc\td\r"}) {
+        t = ParseTable(QString::fromLatin1(copied));
+        EXPECT_EQ(t->RowCount, 2) << copied;
+        EXPECT_EQ(t->Rows.at(0), (QStringList{"a", "b"})) << copied; // no CR left in a cell
+        EXPECT_EQ(t->Rows.at(1), (QStringList{"c", "d"})) << copied;
+    }
+    t = ParseTable("a\tb\n\n");
+    EXPECT_EQ(t->RowCount, 2);
+    EXPECT_EQ(t->Rows.at(1), QStringList{""});
 
     t = ParseTable("a\tb\rc\td"); // CR alone
     EXPECT_EQ(t->RowCount, 2);
