@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace AssetManager {
@@ -40,7 +42,25 @@ QString GetExtension(const QString& name) {
 QString ThumbnailName(const QString& iconUrl) {
     const QByteArray digest =
         QCryptographicHash::hash(iconUrl.toUtf8(), QCryptographicHash::Md5).toHex();
-    return QString::fromLatin1(digest) + QLatin1Char('.') + GetExtension(iconUrl);
+    QString extension = GetExtension(QUrl(iconUrl).path());
+    static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,8}$"));
+    if (!plain.match(extension).hasMatch())
+        extension = QStringLiteral("png");
+    return QString::fromLatin1(digest) + QLatin1Char('.') + extension;
+}
+
+QString ShownPath(const QString& path) {
+    if (!path.contains(QLatin1Char('%')))
+        return path;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(path.toUtf8());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(bytes);
+    if (utf8.hasError())
+        return path;
+    for (const QChar c : decoded)
+        if (c.category() == QChar::Other_Control)
+            return path;
+    return decoded;
 }
 
 AssetRow MakeRow(const QJsonObject& asset, const QString& blogURL, const QString& thumbFolder) {
@@ -57,21 +77,11 @@ AssetRow MakeRow(const QJsonObject& asset, const QString& blogURL, const QString
         if (at >= 0)
             row.Path = url.left(at) + url.mid(at + blogURL.size());
     }
-    row.Tag = row.Id + QLatin1Char(',') + Lists::MemberText(asset, QStringLiteral("image_width")) +
-              QLatin1Char(',') + Lists::MemberText(asset, QStringLiteral("image_height")) +
-              QLatin1Char(',') + QDir(thumbFolder).filePath(ThumbnailName(row.IconUrl));
+    row.ShownPath = ShownPath(row.Path);
+    row.Width = Lists::MemberText(asset, QStringLiteral("image_width"));
+    row.Height = Lists::MemberText(asset, QStringLiteral("image_height"));
+    row.ThumbPath = QDir(thumbFolder).filePath(ThumbnailName(row.IconUrl));
     return row;
-}
-
-RowTag ParseRowTag(const QString& tag) {
-    const QStringList fields = tag.split(QLatin1Char(','));
-    RowTag result;
-    result.Id = fields.value(0);
-    result.Width = fields.value(1);
-    result.Height = fields.value(2);
-    if (fields.size() > 3)
-        result.ThumbPath = fields.mid(3).join(QLatin1Char(','));
-    return result;
 }
 
 Position PagePosition(int offset, int rows, int total) {

@@ -5,10 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <QMetaType>
+
 #include <functional>
 
 // The image asset manager's plain parts: the page query, the rows made from a
-// reply, the row tag, the position text, the context menu, the copied and
+// reply, the position text, the context menu, the copied and
 // dragged texts, the list's keys and the property window's texts. Nothing
 // here touches a widget, a file or the network. What the entry list already
 // has (Lists::IsWebAddress, MemberText, ErrorMessage and the window state
@@ -24,29 +26,30 @@ QString BuildAssetsQuery(int limit, int offset, const QString& search, bool forc
 QString GetExtension(const QString& name);
 
 // The name of an asset's file in the thumbnail cache: the MD5 of its
-// thumbnail address in lower-case hex, "." and the address's extension.
+// thumbnail address in lower-case hex, "." and the address's extension when
+// that is one to eight letters and digits (else "png"), so the name is always
+// one plain file name, whatever the address holds.
 QString ThumbnailName(const QString& iconUrl);
 
-// One row of the list.
+// One row of the list, kept whole with its item: every field stays what the
+// server sent for it, never joined into one text and split again.
 struct AssetRow {
     QString Id; // as text, whether the server sent a number or a text
     QString Label;
-    QString Path;    // the address without the blog's own address
-    QString IconUrl; // the thumbnail's address (the asset itself on MT)
-    QString Tag;     // "id,width,height,thumbnail path"
+    QString Path;      // the address without the blog's own address, as sent
+    QString ShownPath; // the same with its percent-encoded UTF-8 decoded
+    QString IconUrl;   // the thumbnail's address (the asset itself on MT)
+    QString Width;     // image_width and image_height as texts
+    QString Height;
+    QString ThumbPath; // the thumbnail's file, always directly in the cache folder
 };
 // The row of one asset; thumbFolder is the folder of the thumbnail cache.
 AssetRow MakeRow(const QJsonObject& asset, const QString& blogURL, const QString& thumbFolder);
 
-// The row tag read back. The thumbnail path is all of the tag after its
-// third comma (a folder may hold commas).
-struct RowTag {
-    QString Id;
-    QString Width;
-    QString Height;
-    QString ThumbPath;
-};
-RowTag ParseRowTag(const QString& tag);
+// A path as the admin screen shows it: percent-encoded UTF-8 decoded; left
+// as it is when the decoded bytes are no UTF-8 or decode to a control
+// character.
+QString ShownPath(const QString& path);
 
 // The position text and the arrows after a page of `rows` rows at `offset`
 // of `total`: "21 - 40 / 57"; "61 - 61 / 57" past the end; empty for 0.
@@ -92,3 +95,5 @@ QString TagsText(const QJsonObject& asset); // "alpha, beta gamma"; "" without "
 QJsonArray SplitTags(const QString& text);
 
 } // namespace AssetManager
+
+Q_DECLARE_METATYPE(AssetManager::AssetRow)

@@ -48,7 +48,7 @@ namespace {
 
 QPointer<AssetManagerWindow> gManager;
 
-constexpr int kTagRole = Qt::UserRole + 1;
+constexpr int kRowRole = Qt::UserRole + 1; // the AssetManager::AssetRow
 constexpr int kRowHeight = 47;
 constexpr int kThumb = 45;
 
@@ -318,7 +318,7 @@ void AssetManagerWindow::closeEvent(QCloseEvent* event) {
     }
     app->IsListImageWindow = false;
     mLoadSerial = 0; // a reply still on its way is dropped
-    mPendingReload.reset();
+    mPending.reset();
     RefreshTemp();
     if (p)
         p->Close();
@@ -352,6 +352,12 @@ void AssetManagerWindow::GetImages(const QString& search, bool force) {
         return;
     if (search.isEmpty())
         mSearch->clear();
+    StartLoad(search, force);
+}
+
+void AssetManagerWindow::StartLoad(const QString& search, bool force) {
+    if (InThread)
+        return;
     if (!mClient) {
         QApplication::beep();
         return;
@@ -384,14 +390,18 @@ void AssetManagerWindow::GetImages(const QString& search, bool force) {
     DetachedThreads::Start(worker);
 }
 
-void AssetManagerWindow::RequestReload(bool force, bool fromStart) {
+void AssetManagerWindow::RequestReload(bool force, bool fromStart, bool keepSearch) {
     if (InThread) {
-        mPendingReload = Reload{force, fromStart};
+        mPending = Pending{Pending::Kind::Reload, force, fromStart, keepSearch, QString()};
+        return;
+    }
+    if (fromStart)
+        currentOffset = 0;
+    if (keepSearch) {
+        StartLoad(InSearchString, force);
         return;
     }
     InSearchString.clear();
-    if (fromStart)
-        currentOffset = 0;
     GetImages(QString(), force);
 }
 
@@ -411,9 +421,19 @@ void AssetManagerWindow::NextPage() {
 
 void AssetManagerWindow::SearchNow() {
     const QString text = mSearch->text();
-    if (text.isEmpty() || InThread)
+    if (text.isEmpty())
         return;
+    if (InThread) {
+        mPending = Pending{Pending::Kind::Search, false, true, true, text};
+        return;
+    }
+    Search(text);
+}
+
+void AssetManagerWindow::Search(const QString& text) {
+    // A search lists its results from the first.
     InSearchString = text;
+    currentOffset = 0;
     GetImages(text, false);
 }
 
@@ -441,19 +461,18 @@ void AssetManagerWindow::SetList_Action(quint64 serial, const QJsonObject& reply
             const AssetManager::AssetRow row = AssetManager::MakeRow(asset, app->BlogURL, thumbs);
             if (!app->BlogURL.isEmpty())
                 SiteURL = app->BlogURL;
-            auto* item = new QTreeWidgetItem({QString(), row.Label, row.Path});
-            item->setData(0, kTagRole, row.Tag);
+            auto* item = new QTreeWidgetItem({QString(), row.Label, row.ShownPath});
+            item->setData(0, kRowRole, QVariant::fromValue(row));
             item->setSizeHint(0, QSize(57, kRowHeight));
             item->setToolTip(1, row.Label);
-            item->setToolTip(2, row.Path);
+            item->setToolTip(2, row.ShownPath);
             rows.append(item);
             made.append(row);
             ImagesInfo.insert(row.Id, asset);
         }
         mList->addTopLevelItems(rows);
         for (const AssetManager::AssetRow& row : made)
-            AssetThumbnails::Shared()->Request(row.IconUrl,
-                                               AssetManager::ParseRowTag(row.Tag).ThumbPath);
+            AssetThumbnails::Shared()->Request(row.IconUrl, row.ThumbPath);
         const AssetManager::Position position =
             AssetManager::PagePosition(currentOffset, int(items.size()), totalResults);
         mPosLabel->setText(position.Text);
@@ -462,10 +481,13 @@ void AssetManagerWindow::SetList_Action(quint64 serial, const QJsonObject& reply
         ShowArrows();
     }
     emit LoadEnded();
-    if (mPendingReload) {
-        const Reload reload = *mPendingReload;
-        mPendingReload.reset();
-        RequestReload(reload.Force, reload.FromStart);
+    if (mPending) {
+        const Pending pending = *mPending;
+        mPending.reset();
+        if (pending.What == Pending::Kind::Search)
+            Search(pending.SearchText);
+        else
+            RequestReload(pending.Force, pending.FromStart, pending.KeepSearch);
     }
 }
 
@@ -488,7 +510,7 @@ void AssetManagerWindow::ShowArrows() {
 void AssetManagerWindow::ThumbnailReady(const QString&, const QString& file, const QImage& image) {
     for (int row = 0; row < mList->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = mList->topLevelItem(row);
-        if (AssetManager::ParseRowTag(item->data(0, kTagRole).toString()).ThumbPath != file)
+        if (item->data(0, kRowRole).value<AssetManager::AssetRow>().ThumbPath != file)
             continue;
         if (image.isNull()) {
             item->setIcon(0, QIcon());
@@ -511,9 +533,10 @@ QList<int> AssetManagerWindow::SelectedRows() const {
     return rows;
 }
 
-QString AssetManagerWindow::RowTag(int row) const {
+AssetManager::AssetRow AssetManagerWindow::Row(int row) const {
     QTreeWidgetItem* item = mList->topLevelItem(row);
-    return item ? item->data(0, kTagRole).toString() : QString();
+    return item ? item->data(0, kRowRole).value<AssetManager::AssetRow>()
+                : AssetManager::AssetRow();
 }
 
 QString AssetManagerWindow::RowLabel(int row) const {
@@ -522,8 +545,7 @@ QString AssetManagerWindow::RowLabel(int row) const {
 }
 
 QString AssetManagerWindow::RowPath(int row) const {
-    QTreeWidgetItem* item = mList->topLevelItem(row);
-    return item ? item->text(2) : QString();
+    return Row(row).Path;
 }
 
 QString AssetManagerWindow::RowAddress(int row) const {
@@ -539,7 +561,7 @@ QMenu* AssetManagerWindow::BuildContextMenu(QWidget* parent) {
     QString name;
     if (!rows.isEmpty()) {
         name = RowPath(rows.first()).section(QLatin1Char('/'), -1);
-        defaultApp = FindApp(name, AssetManager::ParseRowTag(RowTag(rows.first())).ThumbPath);
+        defaultApp = FindApp(name, Row(rows.first()).ThumbPath);
     }
     auto* menu = new QMenu(parent);
     for (const QString& tag :
@@ -684,7 +706,7 @@ QString AssetManagerWindow::DragRowText() const {
     const QString address = RowAddress(row);
     if (!Lists::IsWebAddress(address))
         return QString();
-    const AssetManager::RowTag tag = AssetManager::ParseRowTag(RowTag(row));
+    const AssetManager::AssetRow tag = Row(row);
     class App* app = App();
     return AssetManager::DragText(RowLabel(row), address, tag.Width, tag.Height,
                                   app->ImageInsertAsHTML,
@@ -708,7 +730,7 @@ void AssetManagerWindow::CopyImageTag(int row, const QString& alignment) {
         QApplication::beep();
         return;
     }
-    const AssetManager::RowTag tag = AssetManager::ParseRowTag(RowTag(row));
+    const AssetManager::AssetRow tag = Row(row);
     QApplication::clipboard()->setText(
         AssetManager::ImageTag(RowLabel(row), address, tag.Width, tag.Height, alignment));
 }
@@ -734,8 +756,7 @@ void AssetManagerWindow::OpenAdminScreen() {
 }
 
 QString AssetManagerWindow::LocalFile(int row) const {
-    return AssetEditing::LocalFileFor(AssetEditing::EditedFolder(), RowAddress(row),
-                                      AssetManager::ParseRowTag(RowTag(row)).Id);
+    return AssetEditing::LocalFileFor(AssetEditing::EditedFolder(), RowAddress(row), Row(row).Id);
 }
 
 void AssetManagerWindow::OpenImage(const QList<int>& rows, const QString& app, bool quickLook) {
@@ -746,8 +767,7 @@ void AssetManagerWindow::OpenImage(const QList<int>& rows, const QString& app, b
     };
     QList<Job> jobs;
     for (int row : rows)
-        jobs.append({RowAddress(row), AssetManager::ParseRowTag(RowTag(row)).Id, LocalFile(row),
-                     QString()});
+        jobs.append({RowAddress(row), Row(row).Id, LocalFile(row), QString()});
     mWheel->show();
     const int timeout = DownloadTimeout;
     QPointer<AssetManagerWindow> window(this);
@@ -859,7 +879,7 @@ void AssetManagerWindow::DeleteAction(const QList<int>& rows) {
     }
     QList<qint32> ids;
     for (int row : rows)
-        ids << AssetManager::ParseRowTag(RowTag(row)).Id.toInt();
+        ids << Row(row).Id.toInt();
     mWheel->show();
     mWheel->repaint();
     bool failed = false;
@@ -885,7 +905,7 @@ void AssetManagerWindow::DeleteAction(const QList<int>& rows) {
 void AssetManagerWindow::ShowProperty(const QList<int>& rows) {
     class App* app = App();
     for (int row : rows) {
-        const QString id = AssetManager::ParseRowTag(RowTag(row)).Id;
+        const QString id = Row(row).Id;
         if (!ImagesInfo.contains(id))
             continue;
         if (app->PropertiesWindows.contains(id)) {
@@ -902,7 +922,7 @@ void AssetManagerWindow::ShowProperty(const QList<int>& rows) {
         QString icon = Lists::MemberText(record, QStringLiteral("icon_url"));
         if (icon.isEmpty())
             icon = Lists::MemberText(record, QStringLiteral("url"));
-        window->Fill(AssetManager::ParseRowTag(RowTag(row)).ThumbPath, icon);
+        window->Fill(Row(row).ThumbPath, icon);
     }
 }
 

@@ -33,11 +33,11 @@ class DataApiClient;
 // that is dropped when the window has gone. Rows show at once; thumbnails
 // come from AssetThumbnails and are painted into their rows as they arrive.
 //
-// Busy rule: while a load runs, paging and searching are dropped; a reload
+// Busy rule: while a load runs, paging is dropped; a search and a reload
 // (RequestReload: the reload button, a drop, a delete, a saved property
-// window, the upload pipeline's refresh) is kept and runs when the load ends,
-// the latest one winning. Every load ends the loading state, whatever comes
-// back.
+// window, the upload pipeline's refresh) are kept and run when the load ends,
+// the latest one winning. A search lists from the first page. Every load ends
+// the loading state, whatever comes back.
 class AssetManagerWindow : public QWidget {
     Q_OBJECT
 public:
@@ -84,19 +84,22 @@ public:
     // Starts a load of the page at currentOffset; dropped while one runs.
     // An empty search empties the search field (the search in force stays).
     void GetImages(const QString& search, bool force);
-    // A reload of the current page (fromStart: the first), without search;
-    // asked for during a load, it runs when the load ends.
-    void RequestReload(bool force, bool fromStart);
+    // A reload of the current page (fromStart: the first), without search
+    // unless `keepSearch` (then the search in force and the field's text
+    // stay); asked for during a load, it runs when the load ends.
+    void RequestReload(bool force, bool fromStart, bool keepSearch = false);
     void PreviousPage();
     void NextPage();
-    // The search of the field, when it holds text.
+    // The search of the field, when it holds text, from the first page;
+    // asked for during a load, it runs when the load ends.
     void SearchNow();
 
     // The selected rows, ascending.
     QList<int> SelectedRows() const;
-    QString RowTag(int row) const;
+    // A row's fields as listed (empty for a row that is not there).
+    AssetManager::AssetRow Row(int row) const;
     QString RowLabel(int row) const;
-    QString RowPath(int row) const;
+    QString RowPath(int row) const; // as the server sent it, not as shown
     QString RowAddress(int row) const;
 
     // The context menu for the current selection, its items tagged as the
@@ -158,6 +161,8 @@ private:
     void Event_Open();
     void ApplyPrefs();
     void SetPrefs();
+    void StartLoad(const QString& search, bool force);
+    void Search(const QString& text);
     void SetList_Action(quint64 serial, const QJsonObject& reply);
     void ShowBusy(bool busy);
     void ShowArrows();
@@ -182,9 +187,13 @@ private:
     std::shared_ptr<DataApiClient> mClient;
     bool mSetupPos = false;
     quint64 mLoadSerial = 0; // the load whose reply is awaited
-    struct Reload {
+    // What was asked for during a load, run when it ends.
+    struct Pending {
+        enum class Kind { Reload, Search } What = Kind::Reload;
         bool Force = false;
         bool FromStart = false;
+        bool KeepSearch = false;
+        QString SearchText;
     };
-    std::optional<Reload> mPendingReload;
+    std::optional<Pending> mPending;
 };

@@ -273,7 +273,7 @@ bool AssetPropertiesWindow::UpdateProps() {
     Changed = false;
     AssetManagerWindow* manager = AssetManagerWindow::Instance();
     manager->ImagesInfo.insert(MTWire::IdText(Asset.value(QStringLiteral("id"))), Asset);
-    manager->RequestReload(false, true);
+    manager->RequestReload(false, true, true); // the search shown stays
     return true;
 }
 

@@ -127,7 +127,9 @@ private:
         QMetaObject::invokeMethod(
             mOwner,
             [owner, job, image] {
-                if (owner)
+                // A reply asked for before the cache was emptied is stale:
+                // the request made since brings the current picture.
+                if (owner && job.Generation == owner->mGeneration.loadAcquire())
                     emit owner->Ready(job.Url, job.File, image);
             },
             Qt::QueuedConnection);

@@ -21,7 +21,9 @@ class QThread;
 // - A failed fetch (no 200, a time-out, a body that is no picture) writes
 //   nothing, so a later request tries again; Ready then carries a null image.
 // - Ready is delivered on the GUI thread to whoever listens, so a reply for a
-//   page no longer shown only fills the cache.
+//   page no longer shown only fills the cache. A reply to a request made
+//   before the last Forget is never delivered: it would show (or blank) a
+//   picture the cache no longer holds, over the one a newer request brings.
 // One fetcher serves the whole program (Shared()); it stops with the
 // application object.
 class AssetThumbnails : public QObject {
@@ -34,7 +36,7 @@ public:
     static AssetThumbnails* Shared();
     ~AssetThumbnails() override;
 
-    // Asks for the picture; Ready follows once.
+    // Asks for the picture; Ready follows once, unless Forget comes first.
     void Request(const QString& url, const QString& cacheFile);
     // Deletes a cache folder. A fetch asked for before it and still on its
     // way writes nothing there afterwards (its picture may be the old one).

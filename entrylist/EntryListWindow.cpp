@@ -465,7 +465,7 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
         mPendingReload = mPendingReload.value_or(true);
         const bool fromStart = *mPendingReload;
         mPendingReload.reset();
-        RefreshMe(fromStart);
+        Reload(fromStart, mPendingKeepsSearch);
         return;
     }
     class App* app = App();
@@ -507,7 +507,7 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
     if (mPendingReload) {
         const bool fromStart = *mPendingReload;
         mPendingReload.reset();
-        RefreshMe(fromStart);
+        Reload(fromStart, mPendingKeepsSearch);
     }
 }
 
@@ -571,10 +571,16 @@ void EntryListWindow::StatusHover(QObject* control, QEvent::Type type) {
 }
 
 void EntryListWindow::RefreshMe(bool fromStart) {
-    InSearchString.clear();
+    Reload(fromStart, false);
+}
+
+void EntryListWindow::Reload(bool fromStart, bool keepSearch) {
+    if (!keepSearch)
+        InSearchString.clear();
     ThreadForce = true;
     if (InThread) {
         mPendingReload = fromStart;
+        mPendingKeepsSearch = keepSearch;
         return;
     }
     ListEntries(fromStart ? 0 : currentOffset, currentLimit, false, QString());
@@ -592,6 +598,7 @@ void EntryListWindow::SwitchBlog(const QString& title, int blogID, const QString
     if (InThread) {
         // Runs when the load ends; that load's reply belongs to the old blog.
         mPendingReload = true;
+        mPendingKeepsSearch = false;
         return;
     }
     ListEntries(0, currentLimit, false, QString());
@@ -602,10 +609,10 @@ void EntryListWindow::SetFilter(const QString& filter) {
     if (changed)
         CurrentFilter = filter;
     ShowFilterIcon();
-    // A new filter reloads the first page, without the search; during a load
-    // the reload runs when it ends.
+    // A new filter reloads the first page with the search in force; during a
+    // load the reload runs when it ends.
     if (changed)
-        RefreshMe(true);
+        Reload(true, true);
 }
 
 QStringList EntryListWindow::SelectedTags() const {

@@ -66,11 +66,14 @@ public:
     // Reloads the first (true) or the current page with the cache bypassed and
     // no search; asked for during a load, it runs when the load ends.
     void RefreshMe(bool fromStart);
+    // The same, keeping the search in force when `keepSearch`.
+    void Reload(bool fromStart, bool keepSearch);
     // Points the list at another blog and reloads it from the first page.
     void SwitchBlog(const QString& title, int blogID, const QString& blogName,
                     const QString& endPoint);
     // Sets the status filter ("None", "Draft", "Publish", "Future") and its
-    // icons; another filter than the one in force reloads the first page.
+    // icons; another filter than the one in force reloads the first page,
+    // keeping the search in force.
     void SetFilter(const QString& filter);
     // The entry actions: "View", "GoMT", "Publish", "Draft", "Future", "Delete".
     // The status changes and deletes return once their requests are on their
@@ -152,6 +155,7 @@ private:
     int mLoadBlogID = 0;     // the blog and server that load asked
     QString mLoadEndPoint;
     std::optional<bool> mPendingReload; // fromStart of a reload asked for during a load
+    bool mPendingKeepsSearch = false;   // and whether it keeps the search
     bool mShowPending = false;
     int mActions = 0; // entry actions whose replies are awaited
 };

@@ -5,6 +5,8 @@
 #include "assets/AssetManagerModel.h"
 #include "tests/support/Printers.h"
 
+#include <QFileInfo>
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -41,7 +43,7 @@ TEST(AssetManagerModel, PositionTextAndArrows) {
     }
 }
 
-TEST(AssetManagerModel, RowFromARecordAndItsTagRoundTrip) {
+TEST(AssetManagerModel, RowFromARecordKeepsEachFieldApart) {
     const QJsonObject asset{{"id", 7},
                             {"label", "Blue"},
                             {"url", "http://x/blog/img/a.PNG"},
@@ -51,12 +53,10 @@ TEST(AssetManagerModel, RowFromARecordAndItsTagRoundTrip) {
     const AssetRow row = MakeRow(asset, QStringLiteral("http://x/blog/"), QStringLiteral("/c,d"));
     EXPECT_EQ(row.Id, "7");
     EXPECT_EQ(row.Path, "img/a.PNG");
-    EXPECT_TRUE(row.Tag.startsWith("7,640,480,/c,d/")) << row.Tag;
-    EXPECT_TRUE(row.Tag.endsWith(".png")) << row.Tag;
-    // The thumbnail path is everything after the third comma.
-    const RowTag tag = ParseRowTag(row.Tag);
-    EXPECT_EQ(tag.ThumbPath, "/c,d/" + ThumbnailName("http://x/blog/img/a.PNG"));
-    EXPECT_EQ(tag.Width, "640");
+    EXPECT_EQ(row.Width, "640");
+    EXPECT_EQ(row.Height, "480");
+    EXPECT_EQ(row.ThumbPath, "/c,d/" + ThumbnailName("http://x/blog/img/a.PNG"));
+    EXPECT_TRUE(row.ThumbPath.endsWith(".png")) << row.ThumbPath;
     // Another blog's address stays whole; no blog address keeps it whole too.
     EXPECT_EQ(MakeRow(asset, QStringLiteral("http://y/"), QString()).Path,
               "http://x/blog/img/a.PNG");
@@ -64,6 +64,54 @@ TEST(AssetManagerModel, RowFromARecordAndItsTagRoundTrip) {
     EXPECT_EQ(GetExtension("PHOTO.PNG"), "png");
     EXPECT_EQ(GetExtension("README"), "");
     EXPECT_EQ(GetExtension("photo."), "");
+}
+
+// Whatever the server sends as sizes or addresses, the thumbnail's file is a
+// plain name directly inside the cache folder.
+TEST(AssetManagerModel, TheThumbnailFileStaysInTheCacheFolder) {
+    const QString cache = QStringLiteral("/cache/thumbs");
+    const char* icons[] = {
+        "http://x/blog/img/a.png",
+        "http://x/blog/a.png/../../../../home/u/Desktop/x",
+        "http://x/blog/a./../../etc/passwd",
+        "http://x/blog/a.png?x=/../../y",
+        "http://x/blog/a.p%2F..%2F..%2Fy",
+        "a.png\\..\\..\\y",
+        "",
+    };
+    for (const char* icon : icons) {
+        const QJsonObject asset{{"id", 9},
+                                {"url", "http://x/blog/a.png"},
+                                {"icon_url", icon},
+                                {"image_width", "1,1,/home/u/Desktop/x"},
+                                {"image_height", "2,/tmp/y"}};
+        const AssetRow row = MakeRow(asset, QStringLiteral("http://x/blog/"), cache);
+        EXPECT_EQ(QFileInfo(row.ThumbPath).absolutePath(), cache) << icon;
+        EXPECT_FALSE(QFileInfo(row.ThumbPath).fileName().contains("..")) << icon;
+        EXPECT_EQ(row.Width, "1,1,/home/u/Desktop/x"); // a text, never a path
+        EXPECT_EQ(row.Id, "9");
+    }
+}
+
+TEST(AssetManagerModel, PathsShowDecodedWhereTheyAreUtf8) {
+    struct Case {
+        const char* Sent;
+        QString Shown;
+    } cases[] = {
+        {"img/%E7%94%BB%E5%83%8F.png", QStringLiteral("img/\u753b\u50cf.png")},
+        {"img/caf%C3%A9%20au%20lait.png", QStringLiteral("img/caf\u00e9 au lait.png")},
+        {"img/plain.png", QStringLiteral("img/plain.png")},
+        {"img/100%.png", QStringLiteral("img/100%.png")},     // no escape: left alone
+        {"img/%FF%FE.png", QStringLiteral("img/%FF%FE.png")}, // no UTF-8
+        {"img/a%0Ab.png", QStringLiteral("img/a%0Ab.png")},   // a line break
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShownPath(QString::fromLatin1(c.Sent)), c.Shown) << c.Sent;
+        const QJsonObject asset{{"id", 1}, {"url", QStringLiteral("http://x/blog/") + c.Sent}};
+        const AssetRow row = MakeRow(asset, QStringLiteral("http://x/blog/"), QString());
+        EXPECT_EQ(row.Path, QString::fromLatin1(c.Sent)); // addresses are made of this
+        EXPECT_EQ(row.ShownPath, c.Shown);
+    }
 }
 
 TEST(AssetManagerModel, CopiedAndDraggedTextsEscapeWhatTheLabelBrings) {

@@ -7,6 +7,7 @@
 #include "app/MenuBar.h"
 #include "assets/AssetManagerWindow.h"
 #include "assets/AssetPropertiesWindow.h"
+#include "assets/AssetThumbnails.h"
 #include "assets/Register.h"
 #include "dataapi/DataApiClient.h"
 #include "editor/MarkdownText.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -173,7 +175,9 @@ TEST_F(AssetManagerTest, PagesOfFiftySevenWithPositionsArrowsAndThumbnails) {
     QTreeWidgetItem* row = manager->ImageList()->topLevelItem(0);
     EXPECT_EQ(row->text(1), "photo 57"); // newest first
     EXPECT_EQ(row->text(2), "photo-57.png");
-    EXPECT_TRUE(manager->RowTag(0).startsWith(QString::number(first + 56) + ",320,240,"));
+    EXPECT_EQ(manager->Row(0).Id, QString::number(first + 56));
+    EXPECT_EQ(manager->Row(0).Width, "320");
+    EXPECT_EQ(manager->Row(0).Height, "240");
     // Every thumbnail arrives, scaled into the cache, and shows in its row.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -183,7 +187,7 @@ TEST_F(AssetManagerTest, PagesOfFiftySevenWithPositionsArrowsAndThumbnails) {
             return true;
         }(),
         10000);
-    const QImage cached(AssetManager::ParseRowTag(manager->RowTag(0)).ThumbPath);
+    const QImage cached(manager->Row(0).ThumbPath);
     EXPECT_EQ(cached.width(), 90); // the scaled picture, not the whole image
     EXPECT_LE(cached.height(), 68);
     // The page shown again reads the cache: no file is fetched twice.
@@ -266,8 +270,8 @@ TEST_F(AssetManagerTest, DuringALoadPagingIsDroppedReloadsRunAfterAndACloseDrops
     ASSERT_TRUE(manager->InThread);
     manager->NextPage(); // dropped
     manager->NSSearchField1()->setText("x");
-    manager->SearchNow();                 // dropped
-    manager->RequestReload(false, false); // replaced by the next, the latest wins
+    manager->SearchNow();                 // kept, then replaced: the latest wins
+    manager->RequestReload(false, false); // replaced by the next
     manager->RequestReload(true, true);
     QTRY_COMPARE_WITH_TIMEOUT(int(ListRequests().size()), before + 2, 5000);
     WaitIdle(manager);
@@ -283,6 +287,100 @@ TEST_F(AssetManagerTest, DuringALoadPagingIsDroppedReloadsRunAfterAndACloseDrops
     QTest::qWait(500);
     EXPECT_FALSE(app->IsListImageWindow);
     EXPECT_EQ(app->ListImageWindowRef, 0u);
+}
+
+// A search lists from the first page whatever page was shown; one typed
+// during a load runs when it ends, the latest text; a saved property window
+// reloads with the search still in force and in the field.
+TEST_F(AssetManagerTest, SearchesStartAtTheFirstPageAndOneTypedDuringALoadRunsAfter) {
+    server.AddAsset(site, "sea.png", Png(8, 8), "img", QStringLiteral("Sea one"));
+    server.AddAsset(site, "sea2.png", Png(8, 8), "img", QStringLiteral("Sea two"));
+    server.AddAsset(site, "sky.png", Png(8, 8), "img", QStringLiteral("Sky"));
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    manager->NextPage();
+    WaitIdle(manager);
+    ASSERT_EQ(manager->currentOffset, 20);
+    manager->NSSearchField1()->setText(QStringLiteral("Sea"));
+    manager->SearchNow();
+    WaitIdle(manager);
+    EXPECT_EQ(ListRequests().last().Query("offset"), "0");
+    EXPECT_EQ(manager->ImageList()->topLevelItemCount(), 2);
+    EXPECT_EQ(manager->PosLabel()->text(), "1 - 2 / 2");
+
+    // Typed while a page loads: the last text searched once the load ends.
+    server.SetReplyDelay(400, 1, "/assets");
+    manager->RequestReload(false, false);
+    ASSERT_TRUE(manager->InThread);
+    manager->NSSearchField1()->setText(QStringLiteral("Sea t"));
+    manager->SearchNow();
+    manager->NSSearchField1()->setText(QStringLiteral("Sky"));
+    manager->SearchNow();
+    QTRY_COMPARE_WITH_TIMEOUT(ListRequests().last().Query("search"), QStringLiteral("Sky"), 5000);
+    WaitIdle(manager);
+    ASSERT_EQ(manager->ImageList()->topLevelItemCount(), 1);
+    EXPECT_EQ(manager->ImageList()->topLevelItem(0)->text(1), "Sky");
+    EXPECT_EQ(manager->InSearchString, "Sky");
+    for (const auto& request : ListRequests())
+        EXPECT_NE(request.Query("search"), "Sea t");
+
+    // A saved property window keeps the search.
+    Select(manager, {0});
+    manager->ShowProperty(manager->SelectedRows());
+    AssetPropertiesWindow* prop = OpenPropertiesWindow("Properties of sky.png");
+    ASSERT_NE(prop, nullptr);
+    prop->DescField()->setPlainText("blue");
+    prop->ApplyButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(ListRequests().last().Query("search") == "Sky" &&
+                                 server.FindAsset(manager->Row(0).Id.toInt())->Description ==
+                                     "blue",
+                             5000);
+    WaitIdle(manager);
+    EXPECT_EQ(manager->NSSearchField1()->text(), "Sky");
+    EXPECT_EQ(manager->InSearchString, "Sky");
+    EXPECT_EQ(manager->ImageList()->topLevelItemCount(), 1);
+}
+
+// The list shows paths as the admin screen does, while addresses keep the
+// server's form.
+TEST_F(AssetManagerTest, NonAsciiPathsShowDecoded) {
+    server.AddAsset(site, QStringLiteral("\u753b\u50cf 1.png"), Png(8, 8), "img", "Japanese");
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    QTreeWidgetItem* row = manager->ImageList()->topLevelItem(0);
+    ASSERT_EQ(row->text(1), "Japanese");
+    EXPECT_EQ(row->text(2), QStringLiteral("img/\u753b\u50cf 1.png"));
+    EXPECT_EQ(row->toolTip(2), QStringLiteral("img/\u753b\u50cf 1.png"));
+    EXPECT_TRUE(manager->RowPath(0).startsWith("img/%E7%94%BB")) << manager->RowPath(0);
+    EXPECT_EQ(manager->RowAddress(0), app->BlogURL + manager->RowPath(0));
+}
+
+// A thumbnail asked for before the cache was emptied never reaches a row:
+// only the picture of the request made since does.
+TEST_F(AssetManagerTest, AStaleThumbnailReplyIsDropped) {
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("stale-thumbs"));
+    const QString url = server.FindAsset(first)->Url;
+    const QString file = QDir(folder).filePath(AssetManager::ThumbnailName(url));
+    AssetThumbnails* thumbnails = AssetThumbnails::Shared();
+    QList<QImage> delivered;
+    const QMetaObject::Connection listening =
+        QObject::connect(thumbnails, &AssetThumbnails::Ready,
+                         [&](const QString& from, const QString& to, const QImage& image) {
+                             if (from == url && to == file)
+                                 delivered << image;
+                         });
+    server.SetFileDelay(300);
+    thumbnails->Request(url, file);
+    thumbnails->Forget(folder); // a reload empties the cache meanwhile
+    thumbnails->Request(url, file);
+    QTRY_VERIFY_WITH_TIMEOUT(!delivered.isEmpty(), 10000);
+    QTest::qWait(600); // the first fetch's reply has come and gone
+    server.SetFileDelay(0);
+    QObject::disconnect(listening);
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_FALSE(delivered.first().isNull());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    QDir(folder).removeRecursively();
 }
 
 TEST_F(AssetManagerTest, StateFileWrittenAtCloseAndDamagedFilesIgnored) {

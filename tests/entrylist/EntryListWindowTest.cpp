@@ -130,14 +130,25 @@ TEST_F(EntryListTest, SearchArrivesExactlyAndFilterAndForce) {
     ASSERT_EQ(list->ItemListbox()->topLevelItemCount(), 1);
     EXPECT_EQ(list->ItemListbox()->topLevelItem(0)->text(1), "C++ & café notes");
 
-    // Another filter reloads the first page without the search, bypassing
-    // the server's cache once; the filter in force again loads nothing.
+    // Another filter reloads the first page with the search in force,
+    // bypassing the server's cache once; the filter in force again loads
+    // nothing.
+    list->NSSearchField1()->setText(QStringLiteral("C++ & café"));
+    list->SetFilter(QStringLiteral("Publish"));
+    WaitIdle(list);
+    EXPECT_EQ(LastEntriesRequest().Query("status"), "Publish");
+    EXPECT_EQ(LastEntriesRequest().Query("force"), "1");
+    EXPECT_FALSE(LastEntriesRequest().HasQuery("offset"));
+    EXPECT_EQ(LastEntriesRequest().Query("search"), "C++ & café");
+    EXPECT_EQ(list->NSSearchField1()->text(), "C++ & café");
+    EXPECT_EQ(list->ItemListbox()->topLevelItemCount(), 1);
+    // With the search ended (the field emptied), a filter lists them all.
+    list->NSSearchField1()->clear();
+    list->InSearchString.clear();
     list->SetFilter(QStringLiteral("Draft"));
     WaitIdle(list);
     EXPECT_EQ(LastEntriesRequest().Query("status"), "Draft");
-    EXPECT_EQ(LastEntriesRequest().Query("force"), "1");
     EXPECT_FALSE(LastEntriesRequest().HasQuery("search"));
-    EXPECT_TRUE(list->NSSearchField1()->text().isEmpty());
     EXPECT_EQ(list->ItemListbox()->topLevelItemCount(), 15);
     const int before = EntriesRequests();
     list->SetFilter(QStringLiteral("draft"));
