@@ -23,9 +23,10 @@ constexpr int kPeriod = 600;
 
 // What the worker gives back.
 struct Outcome {
-    bool Sent = false;      // a request went out
-    bool Ok = false;        // the server took it
-    bool Unsettled = false; // the file changed while it was copied, or is no picture yet
+    bool Sent = false;        // a request went out
+    bool Ok = false;          // the server took it
+    bool Unsettled = false;   // the file changed while it was copied
+    bool Undecodable = false; // a settled copy that reads as no picture
     QString Reason;
 };
 
@@ -131,6 +132,9 @@ void Watcher::StartNext() {
             // The same asset id would replace an unrelated asset there.
             mDone.insert(key, state);
             Report(file, App::Translate(app->kErrorAssetOtherServer(), endpoint));
+            // A tick while the message was open may have started an upload.
+            if (mUploading)
+                return;
             continue;
         }
         app->InitAPI();
@@ -138,6 +142,8 @@ void Watcher::StartNext() {
         if (!client) {
             mDone.insert(key, state);
             Report(file, QString());
+            if (mUploading)
+                return;
             continue;
         }
         mUploading = true;
@@ -153,9 +159,10 @@ void Watcher::StartNext() {
             try {
                 const QString snapshot = QDir(snapshots).filePath(QFileInfo(file).fileName());
                 QDir().mkpath(snapshots);
-                if (!QFile::copy(file, snapshot) || !(AssetEditing::StateOf(file) == state) ||
-                    QImageReader(snapshot).read().isNull()) {
+                if (!QFile::copy(file, snapshot) || !(AssetEditing::StateOf(file) == state)) {
                     outcome.Unsettled = true;
+                } else if (QImageReader(snapshot).read().isNull()) {
+                    outcome.Undecodable = true;
                 } else {
                     outcome.Sent = true;
                     const std::optional<QJsonObject> reply = client->UpdateAsset(
@@ -177,6 +184,10 @@ void Watcher::StartNext() {
                         self->mUploading = false;
                         self->mSeen.remove(key);
                         self->StartNext();
+                        return;
+                    }
+                    if (outcome.Undecodable) {
+                        self->NotAPicture(key, state);
                         return;
                     }
                     self->Uploaded(key, state, outcome.Ok, outcome.Reason);
@@ -217,14 +228,29 @@ void Watcher::Uploaded(const QString& key, const AssetEditing::FileState& sent, 
     StartNext();
 }
 
+void Watcher::NotAPicture(const QString& key, const AssetEditing::FileState& seen) {
+    // This change is not tried again; the file's next change is.
+    mUploading = false;
+    mDone.insert(key, seen);
+    ++mFailures;
+    class App* app = App();
+    const QString file =
+        app->EditingItems.value(key).toMap().value(QStringLiteral("FolderItem")).toString();
+    Tell(App::Translate(app->kErrorImageUnreadable(), QFileInfo(file).fileName()));
+    StartNext();
+}
+
 void Watcher::Report(const QString& file, const QString& reason) {
+    const QString name = QFileInfo(file).fileName();
+    Tell(reason.isEmpty() ? name : name + QStringLiteral(": ") + reason);
+}
+
+void Watcher::Tell(const QString& explanation) {
     class App* app = App();
     QWidget* parent =
         app->ActiveWindow && app->ActiveWindow->isVisible() ? app->ActiveWindow.data() : nullptr;
-    const QString name = QFileInfo(file).fileName();
-    app->MessageBox(parent, app->kErrorMessage(), false,
-                    reason.isEmpty() ? name : name + QStringLiteral(": ") + reason,
-                    QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+    app->MessageBox(parent, app->kErrorMessage(), false, explanation, QStringLiteral("OK"),
+                    QString(), QString(), QStringLiteral("Caution"));
 }
 
 QStringList Watcher::AtQuit() {

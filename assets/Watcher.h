@@ -17,7 +17,10 @@ class QTimer;
 // - A change is sent only once it has settled (time and size unchanged for a
 //   full tick) and the file reads as a picture; its bytes are copied to a
 //   private snapshot first, and the snapshot is sent. One upload at a time,
-//   on a worker thread: changes seen meanwhile wait for the next.
+//   on a worker thread: changes seen meanwhile wait for the next, also those
+//   a tick finds while a message of the watcher is open.
+// - A settled change that reads as no picture (a format without its Qt
+//   plugin) is reported once and not tried again; the next change is.
 // - A change goes to the endpoint and blog the asset came from, and only
 //   while the settings still name that endpoint.
 // - A failed or refused replacement is reported once per change; the change
@@ -53,7 +56,9 @@ private:
     void StartNext();
     void Uploaded(const QString& key, const AssetEditing::FileState& sent, bool ok,
                   const QString& reason);
+    void NotAPicture(const QString& key, const AssetEditing::FileState& seen);
     void Report(const QString& file, const QString& reason);
+    void Tell(const QString& explanation);
 
     struct Seen {
         AssetEditing::FileState State;

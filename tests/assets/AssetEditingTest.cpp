@@ -353,6 +353,83 @@ TEST_F(AssetEditingTest, WatcherSendsSettledChangesOnceAndReportsFailuresOnce) {
     EXPECT_EQ(server.FindAsset(photo)->Bytes, Png(51));
 }
 
+// A saved file that reads as no picture is reported once and not copied or
+// sent again; the next save that is a picture goes up.
+TEST_F(AssetEditingTest, WatcherReportsAnUnreadableSaveOnceAndTakesTheNextOne) {
+    AssetManagerWindow* manager = Open();
+    const int row = RowOf(manager, "Photo");
+    OpenRows(manager, {row});
+    const QString local = manager->LocalFile(row);
+    Watcher* watcher = Watcher::Instance();
+    prompts.clear();
+    Write(local, QByteArray("II*\0 a picture in a format nobody here reads"));
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.size(), 1, 5000);
+    EXPECT_EQ(prompts[0].Explanation, "\"photo.png\" could not be read as a picture.");
+    QTest::qWait(2000); // three ticks and more: nothing again
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_EQ(Replacements(), 0);
+    EXPECT_FALSE(watcher->Uploading());
+    EXPECT_FALSE(QDir(AssetEditing::EditedFolder() + "/.snapshots").exists() &&
+                 !QDir(AssetEditing::EditedFolder() + "/.snapshots")
+                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+                      .isEmpty());
+    Write(local, Png(33));
+    QTRY_COMPARE_WITH_TIMEOUT(Replacements(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher->Uploading(), 5000);
+    EXPECT_EQ(server.FindAsset(photo)->Bytes, Png(33));
+    EXPECT_EQ(prompts.size(), 1);
+}
+
+// A tick that comes while a message of the watcher is open starts the next
+// upload; the round that showed the message then starts no other beside it.
+TEST_F(AssetEditingTest, WatcherUploadsOneAtATimeAlsoWhileAMessageIsOpen) {
+    const int second = server.AddAsset(site, "second.png", Png(6), "2026/12", "Second");
+    const int third = server.AddAsset(site, "third.png", Png(7), "2026/12", "Third");
+    AssetManagerWindow* manager = Open();
+    const QList<int> rows = {RowOf(manager, "Photo"), RowOf(manager, "Second"),
+                             RowOf(manager, "Third")};
+    OpenRows(manager, rows);
+    QStringList locals;
+    for (int row : rows)
+        locals << manager->LocalFile(row);
+    Watcher* watcher = Watcher::Instance();
+    // The first file in the watcher's order belongs to another server now.
+    QStringList keys = app->EditingItems.keys();
+    ASSERT_EQ(keys.size(), 3);
+    QVariantMap firstRecord = app->EditingItems.value(keys.first()).toMap();
+    firstRecord.insert(QStringLiteral("Endpoint"), QStringLiteral("http://elsewhere.example/"));
+    app->EditingItems.insert(keys.first(), firstRecord);
+
+    watcher->WatcherTimer()->stop(); // the ticks come from here alone
+    int reports = 0;
+    app->TestHooks.PromptSeam = [&](const MsgBoxRequest&) {
+        ++reports;
+        watcher->WatcherTimer_Action(); // the timer fires while the box is open
+        return QStringLiteral("OK");
+    };
+    server.SetReplyDelay(1000, 1, "/assets/upload");
+    for (int i = 0; i < 3; ++i)
+        Write(locals.at(i), Png(20 + i));
+    QTest::qWait(100);
+    watcher->WatcherTimer_Action(); // each noted
+    QTest::qWait(700);
+    watcher->WatcherTimer_Action(); // each settled: the round starts
+    EXPECT_EQ(reports, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(Replacements(), 1, 5000);
+    QTest::qWait(400); // a second upload beside the first would be here by now
+    EXPECT_EQ(Replacements(), 1);
+    EXPECT_TRUE(watcher->Uploading());
+    QTRY_COMPARE_WITH_TIMEOUT(Replacements(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher->Uploading(), 5000);
+    app->TestHooks.PromptSeam = nullptr;
+    int replaced = 0;
+    for (int id : {photo, second, third})
+        for (int i = 0; i < 3; ++i)
+            replaced += server.FindAsset(id)->Bytes == Png(20 + i) ? 1 : 0;
+    EXPECT_EQ(replaced, 2); // the other server's file stays where it is
+    watcher->SetTimer(true);
+}
+
 TEST_F(AssetEditingTest, WatcherSendsNothingToAnotherServerOrForAGoneAsset) {
     AssetManagerWindow* manager = Open();
     const int row = RowOf(manager, "Photo");
