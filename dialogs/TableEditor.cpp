@@ -166,8 +166,8 @@ void TableEditor::CreateControls() {
     mListbox1->verticalHeader()->setDefaultSectionSize(20);
     mListbox1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     mListbox1->setShowGrid(false);
-    // Columns keep a width to type in; past the sheet's width the grid scrolls.
-    mListbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Shown only while the columns do not fit (SetTable).
+    mListbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mListbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mListbox1->setSelectionMode(QAbstractItemView::NoSelection);
     mListbox1->setEditTriggers(QAbstractItemView::EditKeyPressed |
@@ -245,6 +245,10 @@ void TableEditor::SetTable() {
     CurrentHeight = TableHTML::SheetHeight(rows);
     // Room for the horizontal scroll bar under the last row when it shows.
     mBarRoom = ScrollBarRoom(width());
+    // Columns keep a width to type in; past the sheet's width the grid
+    // scrolls sideways. Columns that fit fill the width and need no bar.
+    grid->setHorizontalScrollBarPolicy(mBarRoom > 0 ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAlwaysOff);
     const int shown = std::min(CurrentHeight + mBarRoom, AvailableHeight());
     setMinimumHeight(shown);
     setMaximumHeight(shown);

@@ -15,8 +15,9 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextCursor>
 
@@ -153,9 +154,7 @@ TEST_F(EditorDialogs, DISABLED_Screenshots) {
     const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
     const auto shoot = [&](const QString& name) {
         QTest::qWait(1200);
-        QProcess::execute(
-            QStringLiteral("import"),
-            {QStringLiteral("-window"), QStringLiteral("root"), folder + QLatin1Char('/') + name});
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + QLatin1Char('/') + name);
     };
     StandInServer server;
     server.AddPage(QStringLiteral("/article"),
@@ -196,5 +195,22 @@ TEST_F(EditorDialogs, DISABLED_Screenshots) {
     sheet->CheckBox1()->setChecked(true);
     sheet->SummryField()->setText(QStringLiteral("Prices & tax"));
     shoot(QStringLiteral("dialogs-table.png"));
+    sheet->reject();
+
+    // A sheet of sixty columns, scrolled to its right-hand end.
+    QStringList wide;
+    for (int r = 0; r < 3; ++r) {
+        QStringList cells;
+        for (int c = 0; c < 60; ++c)
+            cells << QStringLiteral("r%1c%2").arg(r + 1).arg(c + 1);
+        wide << cells.join(QLatin1Char('\t'));
+    }
+    QGuiApplication::clipboard()->setText(wide.join(QStringLiteral("\r\n")) +
+                                          QStringLiteral("\r\n"));
+    editor->Editing()->_EditPasteAsTable_Action();
+    sheet = Open<TableEditor>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->Listbox1()->scrollToItem(sheet->Listbox1()->item(2, 59));
+    shoot(QStringLiteral("dialogs-wide-table.png"));
     sheet->reject();
 }
