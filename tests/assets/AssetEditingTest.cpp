@@ -407,7 +407,9 @@ TEST_F(AssetEditingTest, WatcherUploadsOneAtATimeAlsoWhileAMessageIsOpen) {
         watcher->WatcherTimer_Action(); // the timer fires while the box is open
         return QStringLiteral("OK");
     };
-    server.SetReplyDelay(1000, 1, "/assets/upload");
+    // Each upload is answered a second late (the stand-in notes it then):
+    // two at once would both be in by the time the first is.
+    server.SetReplyDelay(1000, 2, "/assets/upload");
     for (int i = 0; i < 3; ++i)
         Write(locals.at(i), Png(20 + i));
     QTest::qWait(100);
@@ -415,10 +417,10 @@ TEST_F(AssetEditingTest, WatcherUploadsOneAtATimeAlsoWhileAMessageIsOpen) {
     QTest::qWait(700);
     watcher->WatcherTimer_Action(); // each settled: the round starts
     EXPECT_EQ(reports, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(Replacements(), 1, 5000);
-    QTest::qWait(400); // a second upload beside the first would be here by now
+    QTRY_VERIFY_WITH_TIMEOUT(Replacements() >= 1, 5000);
+    QTest::qWait(300); // a second upload beside the first would be in by now
     EXPECT_EQ(Replacements(), 1);
-    EXPECT_TRUE(watcher->Uploading());
+    EXPECT_TRUE(watcher->Uploading()); // the second, sent after the first
     QTRY_COMPARE_WITH_TIMEOUT(Replacements(), 2, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!watcher->Uploading(), 5000);
     app->TestHooks.PromptSeam = nullptr;

@@ -369,12 +369,20 @@ TEST_F(AssetManagerTest, AStaleThumbnailReplyIsDropped) {
                              if (from == url && to == file)
                                  delivered << image;
                          });
-    server.SetFileDelay(300);
+    const auto fetches = [&] {
+        int count = 0;
+        for (const auto& request : server.Requests())
+            count += request.Version.isEmpty() && url.endsWith(request.Path) ? 1 : 0;
+        return count;
+    };
+    server.SetFileDelay(500);
     thumbnails->Request(url, file);
-    thumbnails->Forget(folder); // a reload empties the cache meanwhile
+    QTRY_COMPARE_WITH_TIMEOUT(fetches(), 1, 5000); // on its way
+    thumbnails->Forget(folder);                    // a reload empties the cache meanwhile
     thumbnails->Request(url, file);
-    QTRY_VERIFY_WITH_TIMEOUT(!delivered.isEmpty(), 10000);
-    QTest::qWait(600); // the first fetch's reply has come and gone
+    QTRY_COMPARE_WITH_TIMEOUT(fetches(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 10000); // the second reply is in
+    QTest::qWait(100);                                        // and its Ready delivered
     server.SetFileDelay(0);
     QObject::disconnect(listening);
     ASSERT_EQ(delivered.size(), 1);
