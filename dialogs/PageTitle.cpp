@@ -116,12 +116,21 @@ bool HasTitleEnd(const QByteArray& body) {
 bool ReadEnough(const QByteArray& body) {
     if (!HasTitleEnd(body))
         return false;
-    static const QRegularExpression charsetMeta(QStringLiteral("<meta\\b[^>]*?charset\\s*=[^>]*>"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    const QString text = QString::fromLatin1(body);
-    return charsetMeta.match(text).hasMatch() ||
-           text.contains(QLatin1String("</head"), Qt::CaseInsensitive) ||
-           text.contains(QLatin1String("<body"), Qt::CaseInsensitive);
+    // Called as the body grows: searched in place, without a copy.
+    const QLatin1String text(body);
+    if (text.indexOf(QLatin1String("</head"), 0, Qt::CaseInsensitive) >= 0 ||
+        text.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive) >= 0)
+        return true;
+    for (qsizetype at = text.indexOf(QLatin1String("<meta"), 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(QLatin1String("<meta"), at + 5, Qt::CaseInsensitive)) {
+        const qsizetype end = text.indexOf(QLatin1Char('>'), at);
+        if (end < 0)
+            return false; // the tag is still coming
+        if (text.sliced(at, end - at).indexOf(QLatin1String("charset"), 0, Qt::CaseInsensitive) >=
+            0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace PageTitle
