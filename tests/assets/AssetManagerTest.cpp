@@ -668,6 +668,9 @@ namespace {
 // menu and a property window.
 TEST_F(AssetManagerTest, DISABLED_Screenshots) {
     const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
+    // A path of Japanese names shows decoded.
+    server.AddAsset(site, QStringLiteral("caf\u00e9 \u5199\u771f.png"), Png(300, 400, Qt::darkBlue),
+                    QStringLiteral("2026/\u65c5"), QStringLiteral("Summer"));
     const QColor colours[] = {Qt::red, Qt::darkGreen, Qt::darkCyan, Qt::magenta, Qt::darkYellow};
     for (int i = 0; i < 5; ++i)
         server.AddAsset(site, QStringLiteral("colour %1.png").arg(i), Png(400, 300, colours[i]),
