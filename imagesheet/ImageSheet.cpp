@@ -921,6 +921,8 @@ std::optional<ImageSheetPrepare::Request> ImageSheet::PrepareRequest(QString* pr
     request.Height = FieldNumber(mHeightField->text());
     request.OrigW = OrigW;
     request.OrigH = OrigH;
+    request.KeepOrientationTag =
+        App()->normalizeOrientation.compare(QLatin1String("true"), Qt::CaseInsensitive) != 0;
     return request;
 }
 

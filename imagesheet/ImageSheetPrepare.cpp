@@ -40,7 +40,8 @@ bool Resample(const Request& r, const QString& format) {
     const int h = ImageSheetRules::Rounded(static_cast<double>(r.OrigH) * r.Width / r.OrigW);
     if (h < 1)
         return false;
-    if (ImageFiles::CopyIfUnchanged(r.Source, QSize(r.Width, h), format, r.Target))
+    if (ImageFiles::CopyIfUnchanged(r.Source, QSize(r.Width, h), format, r.Target,
+                                    r.KeepOrientationTag))
         return true;
     const QImage picture = ReadAt(r.Source, QSize(r.Width, h));
     return !picture.isNull() && ImageFiles::Write(picture, r.Target, format);
@@ -59,7 +60,7 @@ bool Square(const Request& r, const QString& format) {
     if (resampled.width() < r.Width || resampled.height() < r.Height)
         return false;
     if (resampled == QSize(r.Width, r.Height) &&
-        ImageFiles::CopyIfUnchanged(r.Source, resampled, format, r.Target))
+        ImageFiles::CopyIfUnchanged(r.Source, resampled, format, r.Target, r.KeepOrientationTag))
         return true;
     const QImage picture = ReadAt(r.Source, resampled);
     if (picture.isNull())

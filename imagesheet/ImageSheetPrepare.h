@@ -17,6 +17,9 @@ struct Request {
     int Height = 0; // a resample takes the width and keeps the aspect ratio
     int OrigW = 0;  // the loaded image's upright size
     int OrigH = 0;
+    // Orientations are not normalised: a resample or square that changes
+    // nothing else keeps the file and its orientation tag.
+    bool KeepOrientationTag = false;
 };
 
 // The file written, or none; a failure never leaves a partial file, and the

@@ -222,7 +222,7 @@ QImage OnWhite(const QImage& image) {
 
 } // namespace
 
-bool IsUnchanged(const QString& path, const QSize& size, const QString& format) {
+bool IsUnchanged(const QString& path, const QSize& size, const QString& format, bool keepTurn) {
     PrepareQt();
     if (IsPdf(path))
         return false;
@@ -232,12 +232,12 @@ bool IsUnchanged(const QString& path, const QSize& size, const QString& format) 
     if (!QtHeader(reader, &upright))
         return false;
     return reader.format() == WriterName(format) && upright == size &&
-           reader.transformation() == QImageIOHandler::TransformationNone;
+           (keepTurn || reader.transformation() == QImageIOHandler::TransformationNone);
 }
 
 bool CopyIfUnchanged(const QString& path, const QSize& size, const QString& format,
-                     const QString& target) {
-    if (!IsUnchanged(path, size, format))
+                     const QString& target, bool keepTurn) {
+    if (!IsUnchanged(path, size, format, keepTurn))
         return false;
     if (QFileInfo(path).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
         return true;

@@ -48,14 +48,17 @@ bool Write(const QImage& image, const QString& path, const QString& format);
 // Whether writing the picture of `path` at `size` in `format` would change
 // nothing but the bytes: the file is of that format (by its content), its
 // upright size is `size` and it needs no turn (no orientation tag, or one
-// that says it is upright). A PDF, or a format only Magick++ reads, is never
-// unchanged.
-bool IsUnchanged(const QString& path, const QSize& size, const QString& format);
+// that says it is upright). With `keepTurn` a picture that needs a turn
+// counts as unchanged too: its copy keeps the tag that turns it, so it still
+// shows upright (for when orientations are not to be normalised). A PDF, or
+// a format only Magick++ reads, is never unchanged.
+bool IsUnchanged(const QString& path, const QSize& size, const QString& format,
+                 bool keepTurn = false);
 // When IsUnchanged, copies the file's bytes to `target` (through a QSaveFile)
 // and returns true; the caller writes the picture otherwise. A target that is
 // the file itself is left as it is.
 bool CopyIfUnchanged(const QString& path, const QSize& size, const QString& format,
-                     const QString& target);
+                     const QString& target, bool keepTurn = false);
 
 // True when `path` is a PDF file (by its first bytes).
 bool IsPdf(const QString& path);

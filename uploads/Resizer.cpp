@@ -31,7 +31,7 @@ QStringList ImageSize(const QString& path) {
 }
 
 QString ConvertToThumbnail(const QString& source, int width, int height, const QString& destination,
-                           bool square) {
+                           bool square, bool keepOrientationTag) {
     const QString target = destination.isEmpty() ? source : destination;
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return {};
@@ -73,7 +73,7 @@ QString ConvertToThumbnail(const QString& source, int width, int height, const Q
     // A picture already of this size and format goes on byte for byte: a
     // new encoding would only lose quality.
     if (drawn == *size && x == 0 && y == 0 &&
-        ImageFiles::CopyIfUnchanged(source, *size, FormatFor(target), target))
+        ImageFiles::CopyIfUnchanged(source, *size, FormatFor(target), target, keepOrientationTag))
         return target;
     QImage picture = ImageFiles::ReadScaled(source, drawn.expandedTo(QSize(1, 1)));
     if (picture.isNull())

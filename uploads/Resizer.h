@@ -20,9 +20,10 @@ QStringList ImageSize(const QString& path);
 // extension (png, jpg/jpeg, gif, tif/tiff, bmp, webp), PNG for any other.
 // The file is written whole or not at all. A source that is already of that
 // size and format and upright is copied byte for byte instead of encoded
-// again. No result for a missing or unreadable source, a side below 1, or a
-// result above 100 megapixels.
+// again; with `keepOrientationTag` also one that is upright only through its
+// orientation tag (its copy keeps the tag). No result for a missing or
+// unreadable source, a side below 1, or a result above 100 megapixels.
 QString ConvertToThumbnail(const QString& source, int width, int height, const QString& destination,
-                           bool square);
+                           bool square, bool keepOrientationTag = false);
 
 } // namespace Resizer

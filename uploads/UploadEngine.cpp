@@ -62,6 +62,7 @@ UploadPrepare::Settings SettingsOf(const class App& app) {
     s.PDFThumbnailDim = app.PDFThumbnailDim;
     s.PDFThumbnailSquare = app.PDFThumbnailSquare;
     s.PDFConvertTo = app.PDFConvertTo;
+    s.NormalizeOrientation = app.normalizeOrientation;
     return s;
 }
 

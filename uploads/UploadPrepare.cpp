@@ -85,7 +85,8 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
         }
         const int rw = reduction.width >= 1 ? reduction.width : (reduction.height >= 1 ? -1 : w);
         const int rh = reduction.width >= 1 ? -1 : (reduction.height >= 1 ? reduction.height : h);
-        const QString made = Resizer::ConvertToThumbnail(source, rw, rh, destination, false);
+        const QString made = Resizer::ConvertToThumbnail(source, rw, rh, destination, false,
+                                                         !IsTrue(s.NormalizeOrientation));
         if (!made.isEmpty() && QFileInfo::exists(made))
             current = made;
         else

@@ -18,6 +18,10 @@ struct Settings {
     QString Reduction, ReductionSize, ReductionDim;
     QString Thumbnail, ThumbnailSize, ThumbnailDim, ThumbnailSquare;
     QString PDFThumbnail, PDFThumbnailSize, PDFThumbnailDim, PDFThumbnailSquare, PDFConvertTo;
+    // Not "true": a picture upright only by its orientation tag that needs no
+    // other change goes up as it is, tag and all (the server does not turn it
+    // either).
+    QString NormalizeOrientation = QStringLiteral("true");
 };
 
 struct Prepared {

@@ -230,6 +230,15 @@ TEST_F(ImageFilesTest, AnUnchangedPictureIsCopiedByteForByte) {
         EXPECT_EQ(bytes(target) == bytes(c.Source), c.Same) << c.Target;
         EXPECT_TRUE(ImageFiles::UprightSize(target).has_value()) << c.Target;
     }
+    // Where orientations are not normalised, a picture upright by its tag
+    // alone is no change: the copy keeps the tag.
+    const QString kept = Path("kept-turned.jpg");
+    ASSERT_EQ(Resizer::ConvertToThumbnail(turned, 20, 40, kept, false, true), kept);
+    EXPECT_EQ(bytes(kept), bytes(turned));
+    EXPECT_EQ(ImageFiles::UprightSize(kept), QSize(20, 40));
+    ASSERT_FALSE(
+        Resizer::ConvertToThumbnail(turned, 10, 20, Path("half.jpg"), false, true).isEmpty());
+    EXPECT_NE(bytes(Path("half.jpg")), bytes(turned));
     // A square crop of a square picture at its size is no change either; of
     // another shape it is.
     const QString square = Save("square.png", ThreeBands(40, 40));

@@ -1,11 +1,15 @@
 #include "uploads/UploadPrepare.h"
 
+#include "tests/support/TestPictures.h"
+
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 namespace {
@@ -63,6 +67,53 @@ TEST(UploadPrepareTest, SameNamedFilesKeepTheirOwnCopiesAndThumbnailsFollowTheir
     EXPECT_EQ(run.Errors, (QStringList{"thumbnail of broken.png.\n"}));
     // The originals are untouched.
     EXPECT_EQ(QImage(a).size(), QSize(1000, 500));
+}
+
+// A conversion to the picture's own format changes only the name: the bytes
+// go up as they are. A picture upright only by its orientation tag is turned
+// where orientations are normalised, and kept as it is where they are not.
+TEST(UploadPrepareTest, AConversionThatChangesNothingKeepsTheBytes) {
+    QTemporaryDir dir;
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 95);
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    };
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    const QString plain = write("plain.jpg", jpeg);
+    const QString turned = write("turned.jpg", TestPictures::WithOrientation6(jpeg));
+    UploadPrepare::Settings settings;
+    settings.Extensions = "jpg,jpeg";
+    settings.ConvertFrom = "jpg";
+    settings.ConvertTo = "jpeg";
+    settings.Reduction = "true";
+    settings.ReductionSize = "4000";
+    for (const char* normalize : {"true", "false"}) {
+        settings.NormalizeOrientation = QString::fromLatin1(normalize);
+        const auto run = UploadPrepare::Prepare({plain, turned}, settings,
+                                                dir.filePath(QStringLiteral("run-") + normalize),
+                                                UploadPrepare::Steps());
+        ASSERT_EQ(run.Uploads.size(), 2) << normalize;
+        EXPECT_TRUE(run.Errors.isEmpty()) << normalize;
+        EXPECT_EQ(QFileInfo(run.Uploads[0]).fileName(), "plain.jpeg");
+        EXPECT_EQ(read(run.Uploads[0]), jpeg) << normalize;
+        EXPECT_EQ(read(run.Uploads[1]) == read(turned), QLatin1String(normalize) == "false")
+            << normalize;
+        QImageReader reader(run.Uploads[1]);
+        reader.setAutoTransform(true);
+        EXPECT_EQ(reader.read().size(), QSize(20, 40)) << normalize; // upright either way
+    }
 }
 
 } // namespace
