@@ -190,6 +190,10 @@ struct AppEntryPoints {
     // deleted it.
     std::function<std::optional<EditorEntryLink>(QWidget* editor)> EditorLink;
     std::function<QWidget*(const ServerEntryFill& fill)> OpenServerEntry;
+    // An entry the caller read from the server (the reply of GetEntry) opened
+    // in a new editor as the entry list opens one (filled by the entry list
+    // library); null, after a message over `parent`, when it cannot be.
+    std::function<QWidget*(QWidget* parent, const QJsonObject& reply)> OpenEntryReply;
     std::function<void(QWidget* editor, const QString& status)> EntryStatusChanged;
     std::function<void(QWidget* editor)> EntryDeleted;
 

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTime>
+#include <QUrl>
 
 namespace Deploy {
 
@@ -155,6 +156,61 @@ QJsonObject TakeReply(QJsonObject entry, const QJsonObject& sent, const QJsonObj
     if (entry.value(note) == sent.value(note))
         entry.remove(note);
     return entry;
+}
+
+bool ServerIsNewer(const QString& known, const QString& server) {
+    const std::optional<int> knownClock = ClockOfServerDate(known);
+    const std::optional<int> serverClock = ClockOfServerDate(server);
+    if (!knownClock || !serverClock)
+        return false;
+    return DataApiClient::StrToDate(server.trimmed()) > DataApiClient::StrToDate(known.trimmed());
+}
+
+bool OutcomeUnknown(const QJsonObject& reply) {
+    if (Succeeded(reply))
+        return false;
+    // The client's own error for a reply it could not read, and the worker's.
+    const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
+    return error.contains(QStringLiteral("network")) ||
+           error.value(QStringLiteral("message")).toString() == QLatin1String("Unknown") ||
+           error.isEmpty();
+}
+
+QString LostCreateQuery(const QString& title) {
+    return QStringLiteral("search=") + QString::fromLatin1(QUrl::toPercentEncoding(title)) +
+           QStringLiteral("&searchFields=title&limit=20&sortBy=created_on&sortOrder=descend"
+                          "&fields=id,title,createdDate,author,permalink,basename,status,date,"
+                          "modifiedDate");
+}
+
+std::optional<QJsonObject> FindLostCreate(const QJsonArray& items, const QString& title,
+                                          const QString& userID, const QDateTime& since) {
+    constexpr qint64 kClockSlack = 5 * 60; // seconds the two clocks may differ by
+    std::optional<QJsonObject> found;
+    QDateTime foundAt;
+    for (const QJsonValue& value : items) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QStringLiteral("title")).toString() != title)
+            continue;
+        const QString author = entry.value(QStringLiteral("author"))
+                                   .toObject()
+                                   .value(QStringLiteral("id"))
+                                   .toVariant()
+                                   .toString();
+        if (userID.isEmpty() || author != userID)
+            continue;
+        const QString created = entry.value(QStringLiteral("createdDate")).toString();
+        if (!ClockOfServerDate(created))
+            continue;
+        const QDateTime at = DataApiClient::StrToDate(created.trimmed());
+        if (at < since.addSecs(-kClockSlack))
+            continue;
+        if (!found || at > foundAt) {
+            found = entry;
+            foundAt = at;
+        }
+    }
+    return found;
 }
 
 QString ErrorDetail(const QJsonObject& reply, const QString& fallback) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -80,6 +81,27 @@ QJsonObject TakeReply(QJsonObject entry, const QJsonObject& reply, bool userExce
 // and so does a revision note written meanwhile.
 QJsonObject TakeReply(QJsonObject entry, const QJsonObject& sent, const QJsonObject& reply,
                       bool userExcerpt);
+
+// Whether the server holds a newer version of the entry than the editor
+// knew: its "modifiedDate" `server` is a later moment than `known`, the one
+// the editor last had (from the open, its last deploy or its document). An
+// empty or unreadable date on either side stops nothing.
+bool ServerIsNewer(const QString& known, const QString& server);
+
+// A reply that is no answer of the server's (a time-out, a dropped
+// connection, a page that is no reply): whether a create went through is not
+// known, and the server may hold the entry all the same.
+bool OutcomeUnknown(const QJsonObject& reply);
+
+// What the next deploy looks for after a create whose outcome is unknown:
+// this user's most recent entries whose title holds `title`.
+QString LostCreateQuery(const QString& title);
+// The entry of `items` (the reply to that query) that the create may have
+// made: the same title, by the user `userID`, created no earlier than
+// `since` (less a few minutes for the two clocks); the newest such. None
+// when there is none.
+std::optional<QJsonObject> FindLostCreate(const QJsonArray& items, const QString& title,
+                                          const QString& userID, const QDateTime& since);
 
 // The explanation of a failed reply: the server's code and message (trimmed:
 // the server often ends them with a line break), else `fallback`.

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class EditorBusyWheel;
 class EditorLine;
@@ -280,6 +281,13 @@ public:
     void UpdateEntry();
     // The reply of the request that `sent` went out with.
     void EntryUpdated_Action(const QJsonObject& reply, const QJsonObject& sent, bool isNew);
+    // The server's entry is newer than the one this editor last had: the
+    // update was not sent; asks whether to overwrite, open the server's
+    // version in a new editor, or cancel.
+    void ServerNewer_Action(const QJsonObject& serverEntry);
+    // A create whose reply never came may have made `found`: the new create
+    // was not sent; asks whether to update that entry or create another.
+    void CreateFound_Action(const QJsonObject& found);
     void SaveControls_Action(int index);
     bool DeployPending() const { return mDeployGate.Pending(); }
 
@@ -500,6 +508,16 @@ private:
     // count it was sent at, so its reply can tell what changed meanwhile.
     quint64 mChangeCount = 0;
     quint64 mChangeCountSent = 0;
+    // The user chose to overwrite a newer version on the server: the next
+    // update goes without comparing.
+    bool mOverwriteNewer = false;
+    // A create whose outcome is unknown: its title and when it went (UTC).
+    struct LostCreate {
+        QString Title;
+        QDateTime Since;
+    };
+    std::optional<LostCreate> mLostCreate;
+    QDateTime mSentAt;          // when the last request went (UTC)
     QElapsedTimer mDeployClock; // started with the window
     MarkdownEditing* mEditing = nullptr;
     SourceColouring::Colourer* mColourer = nullptr;

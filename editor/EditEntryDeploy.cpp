@@ -194,13 +194,50 @@ void EditEntry::UpdateEntry() {
     const int blogID = BlogID;
     const int entryID = EntryID;
     const QString firstNote = AppTexts::kRevisionComment();
-    const auto send = [this, client, blogID, entryID, entry, firstNote] {
-        mHTTPThread->Body = [this, client, blogID, entryID, entry, firstNote] {
+    // Before an update: the server's version must not be newer than the one
+    // this editor last had, unless the user chose to overwrite it.
+    const QString knownModified =
+        mOverwriteNewer ? QString()
+                        : EntryJSON.toObject().value(QStringLiteral("modifiedDate")).toString();
+    mOverwriteNewer = false;
+    // Before a create: one whose reply never came may have made the entry.
+    const std::optional<LostCreate> lost = entryID == 0 ? mLostCreate : std::nullopt;
+    const auto send = [this, client, blogID, entryID, entry, firstNote, knownModified, lost] {
+        mHTTPThread->Body = [this, client, blogID, entryID, entry, firstNote, knownModified, lost] {
             QJsonObject sent = entry;
             const bool isNew = entryID == 0;
             Deploy::AddRevisionFields(&sent, isNew, firstNote);
             QJsonObject reply;
             try {
+                if (!isNew && !knownModified.isEmpty()) {
+                    const QJsonObject current = client->GetEntry(blogID, entryID, true);
+                    if (Deploy::Succeeded(current) &&
+                        Deploy::ServerIsNewer(
+                            knownModified,
+                            current.value(QStringLiteral("modifiedDate")).toString())) {
+                        QMetaObject::invokeMethod(
+                            this, [this, current] { ServerNewer_Action(current); },
+                            Qt::QueuedConnection);
+                        return;
+                    }
+                }
+                if (isNew && lost) {
+                    const QString user = client->GetUser(0, QStringLiteral("fields=id"))
+                                             .value(QStringLiteral("id"))
+                                             .toVariant()
+                                             .toString();
+                    const QJsonObject list =
+                        client->GetEntries(blogID, Deploy::LostCreateQuery(lost->Title), true);
+                    if (const std::optional<QJsonObject> found =
+                            Deploy::FindLostCreate(list.value(QStringLiteral("items")).toArray(),
+                                                   lost->Title, user, lost->Since)) {
+                        const QJsonObject entryFound = *found;
+                        QMetaObject::invokeMethod(
+                            this, [this, entryFound] { CreateFound_Action(entryFound); },
+                            Qt::QueuedConnection);
+                        return;
+                    }
+                }
                 reply = isNew ? client->NewEntry(blogID, &sent)
                               : client->UpdateEntry(blogID, &sent, entryID);
             } catch (const std::exception& error) {
@@ -213,6 +250,7 @@ void EditEntry::UpdateEntry() {
                 this, [this, reply, entry, isNew] { EntryUpdated_Action(reply, entry, isNew); },
                 Qt::QueuedConnection);
         };
+        mSentAt = QDateTime::currentDateTimeUtc();
         mHTTPThread->start();
     };
     const qint64 wait = mDeployGate.WaitBeforeSend(mDeployClock.elapsed());
@@ -231,6 +269,10 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     class App* app = App();
     if (!Deploy::Succeeded(reply)) {
         IsClosing = false; // the close waits for a deploy that went through
+        // A create that may have gone through all the same: the next deploy
+        // looks for it first (from the earliest such attempt on).
+        if (isNew && Deploy::OutcomeUnknown(reply) && !mLostCreate)
+            mLostCreate = LostCreate{sent.value(QStringLiteral("title")).toString(), mSentAt};
         const QString detail =
             Deploy::ErrorDetail(reply, FillFirst(AppTexts::kErrorConverting(),
                                                  windowTitle().remove(QStringLiteral("[*]"))));
@@ -240,6 +282,7 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
         return;
     }
     IsOnline = true;
+    mLostCreate.reset();
     EntryID = reply.value(QStringLiteral("id")).toVariant().toInt();
     EntryEditors::TakeDeployedLink(*this);
     // The reply's date is in the blog's clock: the editor shows and sends the
@@ -273,6 +316,72 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     }
     if (IsClosing)
         close();
+}
+
+void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
+    mHTTPThread->wait();
+    ShowBusy(false);
+    mDeployGate.Finished(mDeployClock.elapsed());
+    class App* app = App();
+    if (!app) {
+        IsClosing = false;
+        return;
+    }
+    QString name = app->GetTitleBody(mBodyArea->toPlainText(), false).value(0);
+    if (name.isEmpty())
+        name = AppTexts::kUntitled();
+    const QDateTime changed =
+        DataApiClient::StrToDate(serverEntry.value(QStringLiteral("modifiedDate")).toString());
+    const MsgBoxButton pressed =
+        app->MessageBoxButton(this, FillFirst(AppTexts::kMessageServerNewer(), name), true,
+                              FillFirst(AppTexts::kMessageServerNewerDesc(),
+                                        DateToYMD(changed) + QLatin1Char(' ') + DateToHMS(changed)),
+                              AppTexts::kButtonOverwrite(), AppTexts::kButtonCancel(),
+                              AppTexts::kButtonOpenServerVersion(), QStringLiteral("Caution"));
+    if (pressed == MsgBoxButton::Action) {
+        mOverwriteNewer = true;
+        UpdateEntry(); // the close, if it asked for this deploy, still waits for it
+        return;
+    }
+    IsClosing = false;
+    if (pressed == MsgBoxButton::Alternate && app->EntryPoints.OpenEntryReply)
+        app->EntryPoints.OpenEntryReply(this, serverEntry);
+}
+
+void EditEntry::CreateFound_Action(const QJsonObject& found) {
+    mHTTPThread->wait();
+    ShowBusy(false);
+    mDeployGate.Finished(mDeployClock.elapsed());
+    class App* app = App();
+    if (!app) {
+        IsClosing = false;
+        return;
+    }
+    const QDateTime created =
+        DataApiClient::StrToDate(found.value(QStringLiteral("createdDate")).toString());
+    const MsgBoxButton pressed = app->MessageBoxButton(
+        this,
+        FillFirst(AppTexts::kMessageCreateFound(), found.value(QStringLiteral("title")).toString()),
+        true,
+        FillFirst(AppTexts::kMessageCreateFoundDesc(),
+                  DateToYMD(created) + QLatin1Char(' ') + DateToHMS(created)),
+        AppTexts::kButtonUpdateFound(), AppTexts::kButtonCancel(), AppTexts::kButtonCreateAnother(),
+        QStringLiteral("Caution"));
+    if (pressed == MsgBoxButton::Cancel || pressed == MsgBoxButton::None) {
+        IsClosing = false; // asked again at the next deploy
+        return;
+    }
+    mLostCreate.reset();
+    if (pressed == MsgBoxButton::Action) {
+        // That entry is this editor's: the deploy updates it.
+        EntryID = found.value(QStringLiteral("id")).toVariant().toInt();
+        QJsonObject entry = EntryJSON.isObject() ? EntryJSON.toObject() : QJsonObject();
+        EntryJSON = Deploy::TakeReply(entry, found, isExcerpt);
+        IsOnline = true;
+        SyncOnline = true;
+        SaveChangesOnline = true;
+    }
+    UpdateEntry();
 }
 
 bool EditEntry::Event_CancelClose() {

@@ -449,7 +449,10 @@ void EditEntry::BuildEntryPreview(bool inBrowser) {
     ServerPreview::Account account;
     account.AdminCGI = SettingText(APISettings, "AdminCGI");
     account.Username = SettingText(APISettings, "Username");
-    account.Password = SettingText(APISettings, "Password");
+    // Only a sign-in password goes to the administration script: the stored
+    // one where it is of that kind, else the one given in this session.
+    account.Password = ServerPreview::StoredSignInPassword(SettingText(APISettings, "APIVersion"),
+                                                           SettingText(APISettings, "Password"));
     const QString memoryKey = account.AdminCGI + QLatin1Char('\n') + account.Username;
     if (SignInPasswords().contains(memoryKey))
         account.Password = SignInPasswords().value(memoryKey);
@@ -493,6 +496,8 @@ void EditEntry::BuildEntryPreview(bool inBrowser) {
     mDeployProgressWheel->setVisible(false);
     if (!outcome.AcceptedPassword.isEmpty())
         SignInPasswords().insert(memoryKey, outcome.AcceptedPassword);
+    if (outcome.Cancelled)
+        return;
 
     const QUrl address(outcome.Address);
     if (outcome.Address.isEmpty() || !Share::Openable(address)) {

@@ -124,6 +124,13 @@ bool IsInvalidLogin(const QByteArray& body) {
     return body.contains("Invalid login.");
 }
 
+QString StoredSignInPassword(const QString& apiVersion, const QString& storedPassword) {
+    const QString version = apiVersion.trimmed().toLower();
+    if (version == QLatin1String("v1") || version == QLatin1String("v2"))
+        return storedPassword;
+    return QString();
+}
+
 Outcome Request(const Entry& entry, const Account& account, const Steps& steps) {
     Outcome out;
     const QUrl script(account.AdminCGI);
@@ -133,6 +140,18 @@ Outcome Request(const Entry& entry, const Account& account, const Steps& steps) 
         return out;
     }
     Account tried = account;
+    bool asked = false;
+    if (tried.Password.isEmpty()) {
+        // Not known: asked before anything is sent.
+        const std::optional<QString> password =
+            steps.AskPassword ? steps.AskPassword(tried.Username) : std::nullopt;
+        if (!password) {
+            out.Cancelled = true;
+            return out;
+        }
+        tried.Password = *password;
+        asked = true;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Reply reply = steps.Post(script, Encode(Form(entry, tried)));
         if (!reply.NetworkFailure.isEmpty()) {
@@ -156,7 +175,7 @@ Outcome Request(const Entry& entry, const Account& account, const Steps& steps) 
         if (out.Address.isEmpty())
             out.Error = Replace1(AppTexts::kErrorPreviewNoAddress(),
                                  QStringLiteral("HTTP ") + QString::number(reply.Status));
-        else if (attempt > 0)
+        else if (attempt > 0 || asked)
             out.AcceptedPassword = tried.Password;
         return out;
     }

@@ -34,8 +34,15 @@ struct Entry {
 struct Account {
     QString AdminCGI; // the administration script's address
     QString Username;
-    QString Password; // the sign-in password
+    // The sign-in password, or empty when it is not known: settings of Data
+    // API v3 and later hold the Web Services password, which the script
+    // refuses (and counts as a failed sign-in).
+    QString Password;
 };
+
+// The sign-in password as far as the settings know it: the stored password
+// of a v1 or v2 account (they sign in with it), else empty.
+QString StoredSignInPassword(const QString& apiVersion, const QString& storedPassword);
 
 // The form's pairs, in order. The texts go as Markdown whatever the deploy
 // format; "tags" and "category_ids" are joined with "," (the primary category
@@ -70,12 +77,14 @@ struct Outcome {
     QString Address; // empty when there is none
     QString Error;   // why there is none (empty when Address is set)
     bool LoginRefused = false;
+    bool Cancelled = false; // the user cancelled the question: nothing was sent
     // The password the script took after the prompt (kept in memory by the
     // caller for later previews); empty when the stored one did.
     QString AcceptedPassword;
 };
-// Posts the form; on "Invalid login." asks for the password once and tries
-// again with it.
+// Posts the form with the account's sign-in password; without one it asks
+// first, so no password of the other kind is ever sent. On "Invalid login."
+// it asks once more and tries again with the answer.
 Outcome Request(const Entry& entry, const Account& account, const Steps& steps);
 
 } // namespace ServerPreview

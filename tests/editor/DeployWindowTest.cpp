@@ -21,6 +21,7 @@ class DeployTest : public EditorTest {
 protected:
     StandInServer server;
     int site = 0;
+    int melody = 0; // the user's id
     // Held weakly: an editor closed after its deploy deletes itself.
     QPointer<EditEntry> editor;
 
@@ -28,7 +29,7 @@ protected:
         EditorTest::SetUp();
         app->ShowMetadata = QStringLiteral("false");
         app->DeployTextFormat = QStringLiteral("Markdown");
-        server.AddUser("melody", "secret");
+        melody = server.AddUser("melody", "secret");
         site = server.AddSite("Blog");
         NewEditor();
     }
@@ -262,4 +263,108 @@ TEST_F(DeployTest, EditsMadeWhileTheDeployRunsStayToDeploy) {
     EXPECT_EQ(server.Entry(id)->value("basename").toString(), "my_basename");
     EXPECT_EQ(server.RevisionNotes(id).value(1), "Second note");
     EXPECT_FALSE(editor->SaveChangesOnline); // nothing changed during this one
+}
+
+// A document older than the server's entry (the entry changed elsewhere since
+// this editor last had it): the update is not sent until the user chooses.
+TEST_F(DeployTest, ANewerVersionOnTheServerIsNotOverwrittenWithoutAsking) {
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    const int id = editor->EntryID;
+    ASSERT_GT(id, 0);
+    const QString put = QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id);
+    // As a document saved before the server's last change holds it.
+    QJsonObject old = editor->EntryJSON.toObject();
+    old.insert("modifiedDate", "2001-01-01T00:00:00+09:00");
+    editor->EntryJSON = old;
+    editor->BodyArea()->setPlainText("# Hello\n\nOld text");
+
+    QJsonObject opened;
+    app->EntryPoints.OpenEntryReply = [&opened](QWidget*, const QJsonObject& reply) {
+        opened = reply;
+        return nullptr;
+    };
+    for (const char* answer : {"Cancel", "Open the Server's Version"}) {
+        seam.Answer = answer;
+        seam.Requests.clear();
+        editor->UpdateEntry();
+        WaitForDeploy();
+        ASSERT_EQ(seam.Requests.size(), 1) << answer;
+        EXPECT_EQ(seam.Requests[0].Message,
+                  "The entry \"Hello\" was changed on the server after this editor last had it.");
+        EXPECT_EQ(server.Count("PUT", put), 0) << answer;
+        EXPECT_EQ(server.Entry(id)->value("body").toString(), "Some *text*");
+    }
+    EXPECT_EQ(opened.value("id").toVariant().toInt(), id);
+    EXPECT_EQ(opened.value("body").toString().isEmpty(), false);
+    app->EntryPoints.OpenEntryReply = nullptr;
+
+    seam.Answer = "Overwrite";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy(); // the question's answer sends the update in the same turn
+    EXPECT_EQ(server.Count("PUT", put), 1);
+    EXPECT_EQ(server.Entry(id)->value("body").toString(), "Old text");
+    // The editor has the server's version now: the next deploy asks nothing.
+    seam.Answer = "OK";
+    seam.Requests.clear();
+    editor->BodyArea()->setPlainText("# Hello\n\nNewest text");
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_EQ(server.Count("PUT", put), 2);
+    EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
+}
+
+// A create whose reply never came: the server may have made the entry. The
+// next deploy looks for it and asks whether to update it or create another.
+TEST_F(DeployTest, ACreateWithoutAReplyIsLookedForBeforeTheNextOne) {
+    seam.Answer = "OK";
+    server.SetFault(StandInServer::Fault::HtmlPage, 1, QStringLiteral("/entries"));
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(editor->EntryID, 0);
+    const int attempts = Creates(); // the lost one
+    // What the server made of it, although its reply was lost.
+    const int made = server.AddEntry(
+        site,
+        {{"title", "Hello"}, {"author", QJsonObject{{"id", melody}}}, {"body", "Some *text*"}});
+    // Another user's entry of that title is not this editor's.
+    server.AddEntry(site, {{"title", "Hello"}, {"author", QJsonObject{{"id", melody + 100}}}});
+
+    seam.Answer = "Cancel";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Message, "An entry \"Hello\" was found on the server.");
+    EXPECT_EQ(Creates(), attempts);
+
+    seam.Answer = "Update It";
+    seam.Requests.clear();
+    editor->BodyArea()->setPlainText("# Hello\n\nSecond try");
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_EQ(editor->EntryID, made);
+    EXPECT_EQ(Creates(), attempts);
+    EXPECT_EQ(server.Entry(made)->value("body").toString(), "Second try");
+
+    // Once a create went through nothing is looked for; "Create Another"
+    // after a lost one makes a second entry.
+    editor->EntryID = 0;
+    editor->EntryJSON = QJsonValue();
+    server.SetFault(StandInServer::Fault::HtmlPage, 1, QStringLiteral("/entries"));
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    const int again = Creates();
+    seam.Answer = "Create Another";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_FALSE(seam.Requests.isEmpty());
+    EXPECT_EQ(seam.Requests[0].Message, "An entry \"Hello\" was found on the server.");
+    EXPECT_EQ(Creates(), again + 1);
+    EXPECT_GT(editor->EntryID, 0);
+    EXPECT_NE(editor->EntryID, made);
 }

@@ -335,6 +335,46 @@ TEST(ServerPreviewReply, ARefusedSignInAsksOnceAndRetries) {
     EXPECT_TRUE(out.AcceptedPassword.isEmpty());
 }
 
+// Settings of v3 and later hold the Web Services password: the script is
+// never sent it. The sign-in password is asked for before the first request,
+// and a cancelled question sends nothing.
+TEST(ServerPreviewReply, WithoutASignInPasswordItIsAskedBeforeAnythingIsSent) {
+    EXPECT_EQ(ServerPreview::StoredSignInPassword("v2", "stored"), "stored");
+    EXPECT_EQ(ServerPreview::StoredSignInPassword("V1", "stored"), "stored");
+    EXPECT_EQ(ServerPreview::StoredSignInPassword("v4", "stored"), "");
+    EXPECT_EQ(ServerPreview::StoredSignInPassword("", "stored"), "");
+
+    QStringList sent;
+    int asked = 0;
+    std::optional<QString> answer = QString("sign-in");
+    ServerPreview::Steps steps;
+    steps.Post = [&sent](const QUrl&, const QByteArray& body) {
+        const QUrlQuery form(QString::fromUtf8(body).replace('+', ' '));
+        sent << form.queryItemValue("password", QUrl::FullyDecoded);
+        if (sent.last() != "sign-in")
+            return ServerPreview::Reply{200, {}, "<p>Invalid login.</p>", {}};
+        return ServerPreview::Reply{302, "http://b.test/p.html", {}, {}};
+    };
+    steps.AskPassword = [&](const QString&) {
+        ++asked;
+        return answer;
+    };
+    ServerPreview::Account v4 = AnAccount();
+    v4.Password = ServerPreview::StoredSignInPassword("v4", "web-services");
+    ServerPreview::Outcome out = ServerPreview::Request(AnEntry(), v4, steps);
+    EXPECT_EQ(out.Address, "http://b.test/p.html");
+    EXPECT_EQ(sent, QStringList{"sign-in"});
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(out.AcceptedPassword, "sign-in"); // kept for the session
+
+    sent.clear();
+    answer = std::nullopt;
+    out = ServerPreview::Request(AnEntry(), v4, steps);
+    EXPECT_TRUE(out.Cancelled);
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(out.Address.isEmpty());
+}
+
 TEST(ServerPreviewReply, NoScriptOrNoAddressGivesAReason) {
     ServerPreview::Steps steps;
     int posts = 0;

@@ -383,8 +383,10 @@ protected:
         site = server.AddSite("Blog");
         editor = MakeEditor();
         editor->BlogID = site;
+        // v2 settings hold the sign-in password.
         editor->APISettings = QJsonObject{{"Username", "melody"},
                                           {"Password", "sign-in"},
+                                          {"APIVersion", "v2"},
                                           {"AdminCGI", server.AdminCGI()},
                                           {"Endpoint", app->Endpoint}};
         editor->BodyArea()->setPlainText("# A & B + C\n\nSome *text*");
@@ -444,13 +446,27 @@ TEST_F(ServerPreviewTest, AFramedPageAndTheBrowser) {
     EXPECT_TRUE(browser.Opened.at(0).toString().endsWith("/mt-preview-1.html"));
 }
 
-TEST_F(ServerPreviewTest, TheWebServicesPasswordIsRefusedAndTheSignInOneAskedFor) {
-    editor->APISettings = QJsonObject{
-        {"Username", "melody"}, {"Password", "web-services"}, {"AdminCGI", server.AdminCGI()}};
+// v4 settings hold the Web Services password: it is never sent to the
+// administration script; the sign-in password is asked for first.
+TEST_F(ServerPreviewTest, TheWebServicesPasswordIsNeverSentAndTheSignInOneAskedFor) {
+    editor->APISettings = QJsonObject{{"Username", "melody"},
+                                      {"Password", "web-services"},
+                                      {"APIVersion", "v4"},
+                                      {"AdminCGI", server.AdminCGI()}};
+    answer = std::nullopt;
+    editor->BuildEntryPreview(false);
+    EXPECT_EQ(asked, QStringList{"melody"});
+    EXPECT_TRUE(server.Requests().isEmpty()); // cancelled: nothing sent, nothing said
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(sheets.isEmpty());
+
+    asked.clear();
     answer = QString("sign-in");
     editor->BuildEntryPreview(false);
     EXPECT_EQ(asked, QStringList{"melody"});
     EXPECT_EQ(sheets.size(), 1);
+    for (const StandInServer::Request& request : server.Requests())
+        EXPECT_EQ(request.Field("password"), "sign-in");
     // Kept for the rest of the run: the next preview does not ask.
     editor->BuildEntryPreview(false);
     EXPECT_EQ(asked.size(), 1);
@@ -459,8 +475,10 @@ TEST_F(ServerPreviewTest, TheWebServicesPasswordIsRefusedAndTheSignInOneAskedFor
 }
 
 TEST_F(ServerPreviewTest, WithoutAnAddressAReasonShowsAndNothingOpens) {
-    editor->APISettings =
-        QJsonObject{{"Username", "nobody"}, {"Password", "x"}, {"AdminCGI", server.AdminCGI()}};
+    editor->APISettings = QJsonObject{{"Username", "nobody"},
+                                      {"Password", "x"},
+                                      {"APIVersion", "v2"},
+                                      {"AdminCGI", server.AdminCGI()}};
     answer = std::nullopt; // the prompt cancelled
     UrlCatcher browser;
     editor->BuildEntryPreview(true);

@@ -186,6 +186,10 @@ QString Origin() {
     return Current().Origin;
 }
 
+QString DatabaseFile() {
+    return Current().Root.isEmpty() ? QString() : Current().Root + QStringLiteral("/db/mt.db");
+}
+
 void Stop() {
     Status& status = Current();
     if (status.Root.isEmpty())

@@ -28,6 +28,8 @@ QString Reason();
 // http://127.0.0.1:<port>/cgi-bin/mt/ and http://127.0.0.1:<port>.
 QString CGIPath();
 QString Origin();
+// The server's SQLite database (ROOT/db/mt.db), e.g. to read its activity log.
+QString DatabaseFile();
 // Stops a server that Start() brought up; harmless otherwise.
 void Stop();
 // Sets one directive of the running server's mt-config.cgi (an empty value
