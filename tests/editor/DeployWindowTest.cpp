@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -83,14 +82,12 @@ TEST_F(DeployTest, CreateThenUpdateKeepsTheUsersTextAndSpacesTheRequests) {
     ASSERT_EQ(seam.Requests.size(), 1);
     EXPECT_EQ(seam.Requests[0].Explanation, "Entry 'Hello' registered to Movable Type.");
 
-    // The next deploy updates that entry, no sooner than 2 s after the reply.
-    QElapsedTimer clock;
-    clock.start();
+    // The next deploy updates that entry (how long it waits after the reply
+    // is the gate's, tested on its own without a clock).
     const int id = editor->EntryID;
     editor->BodyArea()->setPlainText("# Hello again\n\nMore text");
     editor->UpdateEntry();
     WaitForDeploy();
-    EXPECT_GE(clock.elapsed(), 1900);
     EXPECT_EQ(Creates(), 1);
     EXPECT_EQ(server.Count("PUT", QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id)), 1);
     EXPECT_EQ(editor->EntryID, id);
