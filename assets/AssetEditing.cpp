@@ -95,6 +95,8 @@ QString Download(const QString& address, const QString& target, int timeoutSecon
     HttpExchangeRequest request;
     request.Url = QUrl(address);
     request.TimeoutSeconds = timeoutSeconds;
+    request.DeadlineMs = HttpLimits::kFileDeadlineMs;
+    request.MaxBody = HttpLimits::kAssetFile;
     const HttpExchangeResult reply = HttpExchange(std::move(request));
     if (!reply.NetworkFailure.isEmpty())
         return reply.NetworkFailure;

@@ -43,7 +43,9 @@ FileState RecordState(const QVariantMap& record);
 
 // Downloads an http or https address into target: only a 200 with the whole
 // body counts; it is written under a temporary name and renamed into place.
-// Blocks; meant for a worker thread. Empty on success, else the reason.
+// A file above HttpLimits::kAssetFile, or one still coming at the file
+// deadline, is not written ("Reply too large", "Timed out"). Blocks; meant
+// for a worker thread. Empty on success, else the reason.
 QString Download(const QString& address, const QString& target, int timeoutSeconds = 30);
 
 } // namespace AssetEditing

@@ -16,6 +16,10 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
+#include <QVariant>
+
+#include <memory>
 
 namespace {
 
@@ -92,27 +96,57 @@ private:
                                  QNetworkRequest::ManualRedirectPolicy);
             QNetworkReply* reply = mNetwork->get(request);
             ++mActive;
-            connect(reply, &QNetworkReply::finished, this, [this, reply, job] {
-                reply->deleteLater();
-                --mActive;
-                QImage image;
-                const int status =
-                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                if (reply->error() == QNetworkReply::NoError && status == 200) {
-                    QByteArray body = reply->readAll();
-                    QBuffer buffer(&body);
-                    buffer.open(QIODevice::ReadOnly);
-                    QImageReader reader(&buffer);
-                    image = ReadScaled(reader);
-                    QMutexLocker locker(&mOwner->mCacheLock);
-                    if (job.Generation != mOwner->mGeneration.loadAcquire())
-                        image = QImage(); // fetched before the cache was emptied
-                    else if (!image.isNull() && !WriteCache(image, job.File))
-                        image = QImage();
+            // The body is read as it comes, and the fetch ends at the size
+            // limit or the deadline, whatever the server sends.
+            auto body = std::make_shared<QByteArray>();
+            auto tooLarge = std::make_shared<bool>(false);
+            auto take = [reply, body, tooLarge] {
+                if (*tooLarge)
+                    return;
+                const qint64 room = MaxSourceBytes - body->size() + 1;
+                *body += reply->read(qMin(reply->bytesAvailable(), room));
+                if (body->size() > MaxSourceBytes) {
+                    *tooLarge = true;
+                    body->clear();
+                    reply->abort();
                 }
-                Done(job, image);
-                Pump();
+            };
+            connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, body, tooLarge] {
+                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                if (length.isValid() && length.toLongLong() > MaxSourceBytes && !*tooLarge) {
+                    *tooLarge = true;
+                    reply->abort();
+                }
             });
+            connect(reply, &QNetworkReply::readyRead, reply, take);
+            auto* deadline = new QTimer(reply);
+            deadline->setSingleShot(true);
+            connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+            deadline->start(DeadlineMs);
+            connect(
+                reply, &QNetworkReply::finished, this, [this, reply, job, body, tooLarge, take] {
+                    reply->deleteLater();
+                    --mActive;
+                    QImage image;
+                    const int status =
+                        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                    const bool fetched = reply->error() == QNetworkReply::NoError && status == 200;
+                    if (fetched)
+                        take(); // what came with the end
+                    if (fetched && !*tooLarge) {
+                        QBuffer buffer(body.get());
+                        buffer.open(QIODevice::ReadOnly);
+                        QImageReader reader(&buffer);
+                        image = ReadScaled(reader);
+                        QMutexLocker locker(&mOwner->mCacheLock);
+                        if (job.Generation != mOwner->mGeneration.loadAcquire())
+                            image = QImage(); // fetched before the cache was emptied
+                        else if (!image.isNull() && !WriteCache(image, job.File))
+                            image = QImage();
+                    }
+                    Done(job, image);
+                    Pump();
+                });
         }
     }
 

@@ -16,6 +16,10 @@ class QThread;
 //   is fetched (http and https only, at most four at a time, a 30 s idle
 //   time-out, no redirects), scaled down to fit Box while it is decoded, and
 //   written to the cache under a temporary name that is renamed into place.
+// - A fetch reads at most MaxSourceBytes and ends at DeadlineMs, however the
+//   server sends: a body that says or turns out to be longer, or one still
+//   coming at the deadline, is a failed fetch, so an endless reply neither
+//   fills memory nor holds one of the four fetches for good.
 // - The cache holds the scaled picture, never the whole image, so paging
 //   through thousands of large assets costs little disk.
 // - A failed fetch (no 200, a time-out, a body that is no picture) writes
@@ -32,6 +36,12 @@ public:
     // Twice the 45-point thumbnail, for dense screens.
     static constexpr int Box = 90;
     static constexpr int MaxParallel = 4;
+    // The picture is fetched whole before it is scaled. The largest real
+    // ones (a camera's JPEG or a large PNG) are some tens of MiB, and Qt's
+    // readers refuse pictures whose decoded size passes 256 MB anyway.
+    static constexpr qint64 MaxSourceBytes = 128LL * 1024 * 1024;
+    // Two minutes is far beyond such a picture on a slow line.
+    static constexpr int DeadlineMs = 2 * 60 * 1000;
 
     static AssetThumbnails* Shared();
     ~AssetThumbnails() override;

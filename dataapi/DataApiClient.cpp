@@ -581,6 +581,7 @@ DataApiClient::Upload(qint32 siteID, const QString& filePath, QString path, bool
             qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + boundary));
         request.Multipart = multipart;
         request.TimeoutSeconds = PostTimeout;
+        request.DeadlineMs = HttpLimits::kFileDeadlineMs; // the file goes out
         request.Yield = true;
         request.CountSentBytes = true;
         HttpExchangeResult result = HttpExchange(std::move(request));
@@ -594,6 +595,8 @@ DataApiClient::Upload(qint32 siteID, const QString& filePath, QString path, bool
             HttpExchangeRequest check;
             check.Url = QUrl(reply.value(QStringLiteral("url")).toString());
             check.TimeoutSeconds = GetTimeout;
+            check.DeadlineMs = HttpLimits::kFileDeadlineMs;
+            check.MaxBody = HttpLimits::kAssetFile;
             check.DiscardBody = true;
             if (HttpExchange(std::move(check)).Status != 200 && addressAnswered)
                 *addressAnswered = false;

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QVariant>
 
 #include <climits>
 
@@ -78,14 +79,46 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     }
 
     QEventLoop loop;
-    QTimer idle;
-    idle.setSingleShot(true);
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        const QByteArray piece = reply->readAll();
+    bool tooLarge = false;
+    bool pastDeadline = false;
+    qint64 received = 0;
+    auto stop = [&](bool* why) {
+        if (tooLarge || pastDeadline)
+            return;
+        *why = true;
+        if (tooLarge)
+            result.Body.clear();
+        reply->abort();
+    };
+    // Reads what has arrived, one byte beyond the limit at most; false once
+    // the body is too large.
+    auto take = [&]() {
+        const qint64 room = qMax<qint64>(0, request.MaxBody - received) + 1;
+        const QByteArray piece = reply->read(qMin(reply->bytesAvailable(), room));
+        received += piece.size();
+        if (received > request.MaxBody)
+            return false;
         if (!request.DiscardBody)
             result.Body += piece;
+        return !piece.isEmpty();
+    };
+    // A body that says it is longer than the limit is not read at all.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > request.MaxBody)
+            stop(&tooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (!tooLarge && !pastDeadline && !take() && received > request.MaxBody)
+            stop(&tooLarge);
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stop(&pastDeadline); });
+    deadline.start(request.DeadlineMs > 0 ? request.DeadlineMs : HttpLimits::kApiDeadlineMs);
+    QTimer idle;
+    idle.setSingleShot(true);
     if (request.CountSentBytes && timeoutMs > 0) {
         idle.setInterval(timeoutMs);
         auto restart = [&idle] { idle.start(); };
@@ -98,12 +131,27 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     if (!reply->isFinished())
         loop.exec(request.Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     idle.stop();
+    deadline.stop();
 
-    if (reply->isOpen() && !request.DiscardBody)
-        result.Body += reply->readAll();
+    // What is left once the reply finished (readyRead may not have run for it).
+    while (!tooLarge && !pastDeadline && reply->isOpen() && reply->bytesAvailable() > 0) {
+        if (!take()) {
+            if (received > request.MaxBody) {
+                tooLarge = true;
+                result.Body.clear();
+            }
+            break;
+        }
+    }
+
     result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.Location = reply->rawHeader("Location");
-    result.NetworkFailure = NetworkFailure(*reply);
+    if (tooLarge)
+        result.NetworkFailure = QStringLiteral("Reply too large");
+    else if (pastDeadline)
+        result.NetworkFailure = QStringLiteral("Timed out");
+    else
+        result.NetworkFailure = NetworkFailure(*reply);
     reply->disconnect();
     delete reply;
     return result;

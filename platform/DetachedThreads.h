@@ -9,7 +9,7 @@ class QThread;
 // application's state. Start keeps every worker it is given until that
 // worker finishes, and the application's teardown (QCoreApplication's
 // destructor) waits for the ones still running; each of them ends on its
-// own, at the latest at its exchange's idle time-out.
+// own, at the latest at its exchange's deadline.
 namespace DetachedThreads {
 
 // Starts the worker; it is deleted (on its owner's thread) once finished.

@@ -666,6 +666,43 @@ TEST_F(AssetManagerTest, PropertyWindowsThreeRowsSecondOpenAuthorAndOtherEndpoin
 namespace {
 // By hand, under a real display: the manager with its thumbnails, its context
 // menu and a property window.
+// A thumbnail whose server sends without end, or says its picture is larger
+// than the limit, is a failed fetch: nothing cached, and the fetcher goes on
+// to the next picture.
+TEST(AssetThumbnailsLimits, EndlessOrOversizedPicturesFailAndTheNextOneLoads) {
+    StandInServer server;
+    StandInServer::Page endless;
+    endless.Endless = true;
+    endless.Headers = {{"Content-Type", "image/png"}};
+    server.AddPage("/endless.png", endless);
+    StandInServer::Page oversized;
+    oversized.Headers = {
+        {"Content-Type", "image/png"},
+        {"Content-Length", QByteArray::number(AssetThumbnails::MaxSourceBytes + 1)}};
+    oversized.Stall = true; // the header alone must end it
+    server.AddPage("/oversized.png", oversized);
+    StandInServer::Page picture;
+    picture.Headers = {{"Content-Type", "image/png"}};
+    picture.Body = Png(200, 100);
+    server.AddPage("/picture.png", picture);
+    QTemporaryDir cache;
+    AssetThumbnails* thumbnails = AssetThumbnails::Shared();
+    QSignalSpy ready(thumbnails, &AssetThumbnails::Ready);
+    struct Case {
+        const char* Path;
+        bool Loads;
+    };
+    for (const Case& c :
+         {Case{"/endless.png", false}, Case{"/oversized.png", false}, Case{"/picture.png", true}}) {
+        const QString file = cache.filePath(QString::fromLatin1(c.Path).mid(1));
+        ready.clear();
+        thumbnails->Request(server.Origin() + QLatin1String(c.Path), file);
+        ASSERT_TRUE(ready.wait(60000)) << c.Path;
+        EXPECT_EQ(!ready.first().at(2).value<QImage>().isNull(), c.Loads) << c.Path;
+        EXPECT_EQ(QFileInfo::exists(file), c.Loads) << c.Path;
+    }
+}
+
 TEST_F(AssetManagerTest, DISABLED_Screenshots) {
     const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
     // A path of Japanese names shows decoded.

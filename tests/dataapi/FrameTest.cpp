@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "dataapi/FormEncoding.h"
+#include "dataapi/HttpExchange.h"
 #include "dataapi/JsonText.h"
 
 #include <QDir>
@@ -89,6 +90,69 @@ TEST_F(DataApiTest, StalledReplyEndsAtTheIdleTimeout) {
     server.SetFault(StandInServer::Fault::Stall);
     api->GetTimeout = 1;
     EXPECT_TRUE(IsUnknownError(api->Get(QStringLiteral("/sites/%1").arg(site), false)));
+}
+
+// A server that sends without end: the client stops at the reply limit with
+// the unknown error and its reason, and the next request works.
+TEST_F(DataApiTest, EndlessReplyStopsAtTheLimit) {
+    server.SetFault(StandInServer::Fault::EndlessBody);
+    const QJsonObject reply = api->Get(QStringLiteral("/sites/%1").arg(site), false);
+    EXPECT_TRUE(IsUnknownError(reply)) << reply;
+    EXPECT_EQ(reply["error"].toObject()["network"], "Reply too large");
+    EXPECT_EQ(api->Get(QStringLiteral("/sites/%1").arg(site), false)["id"].toVariant().toInt(),
+              site);
+}
+
+// One exchange against pages that end, end late or never end: the body limit
+// (said in advance or found while reading, DiscardBody too) and the deadline
+// end it whatever the server does; a body of exactly the limit is whole.
+TEST_F(DataApiTest, ExchangesEndAtTheBodyLimitOrTheDeadline) {
+    const QByteArray kilobyte(1024, 'x');
+    StandInServer::Page exact;
+    exact.Body = kilobyte;
+    server.AddPage("/exact", exact);
+    StandInServer::Page longer = exact;
+    longer.Body += 'y';
+    server.AddPage("/longer", longer);
+    StandInServer::Page endless;
+    endless.Endless = true;
+    server.AddPage("/endless", endless);
+    StandInServer::Page trickle; // never ends, never reaches the limit soon
+    trickle.Endless = true;
+    trickle.Body = "z";
+    trickle.TrickleBytes = 1;
+    trickle.TrickleMs = 50;
+    server.AddPage("/trickle", trickle);
+    struct Case {
+        const char* Path;
+        qint64 MaxBody;
+        int DeadlineMs;
+        bool Discard;
+        QString Failure;
+        QByteArray Body;
+    };
+    const Case cases[] = {
+        {"/exact", 1024, 60000, false, {}, kilobyte},
+        {"/longer", 1024, 60000, false, "Reply too large", {}},
+        {"/longer", 1024, 60000, true, "Reply too large", {}},
+        {"/endless", 1024 * 1024, 60000, false, "Reply too large", {}},
+        {"/endless", 1024 * 1024, 60000, true, "Reply too large", {}},
+        {"/trickle", 1024 * 1024, 300, false, "Timed out", {}},
+    };
+    for (const Case& c : cases) {
+        HttpExchangeRequest request;
+        request.Url = QUrl(server.Origin() + QLatin1String(c.Path));
+        request.MaxBody = c.MaxBody;
+        request.DeadlineMs = c.DeadlineMs;
+        request.DiscardBody = c.Discard;
+        const HttpExchangeResult result = HttpExchange(std::move(request));
+        const std::string name = std::string(c.Path) + (c.Discard ? " discarded" : "");
+        EXPECT_EQ(result.NetworkFailure, c.Failure) << name;
+        EXPECT_EQ(result.Status, 200) << name;
+        if (c.Failure == QLatin1String("Reply too large") || !c.Body.isEmpty()) {
+            EXPECT_EQ(result.Body, c.Body) << name;
+        }
+    }
 }
 
 // A failure below HTTP keeps its reason beside the unknown error's code and

@@ -79,6 +79,7 @@ struct Reply {
     QByteArray ContentType = "application/json";
     QByteArray Body;
     bool Stall = false;
+    bool Endless = false;     // the body again and again, without a length
     int DelayMs = 0;          // the reply leaves this much later
     QByteArray Location = {}; // a redirect's target
 };
@@ -393,6 +394,14 @@ public:
         }
         if (reply.Stall)
             return;
+        if (reply.Endless) {
+            StandInServer::Page endless;
+            endless.Headers = {{"Content-Type", reply.ContentType}};
+            endless.Body = reply.Body;
+            endless.Endless = true;
+            SendPage(socket, endless);
+            return;
+        }
         if (reply.DelayMs > 0) {
             QPointer<QTcpSocket> later(socket);
             const int delay = reply.DelayMs;
@@ -425,11 +434,37 @@ public:
                           ReasonPhrase(page.Status) + "\r\n";
         for (const auto& [name, value] : page.Headers)
             head += name + ": " + value + "\r\n";
-        head += "Content-Length: " + QByteArray::number(page.Body.size()) + "\r\n";
+        bool lengthGiven = false; // a page may say a length of its own
+        for (const auto& header : page.Headers)
+            lengthGiven =
+                lengthGiven || header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        if (!page.Endless && !lengthGiven)
+            head += "Content-Length: " + QByteArray::number(page.Body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
         socket->write(head);
         if (page.Stall)
             return;
+        if (page.Endless) {
+            // Keeps about a MiB queued (or trickles, when asked) until the
+            // client closes the connection.
+            QByteArray piece = page.Body.isEmpty() ? QByteArray("0,") : page.Body;
+            while (page.TrickleBytes <= 0 && piece.size() < 64 * 1024)
+                piece += piece;
+            if (page.TrickleBytes > 0)
+                piece = piece.left(page.TrickleBytes);
+            auto* pump = new QTimer(socket);
+            QPointer<QTcpSocket> target(socket);
+            connect(pump, &QTimer::timeout, socket, [target, pump, piece] {
+                if (!target || target->state() != QAbstractSocket::ConnectedState) {
+                    pump->stop();
+                    return;
+                }
+                if (target->bytesToWrite() < 1024 * 1024)
+                    target->write(piece);
+            });
+            pump->start(qMax(1, page.TrickleMs));
+            return;
+        }
         if (page.TrickleBytes <= 0) {
             socket->write(page.Body);
             socket->disconnectFromHost();
@@ -494,6 +529,11 @@ public:
                 Reply delayed = Answer(request, false);
                 delayed.DelayMs = rule.DelayMs;
                 return delayed;
+            }
+            case Fault::EndlessBody: {
+                Reply endless{200, "application/json", "{\"items\":[0"};
+                endless.Endless = true;
+                return endless;
             }
             }
         }

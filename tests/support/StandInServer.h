@@ -108,6 +108,7 @@ public:
         EmptyObject,   // 200 with "{}"
         ErrorMessage,  // 409 error reply with a given message (SetErrorReply)
         Delay,         // the right answer, sent late (SetReplyDelay)
+        EndlessBody,   // 200 JSON without a length whose body never ends
     };
 
     StandInServer();
@@ -174,9 +175,10 @@ public:
     void SetCustomFields(const QStringList& basenames);
 
     // Web pages at paths of Origin(), for fetches that are not the Data API:
-    // the status, headers and body as given (Content-Length and
-    // "Connection: close" added). A page may trickle in, a few bytes at a
-    // time, or stall after its headers and never end.
+    // the status, headers and body as given (Content-Length, unless the page
+    // says one of its own, and "Connection: close" added). A page may trickle in, a few bytes at a
+    // time, or stall after its headers and never end; an endless page sends
+    // no length and its body again and again until the client goes.
     struct Page {
         int Status = 200;
         QList<QPair<QByteArray, QByteArray>> Headers;
@@ -184,6 +186,7 @@ public:
         int TrickleBytes = 0; // 0: the body at once
         int TrickleMs = 0;    // the pause between two pieces
         bool Stall = false;
+        bool Endless = false;
     };
     void AddPage(const QString& path, const Page& page);
 
