@@ -12,6 +12,7 @@
 #include "lists/ListRows.h"
 #include "platform/DesktopScripts.h"
 #include "platform/DetachedThreads.h"
+#include "platform/OffThreadCall.h"
 #include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
 
@@ -865,9 +866,12 @@ void AssetManagerWindow::DeleteAction(const QList<int>& rows) {
         return;
     class App* app = App();
     const QString count = QString::number(rows.size());
+    QPointer<AssetManagerWindow> self(this);
     const MsgBoxButton answer = app->MessageBoxButton(
         this, App::Translate(app->kConfirmInImageList(), count), true, app->kMessageDeleteDesc(),
         QStringLiteral("OK"), QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+    if (!self)
+        return; // closed while the question was asked
     if (answer != MsgBoxButton::Action) {
         QApplication::beep();
         return;
@@ -881,25 +885,43 @@ void AssetManagerWindow::DeleteAction(const QList<int>& rows) {
     for (int row : rows)
         ids << Row(row).Id.toInt();
     mWheel->show();
-    mWheel->repaint();
-    bool failed = false;
-    for (qint32 id : ids) {
-        const QJsonObject reply = mClient->DeleteAsset(MTBlogId, std::nullopt, id);
-        if (!reply.contains(QStringLiteral("id"))) {
-            QApplication::beep();
-            app->MessageBox(this, app->kErrorMessage(), false, Lists::ErrorMessage(reply),
-                            QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
-                            QStringLiteral("Caution"));
-            failed = true;
-            break;
-        }
-    }
-    mWheel->hide();
-    if (!failed)
-        app->ReportCompletion(this, app->kMessageCompleteDeleteImageTitle(),
-                              App::Translate(app->kMessageCompleteDeleteImage(), count), false);
-    // Something was sent: the list shows what the server now has.
-    RequestReload(true, false);
+    ++mDeletes;
+    const std::shared_ptr<DataApiClient> client = mClient;
+    const int blogID = MTBlogId;
+    OffThreadCall::Run(
+        this,
+        [client, blogID, ids] {
+            // The first refusal ends the run: the others would meet it too.
+            std::optional<QJsonObject> refusal;
+            for (qint32 id : ids) {
+                const QJsonObject reply = client->DeleteAsset(blogID, std::nullopt, id);
+                if (!reply.contains(QStringLiteral("id"))) {
+                    refusal = reply;
+                    break;
+                }
+            }
+            return refusal;
+        },
+        [this, count](const std::optional<QJsonObject>& refusal) {
+            class App* app = App();
+            --mDeletes;
+            mWheel->setVisible(InThread || mDeletes > 0);
+            QPointer<AssetManagerWindow> self(this);
+            if (refusal) {
+                QApplication::beep();
+                app->MessageBox(this, app->kErrorMessage(), false, Lists::ErrorMessage(*refusal),
+                                QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
+                                QStringLiteral("Caution"));
+            } else {
+                app->ReportCompletion(this, app->kMessageCompleteDeleteImageTitle(),
+                                      App::Translate(app->kMessageCompleteDeleteImage(), count),
+                                      false);
+            }
+            if (!self)
+                return; // closed while the message was shown
+            // Something was sent: the list shows what the server now has.
+            RequestReload(true, false);
+        });
 }
 
 void AssetManagerWindow::ShowProperty(const QList<int>& rows) {

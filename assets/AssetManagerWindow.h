@@ -126,6 +126,8 @@ public:
     QTimer* QLReload() const { return mQLReload; }
     // A row's asset file in the folder of edited assets.
     QString LocalFile(int row) const;
+    // Asks, then deletes off the GUI thread; the message, the report and the
+    // reload follow when the replies come back to a window that still exists.
     void DeleteAction(const QList<int>& rows);
     void ShowProperty(const QList<int>& rows);
     void OpenURL(const QList<int>& rows);
@@ -182,6 +184,7 @@ private:
     QToolButton* mRefreshButton = nullptr;
     QToolButton* mAdminButton = nullptr;
     QProgressBar* mWheel = nullptr;
+    int mDeletes = 0; // deletes whose replies are awaited (OffThreadCall)
     QTimer* mSearchTimer = nullptr;
     QTimer* mQLReload = nullptr;
     std::shared_ptr<DataApiClient> mClient;

@@ -6,6 +6,7 @@
 #include "dialogs/InsertionEditor.h"
 #include "dialogs/LinkMarkup.h"
 #include "dialogs/PageTitle.h"
+#include "platform/OffThreadCall.h"
 #include "texts/AppTexts.h"
 #include "texts/Pictures.h"
 
@@ -379,25 +380,25 @@ void LinkDialog::RefreshButton_Action() {
         Beep();
         return;
     }
-    const QPointer<LinkDialog> self(this);
     SetBusy(true);
     PageFetchRequest request;
     request.Url = url;
     request.DeadlineMs = TitleFetchDeadlineMs;
     request.Enough = PageTitle::ReadEnough;
-    const PageFetchResult page = FetchPage(request);
-    if (!self)
-        return;
-    SetBusy(false);
-    if (page.Status != 200 || !page.Failure.isEmpty()) {
-        Beep();
-        return;
-    }
-    const QString title = PageTitle::FromReply(page.Headers, page.Body);
-    if (title.isEmpty()) {
-        Beep();
-        return;
-    }
-    mFetchedTitle = title;
-    mLabelField->setText(title);
+    OffThreadCall::Run(
+        this, [request] { return FetchPage(request); },
+        [this](const PageFetchResult& page) {
+            SetBusy(false);
+            if (page.Status != 200 || !page.Failure.isEmpty()) {
+                Beep();
+                return;
+            }
+            const QString title = PageTitle::FromReply(page.Headers, page.Body);
+            if (title.isEmpty()) {
+                Beep();
+                return;
+            }
+            mFetchedTitle = title;
+            mLabelField->setText(title);
+        });
 }

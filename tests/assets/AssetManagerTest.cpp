@@ -478,6 +478,7 @@ TEST_F(AssetManagerTest, AnAuthorsDeleteStopsAtTheFirstRefusalAndTheListReloads)
     Select(manager, {0, 1, 2});
     const int before = int(ListRequests().size());
     manager->DeleteAction(manager->SelectedRows());
+    AppTestSupport::WaitForReplies();
     ASSERT_EQ(prompts.size(), 2);
     EXPECT_EQ(prompts[0].Message, "Are you sure you want to remove selected 3 image file(s)?");
     EXPECT_EQ(prompts[1].Message, "An Error Occurred.");
@@ -504,9 +505,11 @@ TEST_F(AssetManagerTest, DeleteAndCancel) {
     Select(manager, {0, 1});
     seam.Answer = QStringLiteral("Cancel");
     manager->DeleteAction(manager->SelectedRows());
+    AppTestSupport::WaitForReplies();
     EXPECT_EQ(server.Assets().size(), 57);
     seam.Answer = QStringLiteral("OK");
     manager->DeleteAction(manager->SelectedRows());
+    AppTestSupport::WaitForReplies();
     WaitIdle(manager);
     QTRY_COMPARE(manager->PosLabel()->text(), QStringLiteral("1 - 20 / 55"));
     EXPECT_FALSE(server.FindAsset(first + 56).has_value());

@@ -171,6 +171,7 @@ TEST_F(EditorDialogs, DISABLED_Screenshots) {
     ASSERT_NE(dialog, nullptr);
     dialog->URLField()->setText(server.Origin() + QStringLiteral("/article"));
     dialog->RefreshButton_Action();
+    AppTestSupport::WaitForReplies();
     EXPECT_EQ(dialog->LabelField()->text(), QStringLiteral("Writing & Publishing with VORN"));
     dialog->AsHTMLCheckBox()->setChecked(true);
     dialog->TargetMenu()->setCurrentIndex(1);

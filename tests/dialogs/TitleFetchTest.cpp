@@ -44,6 +44,7 @@ protected:
         dialog->TitleFetchDeadlineMs = deadlineMs;
         dialog->URLField()->setText(address);
         dialog->RefreshButton_Action();
+        AppTestSupport::WaitForReplies();
         EXPECT_FALSE(dialog->GetProgress()->isVisible());
         const QString label = dialog->LabelField()->text();
         dialog->reject();
