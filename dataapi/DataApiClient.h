@@ -20,9 +20,10 @@ struct HttpExchangeResult;
 // account: it signs in, keeps the access token until it expires and makes
 // every request of the application. Each request blocks its calling thread
 // (a local event loop of that thread that excludes user input; uploads let
-// the event loop run) and uses a network connection of its own. Windows call
-// it off the GUI thread (platform/OffThreadCall.h), so that none of their
-// handlers runs inside the wait.
+// the event loop run) and uses a network connection of its own. A window
+// calls it off the GUI thread (platform/OffThreadCall.h), so that none of its
+// handlers runs inside the wait (docs/ARCHITECTURE.md names the few that do
+// not yet).
 //
 // One client may be used from the main thread and from a worker thread at
 // the same time: the token pair and the last error reply are read and written
