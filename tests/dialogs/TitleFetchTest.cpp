@@ -118,6 +118,7 @@ TEST_F(TitleFetch, OnlyTheFetchedTitleIsEncodedInTheLinkText) {
     dialog->AsHTMLCheckBox()->setChecked(true);
     dialog->URLField()->setText(At("/amp"));
     dialog->RefreshButton_Action();
+    AppTestSupport::WaitForReplies();
     ASSERT_EQ(dialog->LabelField()->text(), QStringLiteral("Fish & Chips"));
     dialog->LabelField()->setText(QStringLiteral("<b>Fish & Chips</b>"));
     dialog->OKButton()->click();

@@ -11,6 +11,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/entrylist/ListFixture.h"
 #include "tests/support/AppTestSupport.h"
+#include "tests/support/DesktopSession.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
@@ -550,5 +551,39 @@ TEST_F(EntryListTest, DISABLED_Screenshots) {
         preview->setGeometry(300, 120, 700, 520);
     QTest::qWait(4000);
     screen->grabWindow(0).save(folder + "/entrylist-preview.png");
+}
+// By hand, under xvfb-run with openbox (QT_QPA_PLATFORM=xcb, VORN_SHOT_DIR):
+// the list while a delete waits for a slow server, with keys typed into it
+// meanwhile, and the list once the reply came.
+TEST_F(EntryListTest, DISABLED_ScreenshotsWhileADeleteWaits) {
+    const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
+    EntryListWindow* list = Open();
+    WaitIdle(list);
+    list->resize(640, 520);
+    list->move(40, 60);
+    QTest::qWait(800);
+    SelectRows(list, {0});
+    server.SetReplyDelay(4000, 1, QStringLiteral("/entries/%1").arg(ids[44]));
+    list->DoCMMAction(QStringLiteral("Delete"));
+    QTest::qWait(800);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    screen->grabWindow(0).save(folder + "/entrylist-delete-waits.png");
+    // Real keys while it waits: letters for the search field, and the delete
+    // shortcut that would ask again.
+    list->NSSearchField1()->setFocus();
+    const QString window = QString::number(list->winId());
+    for (const char* key : {"a", "b", "ctrl+BackSpace"})
+        EXPECT_TRUE(DesktopSession::SendKeys(window, QLatin1String(key))) << key;
+    QTest::qWait(500);
+    screen->grabWindow(0).save(folder + "/entrylist-delete-typed.png");
+    EXPECT_EQ(list->NSSearchField1()->text(), QString());
+    WaitForReplies();
+    QTest::qWait(1500);
+    screen->grabWindow(0).save(folder + "/entrylist-delete-done.png");
+    EXPECT_EQ(prompts.size(), 2) << "the question, and the report";
+    // Once it is back, the same keys arrive.
+    list->NSSearchField1()->setFocus();
+    EXPECT_TRUE(DesktopSession::SendKeys(window, QStringLiteral("a")));
+    EXPECT_TRUE(QTest::qWaitFor([list] { return !list->NSSearchField1()->text().isEmpty(); }));
 }
 } // namespace
