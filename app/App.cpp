@@ -8,6 +8,7 @@
 #include "app/SingleInstance.h"
 #include "app/StandardEditCommands.h"
 #include "platform/DesktopScripts.h"
+#include "platform/WindowPlacement.h"
 #include "settings/SettingsStore.h"
 #include "texts/Pictures.h"
 
@@ -37,6 +38,12 @@ bool IsFalse(const QString& text) {
     return text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
 }
 
+// Menus, tool tips and the like: Qt keeps them on the screen itself.
+bool IsTransient(Qt::WindowType type) {
+    return type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen ||
+           type == Qt::Desktop || type == Qt::Drawer;
+}
+
 } // namespace
 
 // ---- Creation and start-up ----
@@ -48,6 +55,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     setDesktopFileName(QStringLiteral("vorn"));
     // Quitting runs through the quit command (see CheckLastWindowClosed).
     setQuitOnLastWindowClosed(false);
+    mOffscreen = platformName() == QLatin1String("offscreen");
     FileTypes::_Initialize();
     mMenuBar = new MainMenuBar(this);
     AddApplicationMenuHandlers();
@@ -500,7 +508,7 @@ bool App::_PanelsListEntries_Action() {
     if (!EntryPoints.OpenEntryList)
         return true;
     EntryListRequest request;
-    request.Title = kListEntries() + QStringLiteral(" - ") + BlogName;
+    request.Title = Texts::WithBlogName(kListEntries(), BlogName);
     request.BlogID = SettingsStore::IntegerValue(BlogID);
     request.BlogName = BlogName;
     request.EndPoint = Endpoint;
@@ -690,6 +698,13 @@ bool App::notify(QObject* receiver, QEvent* event) {
         case QEvent::WindowActivate:
             if (receiver->isWidgetType()) {
                 auto* widget = static_cast<QWidget*>(receiver);
+                // Every window opens wholly on the screen, its title bar in
+                // reach, wherever the program or the window manager put it.
+                // The offscreen platform has no screen anybody sees: there the
+                // windows keep the sizes and places the program gave them.
+                if (event->type() == QEvent::Show && widget->isWindow() &&
+                    !IsTransient(widget->windowType()) && !mOffscreen)
+                    WindowPlacement::KeepOnScreen(widget);
                 if (IsOrdinaryWindow(widget)) {
                     mFrontOrder.NoteInFront(widget);
                     if (TestHooks.ReportFirstWindow && !mFirstWindowReported &&

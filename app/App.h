@@ -325,6 +325,7 @@ private:
     bool mStartupDone = false;
     bool mInExceptionHandler = false;
     bool mLastWindowCheckQueued = false;
+    bool mOffscreen = false; // no screen a user sees (the tests' platform)
     bool mFirstWindowReported = false;
 };
 

@@ -2,9 +2,11 @@
 
 #include "app/App.h"
 #include "dataapi/ErrorReason.h"
+#include "texts/AppTexts.h"
 
 void ShowServerError(QWidget* parent, const std::optional<QJsonObject>& error) {
-    ShowErrorWithReason(parent, error ? ErrorReason(*error) : QString());
+    ShowErrorWithReason(parent,
+                        error ? ErrorReason(*error, &Texts::NetworkFailureText) : QString());
 }
 
 void ShowErrorWithReason(QWidget* parent, const QString& reason) {

@@ -1,5 +1,7 @@
 #include "assets/AssetApps.h"
 
+#include "texts/AppTexts.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -89,7 +91,7 @@ bool Launch(const QString& desktopId, const QString& file, QString* error) {
     GDesktopAppInfo* info = g_desktop_app_info_new(desktopId.toUtf8().constData());
     if (!info) {
         if (error)
-            *error = QStringLiteral("No application %1.").arg(desktopId);
+            *error = AppTexts::kErrorNoApplication().replace(QLatin1String("[_1]"), desktopId);
         return false;
     }
     GFile* target = g_file_new_for_path(QFile::encodeName(file).constData());

@@ -3,6 +3,7 @@
 #include "assets/AssetManagerModel.h"
 #include "dataapi/HttpExchange.h"
 #include "lists/ListRows.h"
+#include "texts/AppTexts.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -91,7 +92,7 @@ FileState RecordState(const QVariantMap& record) {
 
 QString Download(const QString& address, const QString& target, int timeoutSeconds) {
     if (!Lists::IsWebAddress(address))
-        return QStringLiteral("Not an http or https address");
+        return AppTexts::kNetworkNotWebAddress();
     HttpExchangeRequest request;
     request.Url = QUrl(address);
     request.TimeoutSeconds = timeoutSeconds;
@@ -99,9 +100,10 @@ QString Download(const QString& address, const QString& target, int timeoutSecon
     request.MaxBody = HttpLimits::kAssetFile;
     const HttpExchangeResult reply = HttpExchange(std::move(request));
     if (!reply.NetworkFailure.isEmpty())
-        return reply.NetworkFailure;
+        return Texts::NetworkFailureText(reply.NetworkFailure);
     if (reply.Status != 200)
-        return QStringLiteral("HTTP %1").arg(reply.Status);
+        return QString(AppTexts::kErrorHttpStatus())
+            .replace(QLatin1String("[_1]"), QString::number(reply.Status));
     QDir().mkpath(QFileInfo(target).absolutePath());
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || file.write(reply.Body) != reply.Body.size() ||

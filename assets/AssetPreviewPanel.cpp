@@ -32,6 +32,12 @@ AssetPreviewWindow::AssetPreviewWindow() : QWidget(nullptr, Qt::Tool) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mPicture);
+    // File > Close (Ctrl+W) closes it too, as it closes the entry list's Quick Look.
+    App()->BuildMenuBar(this);
+    App()->AddMenuHandler(this, QStringLiteral("FileClose"), [this] {
+        hide();
+        return true;
+    });
     resize(520, 420);
 }
 
@@ -60,7 +66,8 @@ void AssetPreviewWindow::ReloadIfChanged() {
 void AssetPreviewWindow::Paint() {
     if (mImage.isNull()) {
         mPicture->setPixmap(QPixmap());
-        mPicture->setText(QStringLiteral("%1 cannot be shown.").arg(QFileInfo(mFile).fileName()));
+        mPicture->setText(AppTexts::kErrorCannotShow().replace(QLatin1String("[_1]"),
+                                                               QFileInfo(mFile).fileName()));
         return;
     }
     QPixmap picture =

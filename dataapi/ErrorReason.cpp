@@ -15,11 +15,11 @@ QString Text(const QJsonValue& value) {
 
 } // namespace
 
-QString ErrorReason(const QJsonObject& reply) {
+QString ErrorReason(const QJsonObject& reply, QString (*networkText)(const QString&)) {
     const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
     const QString network = Text(error.value(QStringLiteral("network")));
     if (!network.isEmpty())
-        return network;
+        return networkText ? networkText(network) : network;
     const QString message = Text(error.value(QStringLiteral("message")));
     const QString code = Text(error.value(QStringLiteral("code")));
     if (message.isEmpty())

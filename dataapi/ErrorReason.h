@@ -10,4 +10,6 @@
 // - an error reply of the server: its message and, in parentheses, its code
 //   ("Invalid login (401)");
 // - anything else (no "error" member, neither member there): the empty text.
-QString ErrorReason(const QJsonObject& reply);
+// The kind of network failure is named in English; `networkText`, when given,
+// words it for the user (the windows pass Texts::NetworkFailureText).
+QString ErrorReason(const QJsonObject& reply, QString (*networkText)(const QString&) = nullptr);

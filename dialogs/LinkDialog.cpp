@@ -334,7 +334,8 @@ void LinkDialog::UploadButton_Action() {
     }
     app->InitAPI();
     if (!app->DataAPI) {
-        app->MessageBox(this, AppTexts::kErrorMessage(), false, QString(), QStringLiteral("OK"),
+        app->MessageBox(this, AppTexts::kErrorMessage(), false,
+                        AppTexts::kErrorServerSettingsNotSaved(), QStringLiteral("OK"),
                         QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
         return;
     }

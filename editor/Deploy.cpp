@@ -1,6 +1,8 @@
 #include "editor/Deploy.h"
 
 #include "dataapi/DataApiClient.h"
+#include "dataapi/ErrorReason.h"
+#include "texts/AppTexts.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -214,12 +216,8 @@ std::optional<QJsonObject> FindLostCreate(const QJsonArray& items, const QString
 }
 
 QString ErrorDetail(const QJsonObject& reply, const QString& fallback) {
-    const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
-    const QString message = error.value(QStringLiteral("message")).toVariant().toString().trimmed();
-    if (message.isEmpty())
-        return fallback;
-    const QString code = error.value(QStringLiteral("code")).toVariant().toString().trimmed();
-    return code.isEmpty() ? message : code + QStringLiteral(": ") + message;
+    const QString reason = ErrorReason(reply, &Texts::NetworkFailureText);
+    return reason.isEmpty() ? fallback : reason;
 }
 
 QStringList MissingClientSettings(const QJsonValue& settings) {

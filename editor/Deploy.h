@@ -103,8 +103,9 @@ QString LostCreateQuery(const QString& title);
 std::optional<QJsonObject> FindLostCreate(const QJsonArray& items, const QString& title,
                                           const QString& userID, const QDateTime& since);
 
-// The explanation of a failed reply: the server's code and message (trimmed:
-// the server often ends them with a line break), else `fallback`.
+// The explanation of a failed reply: why it failed as every window words it
+// (ErrorReason: the server's message and code, or the kind of network
+// failure), else `fallback`.
 QString ErrorDetail(const QJsonObject& reply, const QString& fallback);
 
 // The settings an editor needs to build its client, as the keys the settings

@@ -150,8 +150,14 @@ void EditEntry::CreateControls() {
           QRect(35, 3, mActionsControls->width(), 24), L | T);
     const QPixmap actions[] = {BoldIcon(),      LinkIcon(), ImageIcon(),  CaptureIcon(),
                                LineBreakIcon(), CodeIcon(), EscapeIcon(), QuoteIcon()};
-    for (int i = 0; i < 8; ++i)
+    const QString actionTags[] = {AppTexts::kHelpStrong(),    AppTexts::kHelpLink(),
+                                  AppTexts::kHelpImage(),     AppTexts::kHelpCapture(),
+                                  AppTexts::kHelpLineBreak(), AppTexts::kHelpCode(),
+                                  AppTexts::kHelpEscape(),    AppTexts::kHelpBlockquote()};
+    for (int i = 0; i < 8; ++i) {
         mActionsControls->SetIcon(i, actions[i]);
+        mActionsControls->SetHelpTag(i, actionTags[i]);
+    }
 
     mOtherListBevelButton = new EditorMenuButton(w, OtherIcon(), AppTexts::kMenuOther());
     place(mOtherListBevelButton, QStringLiteral("OtherListBevelButton"), QRect(319, 4, 31, 22),

@@ -124,9 +124,7 @@ QString WindowTitle(const QString& bodyText, const QString& blogName) {
         title = MarkdownText::GetTitleBody(bodyText, false).value(0).trimmed();
     if (title.isEmpty())
         title = AppTexts::kUntitled();
-    if (!blogName.isEmpty())
-        title += QStringLiteral(" - ") + blogName;
-    return title;
+    return Texts::WithBlogName(title, blogName);
 }
 
 QString BuildMTML(const QString& text, const QJsonValue& entry) {

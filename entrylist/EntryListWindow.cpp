@@ -370,6 +370,14 @@ bool EntryListWindow::eventFilter(QObject* watched, QEvent* event) {
             DoCMMAction(QStringLiteral("Delete"));
             return true;
         }
+        // Space and Escape close an open Quick Look from the list too, as
+        // they close the asset preview; Space opens it again.
+        if ((key->key() == Qt::Key_Space || key->key() == Qt::Key_Escape) && QuickLookView &&
+            QuickLookView->isVisible()) {
+            QuickLookView->close();
+            QuickLookView = nullptr;
+            return true;
+        }
         if (key->key() == Qt::Key_Space) {
             const QStringList tags = SelectedTags();
             if (tags.size() == 1 &&
@@ -421,7 +429,7 @@ void EntryListWindow::StartLoad(const EntryList::PageQuery& requested, bool show
     if (!inputs.Query.Search.isEmpty())
         InSearchString = inputs.Query.Search;
 
-    setWindowTitle(app->kListEntries() + QStringLiteral(" - ") + BlogName);
+    setWindowTitle(Texts::WithBlogName(app->kListEntries(), BlogName));
     if (show) {
         this->show();
         raise();

@@ -10,10 +10,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -36,7 +36,7 @@ QuickLookWindow* QuickLookWindow::Instance() {
 
 QuickLookWindow::QuickLookWindow() : QWidget(nullptr, Qt::Tool) {
     class App* app = App();
-    setWindowTitle(QStringLiteral("Quick Look"));
+    setWindowTitle(app->kMenuQuickLook());
     resize(800, 600);
     setMinimumSize(320, 240);
     QPalette dark = palette();
@@ -47,15 +47,17 @@ QuickLookWindow::QuickLookWindow() : QWidget(nullptr, Qt::Tool) {
     setPalette(dark);
     setAutoFillBackground(true);
 
+    app->SetWindowRole(this, WindowRole::Other);
+    // The window itself takes the keys: Space and Escape close it, as they
+    // close the asset preview, wherever the focus is in it.
+    setFocusPolicy(Qt::StrongFocus);
     mURLLabel = new QLabel(this);
     mURLLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    mDummyField = new QLineEdit(this);
-    mDummyField->setFixedSize(1, 1);
-    mDummyField->setFrame(false);
     auto* share = new QPushButton(app->kButtonShare(), this);
     auto* browser = new QPushButton(app->kBUttonOpenWith(), this);
+    for (QPushButton* button : {share, browser})
+        button->setFocusPolicy(Qt::NoFocus);
     auto* top = new QHBoxLayout();
-    top->addWidget(mDummyField);
     top->addWidget(mURLLabel, 1);
     top->addWidget(share);
     top->addWidget(browser);
@@ -68,6 +70,16 @@ QuickLookWindow::QuickLookWindow() : QWidget(nullptr, Qt::Tool) {
     mWheel->setFixedSize(64, 12);
     mWheel->setTextVisible(false);
     mWheel->hide();
+    app->BuildMenuBar(this);
+    app->AddMenuHandler(this, QStringLiteral("FileClose"), [this] {
+        close();
+        return true;
+    });
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Escape)}) {
+        auto* shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 
     connect(browser, &QPushButton::clicked, this, [this] {
         if (EntryList::IsWebAddress(CurrentURL))
@@ -106,7 +118,6 @@ bool QuickLookWindow::DoQL(const QString& url) {
             if (!mView->url().isEmpty())
                 mURLLabel->setText(mView->url().toString());
             mWheel->hide();
-            mDummyField->setFocus();
         });
     }
     mWheel->move((width() - mWheel->width()) / 2, (height() - mWheel->height()) / 2);
@@ -114,7 +125,7 @@ bool QuickLookWindow::DoQL(const QString& url) {
     mWheel->raise();
     mView->setZoomFactor(0.8);
     mView->load(QUrl(url));
-    mDummyField->setFocus();
+    setFocus();
     return true;
 }
 
@@ -129,14 +140,19 @@ void QuickLookWindow::SetPos() {
 
 void QuickLookWindow::ShowShareMenu() {
     QMenu menu(this);
+    FillShareMenu(menu);
+    menu.exec(QCursor::pos());
+}
+
+void QuickLookWindow::FillShareMenu(QMenu& menu) {
     const QString url = CurrentURL;
     const QString title = CurrentTitle;
-    menu.addAction(QStringLiteral("Copy Link"), this,
+    menu.addAction(AppTexts::kShareCopyLink(), this,
                    [url] { QApplication::clipboard()->setText(url); });
-    menu.addAction(QStringLiteral("Copy Title and Link"), this, [url, title] {
+    menu.addAction(AppTexts::kShareCopyTitleLink(), this, [url, title] {
         QApplication::clipboard()->setText(title + QLatin1Char('\n') + url);
     });
-    menu.addAction(QStringLiteral("Mail"), this, [url, title] {
+    menu.addAction(AppTexts::kShareMail(), this, [url, title] {
         QUrl mail(QStringLiteral("mailto:"));
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("subject"),
@@ -146,15 +162,6 @@ void QuickLookWindow::ShowShareMenu() {
         mail.setQuery(query);
         QDesktopServices::openUrl(mail);
     });
-    menu.exec(QCursor::pos());
-}
-
-void QuickLookWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void QuickLookWindow::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,8 @@
 #include "lists/ListRows.h"
 
+#include "dataapi/ErrorReason.h"
+#include "texts/AppTexts.h"
+
 #include <QJsonDocument>
 #include <QUrl>
 
@@ -36,10 +39,7 @@ bool IsWebAddress(const QString& url) {
 }
 
 QString ErrorMessage(const QJsonObject& reply) {
-    const QJsonValue error = reply.value(QStringLiteral("error"));
-    if (error.isObject())
-        return error.toObject().value(QStringLiteral("message")).toString().trimmed();
-    return QString();
+    return ErrorReason(reply, &Texts::NetworkFailureText);
 }
 
 QByteArray EncodeWindowState(const WindowState& state) {

@@ -16,7 +16,8 @@ QString MemberText(const QJsonObject& entry, const QString& name);
 // Only http and https addresses are opened, previewed or dragged.
 bool IsWebAddress(const QString& url);
 
-// The server's reason in an error reply, trimmed; empty when it gave none.
+// Why a request failed, as every window words it (ErrorReason: the server's
+// message and code, or the kind of network failure); empty when it gave none.
 QString ErrorMessage(const QJsonObject& reply);
 
 // A list window's state file ("listwindow.prefs", "listimagewindow.prefs").

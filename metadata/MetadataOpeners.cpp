@@ -2,11 +2,13 @@
 
 #include "app/App.h"
 #include "dataapi/DataApiClient.h"
+#include "dataapi/ErrorReason.h"
 #include "metadata/CategoryRules.h"
 #include "metadata/DatePicker.h"
 #include "metadata/EntryDates.h"
 #include "metadata/MetadataEditor.h"
 #include "metadata/MetadataSheet.h"
+#include "texts/AppTexts.h"
 
 #include <QComboBox>
 #include <QJsonObject>
@@ -22,14 +24,6 @@ namespace {
 ModalRunner& Runner() {
     static ModalRunner runner;
     return runner;
-}
-
-QString ErrorMessage(const QJsonObject& reply) {
-    const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
-    QString message = CategoryRules::Text(error.value(QStringLiteral("message")));
-    if (message.isEmpty())
-        message = QStringLiteral("Unknown");
-    return message;
 }
 
 } // namespace
@@ -77,7 +71,7 @@ CategoryLoad LoadCategories(MetadataEditor& editor) {
             load.Items = items;
         } else {
             load.Items = QJsonValue();
-            load.Error = ErrorMessage(reply);
+            load.Error = ErrorReason(reply, &Texts::NetworkFailureText);
         }
         if (cache)
             cache->Store(key, load.Items);

@@ -25,14 +25,22 @@ QRect KeptRect(const QWidget* window, const QRect& client) {
     const QRect available = AvailableAreaFor(client.marginsAdded(frame));
     if (available.isEmpty())
         return client;
-    return QRect(KeptWithin(client, frame, available), client.size());
+    return FittedWithin(client, frame, available, window->minimumSize());
+}
+
+// Maximised, full-screen and minimised windows are where the window manager
+// keeps them.
+bool Managed(const QWidget* window) {
+    return window->windowState() &
+           (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized);
 }
 
 // Checks the window again the first time it is on screen, when its frame is
-// known, and then goes.
+// known, and then goes. One check at a time per window.
 class FirstShowCheck : public QObject {
 public:
     FirstShowCheck(QWidget* window, QWindow* handle) : QObject(window), mWindow(window) {
+        setObjectName(QStringLiteral("WindowPlacementCheck"));
         handle->installEventFilter(this);
     }
 
@@ -42,17 +50,28 @@ protected:
         if (event->type() != QEvent::Expose || !handle || !handle->isExposed() || !mWindow)
             return false;
         handle->removeEventFilter(this);
+        setObjectName(QString()); // done: the next opening may check again
+        deleteLater();
+        if (Managed(mWindow))
+            return false;
         const QRect client = mWindow->geometry();
         const QRect kept = KeptRect(mWindow, client);
-        if (kept.topLeft() != client.topLeft())
+        if (kept != client)
             mWindow->setGeometry(kept);
-        deleteLater();
         return false;
     }
 
 private:
     QPointer<QWidget> mWindow;
 };
+
+void CheckOnceOnScreen(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    if (!handle || window->findChild<FirstShowCheck*>(QStringLiteral("WindowPlacementCheck"),
+                                                      Qt::FindDirectChildrenOnly))
+        return;
+    new FirstShowCheck(window, handle);
+}
 
 qint64 Area(const QRect& rect) {
     return rect.isEmpty() ? 0 : qint64(rect.width()) * rect.height();
@@ -77,10 +96,27 @@ void Restore(QWidget* window, const QPoint& origin) {
                            : window->sizeHint().expandedTo(window->minimumSize());
     const QRect kept = KeptRect(window, QRect(origin, size));
     window->setGeometry(kept);
-    if (KnownFrame(window).isNull()) {
-        if (QWindow* handle = window->windowHandle())
-            new FirstShowCheck(window, handle);
-    }
+    if (KnownFrame(window).isNull())
+        CheckOnceOnScreen(window);
+}
+
+void KeepOnScreen(QWidget* window) {
+    if (!window || !window->isWindow() || Managed(window))
+        return;
+    const QRect client = window->geometry();
+    const QRect kept = KeptRect(window, client);
+    if (kept != client)
+        window->setGeometry(kept);
+    CheckOnceOnScreen(window);
+}
+
+QRect FittedWithin(const QRect& client, const QMargins& frame, const QRect& available,
+                   const QSize& minimum) {
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    const QSize size = client.size().boundedTo(room).expandedTo(minimum).expandedTo(QSize(1, 1));
+    const QRect sized(client.topLeft(), size.boundedTo(client.size()));
+    return QRect(KeptWithin(sized, frame, available), sized.size());
 }
 
 QPoint KeptWithin(const QRect& client, const QMargins& frame, const QRect& available) {

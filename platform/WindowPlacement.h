@@ -42,6 +42,19 @@ void Restore(QWidget* window, const QPoint& origin);
 // area its top-left (the title bar and the window's menu) stays in view.
 QPoint KeptWithin(const QRect& client, const QMargins& frame, const QRect& available);
 
+// The client rectangle that keeps a window wholly within `available`: its size
+// first reduced, never below `minimum`, until the frame fits, then its origin
+// as KeptWithin gives it (a window that cannot shrink enough keeps its title bar
+// in view).
+QRect FittedWithin(const QRect& client, const QMargins& frame, const QRect& available,
+                   const QSize& minimum);
+
+// Keeps a top-level window wholly on the available screen it opens on, title
+// bar included: at once with the frame known so far, and again once it is on
+// screen and its frame is known. For windows that the window manager or the
+// program places; App calls it whenever a window is shown.
+void KeepOnScreen(QWidget* window);
+
 // The available area of the screen that holds the most of `frame`, else of the
 // screen nearest to its centre; the primary screen's when nothing overlaps.
 // Empty when there is no screen at all.

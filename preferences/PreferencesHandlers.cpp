@@ -353,7 +353,7 @@ void Preferences::AuthenticationButton_Action() {
     const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
     if (!client) {
         AuthProgressBar()->hide();
-        ShowError(this, AppTexts::kErrorMessage());
+        ShowErrorWithReason(this, AppTexts::kErrorServerSettingsNotSaved());
         return;
     }
     struct SignIn {
@@ -392,7 +392,7 @@ void Preferences::ListBlogsButton_Action() {
     app->InitAPI();
     const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
     if (!client) {
-        ShowError(this, AppTexts::kErrorMessage());
+        ShowErrorWithReason(this, AppTexts::kErrorServerSettingsNotSaved());
         return;
     }
     BlogsProgressBar()->show();

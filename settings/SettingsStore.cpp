@@ -548,7 +548,7 @@ EditorFont EditorFontFor(const QString& fontName, const QString& fontSize) {
 
 EntryListReload EntryListReloadFor(const AppSettings& s) {
     EntryListReload reload;
-    reload.Title = AppTexts::kListEntries() + QStringLiteral(" - ") + s.BlogName;
+    reload.Title = Texts::WithBlogName(AppTexts::kListEntries(), s.BlogName);
     reload.BlogID = IntegerValue(s.BlogID);
     reload.BlogName = s.BlogName;
     reload.EndPoint = s.Endpoint;

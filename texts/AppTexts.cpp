@@ -40,4 +40,24 @@ const QList<TextInfo>& All() {
     return all;
 }
 
+QString WithBlogName(const QString& title, const QString& blogName) {
+    const QString name = blogName.trimmed();
+    return name.isEmpty() ? title : title + QStringLiteral(" - ") + name;
+}
+
+QString NetworkFailureText(const QString& kind) {
+    const struct {
+        const char* Kind;
+        QString (*Text)(const QString&);
+    } kinds[] = {{"Connection refused", &AppTexts::kNetworkConnectionRefused},
+                 {"Timed out", &AppTexts::kNetworkTimedOut},
+                 {"Host not found", &AppTexts::kNetworkHostNotFound},
+                 {"Not an http or https address", &AppTexts::kNetworkNotWebAddress},
+                 {"Too many redirects", &AppTexts::kNetworkTooManyRedirects}};
+    for (const auto& known : kinds)
+        if (kind == QLatin1String(known.Kind))
+            return known.Text(QString());
+    return kind;
+}
+
 } // namespace Texts

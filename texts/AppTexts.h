@@ -31,4 +31,14 @@ struct TextInfo {
 // Every localizable text, in table order.
 const QList<TextInfo>& All();
 
+// A window title with the blog it belongs to: "List Entries - My Blog"; the
+// title alone while the blog's name is not known.
+QString WithBlogName(const QString& title, const QString& blogName);
+
+// A kind of network failure as the server exchanges name it in English
+// ("Connection refused", "Timed out", "Host not found", "Not an http or https
+// address", "Too many redirects"), in the current language; any other text (Qt's
+// own error text) as it is. Safe on any thread.
+QString NetworkFailureText(const QString& kind);
+
 } // namespace Texts

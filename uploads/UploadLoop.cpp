@@ -1,6 +1,7 @@
 #include "uploads/UploadLoop.h"
 
 #include "dataapi/DataApiClient.h"
+#include "texts/AppTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,6 +45,11 @@ QString RefusalLine(const QString& errorUploading, const QString& name, const QJ
     const QJsonObject object = error.toObject();
     if (!object.contains(QLatin1String("code")))
         return {};
+    // A server that was never reached gave no code: the kind of failure instead.
+    const QString network = ValueText(object.value(QLatin1String("network")));
+    if (!network.isEmpty())
+        return Filled(errorUploading, name) + QStringLiteral(" : ") +
+               ::Texts::NetworkFailureText(network);
     return Filled(errorUploading, name) + QStringLiteral(" : ") +
            ValueText(object.value(QLatin1String("code"))) + QStringLiteral(" : ") +
            ValueText(object.value(QLatin1String("message")));

@@ -46,8 +46,9 @@ struct Upload {
 FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonObject& thumbnailMap,
                       const Texts& texts);
 
-// The error line of a reply with an "error" object that has a "code", else
-// empty.
+// The error line of a reply with an "error" object that has a "code"
+// ("<ErrorUploading> : <code> : <message>", or "<ErrorUploading> : <network
+// failure>" when the server was never reached), else empty.
 QString RefusalLine(const QString& errorUploading, const QString& name, const QJsonObject& reply);
 
 // The first "[_1]" and then the first "[_2]" of a text replaced.

@@ -482,7 +482,7 @@ TEST_F(AssetManagerTest, AnAuthorsDeleteStopsAtTheFirstRefusalAndTheListReloads)
     ASSERT_EQ(prompts.size(), 2);
     EXPECT_EQ(prompts[0].Message, "Are you sure you want to remove selected 3 image file(s)?");
     EXPECT_EQ(prompts[1].Message, "An Error Occurred.");
-    EXPECT_EQ(prompts[1].Explanation, "Do not have permission to delete an asset.");
+    EXPECT_EQ(prompts[1].Explanation, "Do not have permission to delete an asset. (403)");
     EXPECT_EQ(
         server.Count("DELETE", QStringLiteral("/sites/%1/assets/%2").arg(site).arg(first + 56)), 1);
     int deletes = 0;
@@ -587,7 +587,7 @@ TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
     prop->ApplyButton()->click();
     ASSERT_FALSE(prompts.isEmpty());
     EXPECT_EQ(prompts.last().Message, "An Error Occurred.");
-    EXPECT_EQ(prompts.last().Explanation, "Refused here.");
+    EXPECT_EQ(prompts.last().Explanation, "Refused here. (409)");
     EXPECT_TRUE(prop->Changed);
     EXPECT_EQ(manager->ImagesInfo.value(QString::number(withTags)).value("label"), "Tagged");
     // The close prompt: Cancel keeps it; Save with a failing save keeps it too.
@@ -651,7 +651,7 @@ TEST_F(AssetManagerTest, PropertyWindowsThreeRowsSecondOpenAuthorAndOtherEndpoin
     Connect("writer", "wsecret");
     second->LabelField()->setText("Mine");
     EXPECT_FALSE(second->UpdateProps());
-    EXPECT_EQ(prompts.last().Explanation, "Do not have permission to update an asset.");
+    EXPECT_EQ(prompts.last().Explanation, "Do not have permission to update an asset. (403)");
     EXPECT_TRUE(second->Changed);
 
     // The settings now name another server: nothing is sent.

@@ -27,6 +27,18 @@ TEST(ErrorReason, NamesTheNetworkFailureOrTheServersMessageAndCode) {
         const QJsonObject reply = QJsonDocument::fromJson(c.Reply).object();
         EXPECT_EQ(ErrorReason(reply).toStdString(), c.Reason);
     }
+    // The windows word the kind of network failure; a server's own reason stays.
+    const auto worded = [](const QString& kind) { return QStringLiteral("<") + kind + u'>'; };
+    EXPECT_EQ(
+        ErrorReason(
+            QJsonDocument::fromJson(R"({"error":{"code":500,"network":"Timed out"}})").object(),
+            worded),
+        "<Timed out>");
+    EXPECT_EQ(
+        ErrorReason(
+            QJsonDocument::fromJson(R"({"error":{"code":401,"message":"Invalid login"}})").object(),
+            worded),
+        "Invalid login (401)");
 }
 
 } // namespace

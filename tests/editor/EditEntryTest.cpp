@@ -106,6 +106,18 @@ TEST_F(EditorTest, ConstructionTakesTheApplicationsState) {
     EXPECT_EQ(MakeEditor()->BlogID, 0);
 }
 
+// Every toolbar command says what it does on hover.
+TEST_F(EditorTest, EveryMarkdownToolbarSegmentHasItsHelpTag) {
+    EditEntry* e = MakeEditor();
+    QStringList tags;
+    for (int i = 0; i < 8; ++i)
+        tags << e->ActionsControls()->HelpTag(i);
+    EXPECT_EQ(tags, QStringList({"Strong", "Insert Link", "Insert Image", "Insert Capture",
+                                 "Line Break", "Code", "Escape", "Block Quote"}));
+    EXPECT_EQ(e->SaveControls()->HelpTag(0), "Save");
+    EXPECT_EQ(e->SaveControls()->HelpTag(1), "Deploy");
+}
+
 // The layout the window applies: its state in, the rectangles of the layout
 // functions out; the Panels commands and the splitter handlers act on it.
 TEST_F(EditorTest, TheWindowAppliesTheLayout) {

@@ -212,9 +212,12 @@ TEST(DeployReply, WhatChangedSinceTheRequestStaysTheUsers) {
 TEST(DeployReply, ErrorDetail) {
     const QString fallback = QStringLiteral("An Error Occurred while converting Hello.");
     const QJsonObject server{{"error", QJsonObject{{"code", 409}, {"message", "Name clash\n"}}}};
-    EXPECT_EQ(Deploy::ErrorDetail(server, fallback), "409: Name clash");
-    const QJsonObject client{{"error", QJsonObject{{"code", "500"}, {"message", "Unknown"}}}};
-    EXPECT_EQ(Deploy::ErrorDetail(client, fallback), "500: Unknown");
+    EXPECT_EQ(Deploy::ErrorDetail(server, fallback), "Name clash (409)");
+    // A server that could not be reached: the kind of failure, no made-up HTTP status.
+    const QJsonObject refused{
+        {"error",
+         QJsonObject{{"code", "500"}, {"message", "Unknown"}, {"network", "Connection refused"}}}};
+    EXPECT_EQ(Deploy::ErrorDetail(refused, fallback), "Connection refused");
     EXPECT_EQ(Deploy::ErrorDetail({{"error", QJsonObject{}}}, fallback), fallback);
     EXPECT_EQ(Deploy::ErrorDetail({}, fallback), fallback);
     EXPECT_FALSE(Deploy::Succeeded(server));

@@ -17,12 +17,14 @@
 #include "tests/support/UrlCatcher.h"
 #include "texts/Pictures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,6 +33,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
@@ -286,7 +289,7 @@ TEST_F(EntryListTest, ErrorReplyShowsTheServersMessageAndCloses) {
     QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 10000);
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].Message, "An Error Occurred.");
-    EXPECT_EQ(prompts[0].Explanation, "Permission denied.");
+    EXPECT_EQ(prompts[0].Explanation, "Permission denied. (409)");
 }
 
 TEST_F(EntryListTest, StateFileDamagedIsIgnoredAndRewritten) {
@@ -367,7 +370,8 @@ TEST_F(EntryListTest, RefusedDeletesShowTheMessageAndTheListReloads) {
     for (const auto& prompt : prompts)
         if (prompt.Message == "An Error Occurred.")
             errors << prompt.Explanation;
-    EXPECT_EQ(errors, QStringList({"You do not have permission.", "You do not have permission."}));
+    EXPECT_EQ(errors, QStringList({"You do not have permission. (409)",
+                                   "You do not have permission. (409)"}));
     EXPECT_EQ(prompts.last().Explanation, "The selected 3 entry(entries) has been deleted.");
     WaitIdle(list);
     EXPECT_EQ(EntriesRequests(), before + 1);
@@ -455,6 +459,87 @@ TEST_F(EntryListTest, PreviewClosesBySpaceOrBrowserAndKeepsItsFrame) {
     EXPECT_EQ(browser.OpenedTexts(), QStringList{permalink});
     EXPECT_FALSE(preview->isVisible());
     EXPECT_EQ(list->QuickLookView, nullptr);
+}
+
+// The keys that close the asset preview close Quick Look too: Space and
+// Escape with the focus in the preview (its web page included) or in the
+// list, and File > Close by its shortcut with the preview in front.
+TEST_F(EntryListTest, QuickLookClosesFromTheKeyboard) {
+    EntryListWindow* list = Open();
+    WaitIdle(list);
+    SelectRows(list, {1});
+    QuickLookWindow* preview = nullptr;
+    const auto open = [&] {
+        list->ShowQuickLook();
+        preview = QuickLookWindow::Existing();
+        EXPECT_TRUE(preview && preview->isVisible());
+        preview->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(preview));
+    };
+    const auto closed = [&] { return !preview->isVisible() && list->QuickLookView.isNull(); };
+    open();
+    ASSERT_NE(preview->findChild<QMenuBar*>(), nullptr); // the shared menu bar, Close in it
+    ASSERT_NE(preview->WebView(), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->QLProgressWheel()->isVisible(), 15000);
+    // No text field takes the keys: the focus is the window's.
+    EXPECT_EQ(QApplication::focusWidget(), preview);
+
+    const struct {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool InPage;
+    } keys[] = {{"Space", Qt::Key_Space, Qt::NoModifier, false},
+                {"Escape", Qt::Key_Escape, Qt::NoModifier, false},
+                {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, false},
+                {"Space in the page", Qt::Key_Space, Qt::NoModifier, true},
+                {"Escape in the page", Qt::Key_Escape, Qt::NoModifier, true}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Name);
+        if (!preview->isVisible())
+            open();
+        QWidget* target = preview;
+        if (k.InPage) {
+            target = preview->WebView()->focusProxy() ? preview->WebView()->focusProxy()
+                                                      : preview->WebView();
+            target->setFocus();
+        }
+        QTest::keyClick(target, k.Key, k.Modifiers);
+        QTRY_VERIFY(closed());
+    }
+
+    // From the list: Space closes the open preview, and opens it again.
+    open();
+    list->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+    list->ItemListbox()->setFocus();
+    QTest::keyClick(list->ItemListbox(), Qt::Key_Space);
+    EXPECT_TRUE(closed());
+    QTest::keyClick(list->ItemListbox(), Qt::Key_Space);
+    EXPECT_TRUE(preview->isVisible());
+    QTest::keyClick(list->ItemListbox(), Qt::Key_Escape);
+    EXPECT_TRUE(closed());
+}
+
+// Quick Look speaks the user's language: its title and its share menu.
+TEST_F(EntryListTest, QuickLookShowsItsJapaneseTexts) {
+    struct Restore {
+        QLocale Before;
+        ~Restore() { QLocale::setDefault(Before); }
+    } restore{QLocale()};
+    QLocale::setDefault(QLocale(QStringLiteral("ja_JP")));
+    delete QuickLookWindow::Existing();
+    QuickLookWindow* preview = QuickLookWindow::Instance();
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("クイックルック"));
+    QMenu menu;
+    preview->FillShareMenu(menu);
+    QStringList captions;
+    for (QAction* action : menu.actions())
+        captions << action->text();
+    EXPECT_EQ(captions, QStringList({QStringLiteral("リンクをコピー"),
+                                     QStringLiteral("タイトルとリンクをコピー"),
+                                     QStringLiteral("メールで送信")}));
+    delete preview; // the next test's preview speaks English again
 }
 
 TEST_F(EntryListTest, QuickLookShowsFromTheFirstSingleSelectionAndStays) {

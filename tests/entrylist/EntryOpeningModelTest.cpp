@@ -132,7 +132,7 @@ TEST(EntryOpening, ReplyIsCheckedBeforeAnyEditor) {
         {"error", QJsonObject{{"code", 404}, {"message", "Entry not found\n"}}}};
     Prepared prepared = PrepareEntry(error, inputs);
     EXPECT_FALSE(prepared.OK);
-    EXPECT_EQ(prepared.Error, "Entry not found");
+    EXPECT_EQ(prepared.Error, "Entry not found (404)");
     EXPECT_FALSE(PrepareEntry(QJsonObject{{"body", "x"}}, inputs).OK);
 
     const QJsonObject entry{

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -208,6 +209,23 @@ TEST_F(OpenersTest, AFailedLoadIsShownAndTheNextOpeningAsksAgain) {
     EXPECT_EQ(CategoryRequests(), 2);
     EXPECT_EQ(openings[1].Rows.size(), 3);
     EXPECT_TRUE(openings[1].Error.isEmpty());
+}
+
+// A server that cannot be reached is named as such, not as a reply it never gave.
+TEST_F(OpenersTest, AnUnreachableServerIsShownWithItsReason) {
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    editor.MakeClient = [closedPort] {
+        return Client(QStringLiteral("http://127.0.0.1:%1/cgi-bin/").arg(closedPort));
+    };
+    act = [](MetadataSheet& sheet) { sheet.CancelButton()->click(); };
+    MetadataOpeners::ShowMetadata(editor, false);
+    ASSERT_EQ(openings.size(), 1);
+    EXPECT_EQ(openings[0].Error, "An Error Occurred.\nConnection refused");
 }
 
 TEST_F(OpenersTest, MalformedMembersNeverStopTheSheet) {

@@ -39,4 +39,40 @@ TEST(KeptWithin, AnAreaThatDoesNotStartAtZero) {
               QPoint(64, 32));
 }
 
+// Every window opens wholly on the area: shrunk to fit (never below its
+// minimum), then moved the least; a window that cannot shrink enough keeps its
+// title bar in view.
+TEST(FittedWithin, AWindowOpensWhollyOnTheArea) {
+    const QRect available(0, 0, 1600, 1000);
+    const QMargins frame(1, 20, 1, 1);
+    const struct {
+        const char* Name;
+        QRect Client;
+        QSize Minimum;
+        QRect Expected;
+    } cases[] = {
+        {"inside stays", {523, 182, 540, 380}, {100, 100}, {523, 182, 540, 380}},
+        {"past the bottom right moves up and left",
+         {1120, 615, 480, 400},
+         {100, 100},
+         {1599 - 480, 999 - 400, 480, 400}},
+        {"taller than the area shrinks to fit",
+         {300, 415, 800, 1200},
+         {320, 240},
+         {300, 20, 800, 979}},
+        {"wider and taller shrinks both ways",
+         {-10, -10, 2000, 1500},
+         {320, 240},
+         {1, 20, 1598, 979}},
+        {"a minimum above the area keeps the title bar in view",
+         {500, 500, 900, 1300},
+         {900, 1200},
+         {500, 20, 900, 1200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(WindowPlacement::FittedWithin(c.Client, frame, available, c.Minimum), c.Expected);
+    }
+}
+
 } // namespace

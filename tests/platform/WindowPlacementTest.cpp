@@ -155,6 +155,57 @@ TEST(RememberedOrigin, AnOriginOffTheScreenComesBackWithItsTitleBarInView) {
     }
 }
 
+// Windows that remember nothing, placed by the program or the window manager,
+// open wholly on the screen too (App keeps every window there as it shows).
+class KeptAtEveryShow : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            WindowPlacement::KeepOnScreen(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+TEST(WindowsThatRememberNothing, OpenWhollyOnTheScreenWithTheTitleBarInReach) {
+    if (SkipWithoutDesktop())
+        return;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* Name;
+        QRect Asked;
+    } cases[] = {
+        {"past the bottom right",
+         QRect(available.right() - 480, available.bottom() - 385, 480, 400)},
+        {"taller than the screen", QRect(200, 415, 800, available.height() + 200)},
+        {"above and left of the screen", QRect(-300, -200, 600, 400)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QWidget window;
+        window.setMinimumSize(200, 150);
+        KeptAtEveryShow keeper;
+        window.installEventFilter(&keeper);
+        window.setGeometry(c.Asked);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+        const DesktopSession::Spot seen = DesktopSession::WaitSettled(WindowId(&window));
+        const QRect frame(seen.FrameOrigin(),
+                          seen.Size + QSize(seen.FrameOffset.x() * 2,
+                                            seen.FrameOffset.y() + seen.FrameOffset.x()));
+        EXPECT_TRUE(available.contains(frame.topLeft()))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(
+            available.contains(seen.Client + QPoint(seen.Size.width() - 1, seen.Size.height() - 1)))
+            << seen.Client.x() << "," << seen.Client.y() << " " << seen.Size.width() << "x"
+            << seen.Size.height();
+        // Shown again, it stays where it is.
+        window.hide();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
+        EXPECT_EQ(DesktopSession::WaitSettled(WindowId(&window)).Client, seen.Client);
+    }
+}
+
 // ----------------------------------------------------------- VORN itself
 
 // The settings window of the real program, started again and again with the

@@ -251,6 +251,16 @@ TEST_F(PreferencesWindowTest, FailedBlogLoadKeepsThePreviousList) {
     EXPECT_FALSE(window->BlogsProgressBar()->isVisible());
 }
 
+TEST_F(PreferencesWindowTest, BlogLoadBeforeTheFirstSaveSaysWhatIsMissing) {
+    Open();
+    window->EndpointField()->setText("http://127.0.0.1:9/cgi-bin/mt/");
+    window->ListBlogsButton()->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Message, "An Error Occurred.");
+    EXPECT_EQ(shown[0].Detail, app->kErrorServerSettingsNotSaved());
+    EXPECT_EQ(window->BlogNameMenu()->count(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Admin screens
 

@@ -133,6 +133,32 @@ TEST(Pictures, TableNamesTheFiles) {
     EXPECT_EQ(withControlCharacter, 6);
 }
 
+// The save and deploy segments tell work waiting for them from nothing to do:
+// with changes they are drawn as boldly as at creation (and marked), without
+// them pale.
+TEST(Pictures, SaveAndDeployWithChangesStandOutFromIdle) {
+    Pictures::ForgetLoadedPicturesForTesting();
+    const auto darkest = [](const QPixmap& picture) {
+        const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 200)
+                    darkest = qMin(darkest, qGray(image.pixel(x, y)));
+        return darkest;
+    };
+    const struct {
+        const char* Name;
+        QPixmap AtCreation, WithChanges, Idle;
+    } segments[] = {{"save", SaveIcon(), SaveIconOff(), SaveIconInvisible()},
+                    {"deploy", DeployIcon(), DeployIconOff(), DeployIconInVisible()}};
+    for (const auto& segment : segments) {
+        SCOPED_TRACE(segment.Name);
+        EXPECT_LE(darkest(segment.WithChanges), darkest(segment.AtCreation));
+        EXPECT_GT(darkest(segment.Idle), darkest(segment.WithChanges) + 60);
+    }
+}
+
 TEST(Pictures, EveryPictureIsShippedAndLoads) {
     // The build draws the pictures into the application folder it assembles.
     Pictures::ForgetLoadedPicturesForTesting();

@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -358,6 +359,20 @@ TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
     const UploadFileResult missing = app->EntryPoints.UploadFile(request);
     EXPECT_FALSE(missing.Uploaded);
     EXPECT_EQ(missing.Error["code"].toString(), "0");
+
+    // A server that is not there: the line says so instead of a status it never sent.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    app->CGIPath = QStringLiteral("http://127.0.0.1:%1/cgi-bin/").arg(closedPort);
+    request.File = Picture(QStringLiteral("one.png"));
+    const UploadFileResult unreachable = app->EntryPoints.UploadFile(request);
+    EXPECT_FALSE(unreachable.Uploaded);
+    EXPECT_EQ(unreachable.ErrorLine,
+              "An Error Occurred while uploading one.png. : Connection refused");
 }
 
 // The drop box and the hand-off, through the settings window and its own
