@@ -26,6 +26,7 @@
 #include <utility>
 
 class MainMenuBar;
+class QUrl;
 class MenuItem;
 class DesktopNotifications;
 class QMenuBar;
@@ -225,6 +226,10 @@ public:
     // The rule of completion reports: a notification where the desktop has
     // them, else (when `boxWithoutNotifications`) the note form of MessageBox
     // over `parent` with the title as message and the text as explanation.
+    // Opens an address in the desktop's browser or a file in its application;
+    // when nothing can open it, says so in a message box over `parent` naming
+    // the address. False then.
+    bool OpenURL(QWidget* parent, const QUrl& url);
     void ReportCompletion(QWidget* parent, const QString& title, const QString& text,
                           bool boxWithoutNotifications = true);
     // Hands an exception caught on a worker thread to the handler on the main thread.

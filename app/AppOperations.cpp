@@ -12,8 +12,11 @@
 #include "settings/SettingsStore.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
 
 // ---- Shared operations ----
 
@@ -83,6 +86,16 @@ void App::CreateMessage(const QString& title, const QString& text) {
     if (!NotificationCenter)
         return;
     NotificationCenter->DeliverNotification(title, text);
+}
+
+bool App::OpenURL(QWidget* parent, const QUrl& url) {
+    if (QDesktopServices::openUrl(url))
+        return true;
+    const QString shown =
+        url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString();
+    MessageBox(parent, Translate(kErrorCannotOpen(), shown), false, kErrorNoLauncher(),
+               QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+    return false;
 }
 
 void App::ReportCompletion(QWidget* parent, const QString& title, const QString& text,

@@ -95,12 +95,10 @@ Position PagePosition(int offset, int rows, int total) {
     return position;
 }
 
-QStringList ContextMenuTags(int selectedCount, bool hasDefaultApp) {
+QStringList ContextMenuTags(int selectedCount) {
     if (selectedCount <= 0)
         return {QStringLiteral("reload")};
-    QStringList tags{QStringLiteral("open")};
-    if (hasDefaultApp)
-        tags << QStringLiteral("openwith");
+    QStringList tags{QStringLiteral("open"), QStringLiteral("openwith")};
     tags << QStringLiteral("show") << QStringLiteral("-") << QStringLiteral("delete")
          << QStringLiteral("properties");
     if (selectedCount == 1)

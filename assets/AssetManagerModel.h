@@ -61,9 +61,9 @@ struct Position {
 Position PagePosition(int offset, int rows, int total);
 
 // The context menu as tags in order ("-" a separator, "openwith" the place
-// of the Open With submenu when a default application is known):
-// nothing selected gives "reload" alone.
-QStringList ContextMenuTags(int selectedCount, bool hasDefaultApp);
+// of the Open With submenu, which says so when no application is registered
+// for the file's type): nothing selected gives "reload" alone.
+QStringList ContextMenuTags(int selectedCount);
 
 // The asset's address: the blog's address followed by the path.
 QString AssetAddress(const QString& siteURL, const QString& path);

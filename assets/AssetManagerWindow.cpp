@@ -565,8 +565,7 @@ QMenu* AssetManagerWindow::BuildContextMenu(QWidget* parent) {
         defaultApp = FindApp(name, Row(rows.first()).ThumbPath);
     }
     auto* menu = new QMenu(parent);
-    for (const QString& tag :
-         AssetManager::ContextMenuTags(int(rows.size()), defaultApp.has_value())) {
+    for (const QString& tag : AssetManager::ContextMenuTags(int(rows.size()))) {
         if (tag == QLatin1String("-")) {
             menu->addSeparator();
             continue;
@@ -594,6 +593,12 @@ QMenu* AssetManagerWindow::BuildContextMenu(QWidget* parent) {
             // The default first; the others only when three or more can open it.
             QMenu* with = menu->addMenu(app->kMenuOpenWith());
             with->menuAction()->setData(QString());
+            if (!defaultApp) {
+                // Said in the list, not left out: nothing on this desktop opens the type.
+                with->addAction(App::Translate(app->kErrorNoApplicationFor(), ContentTypeOf(name)))
+                    ->setEnabled(false);
+                continue;
+            }
             with->addAction(AssetApps::Icon(*defaultApp),
                             App::Translate(app->kMenuOpenWithDefault(), defaultApp->Name))
                 ->setData(QStringLiteral("Open\t") + defaultApp->Id);
@@ -743,7 +748,8 @@ void AssetManagerWindow::OpenURL(const QList<int>& rows) {
             QApplication::beep();
             return;
         }
-        QDesktopServices::openUrl(QUrl(address));
+        if (!App()->OpenURL(this, QUrl(address)))
+            return;
     }
 }
 
@@ -753,7 +759,7 @@ void AssetManagerWindow::OpenAdminScreen() {
         QApplication::beep();
         return;
     }
-    QDesktopServices::openUrl(QUrl(address));
+    App()->OpenURL(this, QUrl(address));
 }
 
 QString AssetManagerWindow::LocalFile(int row) const {
@@ -825,7 +831,7 @@ void AssetManagerWindow::HandOver(const QString& file, const QString& assetID,
         p->Show();
         mQLReload->start();
     } else {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        OpenInDefaultApp(file);
     }
     // Every handed-over asset is watched, the previewed one too.
     const QString key = QFileInfo(file).absoluteFilePath();
@@ -847,6 +853,25 @@ QString AssetManagerWindow::ContentTypeOf(const QString& name) {
     const QString type = AssetApps::ContentType(name);
     LaunchFiles.insert(extension, type);
     return type;
+}
+
+void AssetManagerWindow::OpenInDefaultApp(const QString& file) {
+    // The desktop's launcher first; without one, the default application the
+    // desktop names for the type, by its desktop id; a failure of both is
+    // said, naming the file and why.
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        return;
+    class App* app = App();
+    const QString name = QFileInfo(file).fileName();
+    QString error;
+    if (const std::optional<AssetApps::Application> opener = FindApp(name, QString())) {
+        if (AssetApps::Launch(opener->Id, file, &error))
+            return;
+    } else {
+        error = App::Translate(app->kErrorNoApplicationFor(), ContentTypeOf(name));
+    }
+    app->MessageBox(this, App::Translate(app->kErrorCannotOpen(), name), false, error,
+                    QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
 }
 
 std::optional<AssetApps::Application> AssetManagerWindow::FindApp(const QString& name,

@@ -122,6 +122,8 @@ public:
     // The default application for such a file, if any; every application for
     // it, copies of one merged.
     std::optional<AssetApps::Application> FindApp(const QString& name, const QString& file);
+    // Opens a downloaded asset in the desktop's default application for it.
+    void OpenInDefaultApp(const QString& file);
     QList<AssetApps::Application> FindApps(const QString& name, const QString& file);
     QTimer* QLReload() const { return mQLReload; }
     // A row's asset file in the folder of edited assets.

@@ -39,10 +39,12 @@ QJsonObject WorkerError(const QString& message) {
                                               {QStringLiteral("message"), message}}}};
 }
 
-void OpenInBrowser(const QString& address) {
+// A failure to open is said, naming the address.
+void OpenInBrowser(QWidget* parent, const QString& address) {
     const QUrl url(address);
     if (Share::Openable(url))
-        QDesktopServices::openUrl(url);
+        if (class App* app = App())
+            app->OpenURL(parent, url);
 }
 
 } // namespace
@@ -57,9 +59,9 @@ void EditEntry::ConnectDeployControls() {
         if (!EntryJSON.toObject().contains(QStringLiteral("permalink")))
             return;
         if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier)
-            OpenInBrowser(Share::AdminScreen(EntryJSON, APISettings, BlogID));
+            OpenInBrowser(this, Share::AdminScreen(EntryJSON, APISettings, BlogID));
         else
-            OpenInBrowser(Share::PublishedPage(EntryJSON));
+            OpenInBrowser(this, Share::PublishedPage(EntryJSON));
     });
     connect(mShareOffButton, &EditorSegments::Action, this, [this](int) {
         const QString link = Share::PublishedPage(EntryJSON);
@@ -427,11 +429,11 @@ bool EditEntry::Event_CancelClose() {
 }
 
 bool EditEntry::_FileViewPage_Action() {
-    OpenInBrowser(Share::PublishedPage(EntryJSON));
+    OpenInBrowser(this, Share::PublishedPage(EntryJSON));
     return true;
 }
 
 bool EditEntry::_FileEditEntry_Action() {
-    OpenInBrowser(Share::AdminScreen(EntryJSON, APISettings, BlogID));
+    OpenInBrowser(this, Share::AdminScreen(EntryJSON, APISettings, BlogID));
     return true;
 }

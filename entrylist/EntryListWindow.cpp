@@ -222,8 +222,8 @@ EntryListWindow::EntryListWindow() : QWidget(nullptr, Qt::Window) {
             QApplication::beep();
             return;
         }
-        QDesktopServices::openUrl(QUrl(admin + QStringLiteral("?__mode=list&_type=entry&blog_id=") +
-                                       QString::number(BlogID)));
+        App()->OpenURL(this, QUrl(admin + QStringLiteral("?__mode=list&_type=entry&blog_id=") +
+                                  QString::number(BlogID)));
     });
     connect(mList, &QTreeWidget::customContextMenuRequested, this,
             &EntryListWindow::ShowContextMenu);
@@ -680,7 +680,7 @@ void EntryListWindow::OpenAddress(const QString& url) {
         QApplication::beep();
         return;
     }
-    QDesktopServices::openUrl(QUrl(url));
+    App()->OpenURL(this, QUrl(url));
 }
 
 bool EntryListWindow::DoCMMAction(const QString& word) {

@@ -83,7 +83,7 @@ QuickLookWindow::QuickLookWindow() : QWidget(nullptr, Qt::Tool) {
 
     connect(browser, &QPushButton::clicked, this, [this] {
         if (EntryList::IsWebAddress(CurrentURL))
-            QDesktopServices::openUrl(QUrl(CurrentURL));
+            App()->OpenURL(this, QUrl(CurrentURL));
         close();
     });
     connect(share, &QPushButton::clicked, this, &QuickLookWindow::ShowShareMenu);

@@ -302,10 +302,12 @@ void UploadEngine::Report(const std::shared_ptr<Run>& run) {
         app->MessageBox(parent, AppTexts::kErrorMessage(), false,
                         run->Errors.join(QLatin1Char('\n')), QStringLiteral("OK"),
                         QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+    // Every run ends with a sign, handed-over files too: a notification, or a
+    // message box where the desktop has no notification service.
     app->ReportCompletion(parent, AppTexts::kMessageComplete(),
                           App::Translate(AppTexts::kMessageCompleteCount(),
                                          QString::number(app->UploadResults.size())),
-                          false);
+                          true);
 }
 
 void UploadEngine::MarkupPhase(const std::shared_ptr<Run>& run) {

@@ -5,12 +5,14 @@
 #include "app/Notifications.h"
 #include "app/SingleInstance.h"
 #include "dataapi/DataApiClient.h"
+#include "tests/support/UrlCatcher.h"
 #include "texts/Pictures.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <atomic>
 #include <stdexcept>
@@ -257,6 +259,26 @@ TEST_F(HelpersTest, CompletionReportsFallBackToANoteWithoutNotifications) {
     EXPECT_EQ(prompts.size(), 1);
     app->NotificationCenter = nullptr;
     app->IsMavericks = false;
+}
+
+// Nothing to open an address or a file with (the test platform has no
+// launcher): a message box names it and says why; a handler that takes it
+// shows nothing.
+TEST_F(HelpersTest, AFailureToOpenSaysWhatAndWhy) {
+    QWidget parent;
+    EXPECT_FALSE(app->OpenURL(&parent, QUrl(QStringLiteral("https://blog.example/a.html"))));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].Parent, &parent);
+    EXPECT_EQ(prompts[0].Message, "https://blog.example/a.html could not be opened.");
+    EXPECT_EQ(prompts[0].Explanation, app->kErrorNoLauncher());
+    EXPECT_TRUE(prompts[0].Caution);
+    EXPECT_FALSE(app->OpenURL(&parent, QUrl::fromLocalFile(QStringLiteral("/tmp/b c.png"))));
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompts[1].Message, "/tmp/b c.png could not be opened.");
+
+    UrlCatcher catcher;
+    EXPECT_TRUE(app->OpenURL(&parent, QUrl(QStringLiteral("https://blog.example/a.html"))));
+    EXPECT_EQ(prompts.size(), 2);
 }
 
 TEST(ResponseCacheTest, KeysByEndpointAndBlogAndKeepsNullReplies) {

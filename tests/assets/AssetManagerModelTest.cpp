@@ -139,10 +139,11 @@ TEST(AssetManagerModel, CopiedAndDraggedTextsEscapeWhatTheLabelBrings) {
 }
 
 TEST(AssetManagerModel, ContextMenuForNoneOneAndSeveralRows) {
-    EXPECT_EQ(ContextMenuTags(0, true), QStringList{"reload"});
-    EXPECT_EQ(ContextMenuTags(1, false), QStringList({"open", "show", "-", "delete", "properties",
-                                                      "-", "none", "center", "right", "left"}));
-    EXPECT_EQ(ContextMenuTags(3, true),
+    EXPECT_EQ(ContextMenuTags(0), QStringList{"reload"});
+    EXPECT_EQ(ContextMenuTags(1),
+              QStringList({"open", "openwith", "show", "-", "delete", "properties", "-", "none",
+                           "center", "right", "left"}));
+    EXPECT_EQ(ContextMenuTags(3),
               QStringList({"open", "openwith", "show", "-", "delete", "properties"}));
 }
 

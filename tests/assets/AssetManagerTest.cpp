@@ -418,6 +418,25 @@ TEST_F(AssetManagerTest, StateFileWrittenAtCloseAndDamagedFilesIgnored) {
     }
 }
 
+// On a desktop with no launcher and no application for the type, opening an
+// asset says so, naming the file.
+TEST_F(AssetManagerTest, AnAssetNothingCanOpenIsSaidSo) {
+    server.AddAsset(site, "q.png", Png(64, 48), "img", QStringLiteral("Q"));
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    Select(manager, {0});
+    bool ended = false;
+    const QMetaObject::Connection done =
+        QObject::connect(manager, &AssetManagerWindow::OpenEnded, [&] { ended = true; });
+    manager->OpenImage(manager->SelectedRows(), QString(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+    QObject::disconnect(done);
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_EQ(prompts.last().Message, "q.png could not be opened.");
+    EXPECT_EQ(prompts.last().Explanation, "No application is registered for image/png.");
+    EXPECT_EQ(prompts.last().Parent, manager);
+}
+
 TEST_F(AssetManagerTest, ContextMenuCopiesDragAndKeys) {
     server.AddAsset(site, "q.png", Png(640, 480), "img",
                     QStringLiteral("A \"quote\" <b> *star* [link]"));
@@ -428,12 +447,17 @@ TEST_F(AssetManagerTest, ContextMenuCopiesDragAndKeys) {
     EXPECT_EQ(MenuTags(menu.get()), QStringList{"reload"});
     Select(manager, {0, 2, 3});
     menu.reset(manager->BuildContextMenu(nullptr));
-    EXPECT_EQ(MenuTags(menu.get()),
-              QStringList({"open", "show", "-", "delete", "properties"})); // no Open With yet
+    EXPECT_EQ(MenuTags(menu.get()), QStringList({"open", "", "show", "-", "delete", "properties"}));
+    // No application is registered for the type: Open With says so.
+    const QMenu* with = menu->actions().at(1)->menu();
+    ASSERT_NE(with, nullptr);
+    ASSERT_EQ(with->actions().size(), 1);
+    EXPECT_EQ(with->actions().first()->text(), "No application is registered for image/png.");
+    EXPECT_FALSE(with->actions().first()->isEnabled());
     Select(manager, {0});
     menu.reset(manager->BuildContextMenu(nullptr));
-    EXPECT_EQ(menu->actions().size(), 10);
-    EXPECT_EQ(menu->actions().at(7)->text(), "Copy HTML( align center )");
+    EXPECT_EQ(menu->actions().size(), 11);
+    EXPECT_EQ(menu->actions().at(8)->text(), "Copy HTML( align center )");
 
     const QString address = app->BlogURL + "img/q.png";
     const QString alt = "A &quot;quote&quot; &lt;b&gt; *star* [link]";

@@ -1,17 +1,24 @@
 #include "dataapi/DataApiClient.h"
 #include "editor/Deploy.h"
+#include "editor/EditEntryWidgets.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -119,6 +126,64 @@ TEST_F(DeployTest, AFailureKeepsTextMarksAndNoteForTheRetry) {
     ASSERT_GT(editor->EntryID, 0);
     EXPECT_EQ(server.RevisionNotes(editor->EntryID), QStringList{"My note"});
     EXPECT_FALSE(editor->EntryJSON.toObject().contains("revision-note"));
+}
+
+// A server that cannot be reached is named as such: no HTTP status it never sent.
+TEST_F(DeployTest, AnUnreachableServerIsShownWithItsReason) {
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    QJsonObject settings = editor->APISettings.toObject();
+    settings.insert("CGIPath", QStringLiteral("http://127.0.0.1:%1/cgi-bin/").arg(closedPort));
+    editor->APISettings = settings;
+    editor->DataAPI.reset();
+    seam.Answer = "OK";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(seam.Messages(), QStringList{"An Error Occurred."});
+    EXPECT_EQ(seam.Requests[0].Explanation, "Connection refused");
+    EXPECT_EQ(editor->EntryID, 0);
+}
+
+// By hand, under a real display: the toolbar with and without changes, a
+// segment's tooltip, and the message of a deploy to a server that is not there.
+TEST_F(DeployTest, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
+    editor->show();
+    editor->move(60, 60);
+    editor->SaveChanges = false;
+    editor->SetIcons();
+    QTest::qWait(800);
+    editor->grab().save(folder + "/editor-unchanged.png");
+    editor->SaveChanges = true;
+    editor->SyncOnline = true;
+    editor->SaveChangesOnline = true;
+    editor->SetIcons();
+    QTest::qWait(300);
+    editor->grab().save(folder + "/editor-changed.png");
+    QWidget* strong = editor->ActionsControls()->findChildren<QToolButton*>().value(4);
+    if (strong)
+        QToolTip::showText(strong->mapToGlobal(QPoint(10, 20)), strong->toolTip(), strong);
+    QTest::qWait(800);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/editor-tooltip.png");
+    QToolTip::hideText();
+
+    QJsonObject settings = editor->APISettings.toObject();
+    settings.insert("CGIPath", QStringLiteral("http://127.0.0.1:9/cgi-bin/"));
+    editor->APISettings = settings;
+    editor->DataAPI.reset();
+    app->TestHooks.PromptSeam = nullptr; // the real message box
+    QTimer::singleShot(2500, [folder] {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/editor-deploy-error.png");
+        if (QWidget* box = QApplication::activeModalWidget())
+            box->close();
+    });
+    editor->UpdateEntry();
+    WaitForDeploy();
 }
 
 // A server without the og:image field drops it without a word: the report

@@ -631,11 +631,20 @@ TEST_F(EntryListTest, DISABLED_Screenshots) {
     QScreen* screen = QGuiApplication::primaryScreen();
     screen->grabWindow(0).save(folder + "/entrylist-menu.png");
     menu.close();
+    // Remembered partly below the screen: it opens wholly on it.
+    app->QLSetPos = true;
+    app->QLLeft = 300;
+    app->QLTop = 415;
+    app->QLWidth = 800;
+    app->QLHeight = 600;
     list->ShowQuickLook();
-    if (QuickLookWindow* preview = QuickLookWindow::Existing())
-        preview->setGeometry(300, 120, 700, 520);
     QTest::qWait(4000);
     screen->grabWindow(0).save(folder + "/entrylist-preview.png");
+    // Space in the preview closes it.
+    if (QuickLookWindow* preview = QuickLookWindow::Existing())
+        QTest::keyClick(preview, Qt::Key_Space);
+    QTest::qWait(800);
+    screen->grabWindow(0).save(folder + "/entrylist-preview-closed.png");
 }
 // By hand, under xvfb-run with openbox (QT_QPA_PLATFORM=xcb, VORN_SHOT_DIR):
 // the list while a delete waits for a slow server, with keys typed into it

@@ -13,6 +13,7 @@
 #include <QSlider>
 
 #include <QTcpServer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -226,6 +227,20 @@ TEST_F(OpenersTest, AnUnreachableServerIsShownWithItsReason) {
     MetadataOpeners::ShowMetadata(editor, false);
     ASSERT_EQ(openings.size(), 1);
     EXPECT_EQ(openings[0].Error, "An Error Occurred.\nConnection refused");
+}
+
+// By hand, under a real display: the category box of a server that is not there.
+TEST_F(OpenersTest, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
+    editor.MakeClient = [] { return Client(QStringLiteral("http://127.0.0.1:9/cgi-bin/")); };
+    act = [folder](MetadataSheet& sheet) {
+        sheet.show();
+        sheet.MetaTabPanel()->SetValue(3);
+        QTest::qWait(1000);
+        sheet.grab().save(folder + "/metadata-categories-refused.png");
+        sheet.CancelButton()->click();
+    };
+    MetadataOpeners::ShowMetadata(editor, false);
 }
 
 TEST_F(OpenersTest, MalformedMembersNeverStopTheSheet) {

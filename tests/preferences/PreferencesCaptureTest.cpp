@@ -109,7 +109,9 @@ TEST_F(CapturePanelTest, ACaptureIsUploadedWithItsFeedbackShownUntilTheRunEnds) 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int width = int(screen->size().width() * screen->devicePixelRatio());
     EXPECT_EQ(QImage::fromData(asset.Bytes).width(), width / 2);
-    EXPECT_TRUE(prompts.isEmpty());
+    // Without a notification service the run ends in a note.
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().Message, "Upload complete.");
 }
 
 TEST_F(CapturePanelTest, ACancelledCaptureUploadsNothingAndSaysNothing) {

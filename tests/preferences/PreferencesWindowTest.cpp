@@ -40,6 +40,9 @@
 #include <QUrl>
 #include <memory>
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -259,6 +262,32 @@ TEST_F(PreferencesWindowTest, BlogLoadBeforeTheFirstSaveSaysWhatIsMissing) {
     EXPECT_EQ(shown[0].Message, "An Error Occurred.");
     EXPECT_EQ(shown[0].Detail, app->kErrorServerSettingsNotSaved());
     EXPECT_EQ(window->BlogNameMenu()->count(), 0);
+}
+
+// By hand, under a real display: Load Blogs before the first save, and
+// against a server that is not there.
+TEST_F(PreferencesWindowTest, DISABLED_Screenshots) {
+    const QString folder = qEnvironmentVariable("VORN_SHOT_DIR", "/tmp");
+    Open();
+    window->show();
+    window->SetPanel("BlogsToolButton");
+    app->TestHooks.PromptSeam = nullptr; // the real message boxes
+    const auto shoot = [folder](const QString& name) {
+        QTimer::singleShot(1500, [folder, name] {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name);
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+    };
+    shoot("settings-loadblogs-unsaved.png");
+    window->ListBlogsButton()->click();
+    app->Username = "melody";
+    app->Password = "secret";
+    app->Endpoint = "http://127.0.0.1:9/cgi-bin/mt/mt-data-api.cgi";
+    app->CGIPath = "http://127.0.0.1:9/cgi-bin/mt/";
+    app->DataAPIScript = "mt-data-api.cgi";
+    shoot("settings-loadblogs-refused.png");
+    window->ListBlogsButton()->click();
 }
 
 // ---------------------------------------------------------------------------

@@ -157,8 +157,10 @@ TEST_F(UploadRunTest, FilesAndThumbnailsAreUploadedInOrderWithTheirRecords) {
     EXPECT_EQ(frames, (QStringList{"Vorn1", "Vorn2", "Vorn3", "Vorn4"}));
     EXPECT_EQ(statuses.last(), "Uploading b.txt ...");
     EXPECT_TRUE(maximums.isEmpty());
-    // No failure: no box (the completion goes to the notifications).
-    EXPECT_TRUE(prompts.isEmpty()) << Messages().join("\n").toStdString();
+    // No failure: no error box; without a notification service the run ends
+    // in a note that says how many files went up.
+    EXPECT_EQ(Messages(), QStringList{"Upload complete.|Uploaded 3 file(s)."});
+    EXPECT_FALSE(prompts.first().Caution);
     // Only the run's own folder is gone.
     ASSERT_EQ(endedFolders.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(endedFolders.first()));
@@ -171,7 +173,8 @@ TEST_F(UploadRunTest, FailuresAreListedTogetherAndTheRunGoesOn) {
     // Refused once: a refused file is not sent again, and the run goes on.
     server.SetErrorReply(QStringLiteral("Refused."), 1, QStringLiteral("/assets/upload"));
     Run({a, QStringLiteral("/nonexistent/gone.txt"), b});
-    ASSERT_EQ(prompts.size(), 1);
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompts.last().Explanation, "Uploaded 1 file(s).");
     EXPECT_EQ(prompts.first().Message, App::kErrorMessage());
     EXPECT_TRUE(prompts.first().Caution);
     // The missing file's line ends with its own line feed.
@@ -187,9 +190,11 @@ TEST_F(UploadRunTest, FailuresAreListedTogetherAndTheRunGoesOn) {
 // its own.
 TEST_F(UploadRunTest, ADeniedFileGivesOneBoxNamingIt) {
     Run({Text(QStringLiteral("x.php"), "<?php\n")});
-    EXPECT_EQ(Messages(), QStringList{App::kErrorMessage() +
-                                      "|An Error Occurred while uploading x.php. : 500 : '.php' is "
-                                      "not allowed to upload by system settings.: x.php"});
+    EXPECT_EQ(Messages(), QStringList({App::kErrorMessage() +
+                                           "|An Error Occurred while uploading x.php. : 500 : "
+                                           "'.php' is not allowed to upload by system settings.: "
+                                           "x.php",
+                                       "Upload complete.|Uploaded 0 file(s)."}));
 }
 
 // An asset whose address does not answer is kept and said so; it is not
@@ -200,7 +205,7 @@ TEST_F(UploadRunTest, AnUploadWhoseAddressIsSilentIsKeptOnce) {
     EXPECT_EQ(server.Assets().size(), 1);
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results.first().size(), 1);
-    ASSERT_EQ(prompts.size(), 1);
+    ASSERT_EQ(prompts.size(), 2); // the line, then the end of the run
     EXPECT_TRUE(prompts.first().Explanation.startsWith(
         "quiet.png was uploaded, but its address does not answer: http://"))
         << prompts.first().Explanation;
