@@ -701,10 +701,16 @@ void EditEntry::Event_Resized() {
 }
 
 void EditEntry::Event_Close() {
-    MarkdownMenu()->SetVisible(false);
+    // A background editor that closes leaves the items of the editor in
+    // front as that editor's activation set them.
+    auto* front = qobject_cast<EditEntry*>(QApplication::activeWindow());
+    const bool anotherEditorInFront = front && front != this && front->ActivateThis;
+    if (!anotherEditorInFront)
+        MarkdownMenu()->SetVisible(false);
     if (class App* app = App())
         app->CloseThisWindow(this);
-    HideEditorItems();
+    if (!anotherEditorInFront)
+        HideEditorItems();
     mAPICheck->stop();
     qApp->removeEventFilter(this);
 }

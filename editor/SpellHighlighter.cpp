@@ -87,9 +87,43 @@ QStringList SpellHighlighter::Suggestions(const QString& word) {
     return out;
 }
 
+QList<std::pair<int, int>> SpellHighlighter::MarkupSpans(const QString& line, bool* inFence) {
+    QList<std::pair<int, int>> spans;
+    const QString trimmed = line.trimmed();
+    const bool fence =
+        trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~"));
+    if (fence)
+        *inFence = !*inFence;
+    if (fence || *inFence) {
+        spans.append({0, int(line.size())});
+        return spans;
+    }
+    static const QRegularExpression markup(
+        QStringLiteral("(`+).*?\\1"          // a code span
+                       "|<!--.*?(?:-->|$)"   // an HTML comment
+                       "|</?[A-Za-z][^<>]*>" // an HTML tag, an autolink
+                       "|&(?:#[0-9]+|#[xX][0-9A-Fa-f]+|[A-Za-z][A-Za-z0-9]*);" // an entity
+                       "|\\]\\([^)\\s]*"                 // a link's or image's destination
+                       "|^\\s*\\[[^\\]]+\\]:\\s*\\S+")); // a reference definition
+    for (auto it = markup.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        spans.append({int(m.capturedStart()), int(m.capturedLength())});
+    }
+    return spans;
+}
+
 void SpellHighlighter::highlightBlock(const QString& text) {
+    bool inFence = previousBlockState() == 1;
+    const QList<std::pair<int, int>> skipped = MarkupSpans(text, &inFence);
+    setCurrentBlockState(inFence ? 1 : 0);
     if (!mEnabled || !mSpeller)
         return;
+    const auto inMarkup = [&skipped](int start, int end) {
+        for (const auto& [from, length] : skipped)
+            if (start < from + length && end > from)
+                return true;
+        return false;
+    };
     static const QRegularExpression word(
         QStringLiteral("[\\p{L}\\p{M}]+(?:['\\x{2019}][\\p{L}\\p{M}]+)*"));
     QTextCharFormat wrong;
@@ -103,7 +137,7 @@ void SpellHighlighter::highlightBlock(const QString& text) {
         if ((start > 0 && text.at(start - 1).isDigit()) ||
             (end < text.size() && text.at(end).isDigit()))
             continue;
-        if (InsideAddress(text, start, end))
+        if (InsideAddress(text, start, end) || inMarkup(start, end))
             continue;
         if (IsMisspelled(m.captured()))
             setFormat(start, end - start, wrong);

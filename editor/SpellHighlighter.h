@@ -1,19 +1,22 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QSyntaxHighlighter>
 
 #include <memory>
+#include <utility>
 
 class Hunspell;
 
 // Spell checking of a text area: misspelled words get a wavy red underline,
 // and the context menu offers the dictionary's suggestions. The dictionary is
 // Hunspell's for the user's locale, else en_US; with neither installed nothing
-// is checked and nothing is reported. Words inside web addresses and mail
-// addresses are not checked.
+// is checked and nothing is reported. Only prose is checked: not HTML tags and
+// entities, code spans and fenced code blocks, link destinations, nor words
+// inside web and mail addresses.
 class SpellHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
@@ -29,6 +32,12 @@ public:
     // The .dic file of the dictionary for a locale name ("de_DE"), falling
     // back to en_US; empty when neither is installed.
     static QString DictionaryFor(const QString& localeName);
+
+    // The stretches of one line that are no prose, as start and length: HTML
+    // tags, comments and entities, code spans, link and image destinations and
+    // reference definitions; the whole line inside a fenced code block (``` or
+    // ~~~) and on its fences. `inFence` carries the block from line to line.
+    static QList<std::pair<int, int>> MarkupSpans(const QString& line, bool* inFence);
 
 protected:
     void highlightBlock(const QString& text) override;

@@ -164,6 +164,16 @@ void QuickLookWindow::FillShareMenu(QMenu& menu) {
     });
 }
 
+void QuickLookWindow::keyPressEvent(QKeyEvent* event) {
+    // The keys reach the window itself also while it is not the active one
+    // (its shortcuts act only in the active window).
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void QuickLookWindow::closeEvent(QCloseEvent* event) {
     if (EntryListWindow* list = EntryListWindow::Existing())
         list->QuickLookView = nullptr;

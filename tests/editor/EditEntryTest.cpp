@@ -203,6 +203,25 @@ TEST_F(EditorTest, ActivationAndDeactivationShowAndHideTheEditorsItems) {
     EXPECT_EQ(app->ActiveWin, e); // kept
 }
 
+// Closing an editor behind another leaves the front editor's menus alone.
+TEST_F(EditorTest, ClosingABackgroundEditorKeepsTheFrontEditorsItems) {
+    EditEntry* back = MakeEditor();
+    EditEntry* front = MakeEditor();
+    back->show();
+    front->show();
+    front->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+    front->Event_Activate();
+    ASSERT_TRUE(MarkdownMenu()->Visible());
+    back->Event_Close();
+    for (MenuItem* item : {MarkdownMenu(), FileStatus(), FileMetaData(), FileCalendar()})
+        EXPECT_TRUE(item->Visible()) << item->Name.toStdString();
+    // The front one closing hides them.
+    front->Event_Close();
+    EXPECT_FALSE(MarkdownMenu()->Visible());
+    EXPECT_FALSE(FileStatus()->Visible());
+}
+
 // The one-second tick shows the date fields while the row is shown, marks the
 // editor opened and refreshes the toolbar.
 TEST_F(EditorTest, TheOneSecondTick) {

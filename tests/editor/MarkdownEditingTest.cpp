@@ -596,4 +596,26 @@ TEST_F(EditingTest, MisspelledWordsAreUnderlined) {
     EXPECT_TRUE(body->Spelling()->Suggestions("speling").contains("spelling"));
 }
 
+// Only prose is checked: tag names and attributes of inserted HTML, entities,
+// code, link destinations and addresses are not words of the text.
+TEST_F(EditingTest, MarkupCodeAndAddressesAreNotChecked) {
+    if (SpellHighlighter::DictionaryFor("en_US").isEmpty())
+        GTEST_SKIP() << "no en_US dictionary installed";
+    body->setPlainText("<table class=\"tbl\"><tr><th>Nmae</th></tr>\n"
+                       "<tr><td>x&nbsp;y</td></tr></table>\n"
+                       "Use `strcpyy` with [a linkk text](http://exampel.test/wrongg \"Titel\").\n"
+                       "```\n"
+                       "int mian() { retrun 0; }\n"
+                       "```\n"
+                       "[ref]: https://exampel.test/pathh\n"
+                       "Mail melodyy@exampel.test or <https://exampel.test/x>, speling.");
+    body->Spelling()->rehighlight();
+    QStringList underlined;
+    for (QTextBlock block = body->document()->firstBlock(); block.isValid(); block = block.next())
+        for (const auto& f : block.layout()->formats())
+            if (f.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+                underlined << block.text().mid(f.start, f.length);
+    EXPECT_EQ(underlined, QStringList({"Nmae", "linkk", "Titel", "speling"}));
+}
+
 } // namespace

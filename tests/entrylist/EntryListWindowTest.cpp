@@ -542,6 +542,15 @@ TEST_F(EntryListTest, QuickLookShowsItsJapaneseTexts) {
     delete preview; // the next test's preview speaks English again
 }
 
+// A blog whose name is not known yet: the title has no dangling separator.
+TEST_F(EntryListTest, TheTitleNamesTheBlogOnlyWhenItsNameIsKnown) {
+    EntryListWindow* list = OpenListOf(site, QString());
+    WaitIdle(list);
+    EXPECT_EQ(list->windowTitle(), "List Entries");
+    EXPECT_EQ(Texts::WithBlogName("List Entries", "First"), "List Entries - First");
+    EXPECT_EQ(Texts::WithBlogName("entry 57", " "), "entry 57");
+}
+
 TEST_F(EntryListTest, QuickLookShowsFromTheFirstSingleSelectionAndStays) {
     EntryListWindow* list = Open();
     WaitIdle(list);
