@@ -58,8 +58,11 @@ private:
 Options ProgramOptions() {
     Options options;
     options.ScriptsFolder = Platform::ScriptsFolder();
-    if (class App* app = App())
+    if (class App* app = App()) {
+        options.Extensions =
+            app->DeployTextFormat.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0;
         options.EmptyElementSuffix = app->EmptyElementSuffix;
+    }
     return options;
 }
 
@@ -88,9 +91,11 @@ ConversionResult Run(Kind kind, const ConversionSource& source, const Options& o
     if (script.FileFlag)
         arguments << QStringLiteral("--file");
     arguments << input;
-    if (kind == Kind::MarkdownToHTML &&
-        options.EmptyElementSuffix.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0)
-        arguments << QStringLiteral("--html=1");
+    if (kind == Kind::MarkdownToHTML && options.Extensions) {
+        arguments << QStringLiteral("--extensions=1");
+        if (options.EmptyElementSuffix.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0)
+            arguments << QStringLiteral("--html=1");
+    }
 
     const QString program = script.UsesPerl ? options.Perl : options.Php;
     QProcess process;

@@ -7,7 +7,8 @@
 // The three converter scripts of the application folder's src/ and how they
 // are run:
 //
-//   MarkdownToHTML  src/Markdown                   perl Markdown --file PATH [--html=1]
+//   MarkdownToHTML  src/Markdown                   perl Markdown --file PATH
+//                                                  [--extensions=1 [--html=1]]
 //   HTMLToMarkdown  src/markdownify/HTM2Markdown.php  php HTM2Markdown.php PATH
 //   ConvertBreaks   src/__dalault__                perl __dalault__ --file PATH
 //
@@ -32,15 +33,20 @@ enum class Kind { MarkdownToHTML, HTMLToMarkdown, ConvertBreaks };
 struct Options {
     // The folder that holds the scripts (Platform::ScriptsFolder() for the program).
     QString ScriptsFolder;
-    // "HTML" (any letter case) asks MarkdownToHTML for HTML-style empty elements.
+    // MarkdownToHTML writes what the blog server's own Markdown writes for the
+    // text (the entries sent as Markdown), unless Extensions asks for VORN's
+    // own conversion with Discount's extensions (the entries sent as HTML).
+    bool Extensions = false;
+    // "HTML" (any letter case) asks VORN's own conversion for HTML-style empty
+    // elements; the server's form is never changed.
     QString EmptyElementSuffix;
     QString Perl = QStringLiteral("perl");
     QString Php = QStringLiteral("php");
     int TimeoutMs = 10000;
 };
 
-// The options the running program uses: its scripts folder and the current
-// EmptyElementSuffix setting.
+// The options the running program uses: its scripts folder, Extensions when
+// entries are sent as HTML, and the current EmptyElementSuffix setting.
 Options ProgramOptions();
 
 ConversionResult Run(Kind kind, const ConversionSource& source, const Options& options);

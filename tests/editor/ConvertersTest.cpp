@@ -36,8 +36,10 @@ void Put(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-ConversionResult ToHTML(const QString& text, const QString& suffix = QString()) {
+ConversionResult ToHTML(const QString& text, const QString& suffix = QString(),
+                        bool extensions = false) {
     Converters::Options options = Program();
+    options.Extensions = extensions;
     options.EmptyElementSuffix = suffix;
     return Converters::Run(Converters::Kind::MarkdownToHTML, ConversionSource::FromText(text),
                            options);
@@ -69,7 +71,7 @@ TEST(Converters, RawHTMLPassesAndCodeIsEncoded) {
 TEST(Converters, EmptyElementsFollowTheSetting) {
     const QString text = QStringLiteral("one  \ntwo\n\n---\n\n![alt](a.png)\n\n<br />\n");
     for (const char* suffix : {"HTML", "html", "Html"}) {
-        const ConversionResult html = ToHTML(text, suffix);
+        const ConversionResult html = ToHTML(text, suffix, true);
         ASSERT_TRUE(html.OK);
         EXPECT_TRUE(html.Text.contains("one<br>\ntwo")) << html.Text.toStdString();
         EXPECT_TRUE(html.Text.contains("<hr>"));
@@ -77,11 +79,19 @@ TEST(Converters, EmptyElementsFollowTheSetting) {
         EXPECT_TRUE(html.Text.contains("<br />")) << "raw HTML stays as written";
     }
     for (const char* suffix : {"XHTML", "", "other"}) {
-        const ConversionResult xhtml = ToHTML(text, suffix);
+        const ConversionResult xhtml = ToHTML(text, suffix, true);
         ASSERT_TRUE(xhtml.OK);
         EXPECT_TRUE(xhtml.Text.contains("one<br/>")) << suffix;
         EXPECT_TRUE(xhtml.Text.contains("<hr />"));
         EXPECT_TRUE(xhtml.Text.contains("alt=\"alt\" />"));
+    }
+    // The server's own form, whatever the setting says.
+    for (const char* suffix : {"HTML", "XHTML"}) {
+        const ConversionResult server = ToHTML(text, suffix);
+        ASSERT_TRUE(server.OK);
+        EXPECT_TRUE(server.Text.contains("one <br />\ntwo")) << server.Text.toStdString();
+        EXPECT_TRUE(server.Text.contains("<hr />"));
+        EXPECT_TRUE(server.Text.contains("<img src=\"a.png\" alt=\"alt\" title=\"\" />"));
     }
     // The other two converters never take the flag: a script that refuses
     // unknown arguments would fail.
