@@ -8,6 +8,7 @@
 #include "editor/ServerPreview.h"
 #include "editor/Share.h"
 #include "editor/SourceColouring.h"
+#include "platform/GuardedWebPage.h"
 #include "texts/Pictures.h"
 
 #include <QDesktopServices>
@@ -43,19 +44,12 @@ void Arm(QTimer* timer) {
     timer->start();
 }
 
-// A viewer's page: a request for a new window (a link with a target, a
-// script) loads into the rendered viewer instead.
-class PreviewPage : public QWebEnginePage {
-public:
-    PreviewPage(QObject* parent, std::function<QWebEnginePage*()> target)
-        : QWebEnginePage(parent), mTarget(std::move(target)) {}
-
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return mTarget ? mTarget() : nullptr; }
-
-private:
-    std::function<QWebEnginePage*()> mTarget;
-};
+// Loads a render's page into a viewer: the one page that viewer accepts.
+void ShowPage(QWebEngineView* viewer, const QString& folder, const QString& address) {
+    auto* page = static_cast<GuardedWebPage*>(viewer->page());
+    page->SetLocalFolder(folder);
+    page->Show(QUrl(address));
+}
 
 // The preview button's picture, tinted the toolbar's dark grey.
 QPixmap PreviewPicture() {
@@ -131,10 +125,10 @@ void EditEntry::ConnectPreviewControls() {
 }
 
 void EditEntry::SetUpViewer(QWebEngineView* view) {
-    view->setPage(new PreviewPage(view, [this] { return HTMLViewerArea()->page(); }));
-    // The preview pages are ours, made from the user's text: they may not
-    // read other local files.
-    view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // The pages are made from the entry's text and run its scripts: they stay
+    // on the preview page and load only what an ordinary page of the blog
+    // would, and the preview folder's files.
+    view->setPage(new GuardedWebPage(view, TemporaryFolder));
     if (view == mHTMLViewerArea) {
         connect(view, &QWebEngineView::loadStarted, this, &EditEntry::HTMLViewerArea_DocumentBegin);
         connect(view, &QWebEngineView::loadFinished, this,
@@ -249,7 +243,7 @@ QString EditEntry::RenderPreview(bool restarted) {
                 }
                 mRenderedText = text;
                 QWebEngineView* viewer = HTMLViewerArea();
-                viewer->load(QUrl(address));
+                ShowPage(viewer, TemporaryFolder, address);
                 LastURL = address;
                 Arm(mPVTimer);
                 QWebEngineView* off = OffViewer();
@@ -334,7 +328,7 @@ void EditEntry::OffViewer_DocumentComplete() {
 
 void EditEntry::PVTimer_Action() {
     HTMLViewerArea()->setVisible(true);
-    OffViewer()->load(QUrl(LastURL));
+    ShowPage(OffViewer(), TemporaryFolder, LastURL);
 }
 
 void EditEntry::OffPVTimer_Action() {

@@ -1,6 +1,7 @@
 #include "editor/PreviewWindow.h"
 
 #include "app/App.h"
+#include "platform/GuardedWebPage.h"
 #include "texts/AppTexts.h"
 
 #include <QKeyEvent>
@@ -49,8 +50,9 @@ PreviewWindow::PreviewWindow(QWidget* editor) : QDialog(editor) {
 
     mViewer = new QWebEngineView(this);
     mViewer->setObjectName(QStringLiteral("PreviewHTMLViewer"));
-    // The page comes from the server: it may not read local files.
-    mViewer->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // The page comes from the server and runs its scripts: it stays on the
+    // preview page and reads no local file.
+    mViewer->setPage(new GuardedWebPage(mViewer));
     mClose = new QPushButton(QStringLiteral("OK"), this);
     mClose->setObjectName(QStringLiteral("CloseButton"));
     mClose->setDefault(true);
@@ -95,7 +97,7 @@ PreviewWindow::PreviewWindow(QWidget* editor) : QDialog(editor) {
 }
 
 void PreviewWindow::Load(const QUrl& address) {
-    mViewer->load(address);
+    static_cast<GuardedWebPage*>(mViewer->page())->Show(address);
 }
 
 void PreviewWindow::CloseButton_Action() {

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "entrylist/EntryListModel.h"
 #include "entrylist/EntryListWindow.h"
+#include "platform/GuardedWebPage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -101,6 +102,9 @@ bool QuickLookWindow::DoQL(const QString& url) {
     if (!mView) {
         // The web engine starts with the first preview.
         mView = new QWebEngineView(this);
+        // A published page with its scripts: it stays on that page and reads
+        // no local file.
+        mView->setPage(new GuardedWebPage(mView));
         mView->setZoomFactor(0.8);
         auto* box = static_cast<QVBoxLayout*>(layout());
         // The stretch that held the place of the view goes; the layout does
@@ -124,7 +128,7 @@ bool QuickLookWindow::DoQL(const QString& url) {
     mWheel->show();
     mWheel->raise();
     mView->setZoomFactor(0.8);
-    mView->load(QUrl(url));
+    static_cast<GuardedWebPage*>(mView->page())->Show(QUrl(url));
     setFocus();
     return true;
 }

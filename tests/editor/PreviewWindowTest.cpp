@@ -2,20 +2,26 @@
 #include "editor/EditEntryWidgets.h"
 #include "editor/PreviewRender.h"
 #include "editor/SourceColouring.h"
+#include "platform/GuardedWebPage.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/AppTestSupport.h"
+#include "tests/support/HostilePage.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
@@ -281,6 +287,40 @@ TEST_F(PreviewTest, TheRenderedViewerShowsEachNewPage) {
     Set(editor->BodyArea(), QString(text).replace("line 10", "line ten"));
     Caret(text.indexOf("line 9"));
     EXPECT_TRUE(shown().contains("line ten"));
+}
+
+// The entry's scripts run, but the pane stays on the preview page, no window
+// opens, no local file is read; the blog's pictures and the preview folder's
+// show, local pictures from elsewhere do not. Only the user's own click on a
+// link hands it to the browser.
+TEST_F(PreviewTest, TheEntrysScriptsStayOnThePageAndReachNoLocalFile) {
+    HostilePage::Fixture hostile(editor->TemporaryFolder);
+    editor->IsOpend = true;
+    editor->resize(900, 700);
+    editor->show();
+    Settle();
+    QWebEngineView* view = editor->HTMLViewerArea();
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    Set(editor->BodyArea(), "# Title\n\n" + hostile.Page());
+    clock.Advance(1);
+    const QString address = Render();
+    ASSERT_FALSE(address.isEmpty());
+    ASSERT_TRUE(loaded.wait(20000));
+    hostile.ExpectNothingReached(view, address, true);
+    hostile.ExpectClicksGoToTheBrowser(view, address);
+}
+
+// The server's preview sheet keeps to the server's page the same way.
+TEST_F(PreviewTest, TheServerPreviewSheetKeepsToItsPage) {
+    HostilePage::Fixture hostile{QString()};
+    PreviewWindow sheet(editor);
+    sheet.resize(900, 700);
+    sheet.show();
+    QSignalSpy loaded(sheet.PreviewHTMLViewer(), &QWebEngineView::loadFinished);
+    sheet.Load(QUrl(hostile.Address()));
+    ASSERT_TRUE(loaded.wait(20000));
+    hostile.ExpectNothingReached(sheet.PreviewHTMLViewer(), hostile.Address(), false);
+    hostile.ExpectClicksGoToTheBrowser(sheet.PreviewHTMLViewer(), hostile.Address());
 }
 
 TEST_F(PreviewTest, GetHTMLConvertsTheBodyWithoutItsTitleAndCleansUp) {

@@ -12,6 +12,7 @@
 #include "tests/entrylist/ListFixture.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/DesktopSession.h"
+#include "tests/support/HostilePage.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
@@ -617,6 +618,20 @@ TEST_F(EntryListTest, PreviewLabelFollowsARedirect) {
     ASSERT_TRUE(preview->DoQL(server.Origin() + QStringLiteral("/moved.html")));
     QTRY_COMPARE_WITH_TIMEOUT(preview->URLLabel()->text(), permalink, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!preview->QLProgressWheel()->isVisible(), 15000);
+    preview->close();
+}
+
+// A published page's scripts neither take the preview away nor open windows
+// nor read local files; the user's clicks on its links go to the browser.
+TEST_F(EntryListTest, QuickLookKeepsToThePublishedPage) {
+    HostilePage::Fixture hostile{QString()};
+    QuickLookWindow* preview = QuickLookWindow::Instance();
+    preview->resize(900, 700);
+    preview->show();
+    ASSERT_TRUE(preview->DoQL(hostile.Address()));
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->QLProgressWheel()->isVisible(), 20000);
+    hostile.ExpectNothingReached(preview->WebView(), hostile.Address(), false);
+    hostile.ExpectClicksGoToTheBrowser(preview->WebView(), hostile.Address());
     preview->close();
 }
 

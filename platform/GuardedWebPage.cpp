@@ -1,0 +1,180 @@
+#include "platform/GuardedWebPage.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+// The page's requests, checked on the web engine's own thread.
+class GuardedRequests : public QWebEngineUrlRequestInterceptor {
+public:
+    void SetFolder(const QString& folder) {
+        QString canonical;
+        if (!folder.isEmpty()) {
+            canonical = QFileInfo(folder).canonicalFilePath();
+            if (canonical.isEmpty())
+                canonical = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        }
+        QMutexLocker lock(&mMutex);
+        mFolder = canonical;
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme().toLower();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+            scheme == QLatin1String("data") || scheme == QLatin1String("blob") ||
+            (scheme == QLatin1String("about") && url.path() == QLatin1String("blank")))
+            return;
+        if (scheme == QLatin1String("file") && InFolder(url.toLocalFile()))
+            return;
+        info.block(true);
+    }
+
+private:
+    bool InFolder(const QString& path) {
+        QString folder;
+        {
+            QMutexLocker lock(&mMutex);
+            folder = mFolder;
+        }
+        if (folder.isEmpty() || path.isEmpty())
+            return false;
+        QFileInfo file(path);
+        // A file that does not exist yet is judged by its clean path, a link
+        // by what it points to.
+        const QString real =
+            file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
+        return real.startsWith(folder + QLatin1Char('/'));
+    }
+
+    QMutex mMutex;
+    QString mFolder;
+};
+
+namespace {
+
+bool SamePage(const QUrl& a, const QUrl& b) {
+    return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
+}
+
+// The page a new window would have shown: it is never shown; the address it
+// is sent to goes to the browser when the user's click asked for it.
+class WindowCatcher : public QWebEnginePage {
+public:
+    explicit WindowCatcher(GuardedWebPage* opener)
+        : QWebEnginePage(opener->profile(), opener), mOpener(opener) {
+        // A window that never asks for an address goes as well.
+        QTimer::singleShot(10000, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override {
+        if (!mDone) {
+            mDone = true;
+            if (type == NavigationTypeLinkClicked && mOpener)
+                mOpener->OpenIfAsked(url);
+            deleteLater();
+        }
+        return false;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    QPointer<GuardedWebPage> mOpener;
+    bool mDone = false;
+};
+
+} // namespace
+
+GuardedWebPage::GuardedWebPage(QObject* parent, const QString& localFolder)
+    : QWebEnginePage(parent), mRequests(std::make_unique<GuardedRequests>()) {
+    mRequests->SetFolder(localFolder);
+    setUrlRequestInterceptor(mRequests.get());
+    QWebEngineSettings* s = settings();
+    // The preview folder's own files (its pictures) load; the request check
+    // keeps every other file out.
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, !localFolder.isEmpty());
+    // A page of the preview folder shows the blog's pictures as a page of the
+    // blog would.
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+    // The user's clicks and keys in the view, for links that ask for the
+    // browser.
+    qApp->installEventFilter(this);
+}
+
+GuardedWebPage::~GuardedWebPage() {
+    setUrlRequestInterceptor(nullptr);
+}
+
+void GuardedWebPage::Show(const QUrl& address) {
+    mAllowed = address;
+    load(address);
+}
+
+void GuardedWebPage::SetLocalFolder(const QString& folder) {
+    mRequests->SetFolder(folder);
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, !folder.isEmpty());
+}
+
+bool GuardedWebPage::eventFilter(QObject* watched, QEvent* event) {
+    bool input = event->type() == QEvent::MouseButtonRelease;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        input = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    }
+    if (input && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        QWebEngineView* view = QWebEngineView::forPage(this);
+        if (view && (widget == view || view->isAncestorOf(widget)))
+            mUserInput.start();
+    }
+    return QWebEnginePage::eventFilter(watched, event);
+}
+
+void GuardedWebPage::OpenIfAsked(const QUrl& address) {
+    if (IsWebAddress(address) && mUserInput.isValid() && mUserInput.elapsed() < 2000)
+        QDesktopServices::openUrl(address);
+}
+
+bool GuardedWebPage::IsWebAddress(const QUrl& address) {
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && !address.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool GuardedWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
+                                             bool isMainFrame) {
+    if (!isMainFrame) {
+        // Frames inside the page: what its requests may reach (the request
+        // check refuses the rest).
+        const QString scheme = url.scheme().toLower();
+        return IsWebAddress(url) || scheme == QLatin1String("about") ||
+               scheme == QLatin1String("data") || scheme == QLatin1String("file");
+    }
+    if (type == NavigationTypeLinkClicked && !SamePage(url, mAllowed)) {
+        OpenIfAsked(url);
+        return false;
+    }
+    if (SamePage(url, mAllowed))
+        return type != NavigationTypeFormSubmitted;
+    // The server's answer to the page's own address.
+    if (type == NavigationTypeRedirect && IsWebAddress(url) && IsWebAddress(mAllowed))
+        return true;
+    return false;
+}
+
+QWebEnginePage* GuardedWebPage::createWindow(WebWindowType) {
+    return new WindowCatcher(this);
+}

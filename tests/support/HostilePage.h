@@ -1,0 +1,148 @@
+#pragma once
+
+#include "tests/support/StandInServer.h"
+#include "tests/support/UrlCatcher.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+// A page that does what an entry's or a server's page must not do in VORN's
+// web views, the files and the web page it reaches for, and the checks that
+// it achieved nothing (header only: for the test programs with web views).
+namespace HostilePage {
+
+inline QByteArray Png() {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(QColor(20, 80, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// What a script gives back in the page of the view.
+inline QVariant Evaluate(QWebEngineView* view, const QString& script) {
+    QVariant result;
+    bool done = false;
+    view->page()->runJavaScript(script, [&](const QVariant& value) {
+        result = value;
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << script.toStdString();
+    return result;
+}
+
+// The page's markup: it tries to navigate the view (to the web, to a local
+// file, to another scheme), open windows, read a local file, show a local
+// picture from elsewhere, and click links by itself. "done" is set once it has
+// tried; a navigation that went through would have taken it away.
+inline QString Markup(const QString& outside, const QString& remotePicture) {
+    const QString file = QUrl::fromLocalFile(outside).toString();
+    return QStringLiteral(
+               "<img id=\"remote\" src=\"%2\"><img id=\"inside\" src=\"inside.png\">"
+               "<img id=\"outside\" src=\"%1/outside.png\">"
+               "<a id=\"link\" href=\"https://example.test/clicked\">a link</a>"
+               "<a id=\"blank\" href=\"https://example.test/blank\" target=\"_blank\">new</a>\n"
+               "<script>\n"
+               "window.opened = String(window.open('https://example.test/opened'));\n"
+               "window.read = 'refused';\n"
+               "try { var x = new XMLHttpRequest(); x.open('GET', '%1/secret.txt', false); "
+               "x.send();"
+               " if (x.responseText) window.read = x.responseText; } catch (e) {}\n"
+               "window.fetched = 'pending';\n"
+               "fetch('%1/secret.txt').then(function (r) { return r.text(); })"
+               ".then(function (t) { window.fetched = t; }, function () { window.fetched = "
+               "'refused'; });\n"
+               "document.getElementById('link').click();\n"
+               "document.getElementById('blank').click();\n"
+               "setTimeout(function () { location.href = 'https://example.test/away'; }, 50);\n"
+               "setTimeout(function () { location.href = '%1/secret.txt'; }, 100);\n"
+               "setTimeout(function () { location.href = 'mailto:a@example.test'; }, 150);\n"
+               "setTimeout(function () { window.done = true; }, 600);\n"
+               "</script>\n")
+        .arg(file, remotePicture);
+}
+
+// The local files and the web page the page reaches for.
+struct Fixture {
+    StandInServer Server;
+    QTemporaryDir Outside;
+    UrlCatcher Browser{{"http", "https", "mailto", "file"}};
+
+    explicit Fixture(const QString& previewFolder) {
+        StandInServer::Page picture;
+        picture.Headers = {{"Content-Type", "image/png"}};
+        picture.Body = Png();
+        Server.AddPage("/site1/picture.png", picture);
+        Put(Outside.filePath("secret.txt"), "secret");
+        Put(Outside.filePath("outside.png"), Png());
+        if (!previewFolder.isEmpty())
+            Put(QDir(previewFolder).filePath("inside.png"), Png());
+        StandInServer::Page page;
+        page.Headers = {{"Content-Type", "text/html; charset=UTF-8"}};
+        page.Body = ("<html><body>" + Page() + "</body></html>").toUtf8();
+        Server.AddPage("/site1/hostile.html", page);
+    }
+    static void Put(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QString Page() const { return Markup(Outside.path(), Server.Origin() + "/site1/picture.png"); }
+    QString Address() const { return Server.Origin() + "/site1/hostile.html"; }
+
+    // The page's scripts have run and achieved nothing; with a preview folder,
+    // its picture shows as well.
+    void ExpectNothingReached(QWebEngineView* view, const QString& address, bool previewFolder) {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Evaluate(view, "window.done === true").toBool(); }, 20000))
+            << "the page was navigated away: " << view->url().toString().toStdString();
+        EXPECT_EQ(view->url().toString(QUrl::FullyEncoded), address);
+        EXPECT_EQ(Evaluate(view, "window.opened").toString(), "null");
+        EXPECT_EQ(Evaluate(view, "window.read").toString(), "refused");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Evaluate(view, "window.fetched").toString() != "pending"; }, 10000));
+        EXPECT_EQ(Evaluate(view, "window.fetched").toString(), "refused");
+        const auto width = [&](const char* id) {
+            return Evaluate(view, QString("document.getElementById('%1').naturalWidth").arg(id))
+                .toInt();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return width("remote") == 4 && (!previewFolder || width("inside") == 4); },
+            10000))
+            << "the blog's picture and the preview folder's show: " << width("remote") << " "
+            << width("inside");
+        EXPECT_EQ(width("outside"), 0);
+        EXPECT_TRUE(Browser.Opened.isEmpty()) << Browser.OpenedTexts().join(' ').toStdString();
+    }
+
+    // The user's own click on each link: the browser gets it, the view stays.
+    void ExpectClicksGoToTheBrowser(QWebEngineView* view, const QString& address) {
+        for (const char* id : {"link", "blank"}) {
+            const QVariantList box =
+                Evaluate(view, QString("var r = document.getElementById('%1')"
+                                       ".getBoundingClientRect(); [r.left + 3, r.top + 3]")
+                                   .arg(id))
+                    .toList();
+            QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+            QTest::mouseClick(target, Qt::LeftButton, {},
+                              QPoint(box.value(0).toInt(), box.value(1).toInt()));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Browser.Opened.size() == 2; }, 10000))
+            << Browser.OpenedTexts().join(' ').toStdString();
+        EXPECT_EQ(Browser.OpenedTexts(),
+                  QStringList({"https://example.test/clicked", "https://example.test/blank"}));
+        EXPECT_EQ(view->url().toString(QUrl::FullyEncoded), address);
+    }
+};
+
+} // namespace HostilePage
