@@ -81,6 +81,10 @@ EditEntry::~EditEntry() {
         // A deploy still under way: its reply has nowhere to go.
         mHTTPThread->wait();
     }
+    // The viewer goes while the editor is whole: a page going away answers
+    // its pending scripts, and their answers reach the editor.
+    delete mHTMLViewerArea;
+    mHTMLViewerArea = nullptr;
 }
 
 // ---- Frame and controls ----
@@ -122,7 +126,7 @@ void EditEntry::CreateControls() {
     place(mBodyArea, QStringLiteral("BodyArea"), QRect(0, 31, 400, 400), L | T);
     mBodyArea->setTabChangesFocus(false);
 
-    // The web views come later, on first use (HTMLViewerArea, OffViewer).
+    // The web view comes later, on first use (HTMLViewerArea).
 
     mHTMLArea = NewTextArea(w, Qt::black);
     place(mHTMLArea, QStringLiteral("HTMLArea"), QRect(400, 31, 400, 570), T | R | B);
@@ -383,17 +387,6 @@ QWebEngineView* EditEntry::HTMLViewerArea() {
     return mHTMLViewerArea;
 }
 
-QWebEngineView* EditEntry::OffViewer() {
-    if (!mOffViewer) {
-        HTMLViewerArea(); // the first viewer lies below the second
-        MakeWebView(mOffViewer, mGeometry.OffViewer);
-        mOffViewer->setObjectName(QStringLiteral("OffViewer"));
-        mOffViewer->stackUnder(mDateRoundRectangle);
-        SetUpViewer(mOffViewer);
-    }
-    return mOffViewer;
-}
-
 int EditEntry::ContentWidth() const {
     return mContent->width();
 }
@@ -440,8 +433,6 @@ void EditEntry::ApplyGeometry() {
     mHTMLArea->setGeometry(g.HTMLArea);
     if (mHTMLViewerArea)
         mHTMLViewerArea->setGeometry(g.HTMLViewerArea);
-    if (mOffViewer)
-        mOffViewer->setGeometry(g.OffViewer);
     mViewSeparator->setGeometry(g.ViewSeparator);
     mResizeCanvas->setGeometry(g.ResizeCanvas);
     mDeployProgressWheel->setGeometry(g.DeployProgressWheel);

@@ -145,7 +145,6 @@ public:
     EditorLine* OtherListLine() const { return mOtherListLine; }
     EditorLine* StatusLine() const { return mStatusLine; }
     EditorSegments* ShareOffButton() const { return mShareOffButton; }
-    QWebEngineView* OffViewer();
     EditorRoundRect* DateRoundRectangle() const { return mDateRoundRectangle; }
     QLineEdit* YMDField() const { return mYMDField; }
     QLineEdit* HMSField() const { return mHMSField; }
@@ -341,12 +340,17 @@ public:
     // ---- Live preview, source view, server preview (EditEntryPreview.cpp) ----
     // Renders the edited area (the body while none had the focus): the page
     // into the rendered viewer, or the HTML into the source view while that
-    // is shown. At most one render runs and, once the window has been open a
-    // second, one starts per clock second; a refused call arms RetryTimer.
+    // is shown. At most one render runs; once the window is open, the next
+    // starts only when the last one's page is shown and as long again has
+    // passed as that render took (at most a second): slow renders leave the
+    // worker and the page idle half of the time, fast ones follow each key. A
+    // refused call arms RetryTimer for the time that is left.
     // The conversion and the files are done on a worker thread: the result is
-    // the address the page will load (empty when refused, for the source
-    // view, or when no folder could be had), and PreviewRendered tells when
-    // the render has ended.
+    // the address of the page (empty when refused, for the source view, or
+    // when no folder could be had), and PreviewRendered tells when the render
+    // has ended. The viewer loads the first page of its folder; later renders
+    // replace that page's content in place, so it is never blanked and
+    // never navigates (PreviewShown tells when it shows the new content).
     QString SetPreview();
     // The entry object's excerpt, extended text, keywords and date filled into
     // their placeholders of `text`; `flag` is not read.
@@ -355,7 +359,6 @@ public:
     bool PreviewTextChanged() const;
     void HTMLViewerArea_DocumentBegin();
     void HTMLViewerArea_DocumentComplete();
-    void OffViewer_DocumentComplete();
     void PVTimer_Action();
     void OffPVTimer_Action();
     void RetryTimer_Action();
@@ -424,6 +427,9 @@ public:
 signals:
     // A render ended: the address loaded, or empty (source view, failure).
     void PreviewRendered(const QString& address);
+    // The rendered viewer shows a render's page: loaded, or its content
+    // replaced in place.
+    void PreviewShown();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -487,7 +493,6 @@ private:
     EditorLine* mOtherListLine = nullptr;
     EditorLine* mStatusLine = nullptr;
     EditorSegments* mShareOffButton = nullptr;
-    QWebEngineView* mOffViewer = nullptr;
     EditorRoundRect* mDateRoundRectangle = nullptr;
     QLineEdit* mYMDField = nullptr;
     QLineEdit* mHMSField = nullptr;
@@ -523,4 +528,13 @@ private:
     SourceColouring::Colourer* mColourer = nullptr;
     QString mRenderedText;      // the text the last page was made from
     quint64 mPreviewSerial = 0; // makes every page address new
+    // The page in the rendered viewer is a render's page of TemporaryFolder:
+    // the next render replaces its content in place.
+    QString mShownFolder;
+    QString mShownHeader, mShownFooter; // the head and tail of the page shown
+    bool mPageLoaded = false;           // that page has finished loading
+    bool mShowing = false;              // a render's page is on its way to the viewer
+    QElapsedTimer mRenderClock;         // since the last render began
+    QElapsedTimer mShownClock;          // since the last render's page was shown
+    qint64 mRenderMs = 0;               // how long the last render took, up to its page shown
 };

@@ -22,11 +22,11 @@ void EditEntry::SetUpEditing() {
     hooks.ClearReload = [this] { InReload = false; };
     hooks.AfterTextChange = [this] {
         if (ViewerMode.compare(QLatin1String("HTML"), Qt::CaseInsensitive) != 0) {
-            if (HasWebViews() && OffViewer()->height() != 0)
-                HTMLViewerArea()->hide();
+            // The page stays on screen while the next one renders; the render
+            // starts once the keys queued now are in.
             InReload = true;
             mReloadTimer->setSingleShot(true);
-            mReloadTimer->start();
+            mReloadTimer->start(0);
         }
         MarkChanged();
         mSaveControls->SetIcon(0, SaveIconOff());
@@ -52,7 +52,6 @@ void EditEntry::SetUpEditing() {
         const QString script = bottom ? QStringLiteral("window.scrollTo( 0, 9999999999 );")
                                       : QStringLiteral("window.scrollTo( 0, 0 );");
         HTMLViewerArea()->page()->runJavaScript(script);
-        OffViewer()->page()->runJavaScript(script);
     };
     hooks.LastPreviewTime = [this] { return qint32(LastPreviewTime); };
     hooks.SetLastPreviewTime = [this](qint32 seconds) { LastPreviewTime = seconds; };

@@ -52,7 +52,7 @@ void PlaceColumns(const State& s, Geometry& g) {
     SetWidth(g.ResizeCanvasH, b);
     MoveLeft(g.ResizeCanvas, b - 4);
     const int preview = Trunc(s.W * ClampShare(s.RightCol));
-    for (QRect* r : {&g.HTMLViewerArea, &g.OffViewer, &g.HTMLArea}) {
+    for (QRect* r : {&g.HTMLViewerArea, &g.HTMLArea}) {
         SetWidth(*r, preview);
         MoveLeft(*r, b);
     }
@@ -85,7 +85,6 @@ void SetBodyHeight(const State& s, Geometry& g) {
 }
 
 void SetWindowProp(const State& s, Geometry& g) {
-    SetHeight(g.OffViewer, 0);
     PlaceColumns(s, g);
     SetBodyHeight(s, g);
     const int b = g.BodyArea.width();
@@ -104,7 +103,6 @@ void PlacePreviewColumn(int h, bool rowShown, Geometry& g) {
         SetHeight(g.HTMLViewerArea, h - 31);
         MoveTop(g.HTMLArea, 31);
         SetHeight(g.HTMLArea, h - 31);
-        MoveTop(g.OffViewer, 31);
         MoveTop(g.ResizeCanvas, 29);
         SetHeight(g.ResizeCanvas, h - 29);
         MoveTop(g.ViewSeparator, 30);
@@ -114,7 +112,6 @@ void PlacePreviewColumn(int h, bool rowShown, Geometry& g) {
             MoveTop(*r, 0);
             SetHeight(*r, h);
         }
-        MoveTop(g.OffViewer, 0);
     }
     SetWidth(g.ResizeCanvas, 10);
     SetWidth(g.ViewSeparator, 1);
@@ -163,7 +160,7 @@ void CanvasColumnDrag(State& s, Geometry& g, int x) {
         for (QRect* r : {&g.BodyArea, &g.MoreArea, &g.ResizeCanvasH})
             SetWidth(*r, s.W);
         MoveLeft(g.ResizeCanvas, s.W - 10);
-        for (QRect* r : {&g.HTMLViewerArea, &g.OffViewer, &g.HTMLArea}) {
+        for (QRect* r : {&g.HTMLViewerArea, &g.HTMLArea}) {
             SetWidth(*r, 0);
             MoveLeft(*r, s.W);
         }

@@ -31,7 +31,7 @@ struct State {
 struct Geometry {
     QRect BodyArea, MoreArea, ResizeCanvasH, EditorSeparator;
     bool EditorSeparatorVisible = true;
-    QRect HTMLViewerArea, HTMLArea, OffViewer, ViewSeparator, ResizeCanvas;
+    QRect HTMLViewerArea, HTMLArea, ViewSeparator, ResizeCanvas;
     QRect DeployProgressWheel;
 };
 

@@ -224,7 +224,7 @@ void EditEntry::AddMenuHandlers() {
         app->AddMenuHandler(
             this, QString::fromLatin1(command.Name), std::function<bool()>([this, action] {
                 QWidget* focus = QApplication::focusWidget();
-                for (QWebEngineView* view : {mHTMLViewerArea, mOffViewer}) {
+                for (QWebEngineView* view : {mHTMLViewerArea}) {
                     if (!view || !focus || (focus != view && !view->isAncestorOf(focus)))
                         continue;
                     if (action == QWebEnginePage::NoWebAction)

@@ -29,8 +29,8 @@
 
 #include <cstdio>
 
-// The live preview of an editor (its two viewers, its five timers and the
-// render itself), the switch to the coloured HTML source, and the server's
+// The live preview of an editor (its viewer, its five timers and the render
+// itself), the switch to the coloured HTML source, and the server's
 // preview with its sheet.
 
 namespace {
@@ -43,6 +43,15 @@ void Arm(QTimer* timer) {
     timer->setSingleShot(true);
     timer->start();
 }
+
+void Arm(QTimer* timer, qint64 ms) {
+    timer->setSingleShot(true);
+    timer->start(int(std::clamp<qint64>(ms, 1, 1000)));
+}
+
+// How long a page may take to show before the next render stops waiting
+// for it.
+constexpr qint64 kShowingLimitMs = 5000;
 
 // Loads a render's page into a viewer: the one page that viewer accepts.
 void ShowPage(QWebEngineView* viewer, const QString& folder, const QString& address) {
@@ -129,13 +138,11 @@ void EditEntry::SetUpViewer(QWebEngineView* view) {
     // on the preview page and load only what an ordinary page of the blog
     // would, and the preview folder's files.
     view->setPage(new GuardedWebPage(view, TemporaryFolder));
-    if (view == mHTMLViewerArea) {
-        connect(view, &QWebEngineView::loadStarted, this, &EditEntry::HTMLViewerArea_DocumentBegin);
-        connect(view, &QWebEngineView::loadFinished, this,
-                &EditEntry::HTMLViewerArea_DocumentComplete);
-    } else {
-        connect(view, &QWebEngineView::loadFinished, this, &EditEntry::OffViewer_DocumentComplete);
-    }
+    connect(view, &QWebEngineView::loadStarted, this, &EditEntry::HTMLViewerArea_DocumentBegin);
+    connect(view, &QWebEngineView::loadFinished, this, [this](bool loaded) {
+        mPageLoaded = loaded;
+        HTMLViewerArea_DocumentComplete();
+    });
 }
 
 // ---- The render ----
@@ -148,15 +155,27 @@ QString EditEntry::SetPreview() {
         setWindowTitle(PreviewRender::WindowTitle(mBodyArea->toPlainText(), BlogName) +
                        QStringLiteral("[*]"));
     if (InPreview) {
-        Arm(mRetryTimer);
+        Arm(mRetryTimer, mRenderMs / 2 + 1);
         return QString();
     }
-    const qint32 now = App::GetEpoc();
-    if (LastPreviewTime != 0 && IsOpend && now < LastPreviewTime + 1) {
-        Arm(mRetryTimer);
-        return QString();
+    if (IsOpend && mRenderClock.isValid()) {
+        if (mShowing && mPageLoaded && mRenderClock.elapsed() < kShowingLimitMs) {
+            Arm(mRetryTimer, mRenderMs / 2 + 1);
+            return QString();
+        }
+        // As long again as the last render took, counted from when its page
+        // was shown.
+        const qint64 rest = mShowing || !mShownClock.isValid()
+                                ? 0
+                                : std::min<qint64>(mRenderMs, 1000) - mShownClock.elapsed();
+        if (rest > 0) {
+            Arm(mRetryTimer, rest);
+            return QString();
+        }
     }
-    LastPreviewTime = now;
+    mShowing = false;
+    LastPreviewTime = App::GetEpoc();
+    mRenderClock.start();
     InPreview = true;
     return RenderPreview(false);
 }
@@ -243,13 +262,33 @@ QString EditEntry::RenderPreview(bool restarted) {
                 }
                 mRenderedText = text;
                 QWebEngineView* viewer = HTMLViewerArea();
-                ShowPage(viewer, TemporaryFolder, address);
-                LastURL = address;
+                mShowing = true;
+                if (mPageLoaded && mShownFolder == TemporaryFolder) {
+                    // The page stays; its content is replaced.
+                    HTMLViewerArea_DocumentBegin();
+                    const QPointer<EditEntry> self(this);
+                    const bool inBody = mShownHeader == HTMLHeader && mShownFooter == HTMLFooter;
+                    mShownHeader = HTMLHeader;
+                    mShownFooter = HTMLFooter;
+                    viewer->page()->runJavaScript(
+                        PreviewRender::ReplaceScript(out.Page, address.contains(QLatin1Char('#')),
+                                                     inBody),
+                        [self](const QVariant& done) {
+                            if (!self)
+                                return;
+                            if (!done.toBool())
+                                self->mPageLoaded = false; // the next render loads the page
+                            self->HTMLViewerArea_DocumentComplete();
+                        });
+                } else {
+                    mShownFolder = TemporaryFolder;
+                    mShownHeader = HTMLHeader;
+                    mShownFooter = HTMLFooter;
+                    mPageLoaded = false;
+                    ShowPage(viewer, TemporaryFolder, address);
+                    LastURL = address;
+                }
                 Arm(mPVTimer);
-                QWebEngineView* off = OffViewer();
-                mGeometry.OffViewer.moveLeft(viewer->x());
-                mGeometry.OffViewer.setWidth(viewer->width());
-                off->setGeometry(mGeometry.OffViewer);
                 emit PreviewRendered(address);
             });
     watcher->setFuture(QtConcurrent::run(&PreviewRender::Run, job));
@@ -310,6 +349,12 @@ void EditEntry::HTMLViewerArea_DocumentComplete() {
     // The text this page was made from: what was typed while it converted
     // and loaded is still to be shown, and the timers see it as a change.
     LastPreviewText = mRenderedText;
+    if (mShowing) {
+        mShowing = false;
+        mRenderMs = mRenderClock.elapsed();
+        mShownClock.start();
+        emit PreviewShown();
+    }
     // For the start-up measurement (bench/startup/preview-startup.sh).
     static const bool report = qEnvironmentVariableIntValue("VORN_REPORT_FIRST_PREVIEW") == 1;
     static bool reported = false;
@@ -320,28 +365,19 @@ void EditEntry::HTMLViewerArea_DocumentComplete() {
     }
 }
 
-void EditEntry::OffViewer_DocumentComplete() {
-    Arm(mOffPVTimer);
-}
-
 // ---- Timers ----
 
 void EditEntry::PVTimer_Action() {
     HTMLViewerArea()->setVisible(true);
-    ShowPage(OffViewer(), TemporaryFolder, LastURL);
+    Arm(mOffPVTimer);
 }
 
 void EditEntry::OffPVTimer_Action() {
     QWebEngineView* viewer = HTMLViewerArea();
-    QWebEngineView* off = OffViewer();
-    mGeometry.OffViewer.moveTop(ToolBarVisible ? 31 : 0);
-    mGeometry.OffViewer.setHeight(viewer->height());
-    off->setGeometry(mGeometry.OffViewer);
-    // The focus goes back to the edited area when a viewer took it, not when
-    // the user has gone on to another field.
+    // The focus goes back to the edited area when the viewer took it, not
+    // when the user has gone on to another field.
     QWidget* focus = QApplication::focusWidget();
-    const bool inViewer = focus && (focus == viewer || viewer->isAncestorOf(focus) ||
-                                    focus == off || off->isAncestorOf(focus));
+    const bool inViewer = focus && (focus == viewer || viewer->isAncestorOf(focus));
     if (focus && !inViewer)
         return;
     if (IsWord(EditField, "BodyArea"))
@@ -365,13 +401,12 @@ void EditEntry::RetryTimer_Action() {
 void EditEntry::ReloadTimer_Action() {
     try {
         if (!InReload) {
-            Arm(mReloadTimer);
+            // A key that changed nothing came after the change: wait for the next.
+            Arm(mReloadTimer, 100);
             return;
         }
         if (!PreviewTextChanged())
             return;
-        if (!IsWord(ViewerMode, "HTML") && HasWebViews() && OffViewer()->height() != 0)
-            HTMLViewerArea()->hide();
         SetPreview();
     } catch (...) {
     }
@@ -394,14 +429,11 @@ void EditEntry::HTMLViewButton_Action(int) {
     if (mHTMLViewButton->Selected(0)) {
         ViewerMode = QStringLiteral("HTML");
         mHTMLArea->show();
-        if (HasWebViews())
-            OffViewer()->hide();
         SetPreview();
         mHTMLArea->update();
     } else {
         ViewerMode = QStringLiteral("WebKit");
         mHTMLArea->hide();
-        OffViewer()->show();
         SetPreview();
     }
     SetWindowProp();

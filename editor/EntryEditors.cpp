@@ -171,8 +171,6 @@ void ApplyWindowState(EditEntry& editor, const EntryDocument::WindowState& state
         editor.EditorUpperCol = state.ColH;
     if (editor.ViewerMode.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0) {
         editor.HTMLViewButton()->SetSelected(0, true);
-        if (editor.HasWebViews())
-            editor.OffViewer()->hide();
         editor.HTMLArea()->show();
         SetPreview(editor);
     }

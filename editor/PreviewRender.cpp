@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
@@ -159,8 +161,10 @@ Outcome Run(const Job& job) {
     if (!job.SourceView)
         QFile::remove(out.PagePath);
     if (!WriteText(markdownPath, job.Markdown, &out.Error)) {
-        if (!job.SourceView)
-            out.PageWritten = WriteText(out.PagePath, ErrorPage(out.Error), &out.Error);
+        if (!job.SourceView) {
+            out.Page = ErrorPage(out.Error);
+            out.PageWritten = WriteText(out.PagePath, out.Page, &out.Error);
+        }
         return out;
     }
     const ConversionResult converted =
@@ -178,10 +182,83 @@ Outcome Run(const Job& job) {
     if (job.SourceView)
         return out;
     QString error;
+    out.Page = page;
     out.PageWritten = WriteText(out.PagePath, page, &error);
     if (!out.PageWritten)
         out.Error = error;
     return out;
+}
+
+QString ReplaceScript(const QString& page, bool anchored, bool inBody) {
+    static const QString script = QStringLiteral(R"JS((function (page, anchored, inBody) {
+  // A parsed document's scripts do not run when moved: new ones in their place do.
+  function adopt(node) {
+    var copy = document.importNode(node, true);
+    if (copy.nodeType !== 1)
+      return copy;
+    var scripts = copy.tagName === 'SCRIPT' ? [copy]
+                                            : Array.prototype.slice.call(copy.querySelectorAll('script'));
+    scripts.forEach(function (old) {
+      var script = document.createElement('script');
+      for (var i = 0; i < old.attributes.length; i++)
+        script.setAttribute(old.attributes[i].name, old.attributes[i].value);
+      script.text = old.text;
+      if (old === copy)
+        copy = script;
+      else
+        old.parentNode.replaceChild(script, old);
+    });
+    return copy;
+  }
+  function sameElement(a, b) {
+    if (a.nodeType !== 1 || b.nodeType !== 1 || a.tagName !== b.tagName || a.tagName === 'SCRIPT' ||
+        a.attributes.length !== b.attributes.length)
+      return false;
+    for (var i = 0; i < a.attributes.length; i++)
+      if (b.getAttribute(a.attributes[i].name) !== a.attributes[i].value)
+        return false;
+    return true;
+  }
+  // Replaces the children of `to` that differ from those of `from`.
+  function update(to, from) {
+    var a = to.childNodes, b = from.childNodes;
+    var start = 0, endA = a.length, endB = b.length;
+    while (start < endA && start < endB && a[start].isEqualNode(b[start]))
+      start++;
+    while (endA > start && endB > start && a[endA - 1].isEqualNode(b[endB - 1])) {
+      endA--;
+      endB--;
+    }
+    if (endA - start === 1 && endB - start === 1 && sameElement(a[start], b[start])) {
+      update(a[start], b[start]);
+      return;
+    }
+    var before = endA < a.length ? a[endA] : null;
+    for (var i = endA - 1; i >= start; i--)
+      to.removeChild(a[i]);
+    var added = [];
+    for (var j = start; j < endB; j++)
+      added.push(b[j]);
+    added.forEach(function (node) { to.insertBefore(adopt(node), before); });
+  }
+  if (inBody && document.body) {
+    update(document.body, new DOMParser().parseFromString(page, 'text/html').body);
+  } else {
+    document.open();
+    document.write(page);
+    document.close();
+  }
+  var anchor = anchored && document.getElementById('VURNViewPoint');
+  if (anchor)
+    anchor.scrollIntoView();
+  else
+    window.scrollTo(0, 0);
+  return true;
+}))JS");
+    const QByteArray quoted = QJsonDocument(QJsonArray{page}).toJson(QJsonDocument::Compact);
+    return script + QStringLiteral("(") + QString::fromUtf8(quoted) + QStringLiteral("[0], ") +
+           (anchored ? QStringLiteral("true, ") : QStringLiteral("false, ")) +
+           (inBody ? QStringLiteral("true)") : QStringLiteral("false)"));
 }
 
 QString PageAddress(const QString& pagePath, quint64 serial, bool anchored) {

@@ -80,11 +80,20 @@ struct Outcome {
     QString HTML;     // the converter's HTML (anchor repaired), line feeds only
     QString Error;    // why the render failed
     QString PagePath; // "entry.html"
+    QString Page;     // what was written to it
 };
 
 // Removes and writes "entry.md", converts it, and (unless SourceView) writes
 // "entry.html": the page, or the error page when the converter failed.
 Outcome Run(const Job& job);
+
+// The script that puts a render's page into the viewer's loaded page in
+// place of its content, and shows the anchor when one was inserted (else the
+// top). With `inBody` (the page's head and tail are those of the page shown)
+// only the parts of the body that differ are replaced, and the scripts among
+// them run; otherwise the whole document is written anew, as a load would.
+// The script's value is true once it has run.
+QString ReplaceScript(const QString& page, bool anchored, bool inBody);
 
 // The address a render loads: the page file's URL, a query that makes the web
 // view read the file again although only the fragment would change, and the

@@ -16,6 +16,8 @@
 // The page's requests, checked on the web engine's own thread.
 class GuardedRequests : public QWebEngineUrlRequestInterceptor {
 public:
+    explicit GuardedRequests(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
+
     void SetFolder(const QString& folder) {
         QString canonical;
         if (!folder.isEmpty()) {
@@ -96,9 +98,9 @@ private:
 } // namespace
 
 GuardedWebPage::GuardedWebPage(QObject* parent, const QString& localFolder)
-    : QWebEnginePage(parent), mRequests(std::make_unique<GuardedRequests>()) {
+    : QWebEnginePage(parent), mRequests(new GuardedRequests(this)) {
     mRequests->SetFolder(localFolder);
-    setUrlRequestInterceptor(mRequests.get());
+    setUrlRequestInterceptor(mRequests);
     QWebEngineSettings* s = settings();
     // The preview folder's own files (its pictures) load; the request check
     // keeps every other file out.
@@ -114,9 +116,7 @@ GuardedWebPage::GuardedWebPage(QObject* parent, const QString& localFolder)
     qApp->installEventFilter(this);
 }
 
-GuardedWebPage::~GuardedWebPage() {
-    setUrlRequestInterceptor(nullptr);
-}
+GuardedWebPage::~GuardedWebPage() = default;
 
 void GuardedWebPage::Show(const QUrl& address) {
     mAllowed = address;

@@ -4,8 +4,6 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
-#include <memory>
-
 class GuardedRequests;
 
 // A web page for content VORN does not control (an entry's HTML with its
@@ -55,5 +53,5 @@ protected:
 private:
     QUrl mAllowed;
     QElapsedTimer mUserInput;
-    std::unique_ptr<GuardedRequests> mRequests;
+    GuardedRequests* mRequests; // a child: it outlives the page's engine side
 };

@@ -24,8 +24,9 @@
 
 // The live preview of a 280 KB entry in a real editor window (offscreen),
 // with the program's own Markdown converter:
-// - a refresh: convert, write "entry.html", load it until the viewer has
-//   finished (mean and largest);
+// - a refresh: from a changed text to its page shown in the viewer (convert,
+//   write "entry.html", put the page into the viewer; mean and largest), and
+//   the same at 20 KB;
 // - typing while renders run: 200 key events, 40 ms apart in bursts of ten
 //   with 1.2 s pauses, the renders the editor starts itself, the longest
 //   key and the longest time the window's event loop did not turn;
@@ -52,7 +53,7 @@ void Spin(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-EditEntry* NewEditor() {
+EditEntry* NewEditor(int bytes = 280 * 1024) {
     class App* app = App();
     auto* editor = new EditEntry();
     editor->TemporaryFolder = app->GetTemporaryItem(true);
@@ -63,22 +64,21 @@ EditEntry* NewEditor() {
     editor->SetContentSize(1200, 800);
     {
         const QSignalBlocker quiet(editor->BodyArea());
-        editor->BodyArea()->setPlainText(Entry(280 * 1024));
+        editor->BodyArea()->setPlainText(Entry(bytes));
     }
     editor->show();
     Spin(500);
     // The first render starts the web engine; it is not what is measured.
-    QSignalSpy loaded(editor->HTMLViewerArea(), &QWebEngineView::loadFinished);
-    editor->LastPreviewTime = 0;
+    QSignalSpy shown(editor, &EditEntry::PreviewShown);
     editor->InPreview = false;
     editor->SetPreview();
-    loaded.wait(30000);
+    shown.wait(30000);
     Spin(1000);
     return editor;
 }
 
 void BM_PreviewRefresh(benchmark::State& state) {
-    EditEntry* editor = NewEditor();
+    EditEntry* editor = NewEditor(int(state.range(0)) * 1024);
     double total = 0, longest = 0;
     int count = 0;
     for (auto _ : state) {
@@ -90,13 +90,12 @@ void BM_PreviewRefresh(benchmark::State& state) {
         }
         while (editor->InPreview)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        editor->LastPreviewTime = 0;
-        QSignalSpy loaded(editor->HTMLViewerArea(), &QWebEngineView::loadFinished);
+        QSignalSpy shown(editor, &EditEntry::PreviewShown);
         QElapsedTimer clock;
         clock.start();
         editor->SetPreview();
-        if (!loaded.wait(30000)) {
-            state.SkipWithError("the page did not load");
+        if (!shown.wait(30000)) {
+            state.SkipWithError("the page was not shown");
             break;
         }
         const double ms = clock.nsecsElapsed() / 1e6;
@@ -104,13 +103,18 @@ void BM_PreviewRefresh(benchmark::State& state) {
         total += ms;
         longest = std::max(longest, ms);
         ++count;
-        Spin(300); // the hand-over to the second viewer
+        Spin(300); // the page's own work after it is shown
     }
     state.counters["mean_ms"] = count ? total / count : 0;
     state.counters["max_ms"] = longest;
     delete editor;
 }
-BENCHMARK(BM_PreviewRefresh)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewRefresh)
+    ->Arg(280)
+    ->Arg(20)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TypingWhileRendering(benchmark::State& state) {
     EditEntry* editor = NewEditor();
@@ -134,8 +138,8 @@ void BM_TypingWhileRendering(benchmark::State& state) {
             QCoreApplication::sendEvent(body, &press);
             QCoreApplication::sendEvent(body, &release);
             longestKey = std::max(longestKey, clock.nsecsElapsed() / 1e6);
-            // Bursts of ten keys: the caret handler holds renders back for the
-            // second in which it acts, so the renders run in the pauses.
+            // Bursts of ten keys with pauses: renders run during the bursts
+            // and after them.
             Spin(i % 10 == 9 ? 1200 : 40);
         }
         state.counters["longest_key_ms"] = longestKey;

@@ -27,7 +27,6 @@ TEST(EditorLayout, TheDefaultWindow) {
     EXPECT_EQ(g.ResizeCanvas, QRect(396, 29, 10, 571));
     EXPECT_EQ(g.HTMLViewerArea, QRect(400, 31, 400, 569));
     EXPECT_EQ(g.HTMLArea, QRect(400, 31, 400, 569));
-    EXPECT_EQ(g.OffViewer, QRect(400, 31, 400, 0));
     EXPECT_EQ(g.ViewSeparator, QRect(400, 30, 1, 570));
     EXPECT_EQ(g.DeployProgressWheel, QRect(368, 284, 32, 32));
 
@@ -80,7 +79,6 @@ TEST(EditorLayout, ColumnDragsOnTheCanvas) {
         EXPECT_EQ(g.MoreArea.width(), c.bodyWidth);
         EXPECT_EQ(g.HTMLViewerArea.left(), c.previewLeft);
         EXPECT_EQ(g.HTMLViewerArea.width(), c.previewWidth);
-        EXPECT_EQ(g.OffViewer.width(), c.previewWidth);
         EXPECT_EQ(g.ResizeCanvas.left(), c.canvasLeft);
         EXPECT_EQ(g.ViewSeparator.left(), c.separatorLeft);
         EXPECT_EQ(g.EditorSeparator.width(), c.bodyWidth - 14);

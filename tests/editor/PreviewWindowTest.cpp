@@ -89,10 +89,15 @@ protected:
         editor->RetryTimer()->stop();
     }
     // Renders and waits until the render has ended; the render's address.
+    // A render held back for the last one's page starts on its retry.
     QString Render() {
         QSignalSpy ended(editor, &EditEntry::PreviewRendered);
-        const QString address = editor->SetPreview();
-        if (editor->InPreview) {
+        QString address = editor->SetPreview();
+        if (address.isEmpty() && !editor->InPreview && editor->RetryTimer()->isActive()) {
+            editor->LastPreviewText.clear(); // the retry renders what is there
+            EXPECT_TRUE(ended.wait(10000));
+            address = ended.isEmpty() ? QString() : ended.last().at(0).toString();
+        } else if (editor->InPreview) {
             EXPECT_TRUE(ended.wait(10000));
         }
         return address;
@@ -109,30 +114,26 @@ protected:
 
 } // namespace
 
-TEST_F(PreviewTest, RendersAreThrottledToOnePerSecondOnceTheWindowIsOpen) {
+TEST_F(PreviewTest, ARenderWaitsForTheOneUnderWayAndItsPage) {
     Set(editor->BodyArea(), "# Hello\nbody");
-    // Before the first tick of the one-second timer nothing holds a render back.
     EXPECT_FALSE(Render().isEmpty());
     EXPECT_FALSE(Render().isEmpty());
     EXPECT_EQ(editor->windowTitle(), "Hello - My Blog[*]");
 
+    // A render while one runs is refused and tried again.
     editor->IsOpend = true;
-    editor->RetryTimer()->stop();
-    EXPECT_EQ(Render(), "");
-    EXPECT_TRUE(editor->RetryTimer()->isActive());
-    clock.Advance(1);
-    EXPECT_FALSE(Render().isEmpty());
-
-    // A render while one runs is refused too.
-    clock.Advance(1);
-    editor->RetryTimer()->stop();
+    editor->show();
+    Settle();
+    QSignalSpy shown(editor, &EditEntry::PreviewShown);
+    Set(editor->BodyArea(), "# Hello\nfirst");
     QSignalSpy ended(editor, &EditEntry::PreviewRendered);
     EXPECT_FALSE(editor->SetPreview().isEmpty());
-    clock.Advance(1);
     EXPECT_EQ(editor->SetPreview(), "");
     EXPECT_TRUE(editor->RetryTimer()->isActive());
-    ASSERT_TRUE(ended.wait(10000));
-    EXPECT_FALSE(editor->InPreview);
+    // What was typed meanwhile is rendered on a retry once the page shows.
+    Set(editor->BodyArea(), "# Hello\nsecond");
+    QTRY_VERIFY_WITH_TIMEOUT(Page().contains("second"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
 }
 
 TEST_F(PreviewTest, TheCaretAnchorAndThePage) {
@@ -255,18 +256,18 @@ TEST_F(PreviewTest, TextTypedDuringARenderIsRenderedAfterIt) {
     EXPECT_TRUE(editor->PreviewTextChanged());
 }
 
-// Every render is read from the file again, though the address differs from
-// the last one in nothing but the fragment's target.
+// Every render's page is shown, though the address differs from the last one
+// in nothing but the fragment's target.
 TEST_F(PreviewTest, TheRenderedViewerShowsEachNewPage) {
     editor->IsOpend = true;
     editor->show();
     Settle();
     const auto shown = [this] {
         QWebEngineView* view = editor->HTMLViewerArea();
-        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-        const QString address = Render();
-        if (view->url().toString(QUrl::FullyEncoded) != address || loaded.isEmpty()) {
-            EXPECT_TRUE(loaded.wait(20000));
+        QSignalSpy shown(editor, &EditEntry::PreviewShown);
+        Render();
+        if (shown.isEmpty()) {
+            EXPECT_TRUE(shown.wait(20000));
         }
         QString body;
         bool done = false;
@@ -300,12 +301,15 @@ TEST_F(PreviewTest, TheEntrysScriptsStayOnThePageAndReachNoLocalFile) {
     editor->show();
     Settle();
     QWebEngineView* view = editor->HTMLViewerArea();
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    QSignalSpy shown(editor, &EditEntry::PreviewShown);
     Set(editor->BodyArea(), "# Title\n\n" + hostile.Page());
-    clock.Advance(1);
-    const QString address = Render();
-    ASSERT_FALSE(address.isEmpty());
-    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_FALSE(Render().isEmpty());
+    if (shown.isEmpty()) {
+        ASSERT_TRUE(shown.wait(20000));
+    }
+    // The preview page it was put into.
+    const QString address = view->url().toString(QUrl::FullyEncoded);
+    EXPECT_TRUE(address.contains("/entry.html?")) << address.toStdString();
     hostile.ExpectNothingReached(view, address, true);
     hostile.ExpectClicksGoToTheBrowser(view, address);
 }
@@ -344,56 +348,79 @@ TEST_F(PreviewTest, TheButtonAndTheMenuSwitchTheViewDifferently) {
     editor->HTMLViewButton_Action(0);
     EXPECT_EQ(editor->ViewerMode, "HTML");
     EXPECT_TRUE(editor->HTMLArea()->isVisible());
-    EXPECT_FALSE(editor->OffViewer()->isVisible());
     // (A render the window's focus started may end first; this one follows.)
     QTRY_COMPARE_WITH_TIMEOUT(editor->HTMLArea()->toPlainText(), QString("<p># T\nx</p>"), 10000);
     Settle();
 
-    // The menu back: nothing is rendered and the second viewer stays hidden.
+    // The menu back: nothing is rendered.
     ended.clear();
     conversions = 0;
     EXPECT_TRUE(editor->_MarkdownChangeViewer_Action());
     EXPECT_EQ(editor->ViewerMode, "WebKit");
     EXPECT_FALSE(editor->HTMLArea()->isVisible());
     EXPECT_FALSE(editor->HTMLViewButton()->Selected(0));
-    EXPECT_FALSE(editor->OffViewer()->isVisible());
     EXPECT_EQ(conversions, 0);
 
-    // The menu again, to the source; the button back shows the second viewer.
+    // The menu again, to the source; the button back renders the page.
     EXPECT_TRUE(editor->_MarkdownChangeViewer_Action());
     EXPECT_TRUE(editor->HTMLViewButton()->Selected(0));
     ended.wait(10000);
     editor->HTMLViewButton()->SetSelected(0, false); // the click's own toggle
     editor->HTMLViewButton_Action(0);
     EXPECT_EQ(editor->ViewerMode, "WebKit");
-    EXPECT_TRUE(editor->OffViewer()->isVisible());
+    EXPECT_FALSE(editor->HTMLArea()->isVisible());
+    EXPECT_EQ(editor->findChildren<QWebEngineView*>().size(), 1) << "one viewer only";
 }
 
-TEST_F(PreviewTest, TheViewersHandOverThroughTheirTimers) {
+// The viewer loads its page once; every later render replaces the content in
+// place, so it is never hidden or blanked, and shows the anchor's place.
+TEST_F(PreviewTest, OnePageTakesEveryRenderInPlace) {
+    // A line of the page for each line of the text.
+    editor->HTMLHeader =
+        QStringLiteral("<html><head><style>p { white-space: pre; }</style></head><body>");
+    editor->IsOpend = true;
+    editor->resize(900, 400);
     editor->show();
     Settle();
-    Set(editor->BodyArea(), "# T\nx");
-    Render();
-    EXPECT_TRUE(editor->PVTimer()->isActive());
-    EXPECT_EQ(editor->OffViewer()->height(), 0);
-    editor->HTMLViewerArea()->hide();
-    editor->PVTimer_Action();
-    EXPECT_TRUE(editor->HTMLViewerArea()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(editor->OffPVTimer()->isActive() || editor->OffViewer()->height() != 0,
-                             20000);
-    editor->OffPVTimer_Action();
-    EXPECT_EQ(editor->OffViewer()->geometry().top(), 31);
-    EXPECT_EQ(editor->OffViewer()->height(), editor->HTMLViewerArea()->height());
-    EXPECT_EQ(editor->OffViewer()->x(), editor->HTMLViewerArea()->x());
+    QWebEngineView* view = editor->HTMLViewerArea();
+    QSignalSpy starts(view, &QWebEngineView::loadStarted);
+    QSignalSpy shown(editor, &EditEntry::PreviewShown);
+    const auto render = [&](const QString& text, int caret) {
+        Set(editor->BodyArea(), text);
+        Caret(caret);
+        shown.clear();
+        Render();
+        if (shown.isEmpty()) {
+            EXPECT_TRUE(shown.wait(20000));
+        }
+        return HostilePage::Evaluate(view, "document.body.innerText").toString();
+    };
+    const QString text = Lines(200);
+    EXPECT_TRUE(render(text, 0).contains("line 200"));
+    const QString address = view->url().toString();
+    const int loads = starts.size();
+    for (int i = 1; i <= 3; ++i) {
+        const QString changed = QString(text).replace("line 100", QString("line %1x").arg(i));
+        EXPECT_TRUE(
+            render(changed, changed.indexOf("line 150")).contains(QString("line %1x").arg(i)));
+        EXPECT_TRUE(Page().contains(QString("line %1x").arg(i))) << "entry.html holds it too";
+    }
+    EXPECT_EQ(starts.size(), loads) << "no load after the first";
+    EXPECT_EQ(view->url().toString(), address);
+    // The anchor six lines above the caret's line is at the top.
+    EXPECT_GT(HostilePage::Evaluate(view, "window.scrollY").toInt(), 0);
+    EXPECT_LT(
+        std::abs(HostilePage::Evaluate(
+                     view, "document.getElementById('VURNViewPoint').getBoundingClientRect().top")
+                     .toDouble()),
+        2.0);
 
-    // A text change now hides the rendered viewer while it reloads.
+    // Typing keeps the page on screen while the next render starts at once.
     editor->BodyArea()->insertPlainText("y");
-    EXPECT_FALSE(editor->HTMLViewerArea()->isVisible());
+    EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(editor->ReloadTimer()->isActive());
+    EXPECT_EQ(editor->ReloadTimer()->interval(), 0);
     EXPECT_TRUE(editor->InReload);
-    // A relayout collapses the second viewer again.
-    editor->SetWindowProp();
-    EXPECT_EQ(editor->OffViewer()->height(), 0);
 }
 
 TEST_F(PreviewTest, ThePreviewButtonHasItsPictureAndHelp) {
