@@ -3,6 +3,7 @@
 #include "texts/AppTexts.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -63,8 +64,18 @@ QString CaptionOf(const MsgBoxRequest& request, MsgBoxButton button) {
 MsgBoxButton Show(const MsgBoxRequest& request) {
     QMessageBox box(request.Parent);
     box.setIcon(request.Caution ? QMessageBox::Warning : QMessageBox::Information);
+    // Both texts may carry a server's words: shown as they are, never as
+    // markup, and nothing in them opens on a click.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.Message);
     box.setInformativeText(request.Explanation);
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+        if (auto* label = box.findChild<QLabel*>(QLatin1String(name))) {
+            label->setTextFormat(Qt::PlainText);
+            label->setOpenExternalLinks(false);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        }
+    }
     if (request.Parent)
         box.setWindowModality(Qt::WindowModal);
     QPushButton* action = box.addButton(request.ActionCaption, QMessageBox::AcceptRole);

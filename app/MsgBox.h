@@ -41,8 +41,9 @@ MsgBoxButton ButtonCaptioned(const MsgBoxRequest& request, const QString& captio
 QString CaptionOf(const MsgBoxRequest& request, MsgBoxButton button);
 
 // Shows the request as a QMessageBox (window-modal over its parent) and waits
-// for it. The pressed button is told by the button itself, not by its
-// caption: desktops may add accelerator marks to the captions.
+// for it. Message and explanation are plain text (they may hold a server's
+// words): markup shows as typed, and no link in them opens. The pressed button is told by the
+// button itself, not by its caption: desktops may add accelerator marks to the captions.
 MsgBoxButton Show(const MsgBoxRequest& request);
 
 } // namespace MsgBox

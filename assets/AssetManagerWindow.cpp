@@ -13,6 +13,7 @@
 #include "platform/DesktopScripts.h"
 #include "platform/DetachedThreads.h"
 #include "platform/OffThreadCall.h"
+#include "platform/OutsideNumbers.h"
 #include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
 
@@ -282,7 +283,7 @@ void AssetManagerWindow::ApplyPrefs() {
                 bool ok = false;
                 const int width = widths[column].toInt(&ok);
                 if (ok && width > 0)
-                    mList->setColumnWidth(column, width);
+                    mList->setColumnWidth(column, qMin(width, OutsideNumbers::kMaxLength));
             }
         }
     }
@@ -451,7 +452,8 @@ void AssetManagerWindow::SetList_Action(quint64 serial, const QJsonObject& reply
         ShowArrows();
     } else {
         class App* app = App();
-        totalResults = reply.value(QStringLiteral("totalResults")).toVariant().toInt();
+        totalResults =
+            OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("totalResults")));
         const QJsonArray items = reply.value(QStringLiteral("items")).toArray();
         const QString thumbs = ThumbnailFolder();
         mList->clear();
@@ -465,8 +467,8 @@ void AssetManagerWindow::SetList_Action(quint64 serial, const QJsonObject& reply
             auto* item = new QTreeWidgetItem({QString(), row.Label, row.ShownPath});
             item->setData(0, kRowRole, QVariant::fromValue(row));
             item->setSizeHint(0, QSize(57, kRowHeight));
-            item->setToolTip(1, row.Label);
-            item->setToolTip(2, row.ShownPath);
+            item->setToolTip(1, Lists::PlainToolTip(row.Label));
+            item->setToolTip(2, Lists::PlainToolTip(row.ShownPath));
             rows.append(item);
             made.append(row);
             ImagesInfo.insert(row.Id, asset);

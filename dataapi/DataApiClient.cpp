@@ -4,6 +4,7 @@
 #include "dataapi/HttpExchange.h"
 #include "dataapi/JsonText.h"
 #include "dataapi/MTWire.h"
+#include "platform/OutsideNumbers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -193,7 +194,10 @@ DataApiClient::SignInResult DataApiClient::SignIn() {
     }
     const QString token = reply.value(QStringLiteral("accessToken")).toString();
     // A reply without a lifetime gives a token that is not reused.
-    const qint64 lifetime = qint64(reply.value(QStringLiteral("expiresIn")).toDouble());
+    // Held to 32 bits before the clock is added, so the sum cannot overflow.
+    const qint64 lifetime = OutsideNumbers::Clamped<qint64>(
+        reply.value(QStringLiteral("expiresIn")).toDouble(), std::numeric_limits<qint32>::min(),
+        std::numeric_limits<qint32>::max());
     const qint64 expires = qBound(qint64(-1), qint64(GetEpoc()) + lifetime,
                                   qint64(std::numeric_limits<qint32>::max()));
     QMutexLocker locker(&mLock);

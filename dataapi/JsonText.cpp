@@ -1,5 +1,7 @@
 #include "dataapi/JsonText.h"
 
+#include "platform/OutsideNumbers.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QVariant>
@@ -61,8 +63,8 @@ QString NumberText(const QJsonValue& value) {
     const double d = value.toDouble();
     if (!std::isfinite(d))
         return QStringLiteral("null");
-    if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
-        return QString::number(qint64(d));
+    if (const std::optional<qint64> whole = OutsideNumbers::WholeNumber(d))
+        return QString::number(*whole);
     QString text = QString::number(d, 'f', 15);
     while (text.endsWith(QLatin1Char('0')) && !text.endsWith(QLatin1String(".0")))
         text.chop(1);

@@ -557,7 +557,7 @@ void EditEntry::Event_Open() {
     mHTMLArea->hide();
     if (app) {
         APISettings = app->CurrentSetting;
-        BlogID = static_cast<int>(SettingsStore::NumericValue(app->BlogID));
+        BlogID = SettingsStore::IntegerValue(app->BlogID);
         if (WindowMenu() && WindowMenu()->Count() == 0)
             move(10, 50);
         const SettingsStore::EditorFont font =

@@ -10,6 +10,7 @@
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryEditors.h"
 #include "editor/Share.h"
+#include "platform/OutsideNumbers.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -285,7 +286,7 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     }
     IsOnline = true;
     mLostCreate.reset();
-    EntryID = reply.value(QStringLiteral("id")).toVariant().toInt();
+    EntryID = OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("id")));
     EntryEditors::TakeDeployedLink(*this);
     // The reply's date is in the blog's clock: the editor shows and sends the
     // entry's date in it from now on (the same moment, in its wall time).

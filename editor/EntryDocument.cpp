@@ -1,5 +1,6 @@
 #include "editor/EntryDocument.h"
 
+#include "platform/OutsideNumbers.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -48,10 +49,15 @@ bool ReadWindowState(const QJsonObject& settings, WindowState* state, QString* e
         return false;
     }
     auto text = [&](const char* name) { return *Member(settings, name); };
-    state->Width = IntegerValue(text("width"));
-    state->Height = IntegerValue(text("height"));
-    state->Left = IntegerValue(text("left"));
-    state->Top = IntegerValue(text("top"));
+    // Within what the window's arithmetic (a toolbar added, a top kept below
+    // the menu bar) can take.
+    auto length = [&](const char* name) {
+        return OutsideNumbers::ToLength(SettingsStore::NumericValue(text(name)));
+    };
+    state->Width = length("width");
+    state->Height = length("height");
+    state->Left = length("left");
+    state->Top = length("top");
     state->ColL = SettingsStore::NumericValue(text("colL"));
     state->ColR = SettingsStore::NumericValue(text("colR"));
     state->ViewerMode = text("viewerMode");

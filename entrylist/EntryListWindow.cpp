@@ -8,8 +8,10 @@
 #include "entrylist/QuickLookWindow.h"
 #include "lists/ListIcons.h"
 #include "lists/ListParts.h"
+#include "lists/ListRows.h"
 #include "platform/DetachedThreads.h"
 #include "platform/OffThreadCall.h"
+#include "platform/OutsideNumbers.h"
 #include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
 
@@ -309,7 +311,7 @@ void EntryListWindow::ApplyPrefs() {
                 bool ok = false;
                 const int width = widths[column].toInt(&ok);
                 if (ok && width > 0 && column != 1)
-                    mList->setColumnWidth(column, width);
+                    mList->setColumnWidth(column, qMin(width, OutsideNumbers::kMaxLength));
             }
         }
     }
@@ -492,7 +494,7 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
         Categories = categories;
     const QHash<QString, QString> map = EntryList::CategoryMap(Categories.value_or(QJsonArray()));
     mList->clear();
-    totalResults = reply.value(QStringLiteral("totalResults")).toVariant().toInt();
+    totalResults = OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("totalResults")));
     const QList<EntryList::EntryRow> rows =
         EntryList::MakeRows(reply.value(QStringLiteral("items")).toArray(), map, app->kUntitled());
     QList<QTreeWidgetItem*> items;
@@ -502,7 +504,7 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
         item->setData(0, kTagRole, row.Tag);
         for (int column : {0, 2, 3})
             item->setForeground(column, QColor(96, 96, 96));
-        item->setToolTip(1, row.Title);
+        item->setToolTip(1, Lists::PlainToolTip(row.Title));
         items.append(item);
     }
     mList->addTopLevelItems(items);

@@ -2,6 +2,7 @@
 
 #include "entrylist/EntryListLoad.h"
 #include "entrylist/EntryListModel.h"
+#include "platform/OutsideNumbers.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -156,7 +157,7 @@ Prepared PrepareEntry(const QJsonObject& reply, const Inputs& inputs) {
     fill.TitleStart = placed.TitleStart;
     fill.TitleLength = placed.TitleLength;
     fill.More = more.Text;
-    fill.EntryID = reply.value(QLatin1String("id")).toVariant().toInt();
+    fill.EntryID = OutsideNumbers::JsonInteger<int>(reply.value(QLatin1String("id")));
     fill.Date = EntryList::MemberText(reply, QStringLiteral("date"));
     fill.Status = EntryList::MemberText(reply, QStringLiteral("status"));
     if (const std::optional<OgImage> image = ReadOgImage(reply, inputs.OgImageCF)) {

@@ -53,6 +53,8 @@ QuickLookWindow::QuickLookWindow() : QWidget(nullptr, Qt::Tool) {
     // close the asset preview, wherever the focus is in it.
     setFocusPolicy(Qt::StrongFocus);
     mURLLabel = new QLabel(this);
+    // The address comes from the server: shown as text, never as markup.
+    mURLLabel->setTextFormat(Qt::PlainText);
     mURLLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* share = new QPushButton(app->kButtonShare(), this);
     auto* browser = new QPushButton(app->kBUttonOpenWith(), this);

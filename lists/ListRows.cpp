@@ -2,8 +2,10 @@
 
 #include "dataapi/ErrorReason.h"
 #include "texts/AppTexts.h"
+#include "platform/OutsideNumbers.h"
 
 #include <QJsonDocument>
+#include <QTextDocument>
 #include <QUrl>
 
 namespace Lists {
@@ -15,8 +17,8 @@ QString MemberText(const QJsonObject& entry, const QString& name) {
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QJsonValue::Double: {
         const double number = value.toDouble();
-        if (number == static_cast<double>(static_cast<qint64>(number)))
-            return QString::number(static_cast<qint64>(number));
+        if (const std::optional<qint64> whole = OutsideNumbers::WholeNumber(number))
+            return QString::number(*whole);
         return QString::number(number);
     }
     case QJsonValue::String:
@@ -28,6 +30,10 @@ QString MemberText(const QJsonObject& entry, const QString& name) {
     default:
         return QString();
     }
+}
+
+QString PlainToolTip(const QString& text) {
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
 }
 
 bool IsWebAddress(const QString& url) {
@@ -61,12 +67,12 @@ std::optional<WindowState> DecodeWindowState(const QByteArray& data) {
     auto number = [&](const char* name) -> std::optional<int> {
         const QJsonValue value = object.value(QLatin1String(name));
         if (value.isDouble())
-            return static_cast<int>(value.toDouble());
+            return OutsideNumbers::ToLength(value.toDouble());
         if (!value.isString())
             return std::nullopt;
         bool ok = false;
-        const int result = value.toString().trimmed().toInt(&ok);
-        return ok ? std::optional<int>(result) : std::nullopt;
+        const qlonglong result = value.toString().trimmed().toLongLong(&ok);
+        return ok ? std::optional<int>(OutsideNumbers::ToLength(double(result))) : std::nullopt;
     };
     const auto width = number("width"), height = number("height"), top = number("top"),
                left = number("left");

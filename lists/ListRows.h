@@ -13,6 +13,10 @@ namespace Lists {
 // The value of a member as text, as the list reads it (true reads "True").
 QString MemberText(const QJsonObject& entry, const QString& name);
 
+// A row's tooltip for text from the server: a tooltip reads markup, so the
+// text goes in escaped and shows as it came ("<b>" as typed, lines kept).
+QString PlainToolTip(const QString& text);
+
 // Only http and https addresses are opened, previewed or dragged.
 bool IsWebAddress(const QString& url);
 
@@ -27,7 +31,9 @@ struct WindowState {
 };
 QByteArray EncodeWindowState(const WindowState& state);
 // Nothing when the file is missing, not a JSON object or lacks one of the
-// four required members; a top of 43 or less reads as 44.
+// four required members (a number, or a text of a whole number); a top of 43
+// or less reads as 44. Every number is held to the window lengths of
+// OutsideNumbers::ToLength.
 std::optional<WindowState> DecodeWindowState(const QByteArray& data);
 
 } // namespace Lists

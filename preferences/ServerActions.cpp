@@ -1,6 +1,7 @@
 #include "preferences/ServerActions.h"
 
 #include "app/App.h"
+#include "platform/OutsideNumbers.h"
 #include "texts/AppTexts.h"
 
 #include <QDateTime>
@@ -46,9 +47,8 @@ QString BlogIdText(const QJsonValue& id) {
         return id.toString();
     if (id.isDouble()) {
         const double value = id.toDouble();
-        // Beyond 2^63 the cast to a whole number would be undefined.
-        if (std::trunc(value) == value && std::abs(value) < 9.2e18)
-            return QString::number(static_cast<qint64>(value));
+        if (const std::optional<qint64> whole = OutsideNumbers::WholeNumber(value))
+            return QString::number(*whole);
         return QString::number(value, 'g', 17);
     }
     if (id.isBool())
@@ -98,7 +98,8 @@ BlogList LoadAllBlogs(const SitesFetcher& fetch) {
     int added = 0;
     if (!take(first, added))
         return BlogList();
-    const qint64 total = first.value(QStringLiteral("totalResults")).toVariant().toLongLong();
+    const qint64 total =
+        OutsideNumbers::JsonInteger<qint64>(first.value(QStringLiteral("totalResults")));
     const int pageSize = received;
     for (int page = 1; page < kMostPages && pageSize > 0 && list.Items.size() < total; ++page) {
         const QString query = QStringLiteral("limit=%1&offset=%2").arg(pageSize).arg(received);

@@ -1,5 +1,7 @@
 #include "preferences/WindowState.h"
 
+#include "platform/OutsideNumbers.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,12 +75,7 @@ int LeadingInteger(const QString& text) {
     const double value = s.left(end).toDouble(&ok);
     if (!ok || !std::isfinite(value))
         return 0;
-    const double truncated = std::trunc(value);
-    if (truncated > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (truncated < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(truncated);
+    return OutsideNumbers::ToInt(value);
 }
 
 QString Encode(const State& state) {

@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.h"
 
+#include "platform/OutsideNumbers.h"
 #include "settings/Cipher.h"
 #include "texts/AppTexts.h"
 
@@ -56,8 +57,17 @@ QString ValueText(const QJsonValue& value) {
     }
 }
 
+double DoubleValue(const QJsonValue& value) {
+    return value.isDouble() ? value.toDouble() : NumericValue(ValueText(value));
+}
+
 int IntValue(const QJsonValue& value) {
-    return ClampedInt(value.isDouble() ? value.toDouble() : NumericValue(ValueText(value)));
+    return OutsideNumbers::ToInt(DoubleValue(value));
+}
+
+// A window length: within what window arithmetic can add to.
+int LengthValue(const QJsonValue& value) {
+    return OutsideNumbers::ToLength(DoubleValue(value));
 }
 
 QJsonObject ParseObject(const QString& text, const QString& what) {
@@ -263,8 +273,8 @@ std::optional<EditorDefaults> DecodeEditorDefaults(const QString& text) {
         const QString what = QString::fromLatin1(kEditorFile);
         const QJsonObject e = ParseObject(text, what);
         EditorDefaults d;
-        d.Width = IntValue(RequiredValue(e, QStringLiteral("EditorWIdth"), what));
-        d.Height = IntValue(RequiredValue(e, QStringLiteral("EditorHeight"), what));
+        d.Width = LengthValue(RequiredValue(e, QStringLiteral("EditorWIdth"), what));
+        d.Height = LengthValue(RequiredValue(e, QStringLiteral("EditorHeight"), what));
         d.ToolBarVisible =
             SameText(Required(e, QStringLiteral("EditorToolBarVisible"), what), "true");
         d.RightCol = share(NumericValue(Required(e, QStringLiteral("EditorRightCol"), what)));
@@ -300,14 +310,8 @@ double NumericValue(const QString& text) {
     return ok && std::isfinite(value) ? value : 0;
 }
 
-int ClampedInt(double value) {
-    if (!std::isfinite(value))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
-
 int IntegerValue(const QString& text) {
-    return ClampedInt(NumericValue(text));
+    return OutsideNumbers::ToInt(NumericValue(text));
 }
 
 void SplitEndpoint(const QString& endpoint, QString& cgiPath, QString& dataAPIScript) {

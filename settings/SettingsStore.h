@@ -99,11 +99,9 @@ void SplitEndpoint(const QString& endpoint, QString& cgiPath, QString& dataAPISc
 // The numeric value of a text as the settings read it: the leading decimal
 // number (sign, digits, point, exponent), 0 when there is none.
 double NumericValue(const QString& text);
-// A number cut to its whole part and kept within the range of an int (not a
-// number gives 0). Every text or double that becomes an int goes through it:
-// a blog id field takes any number of digits.
-int ClampedInt(double value);
-// ClampedInt of NumericValue: "99999999999" gives 2147483647.
+// NumericValue cut to its whole part and kept within the range of an int
+// (OutsideNumbers::ToInt): a blog id field takes any number of digits, and
+// "99999999999" gives 2147483647.
 int IntegerValue(const QString& text);
 
 // "vorn.editor.preferences": the layout new editors take. Every member is
@@ -121,7 +119,8 @@ struct EditorDefaults {
 // Compact JSON text, members in the order above, no line end.
 QString EncodeEditorDefaults(const EditorDefaults& defaults);
 // Nothing when the text is no JSON object or lacks one of the six required
-// members. Fractions are limited to 0..1.
+// members. Fractions are limited to 0..1, the size to the window lengths of
+// OutsideNumbers::ToLength.
 std::optional<EditorDefaults> DecodeEditorDefaults(const QString& text);
 // Puts decoded defaults into the application's editor defaults (the body
 // share only when the file has one).

@@ -1,8 +1,8 @@
 #include "uploads/UploadRules.h"
 
-#include <QJsonObject>
+#include "platform/OutsideNumbers.h"
 
-#include <limits>
+#include <QJsonObject>
 
 namespace UploadRules {
 namespace {
@@ -96,13 +96,7 @@ QString IsConvertTo(const QString& name, const QString& convertFrom, const QStri
 int Pixels(const QString& text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    if (!ok || value != value)
-        return 0;
-    if (value >= std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (value <= std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
+    return ok ? OutsideNumbers::ToInt(value) : 0;
 }
 
 SideLimit Reduction(int w, int h, int limit, const QString& dim) {

@@ -2,20 +2,34 @@
 
 #include "app/AboutWindow.h"
 #include "app/FileTypes.h"
+#include "app/MsgBox.h"
 #include "app/Notifications.h"
 #include "app/SingleInstance.h"
 #include "dataapi/DataApiClient.h"
 #include "tests/support/UrlCatcher.h"
 #include "texts/Pictures.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocalSocket>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -312,6 +326,47 @@ TEST(FileTypesTest, TypesAreRegisteredOnceAndOwnDocumentsAreRecognised) {
         EXPECT_TRUE(FileTypes::IsOwnDocument(text));
     }
     QFile::remove(text);
+}
+
+// What a server says is shown as it came: markup as typed, and no link in it
+// can be opened from the box.
+TEST(MsgBoxTest, ServerWordsShowAsPlainText) {
+    const QString message = QStringLiteral("<b>Sign-in failed</b>");
+    const QString explanation =
+        QStringLiteral("<a href=\"file:///etc/passwd\">sign in</a> <img src=\"x.png\">");
+    const MsgBoxRequest request =
+        MsgBox::Request(nullptr, message, false, explanation, QStringLiteral("OK"), QString(),
+                        QString(), QStringLiteral("Caution"));
+    struct Seen {
+        QString Text;
+        Qt::TextFormat Format = Qt::AutoText;
+        bool OpensLinks = true;
+        bool LinksReachable = true;
+    };
+    QList<Seen> seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
+            if (auto* label = box->findChild<QLabel*>(QLatin1String(name)))
+                seen.append({label->text(), label->textFormat(), label->openExternalLinks(),
+                             bool(label->textInteractionFlags() &
+                                  (Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard))});
+        box->buttons().first()->click();
+    });
+    poll.start(10);
+    EXPECT_EQ(MsgBox::Show(request), MsgBoxButton::Action);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].Text, message);
+    EXPECT_EQ(seen[1].Text, explanation);
+    for (const Seen& label : seen) {
+        EXPECT_EQ(label.Format, Qt::PlainText) << label.Text.toStdString();
+        EXPECT_FALSE(label.OpensLinks) << label.Text.toStdString();
+        EXPECT_FALSE(label.LinksReachable) << label.Text.toStdString();
+    }
 }
 
 TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {

@@ -239,6 +239,20 @@ TEST_F(DataApiTest, TokenExpiringThisSecondIsRenewed) {
     EXPECT_EQ(SignIns(), 2);
 }
 
+// A lifetime beyond any clock, either way, is held to the clock's range
+// before it is added: a token that ended long ago is not kept, one that ends
+// never is.
+TEST_F(DataApiTest, FarOutTokenLifetimesAreHeldToTheClock) {
+    server.SetTokenLifetime(-1e300);
+    api->Get(QStringLiteral("/users/me"), true);
+    api->Get(QStringLiteral("/users/me"), true);
+    EXPECT_EQ(SignIns(), 2);
+    server.SetTokenLifetime(1e300);
+    api->Get(QStringLiteral("/users/me"), true);
+    api->Get(QStringLiteral("/users/me"), true);
+    EXPECT_EQ(SignIns(), 3);
+}
+
 // A token that the server no longer takes (a sign-out on the server, or its
 // clock ahead of ours) is replaced by one new sign-in, and the request goes
 // once more; every authenticated operation does it.

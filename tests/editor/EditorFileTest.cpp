@@ -1,5 +1,6 @@
 #include "tests/editor/EditorFixture.h"
 
+#include "platform/OutsideNumbers.h"
 #include "settings/SettingsStore.h"
 
 #include <QGuiApplication>
@@ -136,6 +137,15 @@ TEST_F(EditorFileTest, ReadingTheFile) {
     EXPECT_EQ(app->EditorLeftCol, 1);
     EXPECT_EQ(app->EditorRightCol, 0);
     EXPECT_EQ(app->EditorUpperCol, 1);
+
+    // Sizes past any screen are held to window lengths: a new editor adds
+    // its menu bar to the height.
+    o.insert("EditorWIdth", 1e300);
+    o.insert("EditorHeight", "2147483647");
+    WriteBytes(file, QJsonDocument(o).toJson(QJsonDocument::Compact));
+    app->ReadPreferences();
+    EXPECT_EQ(app->EditorWidth, OutsideNumbers::kMaxLength);
+    EXPECT_EQ(app->EditorHeight, OutsideNumbers::kMaxLength);
 }
 
 // A damaged or incomplete file costs only the editor layout: the main

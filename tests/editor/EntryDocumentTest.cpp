@@ -1,6 +1,7 @@
 #include "editor/EntryDocument.h"
 
 #include "dataapi/DataApiClient.h"
+#include "platform/OutsideNumbers.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -202,6 +203,29 @@ TEST(EntryDocumentFormat, NumbersAndBooleansReadLikeTheirTexts) {
         EXPECT_DOUBLE_EQ(plan->Window->ColH, 1.0);
         EXPECT_TRUE(plan->Window->ToolBar);
     }
+}
+
+// Sizes past any screen are held to window lengths: the editor adds its menu
+// bar to the height and keeps the top below it.
+TEST(EntryDocumentFormat, FarOutSizesAreHeldToWindowLengths) {
+    const QJsonObject doc = Minimal({{"docSettings", QJsonObject{{"width", 1e300},
+                                                                 {"height", "2147483647"},
+                                                                 {"left", "-99999999999"},
+                                                                 {"top", "-1e10"},
+                                                                 {"colL", "1e400"},
+                                                                 {"colR", "0.5"},
+                                                                 {"toolBar", "true"},
+                                                                 {"viewerMode", "HTML"}}}});
+    const Plan plan = Planned(Text(doc), At(kHere));
+    ASSERT_TRUE(plan.Window);
+    EXPECT_EQ(plan.Window->Width, OutsideNumbers::kMaxLength);
+    EXPECT_EQ(plan.Window->Height, OutsideNumbers::kMaxLength);
+    EXPECT_EQ(plan.Window->Left, -OutsideNumbers::kMaxLength);
+    EXPECT_EQ(plan.Window->Top, -OutsideNumbers::kMaxLength);
+    EXPECT_EQ(plan.Window->ColL, 0); // beyond a double: no number
+    int top = plan.Window->Top, height = -OutsideNumbers::kMaxLength;
+    KeepBelowTop(top, height);
+    EXPECT_EQ(top, 44);
 }
 
 TEST(EntryDocumentEndpoint, TheThreeBranches) {

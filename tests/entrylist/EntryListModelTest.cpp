@@ -1,7 +1,10 @@
 #include "entrylist/EntryListModel.h"
+#include "lists/ListRows.h"
+#include "platform/OutsideNumbers.h"
 #include "tests/support/Printers.h"
 
 #include <QJsonDocument>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +179,42 @@ TEST(WindowStateTest, EncodeDecodeAndDamagedFiles) {
             EXPECT_EQ(decoded->ColumnWidths, "") << c.text;
         }
     }
+
+    // Numbers past any screen are held to window lengths, never cast: the
+    // window adds to them.
+    const auto far = DecodeWindowState(
+        R"({"width":1e300,"height":-1e300,"top":"99999999999","left":-2147483648})");
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->Width, OutsideNumbers::kMaxLength);
+    EXPECT_EQ(far->Height, -OutsideNumbers::kMaxLength);
+    EXPECT_EQ(far->Top, OutsideNumbers::kMaxLength);
+    EXPECT_EQ(far->Left, -OutsideNumbers::kMaxLength);
+}
+
+// A member as the list shows it: whole numbers in full, others as doubles,
+// also beyond the range of a 64-bit number.
+TEST(RowsTest, MemberTextOfNumbers) {
+    const QJsonObject o = Json(R"({"id":12,"w":2.5,"big":1e300,"neg":-1e19,"yes":true,"s":"7"})");
+    const struct {
+        const char* Key;
+        const char* Text;
+    } cases[] = {{"id", "12"},    {"w", "2.5"}, {"big", "1e+300"}, {"neg", "-1e+19"},
+                 {"yes", "True"}, {"s", "7"},   {"missing", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MemberText(o, QLatin1String(c.Key)), QLatin1String(c.Text)) << c.Key;
+}
+
+// Server text in a tooltip shows as it came: a tooltip reads markup.
+TEST(RowsTest, ToolTipsShowServerTextAsTyped) {
+    const QString title = QStringLiteral("<a href=\"file:///etc\">x</a> & <b>y</b>\nz");
+    // Blanks come back as no-break spaces, which keep the text's own lines.
+    const QString tip = Lists::PlainToolTip(title).replace(QChar::Nbsp, QLatin1Char(' '));
+    EXPECT_TRUE(Qt::mightBeRichText(tip)); // so the escapes below are read back
+    EXPECT_TRUE(tip.contains(QLatin1String("&lt;a href=\"file:///etc\"&gt;x&lt;/a&gt; "
+                                           "&amp; &lt;b&gt;y&lt;/b&gt;")))
+        << tip;
+    EXPECT_FALSE(tip.contains(QLatin1String("<a ")));
+    EXPECT_EQ(Lists::PlainToolTip(QString()), QString());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/StandInServer.h"
 
+#include "platform/OutsideNumbers.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -272,7 +274,7 @@ public:
     int FileDelayMs = 0;
     QHash<int, QString> ServedPaths;   // asset id -> the decoded path its file is served at
     QHash<QString, QString> Redirects; // path -> address
-    int TokenLifetime = 3600;
+    double TokenLifetime = 3600;
     bool PreviewInNewWindow = true;
     QMap<QString, QByteArray> Previews; // path -> page
     qint64 ReadRate = 0;
@@ -653,8 +655,11 @@ public:
                 const QString token =
                     QString::number(QRandomGenerator::global()->generate64(), 16) +
                     QString::number(NextId++);
-                Tokens.insert(token,
-                              Token{user.Id, QDateTime::currentSecsSinceEpoch() + TokenLifetime});
+                // Any lifetime may be sent; the stand-in's own clock keeps
+                // within some ten thousand years.
+                const qint64 lifetime = OutsideNumbers::Clamped<qint64>(
+                    TokenLifetime, -(qint64(1) << 40), qint64(1) << 40);
+                Tokens.insert(token, Token{user.Id, QDateTime::currentSecsSinceEpoch() + lifetime});
                 return JsonReply(QJsonObject{{QStringLiteral("accessToken"), token},
                                              {QStringLiteral("expiresIn"), TokenLifetime},
                                              {QStringLiteral("sessionId"), token + "s"}});
@@ -1481,7 +1486,7 @@ void StandInServer::AddPage(const QString& path, const Page& page) {
     mWorker->Pages.insert(path, page);
 }
 
-void StandInServer::SetTokenLifetime(int seconds) {
+void StandInServer::SetTokenLifetime(double seconds) {
     QMutexLocker locker(&mWorker->Lock);
     mWorker->TokenLifetime = seconds;
 }

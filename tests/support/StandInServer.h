@@ -146,8 +146,8 @@ public:
     // copied. Returns the first id (the others follow it).
     int AddAssets(int site, int count, const QString& stem, const QString& extension,
                   const QByteArray& bytes);
-    // The lifetime of new tokens, in seconds (default 3600).
-    void SetTokenLifetime(int seconds);
+    // The lifetime of new tokens, in seconds (default 3600), sent as given.
+    void SetTokenLifetime(double seconds);
     // Revokes every token issued so far.
     void RevokeTokens();
 
