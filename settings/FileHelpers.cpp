@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace SettingsStore {
 
@@ -33,19 +34,20 @@ constexpr QFileDevice::Permissions kPrivateFolder =
 // Read and write for the owner alone (0600).
 constexpr mode_t kPrivateFileMode = S_IRUSR | S_IWUSR;
 
-// Makes `path` a folder (with its missing parents); throws when it cannot.
-// A private folder is made for its owner alone; its parents are not.
-void EnsureFolder(const QString& path, bool isPrivate = false) {
-    QFileInfo info(path);
-    if (info.isDir())
+// Makes `path` a folder for its owner alone (0700), with its missing
+// parents (which are not made private); throws when it cannot. A folder of
+// ours that exists with a wider mode (made before VORN kept its folders
+// private) is tightened; one of another owner is left as it is.
+void EnsurePrivateFolder(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+            ::chmod(native.constData(), S_IRWXU);
         return;
-    bool made = false;
-    if (isPrivate) {
-        const QString parent = QFileInfo(path).absolutePath();
-        made = QDir().mkpath(parent) && QDir().mkdir(path, kPrivateFolder);
-    } else {
-        made = QDir().mkpath(path);
     }
+    const QString parent = QFileInfo(path).absolutePath();
+    const bool made = QDir().mkpath(parent) && QDir().mkdir(path, kPrivateFolder);
     if (!made && !QFileInfo(path).isDir())
         throw SettingsError(QStringLiteral("Cannot create the folder \"%1\".").arg(path));
 }
@@ -79,16 +81,13 @@ void RemoveTree(const QString& path) {
     std::filesystem::remove_all(std::filesystem::path(path.toStdString()), error);
 }
 
-bool IsInPreferencesFolder(const QString& path) {
-    return IsWithin(ResolvedPath(path), ConfigRoot());
-}
-
 bool WriteOnce(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     const QString parent = info.absolutePath();
-    // The settings hold a password: what lives in the preferences folder is
-    // for its owner alone, and a file written there again is tightened.
-    const bool isPrivate = IsInPreferencesFolder(path);
+    // The settings hold a password, the working files drafts and downloads:
+    // what lives in our own folders is for its owner alone, and a file
+    // written there again is tightened.
+    const bool isPrivate = IsInsideOwnFolders(path);
     if (!QFileInfo(parent).isDir() &&
         !(isPrivate ? QDir().mkdir(parent, kPrivateFolder) : QDir().mkdir(parent)))
         return false;
@@ -136,7 +135,7 @@ QString AppIdentifier() {
 
 QString PreferencesFolder() {
     const QString folder = ConfigRoot();
-    EnsureFolder(folder, true);
+    EnsurePrivateFolder(folder);
     return folder;
 }
 
@@ -180,8 +179,13 @@ void DeleteTmp(const QString& path) {
 }
 
 QString GetWorkingDir() {
-    const QString folder = CacheRoot() + QStringLiteral("/Cleanup At Startup/") + AppIdentifier();
-    EnsureFolder(folder);
+    // Every level of ours is private: the cache root holds drafts, downloads
+    // and captures, and the levels below it are made and removed again.
+    const QString root = CacheRoot();
+    const QString cleanup = root + QStringLiteral("/Cleanup At Startup");
+    const QString folder = cleanup + u'/' + AppIdentifier();
+    for (const QString& level : {root, cleanup, folder})
+        EnsurePrivateFolder(level);
     return folder;
 }
 

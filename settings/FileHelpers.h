@@ -22,7 +22,8 @@ public:
 // working folder's last level.
 QString AppIdentifier();
 
-// $XDG_CONFIG_HOME/VORN (created when missing, for its owner alone: 0700).
+// $XDG_CONFIG_HOME/VORN (created when missing, for its owner alone: 0700;
+// tightened when found wider).
 // Throws when it cannot be made.
 QString PreferencesFolder();
 
@@ -37,11 +38,12 @@ QString ReadFromFile(const QString& path);
 // Writes a whole file, replacing the old one atomically: a failed write leaves
 // the old file as it was. The parent folder is created when missing (one level
 // only). Text mode and raw mode both write the text's UTF-8 bytes unchanged;
-// no line ending is added. Files in the preferences folder are written for
-// their owner alone (0600), an existing one too, and a folder made there is
-// 0700: the settings hold a password. A failing write is tried again a bounded number of
-// times (a folder standing in the way inside VORN's own folders is removed
-// first); when it keeps failing a SettingsError is thrown.
+// no line ending is added. Files in VORN's own folders (the preferences
+// folder and $XDG_CACHE_HOME/VORN) are written for their owner alone (0600),
+// an existing one too, and a folder made there is 0700: the settings hold a
+// password, the working files drafts and downloads. A failing write is tried again a bounded number
+// of times (a folder standing in the way inside VORN's own folders is removed first); when it keeps
+// failing a SettingsError is thrown.
 void WriteToFile(const QString& path, const QString& text, bool binary = false);
 // Raw bytes, for callers that hold binary data.
 void WriteToFile(const QString& path, const QByteArray& bytes);
@@ -53,7 +55,10 @@ void WriteToFile(const QString& path, const QByteArray& bytes);
 void DeleteTmp(const QString& path);
 
 // The working folder $XDG_CACHE_HOME/VORN/Cleanup At Startup/VORN, created
-// when missing (also after DeleteTmp removed it). Throws when it cannot be made.
+// when missing (also after DeleteTmp removed it). It and the two levels above
+// it are for their owner alone (0700), tightened when found wider: what lives
+// below (previews, downloads, thumbnails, captures) is no one else's to read.
+// Throws when it cannot be made.
 QString GetWorkingDir();
 
 // A new uniquely named item in the working folder: 32 hexadecimal digits, "-",

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace SettingsStore;
 
@@ -161,11 +162,43 @@ TEST(FileHelpers, PreferencesAreWrittenForTheOwnerAlone) {
     WriteToFile(inner, QStringLiteral("x"));
     EXPECT_EQ(QFileInfo(QFileInfo(inner).absolutePath()).permissions() & mask,
               owner | QFileDevice::ExeOwner);
+}
 
-    // Working files are no settings: they keep the usual mode.
-    const QString work = GetTemporaryItem(false, QStringLiteral("txt"));
-    WriteToFile(work, QStringLiteral("x"));
-    EXPECT_TRUE(QFileInfo(work).permissions() & QFileDevice::ReadOwner);
+// Drafts, previews, downloads and captures live below the working folder:
+// every level of ours is its owner's alone, also one an older run left open,
+// and what VORN writes there is too.
+TEST(FileHelpers, WorkingFoldersAndFilesAreForTheOwnerAlone) {
+    const QString root = TestEnvironment::Root() + QStringLiteral("/cache/VORN");
+    const QString cleanup = root + QStringLiteral("/Cleanup At Startup");
+    const QString working = cleanup + QStringLiteral("/VORN");
+    const QStringList levels{root, cleanup, working};
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777)
+                                                                       : -1;
+    };
+    const mode_t umaskWas = ::umask(022);
+    QDir(root).removeRecursively();
+    EXPECT_EQ(GetWorkingDir(), working);
+    for (const QString& level : levels)
+        EXPECT_EQ(mode(level), 0700) << level.toStdString();
+
+    for (const QString& level : levels)
+        ::chmod(QFile::encodeName(level).constData(), 0755);
+    GetTemporaryItem(true);
+    for (const QString& level : levels)
+        EXPECT_EQ(mode(level), 0700) << level.toStdString();
+    ::chmod(QFile::encodeName(PreferencesFolder()).constData(), 0755);
+    EXPECT_EQ(mode(PreferencesFolder()), 0700);
+
+    const QString work = GetTemporaryItem(false, QStringLiteral("md"));
+    WriteToFile(work, QStringLiteral("draft"));
+    EXPECT_EQ(mode(work), 0600);
+    const QString inner = working + QStringLiteral("/Thumbnails/a.jpg");
+    WriteToFile(inner, QByteArray("jpeg"));
+    EXPECT_EQ(mode(inner), 0600);
+    EXPECT_EQ(mode(QFileInfo(inner).absolutePath()), 0700);
+    ::umask(umaskWas);
 }
 
 TEST(FileHelpers, TemporaryItemsAreUniqueAndNamedByTheFormat) {
