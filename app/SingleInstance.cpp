@@ -1,6 +1,8 @@
 #include "app/SingleInstance.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,7 +10,51 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Who the socket's other end may be: this user alone.
+uid_t gOwnUser = ::geteuid();
+
+// True when `path` is a folder (not a link to one) of this user that no
+// one else may enter or list.
+bool IsPrivateFolder(const QByteArray& path) {
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// The folder the socket lives in: the session's runtime folder where it is
+// private, else a folder of our own in the temporary folder, made for this
+// user alone. Empty when neither can be had: the other users of the machine
+// share the temporary folder, and one of them may have taken the name.
+QString SocketFolder() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && runtime.startsWith('/') && IsPrivateFolder(runtime))
+        return QFile::decodeName(runtime);
+    const QByteArray own =
+        QFile::encodeName(QDir::tempPath() + QStringLiteral("/vorn-%1").arg(::geteuid()));
+    if (::mkdir(own.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return QString();
+    return IsPrivateFolder(own) ? QFile::decodeName(own) : QString();
+}
+
+// The user at the other end of a connected local socket.
+bool PeerIsOwnUser(qintptr descriptor) {
+    struct ucred peer {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        length != sizeof peer)
+        return false;
+    return peer.uid == gOwnUser;
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
@@ -18,17 +64,32 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::ServerName() {
+    const QString folder = SocketFolder();
+    if (folder.isEmpty())
+        return QString();
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QByteArray digest =
         QCryptographicHash::hash(config.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
-    return QStringLiteral("vorn-%1-%2").arg(::getuid()).arg(QString::fromLatin1(digest));
+    return folder + QStringLiteral("/vorn-%1").arg(QString::fromLatin1(digest));
+}
+
+void SingleInstance::SetOwnUserForTest(uid_t user) {
+    gOwnUser = user;
 }
 
 bool SingleInstance::SendToRunning(const QStringList& files, int timeoutMs) {
+    const QString name = ServerName();
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(ServerName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    // The paths go to no one but a VORN of this user.
+    if (!PeerIsOwnUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
     QJsonObject message;
     message.insert(QStringLiteral("files"), QJsonArray::fromStringList(files));
     socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact));
@@ -41,15 +102,18 @@ bool SingleInstance::SendToRunning(const QStringList& files, int timeoutMs) {
 }
 
 bool SingleInstance::Listen() {
+    const QString name = ServerName();
+    if (name.isEmpty())
+        return false;
     mServer = new QLocalServer(this);
     mServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(mServer, &QLocalServer::newConnection, this, &SingleInstance::Accept);
-    if (mServer->listen(ServerName()))
+    if (mServer->listen(name))
         return true;
     // Nobody answered on the name (the caller tried first): a socket left by a
-    // VORN that ended without closing it.
-    QLocalServer::removeServer(ServerName());
-    return mServer->listen(ServerName());
+    // VORN that ended without closing it, in a folder only this user reaches.
+    QLocalServer::removeServer(name);
+    return mServer->listen(name);
 }
 
 std::optional<QStringList> SingleInstance::ParseHandOver(const QByteArray& message) {
@@ -67,6 +131,12 @@ std::optional<QStringList> SingleInstance::ParseHandOver(const QByteArray& messa
 
 void SingleInstance::Accept() {
     while (QLocalSocket* socket = mServer->nextPendingConnection()) {
+        // Only this user may hand files over.
+        if (!PeerIsOwnUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         auto* buffer = new QByteArray;
         connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
             buffer->append(socket->readAll());

@@ -6,19 +6,28 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 class QLocalServer;
 
 // One VORN per user and settings folder. The first launch listens on a local
 // socket that only its own user may open; a later launch hands its files to it
 // (or, without files, asks it to re-open) and ends.
+//
+// The socket lives in a folder no other user can enter ($XDG_RUNTIME_DIR, or
+// a 0700 folder of our own in the temporary folder), so no one else can take
+// its name first; both ends also check that the other is the same user
+// (SO_PEERCRED). Where no such folder can be had, or the other end is someone
+// else, a launch starts on its own.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket name: per user and per settings folder, so a test with its
-    // own settings folder never meets a running VORN.
+    // The socket's path: per user and per settings folder, so a test with its
+    // own settings folder never meets a running VORN. Empty when there is no
+    // private folder to put it in.
     static QString ServerName();
 
     // A second launch: sends the files (absolute paths; empty for re-open) to
@@ -27,6 +36,10 @@ public:
 
     // The first launch: starts listening. False when the socket cannot be made.
     bool Listen();
+
+    // Tests: the user id both ends accept at the other end (this process's
+    // own by default), so a peer of another user can be stood in for.
+    static void SetOwnUserForTest(uid_t user);
 
     // The largest hand-over message taken: a list of paths is small.
     static constexpr qint64 kMaxMessage = 1 << 20;

@@ -369,8 +369,129 @@ TEST(MsgBoxTest, ServerWordsShowAsPlainText) {
     }
 }
 
+// Sets an environment variable for one scope, and puts the old value back.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const QByteArray& value)
+        : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentValue() {
+        if (mHad)
+            qputenv(mName, mOld);
+        else
+            qunsetenv(mName);
+    }
+
+private:
+    const char* mName;
+    bool mHad;
+    QByteArray mOld;
+};
+
+int ModeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777)
+                                                                    : -1;
+}
+
+// The socket lies in a folder no other user can enter: the session's runtime
+// folder where it is private, else a 0700 folder of our own in the temporary
+// folder. Where someone else holds that place, there is no socket: a launch
+// neither hands over nor listens, and starts on its own.
+TEST(SingleInstanceTest, TheSocketLivesInAPrivateFolderOrNowhere) {
+    QTemporaryDir dir;
+    const QString runtime = dir.filePath(QStringLiteral("run"));
+    const QString temp = dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkdir(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner));
+    ASSERT_TRUE(QDir().mkdir(temp));
+    ::chmod(QFile::encodeName(temp).constData(), 01777);
+    EnvironmentValue runtimeDir("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EnvironmentValue tempDir("TMPDIR", QFile::encodeName(temp));
+    EXPECT_EQ(QFileInfo(SingleInstance::ServerName()).absolutePath(), runtime);
+
+    // A runtime folder others may enter is passed over.
+    ::chmod(QFile::encodeName(runtime).constData(), 0755);
+    const QString own = temp + QStringLiteral("/vorn-%1").arg(::geteuid());
+    EXPECT_EQ(QFileInfo(SingleInstance::ServerName()).absolutePath(), own);
+    EXPECT_TRUE(QFileInfo(own).isDir());
+    EXPECT_EQ(ModeOf(own), 0700);
+    {
+        SingleInstance running;
+        ASSERT_TRUE(running.Listen());
+        QSignalSpy files(&running, &SingleInstance::FilesReceived);
+        EXPECT_TRUE(SingleInstance::SendToRunning({QStringLiteral("/tmp/a.md")}));
+        QTRY_COMPARE(files.size(), 1);
+    }
+    QDir(own).removeRecursively();
+
+    // Someone was first at our folder's name: a file, a link to a folder of
+    // theirs, a folder others may enter; as root, also a folder of another user.
+    const QString theirs = dir.filePath(QStringLiteral("theirs"));
+    ASSERT_TRUE(QDir().mkdir(theirs));
+    const std::function<void()> takes[] = {
+        [&] {
+            QFile file(own);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a folder");
+        },
+        [&] { QFile::link(theirs, own); },
+        [&] {
+            QDir().mkdir(own);
+            ::chmod(QFile::encodeName(own).constData(), 0777);
+        },
+        [&] {
+            QDir().mkdir(own,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            if (::geteuid() == 0) {
+                EXPECT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+            }
+        },
+    };
+    for (size_t i = 0; i < std::size(takes); ++i) {
+        SCOPED_TRACE(i);
+        if (i == 3 && ::geteuid() != 0)
+            continue;
+        takes[i]();
+        EXPECT_EQ(SingleInstance::ServerName(), QString());
+        EXPECT_FALSE(SingleInstance::SendToRunning({QStringLiteral("/tmp/x.md")}, 200));
+        SingleInstance alone;
+        EXPECT_FALSE(alone.Listen());
+        QFile::remove(own);
+        QDir(own).removeRecursively();
+    }
+}
+
+// Both ends check the other is this user: a listener of someone else gets no
+// paths (and the launch starts on its own), a sender of someone else is cut
+// off unread.
+TEST(SingleInstanceTest, APeerOfAnotherUserIsRefused) {
+    SingleInstance running;
+    ASSERT_TRUE(running.Listen());
+    QSignalSpy files(&running, &SingleInstance::FilesReceived);
+
+    SingleInstance::SetOwnUserForTest(::geteuid() + 1);
+    EXPECT_FALSE(SingleInstance::SendToRunning({QStringLiteral("/tmp/secret.md")}, 1000));
+    QLocalSocket sender;
+    sender.connectToServer(SingleInstance::ServerName());
+    ASSERT_TRUE(sender.waitForConnected(1000));
+    sender.write(R"({"files":["/tmp/planted.md"]})");
+    sender.flush();
+    // The listener, taking this process for another user, closes the socket.
+    QTRY_COMPARE(sender.state(), QLocalSocket::UnconnectedState);
+    SingleInstance::SetOwnUserForTest(::geteuid());
+
+    EXPECT_TRUE(SingleInstance::SendToRunning({QStringLiteral("/tmp/own.md")}));
+    QTRY_COMPARE(files.size(), 1);
+    EXPECT_EQ(files.first().first().toStringList(), QStringList{QStringLiteral("/tmp/own.md")});
+}
+
 TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {
-    EXPECT_TRUE(SingleInstance::ServerName().contains(QString::number(::getuid())));
+    EXPECT_TRUE(QFileInfo(SingleInstance::ServerName()).isAbsolute());
     EXPECT_FALSE(SingleInstance::SendToRunning({QStringLiteral("/tmp/x.md")}, 200));
 
     SingleInstance running;

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +44,37 @@ TEST(Smoke, ProgramStartsAndQuitsCleanly) {
     EXPECT_EQ(vorn.exitCode(), 0) << vorn.readAllStandardError().toStdString();
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/config/VORN/vorn.preferences.general")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/cache/VORN/Cleanup At Startup/VORN")));
+}
+
+// Another user was first at the name of the socket's folder (no runtime
+// folder, a plain file where ours belongs): the program starts on its own,
+// without a socket, and leaves the file alone.
+TEST(Smoke, StartsOnItsOwnWhereTheSocketsPlaceIsTaken) {
+    const QString root = TestEnvironment::Root() + QStringLiteral("/taken");
+    QProcessEnvironment env = ProgramEnvironment(root);
+    const QString temp = root + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString taken = temp + QStringLiteral("/vorn-%1").arg(::geteuid());
+    {
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("someone else's");
+    }
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    env.insert(QStringLiteral("VORN_QUIT_AFTER_STARTUP"), QStringLiteral("1"));
+
+    QProcess vorn;
+    vorn.setProcessEnvironment(env);
+    vorn.start(QStringLiteral(VORN_PROGRAM), {});
+    ASSERT_TRUE(vorn.waitForStarted(10000));
+    ASSERT_TRUE(vorn.waitForFinished(60000)) << "the program did not quit";
+    EXPECT_EQ(vorn.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(vorn.exitCode(), 0) << vorn.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/config/VORN/vorn.preferences.general")));
+    QFile file(taken);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("someone else's"));
 }
 
 // A second launch with the same settings folder hands its file to the running
