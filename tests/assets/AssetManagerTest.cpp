@@ -32,6 +32,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -350,7 +351,9 @@ TEST_F(AssetManagerTest, NonAsciiPathsShowDecoded) {
     QTreeWidgetItem* row = manager->ImageList()->topLevelItem(0);
     ASSERT_EQ(row->text(1), "Japanese");
     EXPECT_EQ(row->text(2), QStringLiteral("img/\u753b\u50cf 1.png"));
-    EXPECT_EQ(row->toolTip(2), QStringLiteral("img/\u753b\u50cf 1.png"));
+    // The tooltip shows the path as text (escaped, so no markup in it is read).
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(row->toolTip(2)).toPlainText(),
+              QStringLiteral("img/\u753b\u50cf 1.png"));
     EXPECT_TRUE(manager->RowPath(0).startsWith("img/%E7%94%BB")) << manager->RowPath(0);
     EXPECT_EQ(manager->RowAddress(0), app->BlogURL + manager->RowPath(0));
 }
