@@ -377,7 +377,7 @@ void EditEntry::CreateFound_Action(const QJsonObject& found) {
     mLostCreate.reset();
     if (pressed == MsgBoxButton::Action) {
         // That entry is this editor's: the deploy updates it.
-        EntryID = found.value(QStringLiteral("id")).toVariant().toInt();
+        EntryID = OutsideNumbers::JsonInteger<int>(found.value(QStringLiteral("id")));
         QJsonObject entry = EntryJSON.isObject() ? EntryJSON.toObject() : QJsonObject();
         EntryJSON = Deploy::TakeReply(entry, found, isExcerpt);
         IsOnline = true;
