@@ -1,8 +1,8 @@
 #include "lists/ListRows.h"
 
 #include "dataapi/ErrorReason.h"
-#include "texts/AppTexts.h"
 #include "platform/OutsideNumbers.h"
+#include "texts/AppTexts.h"
 
 #include <QJsonDocument>
 #include <QTextDocument>
