@@ -316,14 +316,7 @@ TEST_P(DeployDatesStandIn, DateStaysWhereTheUserLeftIt) {
 }
 
 TEST_P(DeployDatesRealServer, DateStaysWhereTheUserLeftItAndTheStandInAgrees) {
-    switch (RealServer::Start()) {
-    case RealServer::State::Missing:
-        GTEST_SKIP();
-    case RealServer::State::Failed:
-        FAIL() << RealServer::Reason().toStdString();
-    case RealServer::State::Running:
-        break;
-    }
+    VORN_NEEDS_REAL_SERVER();
     Target real;
     real.CGIPath = RealServer::CGIPath();
     real.Sites[0] = {1, 9 * 3600};

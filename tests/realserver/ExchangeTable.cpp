@@ -1339,14 +1339,7 @@ TEST_P(StandInTable, Exchange) {
 }
 
 TEST_P(RealServerTable, ExchangeAndTheStandInAgrees) {
-    switch (RealServer::Start()) {
-    case RealServer::State::Missing:
-        GTEST_SKIP(); // Start() said why, once
-    case RealServer::State::Failed:
-        FAIL() << RealServer::Reason().toStdString();
-    case RealServer::State::Running:
-        break;
-    }
+    VORN_NEEDS_REAL_SERVER();
     const std::optional<Server> real = RealServerDescription();
     ASSERT_TRUE(real) << "the real server does not list the categories News and Notes";
     QJsonObject realFacts;

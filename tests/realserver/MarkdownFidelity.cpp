@@ -161,14 +161,7 @@ QString PreviewHTML(const QString& markdown, QString* error) {
 }
 
 TEST(MarkdownFidelity, ThePreviewShowsWhatTheServerPublishes) {
-    switch (RealServer::Start()) {
-    case RealServer::State::Missing:
-        GTEST_SKIP(); // Start() said why, once
-    case RealServer::State::Failed:
-        FAIL() << RealServer::Reason().toStdString();
-    case RealServer::State::Running:
-        break;
-    }
+    VORN_NEEDS_REAL_SERVER();
     DataApiClient api;
     api.CGIPath = RealServer::CGIPath();
     api.APIVersion = QStringLiteral("v4");

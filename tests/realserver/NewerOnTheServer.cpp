@@ -144,14 +144,7 @@ QJsonObject ALostCreateIsFound(const QString& cgiPath, int site) {
 }
 
 TEST(LostCreate, TheEntryMadeIsFoundAndTheStandInAgrees) {
-    switch (RealServer::Start()) {
-    case RealServer::State::Missing:
-        GTEST_SKIP();
-    case RealServer::State::Failed:
-        FAIL() << RealServer::Reason().toStdString();
-    case RealServer::State::Running:
-        break;
-    }
+    VORN_NEEDS_REAL_SERVER();
     QJsonObject realFacts;
     {
         SCOPED_TRACE("real server");
@@ -177,14 +170,7 @@ TEST(NewerOnTheServer, TheDeployOfAnOlderDocumentAsksOnTheStandIn) {
 }
 
 TEST(NewerOnTheServer, TheDeployOfAnOlderDocumentAsksAndTheStandInAgrees) {
-    switch (RealServer::Start()) {
-    case RealServer::State::Missing:
-        GTEST_SKIP();
-    case RealServer::State::Failed:
-        FAIL() << RealServer::Reason().toStdString();
-    case RealServer::State::Running:
-        break;
-    }
+    VORN_NEEDS_REAL_SERVER();
     QJsonObject realFacts;
     {
         SCOPED_TRACE("real server");

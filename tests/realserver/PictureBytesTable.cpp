@@ -217,14 +217,7 @@ TEST_P(PictureBytesStandIn, Served) {
 }
 
 TEST_P(PictureBytesRealServer, ServedAndTheStandInAgrees) {
-    switch (RealServer::Start()) {
-    case RealServer::State::Missing:
-        GTEST_SKIP();
-    case RealServer::State::Failed:
-        FAIL() << RealServer::Reason().toStdString();
-    case RealServer::State::Running:
-        break;
-    }
+    VORN_NEEDS_REAL_SERVER();
     Target real;
     real.CGIPath = RealServer::CGIPath();
     real.Site = 1;

@@ -98,14 +98,7 @@ TEST(PreviewSignIn, AV4AccountPreviewsWithTheSignInPasswordOnlyOnTheStandIn) {
 }
 
 TEST(PreviewSignIn, AV4AccountPreviewsWithNoFailedSignInAndTheStandInAgrees) {
-    switch (RealServer::Start()) {
-    case RealServer::State::Missing:
-        GTEST_SKIP();
-    case RealServer::State::Failed:
-        FAIL() << RealServer::Reason().toStdString();
-    case RealServer::State::Running:
-        break;
-    }
+    VORN_NEEDS_REAL_SERVER();
     const std::optional<int> before = FailedSignIns();
     ASSERT_TRUE(before) << "the server's activity log cannot be read";
     QJsonObject realFacts;

@@ -38,3 +38,18 @@ void Stop();
 bool SetDirective(const QString& name, const QString& value);
 
 } // namespace RealServer
+
+// The first line of a test that needs the server: it skips the test when the
+// server is missing (Start() said why, once) and fails it when the server did
+// not come up.
+#define VORN_NEEDS_REAL_SERVER()                                                                   \
+    do {                                                                                           \
+        switch (RealServer::Start()) {                                                             \
+        case RealServer::State::Missing:                                                           \
+            GTEST_SKIP();                                                                          \
+        case RealServer::State::Failed:                                                            \
+            FAIL() << RealServer::Reason().toStdString();                                          \
+        case RealServer::State::Running:                                                           \
+            break;                                                                                 \
+        }                                                                                          \
+    } while (false)
