@@ -943,6 +943,13 @@ void EntryListWindow::OpenEntryReply(qint32 id, const QJsonObject& reply) {
         QApplication::beep();
         return;
     }
+    OpenInEditor(this, reply);
+}
+
+QWidget* EntryListWindow::OpenInEditor(QWidget* parent, const QJsonObject& reply) {
+    class App* app = App();
+    if (!app || !app->EntryPoints.OpenServerEntry)
+        return nullptr;
     EntryOpening::Inputs inputs;
     inputs.TemplateText = app->GetTemplate().value(1);
     inputs.HTMLToMarkdownSetting =
@@ -956,10 +963,12 @@ void EntryListWindow::OpenEntryReply(qint32 id, const QJsonObject& reply) {
     };
     const EntryOpening::Prepared prepared = EntryOpening::PrepareEntry(reply, inputs);
     if (!prepared.OK) {
-        app->MessageBox(this, app->kErrorMessage(), false, prepared.Error, QStringLiteral("OK"),
+        app->MessageBox(parent, app->kErrorMessage(), false, prepared.Error, QStringLiteral("OK"),
                         QString(), QString(), QStringLiteral("Caution"));
-        return;
+        return nullptr;
     }
-    if (!app->EntryPoints.OpenServerEntry(prepared.Fill))
+    QWidget* editor = app->EntryPoints.OpenServerEntry(prepared.Fill);
+    if (!editor)
         QApplication::beep();
+    return editor;
 }

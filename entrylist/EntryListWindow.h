@@ -34,6 +34,10 @@ public:
     // The open list, made (visible) when there is none.
     static EntryListWindow* Instance();
     static EntryListWindow* Existing();
+    // Opens an entry read from the server in a new editor: the reply checked
+    // and converted as the settings ask, a failure shown over `parent`, a
+    // beep when no editor opens. Null when none opened.
+    static QWidget* OpenInEditor(QWidget* parent, const QJsonObject& reply);
     ~EntryListWindow() override;
 
     int BlogID = 0;

@@ -2,9 +2,6 @@
 
 #include "app/App.h"
 #include "entrylist/EntryListWindow.h"
-#include "entrylist/EntryOpening.h"
-
-#include <QApplication>
 
 void RegisterEntryListWindow() {
     class App* app = App();
@@ -36,31 +33,8 @@ void RegisterEntryListWindow() {
         if (EntryListWindow* list = EntryListWindow::Existing())
             list->RefreshMe(fromStart);
     };
-    app->EntryPoints.OpenEntryReply = [](QWidget* parent, const QJsonObject& reply) -> QWidget* {
-        class App* app = App();
-        if (!app || !app->EntryPoints.OpenServerEntry)
-            return nullptr;
-        EntryOpening::Inputs inputs;
-        inputs.TemplateText = app->GetTemplate().value(1);
-        inputs.HTMLToMarkdownSetting =
-            app->HTMLToMarkdown.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-        inputs.OgImageCF = app->OgImageCF;
-        inputs.Convert.ConvertBreaks = [app](const QString& text) {
-            return app->ConvertBreaks(ConversionSource::FromText(text));
-        };
-        inputs.Convert.HTMLToMarkdown = [app](const QString& text) {
-            return app->HTMLToMarkdownText(ConversionSource::FromText(text));
-        };
-        const EntryOpening::Prepared prepared = EntryOpening::PrepareEntry(reply, inputs);
-        if (!prepared.OK) {
-            app->MessageBox(parent, app->kErrorMessage(), false, prepared.Error,
-                            QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
-            return nullptr;
-        }
-        QWidget* editor = app->EntryPoints.OpenServerEntry(prepared.Fill);
-        if (!editor)
-            QApplication::beep();
-        return editor;
+    app->EntryPoints.OpenEntryReply = [](QWidget* parent, const QJsonObject& reply) {
+        return EntryListWindow::OpenInEditor(parent, reply);
     };
     app->EntryPoints.CloseEntryList = [] {
         if (EntryListWindow* list = EntryListWindow::Existing())
