@@ -70,6 +70,8 @@ Outcome Run(const Request& request, const Steps& steps) {
         if (chosen.isEmpty())
             return outcome;
         const QString fixed = WithExtension(chosen, request.Kind);
+        if (HasExtension(chosen, Other(request.Kind)) && steps.OtherFormat)
+            steps.OtherFormat(chosen, fixed);
         if (fixed != chosen && steps.Exists(fixed)) {
             // The dialog asked about the name chosen, not about this one: it
             // shows again and asks before the existing file is replaced.

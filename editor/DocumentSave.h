@@ -14,7 +14,9 @@ class QWidget;
 // writes the entry document, anything else the Markdown document (the body
 // text alone). The file written always carries its format's extension, so a
 // Markdown save never replaces an entry document: a Save onto a document of
-// the other format goes through the dialog, with the name in this format.
+// the other format goes through the dialog, with the name in this format. A
+// name typed with the other format's extension is not refused without a word:
+// the user is told that the setting decides and which file is written.
 namespace DocumentSave {
 
 enum class Format { Markdown, EntryDocument };
@@ -54,6 +56,9 @@ struct Steps {
     // The save dialog offering `suggested` (a name, or a path in its folder);
     // "" when it was cancelled.
     std::function<QString(const QString& suggested)> ChooseFile;
+    // Tells that `chosen` names the other format and the document is written
+    // as `written` (the setting decides the format).
+    std::function<void(const QString& chosen, const QString& written)> OtherFormat;
     // Writes the document to `path`: "" when it was written, else the reason.
     std::function<QString(const QString& path)> Write;
 };

@@ -83,6 +83,14 @@ bool EditEntry::SaveFile(bool saveAs) {
     steps.ChooseFile = [&](const QString& suggested) {
         return DocumentSave::SaveDialog()(this, suggested, format);
     };
+    steps.OtherFormat = [&](const QString& chosen, const QString& written) {
+        QString text = AppTexts::kMessageSavedInSettingFormat();
+        text.replace(QLatin1String("[_1]"), QFileInfo(chosen).fileName());
+        text.replace(QLatin1String("[_2]"), DocumentSave::ExtensionOf(format));
+        text.replace(QLatin1String("[_3]"), QFileInfo(written).fileName());
+        app->MessageBox(this, text, false, AppTexts::kMessageFileFormatSetting(),
+                        QStringLiteral("OK"), QString(), QString(), QStringLiteral("Note"));
+    };
     steps.Write = [&](const QString& path) -> QString {
         try {
             if (format == DocumentSave::Format::Markdown) {

@@ -64,6 +64,9 @@ struct SaveRun {
             shown << "dialog:" + suggested;
             return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
         };
+        steps.OtherFormat = [this](const QString& chosen, const QString& written) {
+            shown << "note:" + chosen + ">" + written;
+        };
         steps.Write = [this](const QString& path) {
             shown << "write:" + path;
             if (writeError.isEmpty())
@@ -185,8 +188,18 @@ TEST(DocumentSave, WhichFileIsWrittenAndWhatTheDialogOffers) {
          false,
          false,
          {"/d/old.json", "/d/old.md"},
-         {"hint", "dialog:Hello.md", "dialog:/d/old.md", "write:/d/old.md"},
+         {"hint", "dialog:Hello.md", "note:/d/old.json>/d/old.md", "dialog:/d/old.md",
+          "write:/d/old.md"},
          "/d/old.md",
+         false},
+        {"a Markdown name under the .json setting says which file is written",
+         Format::EntryDocument,
+         "/d/old.json",
+         true,
+         false,
+         {"/e/a.md"},
+         {"dialog:Hello.json", "note:/e/a.md>/e/a.json", "write:/e/a.json"},
+         "/e/a.json",
          false},
         {"a cancelled dialog writes nothing",
          Format::Markdown,
