@@ -784,9 +784,6 @@ TEST_F(RoadStep, Step7_TheEntryListFindsChangesAndOpensTheEntry) {
     EXPECT_EQ(editor->EntryStatus, "Draft");
 }
 
-// Off while the live preview does not load the server's pictures.
-constexpr bool kCheckThePictureInThePreview = false;
-
 TEST_F(RoadStep, Step8_APictureInsertedAndItsAssetEdited) {
     QPointer<EditEntry> editor = road.Editor;
     ASSERT_TRUE(editor);
@@ -866,8 +863,7 @@ TEST_F(RoadStep, Step8_APictureInsertedAndItsAssetEdited) {
     EXPECT_TRUE(bodyText.contains(thumbnail.value("url").toString())) << bodyText;
     EXPECT_EQ(server.Status(original.value("url").toString()), 200);
     EXPECT_EQ(server.Status(thumbnail.value("url").toString()), 200);
-    // The live preview shows the thumbnail (checked once the preview loads
-    // the server's pictures; until then what it shows is printed).
+    // The live preview shows the thumbnail, loaded from the blog.
     QWebEngineView* view = editor->HTMLViewerArea();
     QString images;
     const bool shown = WaitFor(
@@ -880,12 +876,8 @@ TEST_F(RoadStep, Step8_APictureInsertedAndItsAssetEdited) {
             QTest::qWait(200);
             return images.contains(thumbnail.value("url").toString() + QStringLiteral(" shown"));
         },
-        kCheckThePictureInThePreview ? 30000 : 5000);
-    if (kCheckThePictureInThePreview)
-        EXPECT_TRUE(shown) << "the live preview does not show the inserted picture: " << images;
-    else if (!shown)
-        std::cout << "road: the live preview shows the picture as: " << images.toStdString()
-                  << " (not checked yet)" << std::endl;
+        30000);
+    EXPECT_TRUE(shown) << "the live preview does not show the inserted picture: " << images;
 
     // The asset manager lists the picture with its thumbnail.
     editor->activateWindow();
