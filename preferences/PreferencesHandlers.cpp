@@ -396,6 +396,7 @@ void Preferences::ListBlogsButton_Action() {
         return;
     }
     BlogsProgressBar()->show();
+    const QString endpoint = app->Endpoint;
     struct Loaded {
         ServerActions::BlogList List;
         std::optional<QJsonObject> Error;
@@ -409,12 +410,21 @@ void Preferences::ListBlogsButton_Action() {
             loaded.Error = client->LastErrorCode();
             return loaded;
         },
-        [this](const Loaded& loaded) {
+        [this, endpoint](const Loaded& loaded) {
             BlogsProgressBar()->hide();
             if (!loaded.List.Ok) {
                 ShowServerError(this, loaded.Error);
                 return;
             }
+            // The saved blog's name is known from here on, saved or not: the
+            // entry list and the editors opened next show it in their titles.
+            class App* app = App();
+            if (app && !SettingsStore::EndpointChanged(endpoint, app->Endpoint))
+                if (const std::optional<QJsonObject> blog =
+                        ServerActions::SavedBlogIn(loaded.List.Items, app->BlogID)) {
+                    app->BlogName = ServerActions::BlogIdText(blog->value(QStringLiteral("name")));
+                    app->BlogURL = ServerActions::BlogIdText(blog->value(QStringLiteral("url")));
+                }
             ShowBlogList(loaded.List.Items);
         });
 }

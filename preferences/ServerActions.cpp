@@ -69,6 +69,19 @@ bool IsBlogObject(const QJsonValue& element) {
            blog.contains(QStringLiteral("class"));
 }
 
+std::optional<QJsonObject> SavedBlogIn(const QJsonArray& items, const QString& blogID) {
+    if (blogID.isEmpty())
+        return std::nullopt;
+    for (const QJsonValue& element : items) {
+        if (!IsBlogObject(element))
+            continue;
+        const QJsonObject blog = element.toObject();
+        if (BlogIdText(blog.value(QStringLiteral("id"))).compare(blogID, Qt::CaseInsensitive) == 0)
+            return blog;
+    }
+    return std::nullopt;
+}
+
 BlogList LoadAllBlogs(const SitesFetcher& fetch) {
     BlogList list;
     QSet<QString> ids;

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // What the settings window asks of the server and of the admin script, without
 // the window: the connection test's preconditions, the complete blog list, the
@@ -47,6 +48,11 @@ QString BlogIdText(const QJsonValue& id);
 QString BlogRowText(const QJsonObject& blog);
 // Whether the element is a blog object the menu can show.
 bool IsBlogObject(const QJsonValue& element);
+
+// The blog of a loaded list whose id is the saved blog id (ignoring case), or
+// none. A list from the saved server names the saved blog: its name is the
+// one that window titles show after " - ".
+std::optional<QJsonObject> SavedBlogIn(const QJsonArray& items, const QString& blogID);
 
 // The admin screen for the panel shown (0 General ... 7 Entry): the base itself
 // for General, the blog list for Blogs, the entry list for Entry and the asset

@@ -264,6 +264,45 @@ TEST_F(PreferencesWindowTest, BlogLoadBeforeTheFirstSaveSaysWhatIsMissing) {
     EXPECT_EQ(window->BlogNameMenu()->count(), 0);
 }
 
+// The saved blog's row needs no save, so nothing else would tell the
+// application its name: the list and the editors' titles would go without it.
+TEST_F(PreferencesWindowTest, ALoadNamesTheSavedBlogWithoutASave) {
+    StandInServer server;
+    server.AddUser("melody", "secret");
+    server.AddSite("Notes");
+    const int diary = server.AddSite("Diary");
+    AppTestSupport::ConnectTo(*app, server, "melody", "secret");
+    app->BlogID = QString::number(diary);
+    Open();
+    window->BlogIDField()->setText(app->BlogID);
+    window->SaveButton(0)->setEnabled(false); // as after the last save
+    for (int i = 1; i < 8; ++i)
+        window->SaveButton(i)->setEnabled(false);
+
+    window->ListBlogsButton()->click();
+    AppTestSupport::WaitForReplies();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(window->BlogNameMenu()->currentText(), "Diary (website)");
+    EXPECT_EQ(app->BlogName, "Diary");
+    EXPECT_TRUE(app->BlogURL.endsWith(QStringLiteral("/site%1/").arg(diary))) << app->BlogURL.toStdString();
+    EXPECT_FALSE(SaveEnabled());
+
+    // A saved blog the server does not list keeps the name it had; so does a
+    // list that arrives after another server was saved.
+    app->BlogID = QStringLiteral("9999");
+    app->BlogName = QStringLiteral("Kept");
+    window->ListBlogsButton()->click();
+    AppTestSupport::WaitForReplies();
+    EXPECT_EQ(app->BlogName, "Kept");
+    app->BlogID = QString::number(diary);
+    window->ListBlogsButton()->click();
+    const QString endpoint = app->Endpoint;
+    app->Endpoint = QStringLiteral("http://127.0.0.1:9/other/mt-data-api.cgi");
+    AppTestSupport::WaitForReplies();
+    EXPECT_EQ(app->BlogName, "Kept");
+    app->Endpoint = endpoint;
+}
+
 // By hand, under a real display: Load Blogs before the first save, and
 // against a server that is not there.
 TEST_F(PreferencesWindowTest, DISABLED_Screenshots) {
