@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/ServerErrorBox.h"
 #include "platform/WindowPlacement.h"
+#include "preferences/UploadProgressWindow.h"
 #include "settings/FileHelpers.h"
 #include "texts/AppTexts.h"
 #include "texts/Pictures.h"
@@ -242,6 +243,7 @@ Preferences::~Preferences() {
     if (LiveWindow().data() == this) {
         LiveWindow() = nullptr;
     }
+    delete mHandOverProgress;
 }
 
 void Preferences::Layout() {

@@ -37,6 +37,7 @@ class QTableWidget;
 class QTabWidget;
 class QTimer;
 class QVariantAnimation;
+class UploadProgressWindow;
 class PathEditor;
 
 // The settings window's toolbar: the eight panel buttons, in the order General,
@@ -55,6 +56,15 @@ public:
 private:
     QActionGroup* mGroup = nullptr;
 };
+
+// The look the window's upload display shares with the display shown apart
+// from it (UploadProgressWindow).
+namespace PreferencesLook {
+// Grey text, as the drop box's labels have it.
+void MakeGrey(QWidget* control);
+// A busy bar without a known end while its maximum is 0; created hidden.
+QProgressBar* NewBusyBar(QWidget* parent);
+} // namespace PreferencesLook
 
 // A busy indicator without a known end: spokes that turn while it is shown.
 class ProgressWheel : public QWidget {
@@ -431,6 +441,17 @@ public:
     void EndUpload(const QString& folder, const QString& blogID);
     // Shows the Upload panel's bar, wheel and status label.
     void ShowUploadProgress();
+    // The drop box is on the screen: the window shown, not minimised, at its
+    // Upload panel.
+    bool DropBoxInView() const;
+    // The display of a run of handed-over files while the drop box is not in
+    // view (see UploadProgressWindow); null until the first such run.
+    UploadProgressWindow* HandOverProgress() const { return mHandOverProgress; }
+    // A run's status line and the bar's maximum and value, in the drop box
+    // and in the display apart from it.
+    void ShowUploadStatus(const QString& text);
+    void ShowUploadMaximum(int maximum);
+    void ShowUploadValue(int value);
     // The drop box's two looks: highlighted while a drag is over it.
     void SetDropBoxLook(bool highlighted);
     // The items of a drop or hand-off as files (links listed as themselves),
@@ -683,4 +704,5 @@ private:
     QTimer* mSaveWindowSettings = nullptr;
     QTimer* mUploadDroppedItems = nullptr;
     QTimer* mAppResetIcon = nullptr;
+    UploadProgressWindow* mHandOverProgress = nullptr;
 };

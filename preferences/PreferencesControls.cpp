@@ -28,6 +28,34 @@
 #include <QTableWidget>
 #include <QTimer>
 
+namespace PreferencesLook {
+
+void MakeGrey(QWidget* control) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, QColor(127, 127, 127));
+    control->setPalette(palette);
+}
+
+QProgressBar* NewBusyBar(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setVisible(false);
+    // It looks the same whether the window is active or not.
+    QPalette palette = bar->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::Window, QPalette::Base}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    bar->setPalette(palette);
+    return bar;
+}
+
+} // namespace PreferencesLook
+
+using PreferencesLook::MakeGrey;
+using PreferencesLook::NewBusyBar;
+
 namespace {
 
 constexpr int L = 1, T = 2, R = 4, B = 8;
@@ -41,12 +69,6 @@ QLabel* NewLabel(QWidget* parent, const QString& text,
     label->setWordWrap(false);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
-}
-
-void MakeGrey(QWidget* control) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, QColor(127, 127, 127));
-    control->setPalette(palette);
 }
 
 QLineEdit* NewField(QWidget* parent, const QString& text = QString(),
@@ -88,22 +110,6 @@ QGroupBox* NewGroupBox(QWidget* parent) {
     auto* box = new QGroupBox(parent);
     box->setTitle(QString());
     return box;
-}
-
-// A busy bar without a known end while its maximum is 0; created hidden.
-QProgressBar* NewBusyBar(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setValue(0);
-    bar->setTextVisible(false);
-    bar->setVisible(false);
-    // It looks the same whether the window is active or not.
-    QPalette palette = bar->palette();
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::Window, QPalette::Base}) {
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    }
-    bar->setPalette(palette);
-    return bar;
 }
 
 QFont SizedFont(const QFont& base, int pixels, bool bold = false) {

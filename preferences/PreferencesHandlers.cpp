@@ -10,6 +10,7 @@
 #include "platform/OffThreadCall.h"
 #include "preferences/PreferencesPrompts.h"
 #include "preferences/ServerActions.h"
+#include "preferences/UploadProgressWindow.h"
 #include "preferences/WindowState.h"
 #include "settings/FileHelpers.h"
 #include "settings/SettingsStore.h"
@@ -581,6 +582,8 @@ void Preferences::EndUpload(const QString& folder, const QString& /*blogID*/) {
     UploadProgress()->setVisible(false);
     UploadProgress()->setMaximum(0);
     UploadProgress()->setValue(0);
+    if (mHandOverProgress)
+        mHandOverProgress->End();
     CreateEntry = false;
     AppResetIcon()->setSingleShot(true);
     AppResetIcon()->start();
@@ -592,6 +595,29 @@ void Preferences::ShowUploadProgress() {
     UploadProgressWheel()->repaint();
     DropBoxRectangle()->repaint();
     UploadStatusLabel()->setVisible(true);
+}
+
+bool Preferences::DropBoxInView() const {
+    return isVisible() && !isMinimized() && PreferencesPanel()->currentIndex() == kPanelUpload;
+}
+
+void Preferences::ShowUploadStatus(const QString& text) {
+    UploadStatusLabel()->setText(text);
+    CaptureStatusLabel()->setText(text);
+    if (mHandOverProgress)
+        mHandOverProgress->SetStatus(text);
+}
+
+void Preferences::ShowUploadMaximum(int maximum) {
+    UploadProgress()->setMaximum(maximum);
+    if (mHandOverProgress)
+        mHandOverProgress->SetProgressMaximum(maximum);
+}
+
+void Preferences::ShowUploadValue(int value) {
+    UploadProgress()->setValue(value);
+    if (mHandOverProgress)
+        mHandOverProgress->SetProgressValue(value);
 }
 
 void Preferences::SetDropBoxLook(bool highlighted) {
@@ -685,8 +711,16 @@ void Preferences::UploadDroppedItems_Action() {
     request.CreateEntry = CreateEntry;
     QPointer<Preferences> self(this);
     request.Started = [self] {
-        if (self)
-            self->ShowUploadProgress();
+        if (!self)
+            return;
+        self->ShowUploadProgress();
+        // Handed over while the drop box is out of sight: the run shows
+        // itself all the same.
+        if (!self->DropBoxInView()) {
+            if (!self->mHandOverProgress)
+                self->mHandOverProgress = new UploadProgressWindow();
+            self->mHandOverProgress->Begin();
+        }
     };
     request.Finished = [self] {
         if (self)

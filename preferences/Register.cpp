@@ -65,18 +65,16 @@ void RegisterPreferencesWindow() {
     if (UploadEngine* engine = UploadEngine::Instance()) {
         UploadEngine::Host host;
         host.SetStatus = [](const QString& text) {
-            if (Preferences* window = Preferences::Existing()) {
-                window->UploadStatusLabel()->setText(text);
-                window->CaptureStatusLabel()->setText(text);
-            }
+            if (Preferences* window = Preferences::Existing())
+                window->ShowUploadStatus(text);
         };
         host.SetProgressMaximum = [](int maximum) {
             if (Preferences* window = Preferences::Existing())
-                window->UploadProgress()->setMaximum(maximum);
+                window->ShowUploadMaximum(maximum);
         };
         host.SetProgressValue = [](int value) {
             if (Preferences* window = Preferences::Existing())
-                window->UploadProgress()->setValue(value);
+                window->ShowUploadValue(value);
         };
         host.SettingsWindowInUse = [app]() -> QWidget* {
             return app->PanelVisible ? Preferences::Existing() : nullptr;

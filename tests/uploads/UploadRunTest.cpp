@@ -8,6 +8,7 @@
 #include "editor/Register.h"
 #include "preferences/Preferences.h"
 #include "preferences/Register.h"
+#include "preferences/UploadProgressWindow.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
@@ -483,6 +484,52 @@ TEST_F(DropBoxTest, HandedOverFilesFormOneRun) {
     EXPECT_EQ(server.Assets().at(0).FileName, "h1.txt");
     EXPECT_TRUE(window->DroppedItems.isEmpty());
     EXPECT_FALSE(window->UploadProgress()->isVisible());
+}
+
+// Handed-over files come whatever window is in front: the run shows itself in
+// the drop box when it is in view, else in a display of its own that follows
+// the run and goes at its end.
+TEST_F(DropBoxTest, AHandOverShowsItsRunWhereverTheDropBoxIs) {
+    struct Case {
+        const char* Name;
+        const char* Panel; // the settings window shown at that panel; null: hidden
+        bool Apart;        // the display apart from the settings window shows
+    };
+    for (const Case& c :
+         {Case{"Hidden", nullptr, true}, Case{"AtUpload", "UploadToolButton", false},
+          Case{"AtGeneral", "APIToolButton", true}}) {
+        if (c.Panel) {
+            window->SetPanel(QString::fromLatin1(c.Panel));
+            window->show();
+        } else {
+            window->hide();
+        }
+        const int before = static_cast<int>(server.Assets().size());
+        server.SetReplyDelay(300, 2, QStringLiteral("/assets/upload"));
+        app->EntryPoints.QueueUpload(Text(QStringLiteral("first %1.txt").arg(c.Name)), false);
+        app->EntryPoints.QueueUpload(Text(QStringLiteral("second %1.txt").arg(c.Name)), false);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window->UploadStatusLabel()->text().contains(c.Name); }, 10000))
+            << c.Name;
+        UploadProgressWindow* apart = window->HandOverProgress();
+        EXPECT_EQ(apart && apart->isVisible(), c.Apart) << c.Name;
+        if (c.Apart) {
+            EXPECT_EQ(apart->StatusLabel()->text(), window->UploadStatusLabel()->text());
+            EXPECT_TRUE(apart->Progress()->isVisible());
+            EXPECT_TRUE(apart->Wheel()->isVisible());
+            EXPECT_EQ(app->RoleOf(apart), WindowRole::Service);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000)) << c.Name;
+        EXPECT_EQ(server.Assets().size(), before + 2) << c.Name;
+        if (apart) {
+            EXPECT_FALSE(apart->isVisible()) << c.Name;
+            EXPECT_EQ(apart->StatusLabel()->text(), App::kLabelUploadingDefault());
+        }
+        // The run ends with its sign, here a message box.
+        ASSERT_FALSE(prompts.isEmpty()) << c.Name;
+        EXPECT_EQ(prompts.last().Message, App::kMessageComplete()) << c.Name;
+    }
+    window->hide();
 }
 
 // Pictures for people, run by hand under Xvfb with openbox:
