@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "preferences/Preferences.h"
+#include "preferences/UploadProgressWindow.h"
 #include "uploads/UploadEngine.h"
 
 #include <QFileInfo>
@@ -75,6 +76,11 @@ void RegisterPreferencesWindow() {
         host.SetProgressValue = [](int value) {
             if (Preferences* window = Preferences::Existing())
                 window->ShowUploadValue(value);
+        };
+        host.UploadsDone = [] {
+            if (Preferences* window = Preferences::Existing())
+                if (UploadProgressWindow* apart = window->HandOverProgress())
+                    apart->End();
         };
         host.SettingsWindowInUse = [app]() -> QWidget* {
             return app->PanelVisible ? Preferences::Existing() : nullptr;

@@ -281,6 +281,8 @@ void UploadEngine::Finish(const std::shared_ptr<Run>& run) {
     const bool stopped = run->Stop || !app || app->Quitting;
     if (!stopped) {
         Frame(QStringLiteral("Vorn4"));
+        if (mHost.UploadsDone)
+            mHost.UploadsDone();
         Report(run);
         if (run->CreateEntry)
             MarkupPhase(run);

@@ -44,6 +44,10 @@ public:
         std::function<void(const QString& folder, const QString& blogID)> EndUpload;
         // Draws an icon frame ("Vorn1" ...); empty: the window icon.
         std::function<void(const QString& picture)> DrawFrame;
+        // The run's uploads are over, just before its report: a display that
+        // shows only the uploads can go, so it says nothing more once the
+        // completion is told.
+        std::function<void()> UploadsDone;
     };
 
     // The engine, made on first use and kept by the application.

@@ -284,7 +284,8 @@ TEST_F(PreferencesWindowTest, ALoadNamesTheSavedBlogWithoutASave) {
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(window->BlogNameMenu()->currentText(), "Diary (website)");
     EXPECT_EQ(app->BlogName, "Diary");
-    EXPECT_TRUE(app->BlogURL.endsWith(QStringLiteral("/site%1/").arg(diary))) << app->BlogURL.toStdString();
+    EXPECT_TRUE(app->BlogURL.endsWith(QStringLiteral("/site%1/").arg(diary)))
+        << app->BlogURL.toStdString();
     EXPECT_FALSE(SaveEnabled());
 
     // A saved blog the server does not list keeps the name it had; so does a

@@ -505,6 +505,15 @@ TEST_F(DropBoxTest, AHandOverShowsItsRunWhereverTheDropBoxIs) {
             window->hide();
         }
         const int before = static_cast<int>(server.Assets().size());
+        // Whether the display stood while the run's completion was told.
+        std::optional<bool> shownAtTheEnd;
+        app->TestHooks.PromptSeam = [&](const MsgBoxRequest& request) {
+            prompts.append(request);
+            if (request.Message == App::kMessageComplete())
+                shownAtTheEnd =
+                    window->HandOverProgress() && window->HandOverProgress()->isVisible();
+            return QString();
+        };
         server.SetReplyDelay(300, 2, QStringLiteral("/assets/upload"));
         app->EntryPoints.QueueUpload(Text(QStringLiteral("first %1.txt").arg(c.Name)), false);
         app->EntryPoints.QueueUpload(Text(QStringLiteral("second %1.txt").arg(c.Name)), false);
@@ -525,9 +534,11 @@ TEST_F(DropBoxTest, AHandOverShowsItsRunWhereverTheDropBoxIs) {
             EXPECT_FALSE(apart->isVisible()) << c.Name;
             EXPECT_EQ(apart->StatusLabel()->text(), App::kLabelUploadingDefault());
         }
-        // The run ends with its sign, here a message box.
+        // The run ends with its sign, here a message box, and the display
+        // apart is gone by then.
         ASSERT_FALSE(prompts.isEmpty()) << c.Name;
         EXPECT_EQ(prompts.last().Message, App::kMessageComplete()) << c.Name;
+        EXPECT_EQ(shownAtTheEnd, std::optional<bool>(false)) << c.Name;
     }
     window->hide();
 }
