@@ -90,11 +90,6 @@ std::optional<QString> AskSignInPassword(QWidget* parent, const QString& usernam
     return password;
 }
 
-QString SettingText(const QJsonValue& settings, const char* key) {
-    const QJsonValue value = settings.toObject().value(QLatin1String(key));
-    return value.isString() ? value.toString() : value.toVariant().toString();
-}
-
 } // namespace
 
 // ---- Seams of the server preview ----
@@ -472,13 +467,18 @@ void EditEntry::BuildEntryPreview(bool inBrowser) {
     mDeployProgressWheel->setVisible(true);
     mDeployProgressWheel->repaint();
 
+    // The administration script and the account of the settings saved last,
+    // not of those the editor opened with: a script named later serves the
+    // editors already open.
     ServerPreview::Account account;
-    account.AdminCGI = SettingText(APISettings, "AdminCGI");
-    account.Username = SettingText(APISettings, "Username");
-    // Only a sign-in password goes to the administration script: the stored
-    // one where it is of that kind, else the one given in this session.
-    account.Password = ServerPreview::StoredSignInPassword(SettingText(APISettings, "APIVersion"),
-                                                           SettingText(APISettings, "Password"));
+    if (app) {
+        account.AdminCGI = app->AdminCGI;
+        account.Username = app->Username;
+        // Only a sign-in password goes to the administration script: the
+        // stored one where it is of that kind, else the one given in this
+        // session.
+        account.Password = ServerPreview::StoredSignInPassword(app->APIVersion, app->Password);
+    }
     const QString memoryKey = account.AdminCGI + QLatin1Char('\n') + account.Username;
     if (SignInPasswords().contains(memoryKey))
         account.Password = SignInPasswords().value(memoryKey);

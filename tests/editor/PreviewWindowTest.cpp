@@ -451,11 +451,7 @@ protected:
         editor = MakeEditor();
         editor->BlogID = site;
         // v2 settings hold the sign-in password.
-        editor->APISettings = QJsonObject{{"Username", "melody"},
-                                          {"Password", "sign-in"},
-                                          {"APIVersion", "v2"},
-                                          {"AdminCGI", server.AdminCGI()},
-                                          {"Endpoint", app->Endpoint}};
+        Save("melody", "sign-in", "v2", server.AdminCGI());
         editor->BodyArea()->setPlainText("# A & B + C\n\nSome *text*");
         editor->MoreArea()->setPlainText("More");
         editor->YMDField()->setText("2026-01-02");
@@ -474,6 +470,14 @@ protected:
         PreviewSeams::SheetShower() = [](PreviewWindow* sheet) { sheet->exec(); };
         PreviewSeams::PasswordAsker() = nullptr;
         EditorTest::TearDown();
+    }
+    // The settings saved last, which the preview signs in with.
+    void Save(const QString& user, const QString& password, const QString& version,
+              const QString& adminCGI) {
+        app->Username = user;
+        app->Password = password;
+        app->APIVersion = version;
+        app->AdminCGI = adminCGI;
     }
     StandInServer::Request LastPost() const {
         const auto requests = server.Requests();
@@ -516,10 +520,7 @@ TEST_F(ServerPreviewTest, AFramedPageAndTheBrowser) {
 // v4 settings hold the Web Services password: it is never sent to the
 // administration script; the sign-in password is asked for first.
 TEST_F(ServerPreviewTest, TheWebServicesPasswordIsNeverSentAndTheSignInOneAskedFor) {
-    editor->APISettings = QJsonObject{{"Username", "melody"},
-                                      {"Password", "web-services"},
-                                      {"APIVersion", "v4"},
-                                      {"AdminCGI", server.AdminCGI()}};
+    Save("melody", "web-services", "v4", server.AdminCGI());
     answer = std::nullopt;
     editor->BuildEntryPreview(false);
     EXPECT_EQ(asked, QStringList{"melody"});
@@ -541,11 +542,26 @@ TEST_F(ServerPreviewTest, TheWebServicesPasswordIsNeverSentAndTheSignInOneAskedF
     EXPECT_EQ(LastPost().Field("password"), "sign-in");
 }
 
+// An administration script saved after the editor opened serves its preview;
+// the settings the editor deploys with stay those it opened with.
+TEST_F(ServerPreviewTest, AScriptSavedLaterServesAnOpenEditor) {
+    Save("melody", "sign-in", "v2", QString());
+    editor->BuildEntryPreview(false);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.at(0).Explanation, App::kErrorPreviewNoScript());
+    EXPECT_TRUE(sheets.isEmpty());
+
+    const QJsonValue opened = editor->APISettings;
+    Save("melody", "sign-in", "v2", server.AdminCGI());
+    editor->BuildEntryPreview(false);
+    EXPECT_EQ(prompts.size(), 1);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(LastPost().Field("username"), "melody");
+    EXPECT_EQ(editor->APISettings, opened);
+}
+
 TEST_F(ServerPreviewTest, WithoutAnAddressAReasonShowsAndNothingOpens) {
-    editor->APISettings = QJsonObject{{"Username", "nobody"},
-                                      {"Password", "x"},
-                                      {"APIVersion", "v2"},
-                                      {"AdminCGI", server.AdminCGI()}};
+    Save("nobody", "x", "v2", server.AdminCGI());
     answer = std::nullopt; // the prompt cancelled
     UrlCatcher browser;
     editor->BuildEntryPreview(true);
@@ -554,7 +570,7 @@ TEST_F(ServerPreviewTest, WithoutAnAddressAReasonShowsAndNothingOpens) {
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_TRUE(prompts.at(0).Explanation.contains("nobody")) << prompts.at(0).Explanation;
 
-    editor->APISettings = QJsonObject{{"Username", "melody"}, {"Password", "sign-in"}};
+    Save("melody", "sign-in", "v2", QString());
     editor->BuildEntryPreview(false);
     EXPECT_EQ(prompts.size(), 2);
     EXPECT_TRUE(sheets.isEmpty());
