@@ -4,7 +4,9 @@
 #include "editor/MarkdownEditing.h"
 #include "imagesheet/ImageSheet.h"
 #include "imagesheet/Register.h"
+#include "platform/GuardedWebPage.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/Waits.h"
 #include "texts/Pictures.h"
 
 #include <QCheckBox>
@@ -282,7 +284,8 @@ TEST_F(EditorTest, ThePointerArmsAndDragsTheSplitters) {
     e->SetWindowProp();
     QWidget* body = e->BodyArea()->viewport();
     QTest::mouseMove(body, body->mapFrom(e->Content(), QPoint(397, 200)));
-    QTRY_VERIFY(e->ResizeColumn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e->ResizeColumn; }))
+        << "the pointer over the column edge never armed the splitter";
     EXPECT_TRUE(e->ResizeCanvas()->isVisible());
     EXPECT_EQ(e->Content()->cursor().shape(), Qt::SplitHCursor);
 
@@ -299,10 +302,12 @@ TEST_F(EditorTest, ThePointerArmsAndDragsTheSplitters) {
     // Over the extended area's top edge: the body/extended splitter.
     QWidget* more = e->MoreArea()->viewport();
     QTest::mouseMove(more, more->mapFrom(e->Content(), QPoint(100, e->MoreArea()->y() + 2)));
-    QTRY_VERIFY(e->ResizeColumnH);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return e->ResizeColumnH; }))
+        << "the pointer over the extended area's edge never armed its splitter";
     EXPECT_TRUE(e->ResizeColumn); // the other splitter stays armed
     QTest::mouseMove(body, body->mapFrom(e->Content(), QPoint(100, 100)));
-    QTRY_VERIFY(!e->ResizeColumnH);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !e->ResizeColumnH; }))
+        << "the pointer away from the edges never disarmed the splitter";
     EXPECT_FALSE(e->ResizeColumn);
     EXPECT_TRUE(e->ResizeCanvasH()->isHidden());
 }
@@ -422,16 +427,28 @@ TEST_F(EditorTest, TheEntryPointsReachTheEditor) {
 TEST_F(EditorTest, TheWebViewsAnswerTheEditMenu) {
     EditEntry* e = MakeEditor();
     Activate(e);
+    // The preview that the activation started shows its page and then hands
+    // the focus back to the text: the page of this test comes after it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !e->InPreview && !e->PVTimer()->isActive() && !e->OffPVTimer()->isActive(); },
+        20000))
+        << "the preview that the activation started never ended";
     QWebEngineView* view = e->HTMLViewerArea();
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-    view->setHtml(QStringLiteral("<p>preview words</p>"));
+    // The viewer's page shows only the address it is given.
+    static_cast<GuardedWebPage*>(view->page())
+        ->Show(QUrl(QStringLiteral("data:text/html,<p>preview words</p>")));
     ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(loaded.at(0).at(0).toBool()) << "the page did not load";
     view->setFocus();
-    QTRY_VERIFY(view->isAncestorOf(QApplication::focusWidget()) ||
-                QApplication::focusWidget() == view);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return view->isAncestorOf(QApplication::focusWidget()) ||
+               QApplication::focusWidget() == view;
+    })) << "the web view never took the focus";
     QApplication::clipboard()->clear();
     EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditSelectAll")));
     EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditCopy")));
-    QTRY_COMPARE_WITH_TIMEOUT(QApplication::clipboard()->text().trimmed(),
-                              QStringLiteral("preview words"), 10000);
+    EXPECT_TRUE(WaitForEqual([] { return QApplication::clipboard()->text().trimmed(); },
+                             QStringLiteral("preview words"), 10000))
+        << "the page's text on the clipboard";
 }

@@ -7,6 +7,7 @@
 #include "editor/MarkdownEditing.h"
 #include "editor/MarkdownTextArea.h"
 #include "tests/support/Printers.h"
+#include "tests/support/Waits.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -68,7 +69,8 @@ protected:
         editor->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
         body->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), body);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == body; }))
+            << "the body area never took the focus";
     }
 
     void TearDown() override {

@@ -3,6 +3,7 @@
 #include "editor/EditEntryWidgets.h"
 #include "editor/EditorServices.h"
 #include "editor/MarkdownEditing.h"
+#include "tests/support/Waits.h"
 
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -26,7 +27,8 @@ TEST_F(EditorTest, TheWindowsTextAreasEditMarkdown) {
     Activate(e);
     QPlainTextEdit* body = e->BodyArea();
     body->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), body);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == body; }))
+        << "the body area never took the focus";
     ASSERT_NE(e->Editing(), nullptr);
     EXPECT_FALSE(body->isUndoRedoEnabled());
 
@@ -64,7 +66,8 @@ TEST_F(EditorTest, TheWindowsTextAreasEditMarkdown) {
 
     // The focus follows the area that got it.
     e->MoreArea()->setFocus();
-    QTRY_COMPARE(e->EditField, QStringLiteral("MoreArea"));
+    EXPECT_TRUE(WaitForEqual([&] { return e->EditField; }, QStringLiteral("MoreArea")))
+        << "the field in focus";
     EXPECT_EQ(e->TextAreaInFocus, e->MoreArea());
 }
 

@@ -138,7 +138,9 @@ TEST_F(EditingTest, ContextMenuUndoAndRedoUseTheEditorsHistory) {
                                 body->viewport()->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(body->viewport(), &event);
         QMenu* menu = nullptr;
-        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr;
+        })) << "the context menu never popped up";
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions())
             if (action->objectName() == objectName)
@@ -159,12 +161,14 @@ TEST_F(EditingTest, UndoActsOnTheFocusedAreaOnly) {
     editing->StartHistoryAfresh(body);
     editing->MarkdownSelection("__");
     more->setFocus();
-    QTRY_COMPARE(editing->FocusedTextArea(), more);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editing->FocusedTextArea() == more; }))
+        << "the extended area never took the focus";
     EXPECT_EQ(editing->EditField(), "MoreArea");
     EXPECT_FALSE(editing->_EditUndo_Action()); // the extended text has no history yet
     EXPECT_EQ(body->toPlainText(), "body____");
     body->setFocus();
-    QTRY_COMPARE(editing->FocusedTextArea(), body);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editing->FocusedTextArea() == body; }))
+        << "the body area never took the focus";
     EXPECT_TRUE(editing->_EditUndo_Action());
     EXPECT_EQ(body->toPlainText(), "body");
 }
@@ -435,7 +439,8 @@ protected:
 TEST_F(DropTest, FilesAreUploadedAndNeverInsertedAsText) {
     Put(body, "text|");
     more->setFocus();
-    QTRY_COMPARE(editing->FocusedTextArea(), more);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editing->FocusedTextArea() == more; }))
+        << "the extended area never took the focus";
     const QString a = File("a.png"), b = File("b.txt"), c = File("c.pdf");
     // A later item that is no file is passed over.
     Drop({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl("https://example.test/x"),

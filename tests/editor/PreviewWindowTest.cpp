@@ -9,6 +9,7 @@
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
+#include "tests/support/Waits.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -132,8 +133,10 @@ TEST_F(PreviewTest, ARenderWaitsForTheOneUnderWayAndItsPage) {
     EXPECT_TRUE(editor->RetryTimer()->isActive());
     // What was typed meanwhile is rendered on a retry once the page shows.
     Set(editor->BodyArea(), "# Hello\nsecond");
-    QTRY_VERIFY_WITH_TIMEOUT(Page().contains("second"), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Page().contains("second"); }, 20000))
+        << "the retry never rendered the text typed meanwhile";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 20000))
+        << "the page never showed";
 }
 
 TEST_F(PreviewTest, TheCaretAnchorAndThePage) {
@@ -349,7 +352,9 @@ TEST_F(PreviewTest, TheButtonAndTheMenuSwitchTheViewDifferently) {
     EXPECT_EQ(editor->ViewerMode, "HTML");
     EXPECT_TRUE(editor->HTMLArea()->isVisible());
     // (A render the window's focus started may end first; this one follows.)
-    QTRY_COMPARE_WITH_TIMEOUT(editor->HTMLArea()->toPlainText(), QString("<p># T\nx</p>"), 10000);
+    EXPECT_TRUE(WaitForEqual([&] { return editor->HTMLArea()->toPlainText(); },
+                             QString("<p># T\nx</p>"), 10000))
+        << "the source view's HTML";
     Settle();
 
     // The menu back: nothing is rendered.
@@ -364,7 +369,7 @@ TEST_F(PreviewTest, TheButtonAndTheMenuSwitchTheViewDifferently) {
     // The menu again, to the source; the button back renders the page.
     EXPECT_TRUE(editor->_MarkdownChangeViewer_Action());
     EXPECT_TRUE(editor->HTMLViewButton()->Selected(0));
-    ended.wait(10000);
+    EXPECT_TRUE(ended.wait(10000)) << "the source view was never rendered";
     editor->HTMLViewButton()->SetSelected(0, false); // the click's own toggle
     editor->HTMLViewButton_Action(0);
     EXPECT_EQ(editor->ViewerMode, "WebKit");

@@ -155,7 +155,8 @@ TEST_F(PrintFlowTest, OnlyTheFocusedAreaIsPrinted) {
     Put(body, "BODYTEXT");
     Put(more, "MORE{TEXT}");
     more->setFocus();
-    QTRY_COMPARE(editing->FocusedTextArea(), more);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editing->FocusedTextArea() == more; }))
+        << "the extended area never took the focus";
     editing->_FilePrint_Action();
     int pages = 0;
     const QString text = PdfText(output, &pages);
