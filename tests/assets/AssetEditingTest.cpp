@@ -15,6 +15,7 @@
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
+#include "tests/support/Waits.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -135,7 +136,8 @@ protected:
     }
 
     static void WaitIdle(AssetManagerWindow* manager) {
-        QTRY_VERIFY_WITH_TIMEOUT(!manager->InThread, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->InThread; }, 10000))
+            << "the asset manager's page load never ended";
     }
 
     // Opens the rows and waits until they are handed over.
@@ -145,7 +147,8 @@ protected:
         const QMetaObject::Connection done =
             QObject::connect(manager, &AssetManagerWindow::OpenEnded, [&] { ended = true; });
         manager->OpenImage(rows, application, quickLook);
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000))
+            << "the opening of the rows never ended";
         QObject::disconnect(done);
     }
 
@@ -200,7 +203,7 @@ TEST_F(AssetEditingTest, OpenDownloadsOnceRegistersAndRefusesBadDownloads) {
     server.AddAsset(site, "gone.png", Png(3), "", "Gone");
     server.AddAsset(site, "slow.png", Png(3), "", "Slow");
     manager->RequestReload(false, true);
-    QTRY_VERIFY(!manager->InThread);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->InThread; })) << "the reload never ended";
     const int items = int(app->EditingItems.size());
     prompts.clear();
     files.Opened.clear();
@@ -284,7 +287,8 @@ TEST_F(AssetEditingTest, ApplicationsFromTheDesktopAndALaunchWithOneArgument) {
     QString error;
     ASSERT_TRUE(AssetApps::Launch("vorn-recorder.desktop", odd, &error)) << error.toStdString();
     const QString args = Fixture().filePath("args.txt");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile(args).size() > 0, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(args).size() > 0; }, 10000))
+        << "the application never wrote down its arguments";
     QFile recorded(args);
     recorded.open(QIODevice::ReadOnly);
     EXPECT_EQ(QString::fromUtf8(recorded.readAll()), odd + "\n");
@@ -306,14 +310,16 @@ TEST_F(AssetEditingTest, WatcherSendsSettledChangesOnceAndReportsFailuresOnce) {
         Write(local, Png(10 + i, QColor(i * 10, 0, 0)));
         QTest::qWait(100);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(Replacements(), 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher->Uploading(), 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return Replacements(); }, 1))
+        << "uploads: the twenty saves as one";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->Uploading(); })) << "the upload never ended";
     QTest::qWait(1300);
     EXPECT_EQ(Replacements(), 1);
     EXPECT_EQ(server.FindAsset(photo)->Bytes, Png(29, QColor(190, 0, 0)));
     EXPECT_EQ(server.Assets().size(), 1); // the same asset, replaced
     // The manager shows its first page again.
-    QTRY_VERIFY_WITH_TIMEOUT(!manager->InThread, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !manager->InThread; }))
+        << "the manager's reload of its first page never ended";
 
     // Saved by renaming a new file over the old one, twice: both seen.
     for (int i = 0; i < 2; ++i) {
@@ -321,8 +327,10 @@ TEST_F(AssetEditingTest, WatcherSendsSettledChangesOnceAndReportsFailuresOnce) {
         Write(fresh, Png(40 + i));
         QFile::remove(local);
         QFile::rename(fresh, local);
-        QTRY_COMPARE_WITH_TIMEOUT(Replacements(), 2 + i, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher->Uploading(), 5000);
+        ASSERT_TRUE(WaitForEqual([&] { return Replacements(); }, 2 + i))
+            << "uploads: the file renamed over the old one";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->Uploading(); }))
+            << "the upload never ended";
     }
     EXPECT_EQ(server.FindAsset(photo)->Bytes, Png(41));
 
@@ -338,7 +346,7 @@ TEST_F(AssetEditingTest, WatcherSendsSettledChangesOnceAndReportsFailuresOnce) {
     prompts.clear();
     server.SetErrorReply("Disk full.", 1, "/assets/upload");
     Write(local, Png(50));
-    QTRY_COMPARE_WITH_TIMEOUT(prompts.size(), 1, 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return prompts.size(); }, 1)) << "messages: the refusal";
     EXPECT_TRUE(prompts[0].Explanation.contains("photo.png: Disk full."))
         << prompts[0].Explanation.toStdString();
     EXPECT_EQ(prompts[0].Parent, app->ActiveWindow && app->ActiveWindow->isVisible()
@@ -348,8 +356,9 @@ TEST_F(AssetEditingTest, WatcherSendsSettledChangesOnceAndReportsFailuresOnce) {
     EXPECT_EQ(prompts.size(), 1);
     const int before = Replacements();
     Write(local, Png(51));
-    QTRY_COMPARE_WITH_TIMEOUT(Replacements(), before + 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher->Uploading(), 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return Replacements(); }, before + 1))
+        << "uploads: the next save";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher->Uploading(); })) << "the upload never ended";
     EXPECT_EQ(server.FindAsset(photo)->Bytes, Png(51));
 }
 
@@ -363,7 +372,7 @@ TEST_F(AssetEditingTest, WatcherReportsAnUnreadableSaveOnceAndTakesTheNextOne) {
     Watcher* watcher = Watcher::Instance();
     prompts.clear();
     Write(local, QByteArray("II*\0 a picture in a format nobody here reads"));
-    QTRY_COMPARE_WITH_TIMEOUT(prompts.size(), 1, 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return prompts.size(); }, 1)) << "messages: the unreadable save";
     EXPECT_EQ(prompts[0].Explanation, "\"photo.png\" could not be read as a picture.");
     QTest::qWait(2000); // three ticks and more: nothing again
     EXPECT_EQ(prompts.size(), 1);
@@ -374,8 +383,8 @@ TEST_F(AssetEditingTest, WatcherReportsAnUnreadableSaveOnceAndTakesTheNextOne) {
                       .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                       .isEmpty());
     Write(local, Png(33));
-    QTRY_COMPARE_WITH_TIMEOUT(Replacements(), 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher->Uploading(), 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return Replacements(); }, 1)) << "uploads: the next picture";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher->Uploading(); })) << "the upload never ended";
     EXPECT_EQ(server.FindAsset(photo)->Bytes, Png(33));
     EXPECT_EQ(prompts.size(), 1);
 }
@@ -417,12 +426,14 @@ TEST_F(AssetEditingTest, WatcherUploadsOneAtATimeAlsoWhileAMessageIsOpen) {
     QTest::qWait(700);
     watcher->WatcherTimer_Action(); // each settled: the round starts
     EXPECT_EQ(reports, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(Replacements() >= 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Replacements() >= 1; }))
+        << "the first upload never started";
     QTest::qWait(300); // a second upload beside the first would be in by now
     EXPECT_EQ(Replacements(), 1);
     EXPECT_TRUE(watcher->Uploading()); // the second, sent after the first
-    QTRY_COMPARE_WITH_TIMEOUT(Replacements(), 2, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher->Uploading(), 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return Replacements(); }, 2))
+        << "uploads: the second file, after the first";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->Uploading(); })) << "the upload never ended";
     app->TestHooks.PromptSeam = nullptr;
     int replaced = 0;
     for (int id : {photo, second, third})
@@ -442,7 +453,7 @@ TEST_F(AssetEditingTest, WatcherSendsNothingToAnotherServerOrForAGoneAsset) {
     app->Endpoint = QStringLiteral("http://elsewhere.example/mt-data-api.cgi");
     prompts.clear();
     Write(local, Png(12));
-    QTRY_COMPARE_WITH_TIMEOUT(prompts.size(), 1, 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return prompts.size(); }, 1)) << "messages: the other server";
     EXPECT_EQ(Replacements(), 0);
     app->Endpoint = endpoint;
     // The asset deleted on the server: a message, and no new asset.
@@ -454,7 +465,7 @@ TEST_F(AssetEditingTest, WatcherSendsNothingToAnotherServerOrForAGoneAsset) {
     direct.DeleteAsset(site, std::nullopt, photo);
     prompts.clear();
     Write(local, Png(13));
-    QTRY_COMPARE_WITH_TIMEOUT(prompts.size(), 1, 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return prompts.size(); }, 1)) << "messages: the gone asset";
     EXPECT_TRUE(server.Assets().isEmpty());
 }
 
@@ -470,16 +481,20 @@ TEST_F(AssetEditingTest, WatchedFilesOutliveTheManagerAndTheWorkingFolder) {
     EXPECT_TRUE(Watcher::Instance()->WatcherTimer()->isActive());
     // A change with the manager closed: sent, and the manager opens on its first page.
     Write(local, Png(30));
-    QTRY_COMPARE_WITH_TIMEOUT(Replacements(), 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(AssetManagerWindow::Existing() != nullptr, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!Watcher::Instance()->Uploading(), 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return Replacements(); }, 1))
+        << "uploads: the change with the manager closed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AssetManagerWindow::Existing() != nullptr; }))
+        << "the asset manager never opened";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Watcher::Instance()->Uploading(); }))
+        << "the upload never ended";
     // At quit: a file whose change is not on the server stays, the others go.
     QTest::qWait(200);
     Write(local, Png(31));
     EXPECT_EQ(Watcher::Instance()->AtQuit(), QStringList{local});
     EXPECT_TRUE(QFileInfo::exists(local));
-    QTRY_COMPARE_WITH_TIMEOUT(Replacements(), 2, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!Watcher::Instance()->Uploading(), 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return Replacements(); }, 2)) << "uploads: the change at quit";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Watcher::Instance()->Uploading(); }))
+        << "the upload never ended";
     EXPECT_TRUE(Watcher::Instance()->AtQuit().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(local));
 }
@@ -504,9 +519,12 @@ TEST_F(AssetEditingTest, PreviewShowsTheLastAssetAndFollowsItsFile) {
     QFile::remove(local);
     QTest::qWait(50);
     Write(local, "not a picture");
-    QTRY_VERIFY(preview->Picture()->text().contains("cannot be shown"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return preview->Picture()->text().contains("cannot be shown");
+    })) << "the preview never told that the file is no picture";
     Write(local, Png(22));
-    QTRY_VERIFY(!preview->Picture()->pixmap().isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->Picture()->pixmap().isNull(); }))
+        << "the preview never showed the picture again";
     manager->close();
     EXPECT_FALSE(preview->isVisible());
 }
@@ -543,7 +561,8 @@ TEST_F(AssetEditingTest, DISABLED_Screenshots) {
     QImage red(480, 320, QImage::Format_RGB32);
     red.fill(QColor(200, 40, 40));
     red.save(manager->LocalFile(0), "PNG");
-    QTRY_VERIFY_WITH_TIMEOUT(server.FindAsset(sky)->Bytes != bytes, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.FindAsset(sky)->Bytes != bytes; }))
+        << "the re-upload never happened";
     QTest::qWait(2500);
     manager->grab().save(folder + "/after-reupload.png");
 }

@@ -14,6 +14,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/Waits.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -107,7 +108,8 @@ protected:
     }
 
     static void WaitIdle(AssetManagerWindow* manager) {
-        QTRY_VERIFY_WITH_TIMEOUT(!manager->InThread, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->InThread; }, 10000))
+            << "the asset manager's page load never ended";
     }
 
     QList<StandInServer::Request> ListRequests() const {
@@ -180,14 +182,15 @@ TEST_F(AssetManagerTest, PagesOfFiftySevenWithPositionsArrowsAndThumbnails) {
     EXPECT_EQ(manager->Row(0).Width, "320");
     EXPECT_EQ(manager->Row(0).Height, "240");
     // Every thumbnail arrives, scaled into the cache, and shows in its row.
-    QTRY_VERIFY_WITH_TIMEOUT(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (int i = 0; i < manager->ImageList()->topLevelItemCount(); ++i)
                 if (manager->ImageList()->topLevelItem(i)->icon(0).isNull())
                     return false;
             return true;
-        }(),
-        10000);
+        },
+        10000))
+        << "a thumbnail never showed in its row";
     const QImage cached(manager->Row(0).ThumbPath);
     EXPECT_EQ(cached.width(), 90); // the scaled picture, not the whole image
     EXPECT_LE(cached.height(), 68);
@@ -227,7 +230,9 @@ TEST_F(AssetManagerTest, EmptyBlogSearchAndReload) {
 
     // Reload: the thumbnails go, one forced load without the search, then unforced.
     const QString thumbs = manager->ThumbnailFolder();
-    QTRY_VERIFY(!manager->ImageList()->topLevelItem(0)->icon(0).isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !manager->ImageList()->topLevelItem(0)->icon(0).isNull();
+    })) << "the thumbnail never showed";
     EXPECT_TRUE(QDir(thumbs).exists());
     server.SetReplyDelay(300, 1, "/assets");
     manager->RefreshButton()->click();
@@ -274,7 +279,8 @@ TEST_F(AssetManagerTest, DuringALoadPagingIsDroppedReloadsRunAfterAndACloseDrops
     manager->SearchNow();                 // kept, then replaced: the latest wins
     manager->RequestReload(false, false); // replaced by the next
     manager->RequestReload(true, true);
-    QTRY_COMPARE_WITH_TIMEOUT(int(ListRequests().size()), before + 2, 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return int(ListRequests().size()); }, before + 2))
+        << "list requests: the one that ran and the latest";
     WaitIdle(manager);
     EXPECT_EQ(ListRequests().last().Query("offset"), "0");
     EXPECT_EQ(ListRequests().last().Query("force"), "1");
@@ -284,7 +290,8 @@ TEST_F(AssetManagerTest, DuringALoadPagingIsDroppedReloadsRunAfterAndACloseDrops
     manager->NextPage();
     QPointer<AssetManagerWindow> watched(manager);
     manager->close();
-    QTRY_VERIFY(watched.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }))
+        << "the manager never went after its close";
     QTest::qWait(500);
     EXPECT_FALSE(app->IsListImageWindow);
     EXPECT_EQ(app->ListImageWindowRef, 0u);
@@ -317,7 +324,9 @@ TEST_F(AssetManagerTest, SearchesStartAtTheFirstPageAndOneTypedDuringALoadRunsAf
     manager->SearchNow();
     manager->NSSearchField1()->setText(QStringLiteral("Sky"));
     manager->SearchNow();
-    QTRY_COMPARE_WITH_TIMEOUT(ListRequests().last().Query("search"), QStringLiteral("Sky"), 5000);
+    ASSERT_TRUE(
+        WaitForEqual([&] { return ListRequests().last().Query("search"); }, QStringLiteral("Sky")))
+        << "the last search text never went out";
     WaitIdle(manager);
     ASSERT_EQ(manager->ImageList()->topLevelItemCount(), 1);
     EXPECT_EQ(manager->ImageList()->topLevelItem(0)->text(1), "Sky");
@@ -332,10 +341,10 @@ TEST_F(AssetManagerTest, SearchesStartAtTheFirstPageAndOneTypedDuringALoadRunsAf
     ASSERT_NE(prop, nullptr);
     prop->DescField()->setPlainText("blue");
     prop->ApplyButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(ListRequests().last().Query("search") == "Sky" &&
-                                 server.FindAsset(manager->Row(0).Id.toInt())->Description ==
-                                     "blue",
-                             5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return ListRequests().last().Query("search") == "Sky" &&
+               server.FindAsset(manager->Row(0).Id.toInt())->Description == "blue";
+    })) << "the saved properties never reloaded the searched list";
     WaitIdle(manager);
     EXPECT_EQ(manager->NSSearchField1()->text(), "Sky");
     EXPECT_EQ(manager->InSearchString, "Sky");
@@ -380,12 +389,13 @@ TEST_F(AssetManagerTest, AStaleThumbnailReplyIsDropped) {
     };
     server.SetFileDelay(500);
     thumbnails->Request(url, file);
-    QTRY_COMPARE_WITH_TIMEOUT(fetches(), 1, 5000); // on its way
-    thumbnails->Forget(folder);                    // a reload empties the cache meanwhile
+    ASSERT_TRUE(WaitForEqual([&] { return fetches(); }, 1)) << "fetches: the first, on its way";
+    thumbnails->Forget(folder); // a reload empties the cache meanwhile
     thumbnails->Request(url, file);
-    QTRY_COMPARE_WITH_TIMEOUT(fetches(), 2, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 10000); // the second reply is in
-    QTest::qWait(100);                                        // and its Ready delivered
+    ASSERT_TRUE(WaitForEqual([&] { return fetches(); }, 2)) << "fetches: the second";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(file); }, 10000))
+        << "the second reply never came in";
+    QTest::qWait(100); // and its Ready delivered
     server.SetFileDelay(0);
     QObject::disconnect(listening);
     ASSERT_EQ(delivered.size(), 1);
@@ -432,7 +442,7 @@ TEST_F(AssetManagerTest, AnAssetNothingCanOpenIsSaidSo) {
     const QMetaObject::Connection done =
         QObject::connect(manager, &AssetManagerWindow::OpenEnded, [&] { ended = true; });
     manager->OpenImage(manager->SelectedRows(), QString(), false);
-    QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000)) << "the opening never ended";
     QObject::disconnect(done);
     ASSERT_FALSE(prompts.isEmpty());
     EXPECT_EQ(prompts.last().Message, "q.png could not be opened.");
@@ -494,7 +504,8 @@ TEST_F(AssetManagerTest, ContextMenuCopiesDragAndKeys) {
     EXPECT_EQ(int(ListRequests().size()), before);
     QTest::keyClick(manager->ImageList(), Qt::Key_R, Qt::ControlModifier);
     WaitIdle(manager);
-    QTRY_COMPARE(int(ListRequests().size()), before + 1);
+    EXPECT_TRUE(WaitForEqual([&] { return int(ListRequests().size()); }, before + 1))
+        << "list requests: the forced reload";
     EXPECT_EQ(ListRequests().last().Query("force"), "1");
 }
 
@@ -517,7 +528,8 @@ TEST_F(AssetManagerTest, AnAuthorsDeleteStopsAtTheFirstRefusalAndTheListReloads)
         deletes += request.Field("__method") == "DELETE" ? 1 : 0;
     EXPECT_EQ(deletes, 1);
     WaitIdle(manager);
-    QTRY_COMPARE(int(ListRequests().size()), before + 1);
+    EXPECT_TRUE(WaitForEqual([&] { return int(ListRequests().size()); }, before + 1))
+        << "list requests: the reload after the refusal";
     EXPECT_EQ(server.Assets().size(), 57);
 
     // Nothing selected: nothing is asked or sent.
@@ -538,7 +550,9 @@ TEST_F(AssetManagerTest, DeleteAndCancel) {
     manager->DeleteAction(manager->SelectedRows());
     AppTestSupport::WaitForReplies();
     WaitIdle(manager);
-    QTRY_COMPARE(manager->PosLabel()->text(), QStringLiteral("1 - 20 / 55"));
+    EXPECT_TRUE(
+        WaitForEqual([&] { return manager->PosLabel()->text(); }, QStringLiteral("1 - 20 / 55")))
+        << "the position after the delete";
     EXPECT_FALSE(server.FindAsset(first + 56).has_value());
     EXPECT_EQ(manager->ImageList()->topLevelItem(0)->text(1), "photo 55");
 }
@@ -638,11 +652,14 @@ TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
     EXPECT_EQ(sent.Json("asset").value("tags"), QJsonArray({"alpha", "beta gamma", "", "delta"}));
     EXPECT_EQ(server.FindAsset(withTags)->Label, "Renamed");
     EXPECT_EQ(server.FindAsset(withTags)->Tags, QStringList({"alpha", "beta gamma", "delta"}));
-    QTRY_VERIFY(watched.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }))
+        << "the properties window never went";
     for (int i = 1; MenuWindowPropertiesItem(i); ++i)
         EXPECT_NE(MenuWindowPropertiesItem(i)->Tag, panelsTag);
     WaitIdle(manager);
-    QTRY_COMPARE(ListRequests().last().Query("offset"), QStringLiteral("0"));
+    ASSERT_TRUE(
+        WaitForEqual([&] { return ListRequests().last().Query("offset"); }, QStringLiteral("0")))
+        << "list requests: the first page";
     WaitIdle(manager);
     EXPECT_EQ(manager->ImageList()->topLevelItem(0)->text(1), "Renamed");
 
