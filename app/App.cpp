@@ -318,7 +318,19 @@ void App::CheckLastWindowClosed() {
 // ---- Menus ----
 
 QMenuBar* App::BuildMenuBar(QWidget* window) {
-    return mMenuBar->BuildMenuBar(window);
+    MenuScope scope = MenuScope::AllWindows;
+    switch (RoleOf(window)) {
+    case WindowRole::Editor:
+        scope = MenuScope::Editors;
+        break;
+    case WindowRole::EntryList:
+    case WindowRole::AssetManager:
+        scope = MenuScope::Lists;
+        break;
+    default:
+        break;
+    }
+    return mMenuBar->BuildMenuBar(window, scope);
 }
 
 void App::AddMenuHandler(QWidget* window, const QString& name, MenuHandler handler) {

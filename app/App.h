@@ -52,10 +52,10 @@ using MenuHandler = std::function<bool(int index)>;
 // shared helpers and the window bookkeeping. Windows reach it through App().
 //
 // What a top-level window does with it:
-//   App()->BuildMenuBar(this);                      // the shared menu bar
+//   App()->SetWindowRole(this, WindowRole::Editor); // what the bookkeeping sees
+//   App()->BuildMenuBar(this);                      // the shared items of its kind
 //   App()->AddMenuHandler(this, "FileClose", [this] { close(); return true; });
 //   App()->SetEnableMenuItemsHandler(this, [this] { FileQuickLook()->SetEnabled(...); });
-//   App()->SetWindowRole(this, WindowRole::Editor); // what the bookkeeping sees
 // and, in its activation, App()->ActiveWindow = this (editors also ActiveWin).
 // Menu items are found with the accessors of app/MenuBar.h (FileSave(), ...).
 // A window library fills App()->EntryPoints in its Register...() function.
@@ -165,7 +165,10 @@ public:
 
     // ---- Menus ----
     MainMenuBar* MenuBar() const { return mMenuBar; }
-    // Gives a top-level window its menu bar built from the shared items.
+    // Gives a top-level window its menu bar built from the shared items of its
+    // kind (app/MenuBar.h, MenuScope): an editor's bar holds the Markdown menu
+    // and the entry's items, the list windows' bars Quick Look. The window's
+    // role is set first.
     QMenuBar* BuildMenuBar(QWidget* window);
     // Binds a command name (ignoring case) for a window; null binds it for the
     // application. A window's bindings go when the window is destroyed.

@@ -229,12 +229,23 @@ MenuItem* MainMenuBar::AddMenu(const QString& name, const QString& caption, bool
 }
 
 MenuItem* MainMenuBar::Add(MenuItem* menu, const QString& name, const QString& caption,
-                           const QString& shortcut, bool visible) {
+                           const QString& shortcut, bool visible, MenuScope scope) {
     auto* item = new MenuItem(name, caption, shortcut);
     item->SetVisible(visible);
+    item->Scope = scope;
     menu->Append(item);
     return item;
 }
+
+namespace {
+
+// The items that act on one entry stand in the editors' bars alone, shown there
+// whether or not the editor is in front; the few whose state depends on the
+// entry (View Page, Edit Entry Screen, their separator, the editor-setting
+// item) are set by the editor in front.
+constexpr MenuScope kEditors = MenuScope::Editors;
+
+} // namespace
 
 void MainMenuBar::Untitled0() {
     using T = AppTexts;
@@ -254,28 +265,31 @@ void MainMenuBar::Untitled0() {
     Add(m, QStringLiteral("FileSaveAs"), T::kFileSaveAs(), QStringLiteral("Cmd+Shift+s"));
     Add(m, QStringLiteral("FileDeployEntry"), T::kFileDeployEntry(),
         QStringLiteral("Cmd+Control+s"));
-    Add(m, QStringLiteral("FileSaveEditorSetting"), T::kSaveEditorSetting(), QString(), false);
+    Add(m, QStringLiteral("FileSaveEditorSetting"), T::kSaveEditorSetting(), QString(), false,
+        kEditors);
     Add(m, QStringLiteral("FileEditorSeparator"), QStringLiteral("-"));
-    Add(m, QStringLiteral("FileMetaData"), T::kHelpMetaData(), QStringLiteral("Cmd+Shift+d"),
-        false);
-    Add(m, QStringLiteral("FileCalendar"), T::kHelpCalendar(), QStringLiteral("Cmd+Option+c"),
-        false);
-    MenuItem* status = Add(m, QStringLiteral("FileStatus"), T::kHelpStatus());
+    Add(m, QStringLiteral("FileMetaData"), T::kHelpMetaData(), QStringLiteral("Cmd+Shift+d"), true,
+        kEditors);
+    Add(m, QStringLiteral("FileCalendar"), T::kHelpCalendar(), QStringLiteral("Cmd+Option+c"), true,
+        kEditors);
+    MenuItem* status =
+        Add(m, QStringLiteral("FileStatus"), T::kHelpStatus(), QString(), true, kEditors);
     Add(status, QStringLiteral("FileStatusDraft"), T::kStatusDraft());
     Add(status, QStringLiteral("FileStatusPublish"), T::kStatusPublish());
     Add(status, QStringLiteral("FileStatusFuture"), T::kStatusFuture());
     Add(m, QStringLiteral("FilePreview"), T::kPreview(), QStringLiteral("Cmd+l"));
     Add(m, QStringLiteral("FilePreviewInBrowser"), T::kMenuPreviewInBrowser(),
         QStringLiteral("Cmd+Shift+l"));
-    Add(m, QStringLiteral("QLSeparator"), QStringLiteral("-"), QString(), false);
-    Add(m, QStringLiteral("FileQuickLook"), T::kMenuQuickLook(), QStringLiteral("Cmd+Y"), false);
+    Add(m, QStringLiteral("QLSeparator"), QStringLiteral("-"), QString(), false, MenuScope::Lists);
+    Add(m, QStringLiteral("FileQuickLook"), T::kMenuQuickLook(), QStringLiteral("Cmd+Y"), false,
+        MenuScope::Lists);
     Add(m, QStringLiteral("UntitledSeparator5"), QStringLiteral("-"));
-    Add(m, QStringLiteral("FileViewPage"), T::kHelpViewPage(), QString(), false);
-    Add(m, QStringLiteral("FileEditEntry"), T::kMenuEditEntry());
-    Add(m, QStringLiteral("PrinterSeparator"), QStringLiteral("-"), QString(), false);
+    Add(m, QStringLiteral("FileViewPage"), T::kHelpViewPage(), QString(), false, kEditors);
+    Add(m, QStringLiteral("FileEditEntry"), T::kMenuEditEntry(), QString(), true, kEditors);
+    Add(m, QStringLiteral("PrinterSeparator"), QStringLiteral("-"), QString(), false, kEditors);
     Add(m, QStringLiteral("FilePageSetUp"), T::kMenuPageSetup(), QStringLiteral("Cmd+Shift+p"),
-        false);
-    Add(m, QStringLiteral("FilePrint"), T::kMenuPrint(), QStringLiteral("Cmd+p"), false);
+        true, kEditors);
+    Add(m, QStringLiteral("FilePrint"), T::kMenuPrint(), QStringLiteral("Cmd+p"), true, kEditors);
     Add(m, QStringLiteral("QuitSeparator"), QStringLiteral("-"));
     Add(m, QStringLiteral("FileQuit"), T::kFileQuit(), QStringLiteral("Cmd+Q"));
 }
@@ -289,7 +303,8 @@ void MainMenuBar::Untitled1() {
     Add(m, QStringLiteral("EditCut"), T::kEditCut(), QStringLiteral("Cmd+X"));
     Add(m, QStringLiteral("EditCopy"), T::kEditCopy(), QStringLiteral("Cmd+C"));
     Add(m, QStringLiteral("EditPaste"), T::kEditPaste(), QStringLiteral("Cmd+V"));
-    Add(m, QStringLiteral("EditPasteAsTable"), T::kPasteAsTable(), QStringLiteral("Cmd+Shift+V"));
+    Add(m, QStringLiteral("EditPasteAsTable"), T::kPasteAsTable(), QStringLiteral("Cmd+Shift+V"),
+        true, kEditors);
     Add(m, QStringLiteral("EditClear"), T::kEditClear());
     Add(m, QStringLiteral("EditSeparator2"), QStringLiteral("-"));
     Add(m, QStringLiteral("EditSelectAll"), T::kEditSelectAll(), QStringLiteral("Cmd+A"));
@@ -300,7 +315,8 @@ void MainMenuBar::Untitled1() {
 
 void MainMenuBar::Untitled2() {
     using T = AppTexts;
-    MenuItem* m = AddMenu(QStringLiteral("MarkdownMenu"), QStringLiteral("Markdown"), false);
+    MenuItem* m = AddMenu(QStringLiteral("MarkdownMenu"), QStringLiteral("Markdown"), true);
+    m->Scope = kEditors;
     MenuItem* heading = Add(m, QStringLiteral("MarkdownHeading"), T::kHelpHeading());
     Add(heading, QStringLiteral("MarkdownHEadingH1"), QStringLiteral("<H1>"),
         QStringLiteral("Cmd+h"));
@@ -354,13 +370,13 @@ void MainMenuBar::Untitled3() {
     Add(m, QStringLiteral("PanelsPreferences"), T::kPreferencesPanel(), QStringLiteral("Cmd+,"));
     Add(m, QStringLiteral("PanelsListEntries"), T::kListEntries(), QStringLiteral("Cmd+0"));
     Add(m, QStringLiteral("PanelsListImages"), T::kImagesList(), QStringLiteral("Cmd+1"));
-    Add(m, QStringLiteral("ColumnSeparator"), QStringLiteral("-"), QString(), false);
-    Add(m, QStringLiteral("PanelsShowBody"), T::kShowBody(), QString(), false);
-    Add(m, QStringLiteral("PanelsShowExtended"), T::kShowExtended(), QString(), false);
+    Add(m, QStringLiteral("ColumnSeparator"), QStringLiteral("-"), QString(), true, kEditors);
+    Add(m, QStringLiteral("PanelsShowBody"), T::kShowBody(), QString(), true, kEditors);
+    Add(m, QStringLiteral("PanelsShowExtended"), T::kShowExtended(), QString(), true, kEditors);
     Add(m, QStringLiteral("PanelsShowBodyExtended"), T::kShowBodyExtended(),
-        QStringLiteral("Cmd+|"), false);
+        QStringLiteral("Cmd+|"), true, kEditors);
     Add(m, QStringLiteral("PanelsToggleBodyExtended"), T::kToggleEditor(), QStringLiteral("Cmd+["),
-        false);
+        true, kEditors);
     Add(m, QStringLiteral("UntitledSeparator8"), QStringLiteral("-"));
     Add(m, QStringLiteral("PanelsBringAlltoFront"), T::kPanelsBringAlltoFront());
     Add(m, QStringLiteral("PropSeparator"), QStringLiteral("-"), QString(), false)->AutoEnable =
@@ -369,7 +385,12 @@ void MainMenuBar::Untitled3() {
 }
 
 void MainMenuBar::Untitled4() {
-    AddMenu(QStringLiteral("WIndowMenu"), AppTexts::kMenuWindow(), true);
+    MenuItem* m = AddMenu(QStringLiteral("WIndowMenu"), AppTexts::kMenuWindow(), true);
+    // The menu lists the open editors and nothing else. Empty, its title would
+    // highlight and open nothing: it is disabled until an editor is listed.
+    m->AutoEnable = false;
+    m->SetEnabled(false);
+    connect(m, &MenuItem::ChildrenChanged, m, [m] { m->SetEnabled(m->Count() > 0); });
 }
 
 void MainMenuBar::Untitled5() {
@@ -406,17 +427,19 @@ void Mirror(QAction* shown, const QAction* model) {
 
 } // namespace
 
-QMenu* MainMenuBar::BuildMenu(MenuItem* node, QWidget* parent) const {
+QMenu* MainMenuBar::BuildMenu(MenuItem* node, QWidget* parent, MenuScope scope) const {
     auto* menu = new QMenu(node->Text(), parent);
     menu->setObjectName(node->Name);
-    auto populate = [this, menu, node] {
+    auto populate = [this, menu, node, scope] {
         for (QMenu* old : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
             old->deleteLater();
         menu->clear();
         for (int i = 0; i < node->Count(); ++i) {
             MenuItem* child = node->Item(i);
+            if (!child->InScope(scope))
+                continue;
             if (child->IsMenu()) {
-                QMenu* sub = BuildMenu(child, menu);
+                QMenu* sub = BuildMenu(child, menu, scope);
                 QAction* shown = menu->addMenu(sub);
                 Mirror(shown, child->Action());
                 connect(child->Action(), &QAction::changed, shown,
@@ -431,7 +454,7 @@ QMenu* MainMenuBar::BuildMenu(MenuItem* node, QWidget* parent) const {
     return menu;
 }
 
-QMenuBar* MainMenuBar::BuildMenuBar(QWidget* window) const {
+QMenuBar* MainMenuBar::BuildMenuBar(QWidget* window, MenuScope scope) const {
     QMenuBar* bar = nullptr;
     if (auto* main = qobject_cast<QMainWindow*>(window)) {
         bar = new QMenuBar(main);
@@ -443,7 +466,9 @@ QMenuBar* MainMenuBar::BuildMenuBar(QWidget* window) const {
     }
     bar->setNativeMenuBar(false);
     for (MenuItem* node : mMenus) {
-        QMenu* menu = BuildMenu(node, bar);
+        if (!node->InScope(scope))
+            continue;
+        QMenu* menu = BuildMenu(node, bar, scope);
         QAction* shown = bar->addMenu(menu);
         Mirror(shown, node->Action());
         connect(node->Action(), &QAction::changed, shown,

@@ -11,10 +11,22 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 
+// Which windows' menu bars carry an item. Every window has a menu bar of its
+// own: the Markdown menu and the items that act on one entry (its status,
+// metadata, calendar, page, printing, pane layouts) stand only in the bars of
+// entry editors, Quick Look only in those of the two list windows, and the rest
+// in every bar. So a window shows its own menus while another one is in front.
+enum class MenuScope {
+    AllWindows,
+    Editors,
+    Lists, // the entry list and the image asset manager
+};
+
 // One item of the application's single menu bar: a named command, a submenu or
-// a separator (caption "-"). The item owns one QAction that every window's menu
-// bar shows, so its caption, shortcut, visibility, enabled state and check mark
-// are the same in every window. Names are compared ignoring case everywhere.
+// a separator (caption "-"). The item owns one QAction that the menu bar of
+// every window in its scope shows, so its caption, shortcut, visibility,
+// enabled state and check mark are the same in those windows. Names are
+// compared ignoring case everywhere.
 class MenuItem : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +38,9 @@ public:
     int Index = 0; // member number within a set of items sharing one name
     QString Tag;   // free text; the property-window members hold their window handle
     bool AutoEnable = true;
+    MenuScope Scope = MenuScope::AllWindows;
+    // Whether a menu bar of this scope carries the item.
+    bool InScope(MenuScope bar) const { return Scope == MenuScope::AllWindows || Scope == bar; }
 
     QString Text() const;
     void SetText(const QString& text);
@@ -83,7 +98,8 @@ private:
 
 // The application's single menu bar: the six menus File, Edit, Markdown,
 // Panels, Window and Help with every item in place. Windows never build their
-// own menus; they call BuildMenuBar and get a QMenuBar that shows these items.
+// own menus; they call BuildMenuBar and get a QMenuBar that shows the items of
+// their scope.
 class MainMenuBar : public QObject {
     Q_OBJECT
 public:
@@ -97,13 +113,15 @@ public:
     // Every item of the bar, depth first (titles included).
     QList<MenuItem*> AllItems() const;
 
-    // A QMenuBar for `window` showing the shared items; a QMainWindow gets it as
-    // its menu bar, another widget in its layout's menu-bar slot when it has a
+    // A QMenuBar for `window` showing the shared items of `scope` (the others
+    // are left out of it, shortcuts included); a QMainWindow gets it as its
+    // menu bar, another widget in its layout's menu-bar slot when it has a
     // layout. Menus are kept in step with the items' structure.
-    QMenuBar* BuildMenuBar(QWidget* window) const;
-    // The QMenu of one submenu for `parent` (used by BuildMenuBar, and where a
-    // window wants a menu button).
-    QMenu* BuildMenu(MenuItem* menu, QWidget* parent) const;
+    QMenuBar* BuildMenuBar(QWidget* window, MenuScope scope = MenuScope::AllWindows) const;
+    // The QMenu of one submenu for `parent` with the items of `scope` (used by
+    // BuildMenuBar, and where a window wants a menu button).
+    QMenu* BuildMenu(MenuItem* menu, QWidget* parent,
+                     MenuScope scope = MenuScope::AllWindows) const;
 
 private:
     void Untitled0(); // File
@@ -114,7 +132,8 @@ private:
     void Untitled5(); // Help
     MenuItem* AddMenu(const QString& name, const QString& caption, bool visible);
     MenuItem* Add(MenuItem* menu, const QString& name, const QString& caption,
-                  const QString& shortcut = QString(), bool visible = true);
+                  const QString& shortcut = QString(), bool visible = true,
+                  MenuScope scope = MenuScope::AllWindows);
 
     QList<MenuItem*> mMenus;
 };

@@ -65,8 +65,8 @@ EditEntry::EditEntry() {
     Layout();
     CreateControls();
     if (class App* app = App()) {
-        app->BuildMenuBar(this);
         app->SetWindowRole(this, WindowRole::Editor);
+        app->BuildMenuBar(this);
         app->SetEnableMenuItemsHandler(this, [this] { Event_EnableMenuItems(); });
     }
     SetContentSize(kLayoutWidth, kLayoutHeight);
@@ -582,10 +582,6 @@ void EditEntry::Event_Activate() {
     if (!app)
         return;
     app->ActiveWindow = this;
-    PrinterSeparator()->SetVisible(false);
-    FilePageSetUp()->SetVisible(true);
-    FilePrint()->SetVisible(true);
-    EditPasteAsTable()->SetVisible(true);
     ShowImagePreviews(true);
     ActivateThis = true;
     SetIcons();
@@ -598,13 +594,9 @@ void EditEntry::Event_Activate() {
             picture = PublishingIcon();
         mStatusBevelButton->SetIcon(picture);
     }
-    MarkdownMenu()->SetVisible(true);
-    for (MenuItem* item : {ColumnSeparator(), PanelsShowBody(), PanelsShowExtended(),
-                           PanelsShowBodyExtended(), PanelsToggleBodyExtended()})
-        item->SetVisible(true);
+    // The Markdown menu and the entry's items stand in every editor's own menu
+    // bar (app/MenuBar.h); only the items that depend on the entry are set here.
     app->ActiveWin = this;
-    for (MenuItem* item : {FileStatus(), FileMetaData(), FileEditorSeparator(), FileCalendar()})
-        item->SetVisible(true);
     if (ChildWindow) {
         ChildWindow->setVisible(true);
         ChildWindow->raise();
@@ -613,8 +605,10 @@ void EditEntry::Event_Activate() {
     app->IsActiveEditorSaveChanged = SaveChanges;
     mSaveControls->SetIcon(0, SaveChanges ? SaveIconOff() : SaveIconInvisible());
 
-    // View Page and Edit Entry Screen for this entry; the menu enabling sets
-    // them again before any menu shows.
+    // View Page and Edit Entry Screen for this entry, over what the editor in
+    // front before set; the menu enabling sets them again before any menu shows.
+    PrinterSeparator()->SetVisible(false);
+    FileViewPage()->SetVisible(false);
     FileEditEntry()->SetVisible(false);
     FileEditEntry()->SetEnabled(false);
     if (EntryJSON.isObject()) {
@@ -639,24 +633,18 @@ void EditEntry::Event_Deactivate() {
     if (!app)
         return;
     // Qt activates the new window before it deactivates the old one: when
-    // another editor is already in front, the shared menu items and flags are
-    // its own and stay as its activation set them.
+    // another editor is already in front, the flags are its own and stay as
+    // its activation set them. The menu items stay: this editor's menu bar
+    // keeps its menus while another window is in front.
     auto* front = qobject_cast<EditEntry*>(QApplication::activeWindow());
     const bool anotherEditorInFront = front && front != this && front->ActivateThis;
-    if (!anotherEditorInFront)
-        for (MenuItem* item :
-             {PrinterSeparator(), FilePageSetUp(), FilePrint(), EditPasteAsTable()})
-            item->SetVisible(false);
     ActivateThis = false;
     SetIconsOff();
     if (!anotherEditorInFront) {
-        MarkdownMenu()->SetVisible(false);
         app->IsInEditEntry = false;
         app->IsActiveEditorSaveChanged = false;
     }
     ResizeColumn = false;
-    if (!anotherEditorInFront)
-        HideEditorItems();
 }
 
 void EditEntry::Event_Minimize() {
@@ -671,15 +659,6 @@ void EditEntry::ShowImagePreviews(bool visible) {
             preview->setVisible(visible);
 }
 
-// The items of an editor in front, hidden when none is.
-void EditEntry::HideEditorItems() {
-    for (MenuItem* item :
-         {FileStatus(), FileMetaData(), FileCalendar(), FileEditEntry(), FileViewPage(),
-          ColumnSeparator(), PanelsShowBody(), PanelsShowExtended(), PanelsShowBodyExtended(),
-          PanelsToggleBodyExtended()})
-        item->SetVisible(false);
-}
-
 void EditEntry::Event_Resizing() {
     // The preview column keeps to the top offset and the bottom edge.
     EditorLayout::PlacePreviewColumn(LayoutState(), mGeometry);
@@ -692,16 +671,10 @@ void EditEntry::Event_Resized() {
 }
 
 void EditEntry::Event_Close() {
-    // A background editor that closes leaves the items of the editor in
-    // front as that editor's activation set them.
-    auto* front = qobject_cast<EditEntry*>(QApplication::activeWindow());
-    const bool anotherEditorInFront = front && front != this && front->ActivateThis;
-    if (!anotherEditorInFront)
-        MarkdownMenu()->SetVisible(false);
+    // The menu items are left alone: they go with this editor's own menu bar,
+    // and the other editors' bars keep theirs.
     if (class App* app = App())
         app->CloseThisWindow(this);
-    if (!anotherEditorInFront)
-        HideEditorItems();
     mAPICheck->stop();
     qApp->removeEventFilter(this);
 }

@@ -447,7 +447,6 @@ private:
     void ApplyLocks();
     void SetCursorShape(Qt::CursorShape shape);
     void ShowImagePreviews(bool visible);
-    void HideEditorItems();
     QWebEngineView* MakeWebView(QWebEngineView*& slot, const QRect& place);
     // Binds the editing to the text areas, the toolbar and the menu items.
     void SetUpEditing();

@@ -269,10 +269,10 @@ void Preferences::Layout() {
     // The shared menu bar, and the window's place in the application's
     // bookkeeping.
     if (class App* app = App()) {
+        app->SetWindowRole(this, WindowRole::Preferences);
         if (app->MenuBar()) {
             setMenuBar(app->BuildMenuBar(this));
         }
-        app->SetWindowRole(this, WindowRole::Preferences);
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTest>
@@ -89,6 +91,27 @@ protected:
         window->raise();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    // The names of the items a window's menu bar carries, at any depth; with
+    // `shown` only those a user sees (a hidden menu hides what it holds).
+    static QStringList BarItems(const QWidget* window, bool shown) {
+        QStringList names;
+        std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+            for (QAction* action : actions) {
+                if (shown && !action->isVisible())
+                    continue;
+                if (QMenu* menu = action->menu()) {
+                    names.append(menu->objectName());
+                    walk(menu->actions());
+                } else {
+                    names.append(action->objectName());
+                }
+            }
+        };
+        if (const auto* bar = window->findChild<QMenuBar*>())
+            walk(bar->actions());
+        return names;
     }
 
     static QString Prefs(const QString& name) { return SettingsStore::GetPreferencesFile(name); }

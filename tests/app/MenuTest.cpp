@@ -28,7 +28,6 @@ TEST_F(MenuTest, BarHoldsSixMenusAndUniqueNames) {
         names.append(menu->Name);
     EXPECT_EQ(names, (QStringList{"FileMenu", "EditMenu", "MarkdownMenu", "Panels", "WIndowMenu",
                                   "HelpMenu"}));
-    EXPECT_FALSE(MarkdownMenu()->Visible());
     EXPECT_EQ(WindowMenu()->Count(), 0);
 
     // Every name differs from every other, also ignoring case, apart from the
@@ -115,21 +114,77 @@ TEST_F(MenuTest, TextFieldsTakeNoMenuShortcutButTheEditingOnes) {
 TEST_F(MenuTest, WindowsBuildTheirBarFromTheSharedItems) {
     QWidget* window = MakeWindow();
     QMenuBar* bar = app->BuildMenuBar(window);
-    ASSERT_EQ(bar->actions().size(), 6);
-    EXPECT_FALSE(bar->actions().at(2)->isVisible()); // Markdown
-    MarkdownMenu()->SetVisible(true);
-    EXPECT_TRUE(bar->actions().at(2)->isVisible());
-    MarkdownMenu()->SetVisible(false);
-
     // The items are the shared actions: one state for every window.
-    auto* file = bar->actions().at(0)->menu();
+    auto* file = bar->findChild<QMenu*>(QStringLiteral("FileMenu"));
+    ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->actions().contains(FileSave()->Action()));
-    // Members added later show in every built menu.
-    QMenu* windowMenu = bar->actions().at(4)->menu();
+    // Members added later show in every built menu. An empty Window menu
+    // would open nothing: its title is off until it lists an editor.
+    QMenu* windowMenu = bar->findChild<QMenu*>(QStringLiteral("WIndowMenu"));
+    ASSERT_NE(windowMenu, nullptr);
     EXPECT_TRUE(windowMenu->actions().isEmpty());
-    app->AddWindowMenuItem(MakeWindow(QStringLiteral("Entry")));
+    EXPECT_FALSE(windowMenu->menuAction()->isEnabled());
+    QAction* windowTitle = bar->actions().at(3);
+    EXPECT_EQ(windowTitle->menu(), windowMenu);
+    EXPECT_FALSE(windowTitle->isEnabled());
+    app->EnableMenuItems();
+    EXPECT_FALSE(windowTitle->isEnabled());
+    StandInWindow* editor = MakeWindow(QStringLiteral("Entry"));
+    app->AddWindowMenuItem(editor);
     ASSERT_EQ(windowMenu->actions().size(), 1);
     EXPECT_EQ(windowMenu->actions().first()->text(), QStringLiteral("Entry"));
+    EXPECT_TRUE(windowTitle->isEnabled());
+    delete editor;
+    EXPECT_TRUE(windowMenu->actions().isEmpty());
+    EXPECT_FALSE(windowTitle->isEnabled());
+}
+
+// Each window's bar carries the menus of its kind: the Markdown menu and the
+// entry's items only an editor's, Quick Look only the list windows'. What a
+// bar leaves out is out of reach of its window's keys too.
+TEST_F(MenuTest, EachWindowsBarCarriesTheMenusOfItsKind) {
+    const QStringList editorOnly = {"MarkdownMenu",     "MarkdownStrong",
+                                    "FileStatus",       "FileStatusDraft",
+                                    "FileMetaData",     "FileCalendar",
+                                    "FileViewPage",     "FileEditEntry",
+                                    "FilePageSetUp",    "FilePrint",
+                                    "EditPasteAsTable", "ColumnSeparator",
+                                    "PanelsShowBody",   "PanelsToggleBodyExtended"};
+    const QStringList listOnly = {"FileQuickLook", "QLSeparator"};
+    const QStringList everywhere = {"FileSave",       "FileDeployEntry", "EditUndo",
+                                    "PanelsMinimize", "WIndowMenu",      "AboutMe"};
+    const struct {
+        WindowRole role;
+        bool editor, list;
+    } cases[] = {{WindowRole::Editor, true, false},
+                 {WindowRole::EntryList, false, true},
+                 {WindowRole::AssetManager, false, true},
+                 {WindowRole::Preferences, false, false},
+                 {WindowRole::Other, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.role));
+        StandInWindow* window = MakeWindow();
+        app->SetWindowRole(window, c.role);
+        app->BuildMenuBar(window);
+        const QStringList carried = BarItems(window, false);
+        for (const QString& name : editorOnly)
+            EXPECT_EQ(carried.contains(name), c.editor) << name.toStdString();
+        for (const QString& name : listOnly)
+            EXPECT_EQ(carried.contains(name), c.list) << name.toStdString();
+        for (const QString& name : everywhere)
+            EXPECT_TRUE(carried.contains(name)) << name.toStdString();
+
+        // Metadata's keys reach the window's handler only where the bar has it.
+        int runs = 0;
+        app->AddMenuHandler(window, QStringLiteral("FileMetaData"), [&runs] {
+            ++runs;
+            return true;
+        });
+        Activate(window);
+        QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(runs, c.editor ? 1 : 0);
+        delete window;
+    }
 }
 
 // Bindings made by the tests on the application are kept for the run, so they

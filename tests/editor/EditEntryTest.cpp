@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -167,37 +169,34 @@ TEST_F(EditorTest, TheWindowAppliesTheLayout) {
     EXPECT_NEAR(e->EditorUpperCol, 0.2, 1e-12);
 }
 
-// Activation shows the editor's items and records it as the active editor;
-// deactivation hides them again and disarms the column splitter, but leaves
-// the references in place.
-TEST_F(EditorTest, ActivationAndDeactivationShowAndHideTheEditorsItems) {
+// Activation records the editor as the active one and sets the items that
+// depend on its entry; deactivation clears the flags and disarms the column
+// splitter, but leaves the references in place.
+TEST_F(EditorTest, ActivationAndDeactivationSetTheEditorsFlags) {
     EditEntry* e = MakeEditor();
     e->SaveChanges = true;
-    const QList<MenuItem*> shown = {
-        MarkdownMenu(),       ColumnSeparator(),        PanelsShowBody(),
-        PanelsShowExtended(), PanelsShowBodyExtended(), PanelsToggleBodyExtended(),
-        FileStatus(),         FileMetaData(),           FileEditorSeparator(),
-        FileCalendar(),       FilePageSetUp(),          FilePrint(),
-        EditPasteAsTable()};
+    FileViewPage()->SetVisible(true); // as an editor with a published entry left it
+    PrinterSeparator()->SetVisible(true);
     e->Event_Activate();
-    for (MenuItem* item : shown)
-        EXPECT_TRUE(item->Visible()) << item->Name.toStdString();
     EXPECT_EQ(app->ActiveWin, e);
     EXPECT_EQ(app->ActiveWindow, e);
     EXPECT_TRUE(app->IsInEditEntry);
     EXPECT_TRUE(app->IsActiveEditorSaveChanged);
     EXPECT_TRUE(e->ActivateThis);
+    // A new entry has no page and no admin screen yet.
+    EXPECT_FALSE(FileViewPage()->Visible());
+    EXPECT_FALSE(FileEditEntry()->Visible());
+    EXPECT_FALSE(PrinterSeparator()->Visible());
+
+    e->EntryJSON = QJsonObject{{"id", 4}, {"permalink", "http://127.0.0.1/a.html"}};
+    e->BlogID = 1;
+    e->Event_Activate();
+    EXPECT_TRUE(FileViewPage()->Visible());
+    EXPECT_TRUE(FileEditEntry()->Visible());
+    EXPECT_TRUE(PrinterSeparator()->Visible());
 
     e->ResizeColumn = true;
     e->Event_Deactivate();
-    for (MenuItem* item : shown) {
-        if (item != FileEditorSeparator()) {
-            EXPECT_FALSE(item->Visible()) << item->Name.toStdString();
-        }
-    }
-    EXPECT_TRUE(FileEditorSeparator()->Visible()); // nothing hides it
-    EXPECT_FALSE(FileViewPage()->Visible());
-    EXPECT_FALSE(FileEditEntry()->Visible());
     EXPECT_FALSE(e->ResizeColumn);
     EXPECT_FALSE(e->ActivateThis);
     EXPECT_FALSE(app->IsInEditEntry);
@@ -205,23 +204,51 @@ TEST_F(EditorTest, ActivationAndDeactivationShowAndHideTheEditorsItems) {
     EXPECT_EQ(app->ActiveWin, e); // kept
 }
 
-// Closing an editor behind another leaves the front editor's menus alone.
-TEST_F(EditorTest, ClosingABackgroundEditorKeepsTheFrontEditorsItems) {
+// Every editor's menu bar has the Markdown menu and the entry's items, and
+// keeps them whatever is in front: a dialog, another kind of window, another
+// editor, or after an editor behind it closed. The other windows' bars have
+// none of them.
+TEST_F(EditorTest, AnEditorsBarKeepsItsMenusWhateverIsInFront) {
+    const QStringList entryItems = {"MarkdownMenu", "MarkdownStrong",   "FileStatus",
+                                    "FileMetaData", "FileCalendar",     "FilePageSetUp",
+                                    "FilePrint",    "EditPasteAsTable", "PanelsShowBody"};
+    auto hasEntryItems = [&](const QWidget* window) {
+        const QStringList shown = BarItems(window, true);
+        QStringList missing;
+        for (const QString& name : entryItems)
+            if (!shown.contains(name))
+                missing.append(name);
+        return missing.join(QLatin1Char(' ')).toStdString();
+    };
     EditEntry* back = MakeEditor();
     EditEntry* front = MakeEditor();
-    back->show();
-    front->show();
-    front->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(front));
-    front->Event_Activate();
-    ASSERT_TRUE(MarkdownMenu()->Visible());
-    back->Event_Close();
-    for (MenuItem* item : {MarkdownMenu(), FileStatus(), FileMetaData(), FileCalendar()})
-        EXPECT_TRUE(item->Visible()) << item->Name.toStdString();
-    // The front one closing hides them.
-    front->Event_Close();
-    EXPECT_FALSE(MarkdownMenu()->Visible());
-    EXPECT_FALSE(FileStatus()->Visible());
+    StandInWindow* assets = MakeWindow(QStringLiteral("Assets"));
+    app->SetWindowRole(assets, WindowRole::AssetManager);
+    app->BuildMenuBar(assets);
+    Activate(back);
+    Activate(front);
+    EXPECT_EQ(hasEntryItems(front), "");
+    EXPECT_EQ(hasEntryItems(back), "");
+    for (const QString& name : BarItems(assets, false))
+        EXPECT_FALSE(entryItems.contains(name)) << name.toStdString();
+
+    // A dialog of the editor, then the asset manager, in front.
+    auto* dialog = new QDialog(front);
+    Activate(dialog);
+    EXPECT_EQ(hasEntryItems(front), "");
+    delete dialog;
+    Activate(assets);
+    EXPECT_FALSE(app->IsInEditEntry);
+    EXPECT_EQ(hasEntryItems(front), "");
+    EXPECT_EQ(hasEntryItems(back), "");
+
+    // The editor behind closes while the front one is in front.
+    Activate(front);
+    EXPECT_TRUE(back->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(hasEntryItems(front), "");
+    EXPECT_TRUE(app->IsInEditEntry);
+    EXPECT_EQ(app->ActiveWin, front);
 }
 
 // The one-second tick shows the date fields while the row is shown, marks the
@@ -255,7 +282,6 @@ TEST_F(EditorTest, ClosingRemovesOnlyItsOwnWindowMenuItem) {
     EXPECT_TRUE(closed.isNull()); // released
     ASSERT_EQ(app->ListedEditors().size(), 1);
     EXPECT_EQ(app->ListedEditors().first(), first);
-    EXPECT_FALSE(MarkdownMenu()->Visible());
 }
 
 // Deploy Entry follows Uploadable, also for an entry with unsaved changes.
@@ -367,27 +393,27 @@ TEST_F(EditorTest, TheImageCommandOpensTheSheetOverTheEditor) {
 
 // Going from one editor to another: the toolkit activates the new window
 // before it deactivates the old one, and the old one's deactivation must not
-// hide what the new one just showed.
-TEST_F(EditorTest, SwitchingBetweenEditorsKeepsTheEditorsItems) {
+// undo what the new one's activation set.
+TEST_F(EditorTest, SwitchingBetweenEditorsKeepsTheEditorsFlags) {
     EditEntry* first = MakeEditor();
     EditEntry* second = MakeEditor();
+    first->EntryJSON = QJsonObject{{"permalink", "http://127.0.0.1/a.html"}};
     Activate(first);
+    EXPECT_TRUE(FileViewPage()->Visible());
     first->ResizeColumn = true;
     Activate(second);
-    EXPECT_TRUE(MarkdownMenu()->Visible());
-    EXPECT_TRUE(FileStatus()->Visible());
+    EXPECT_FALSE(FileViewPage()->Visible()); // the second entry has no page
     EXPECT_TRUE(app->IsInEditEntry);
     EXPECT_EQ(app->ActiveWin, second);
     EXPECT_FALSE(first->ActivateThis);
     EXPECT_FALSE(first->ResizeColumn);
     Activate(first);
-    EXPECT_TRUE(MarkdownMenu()->Visible());
+    EXPECT_TRUE(app->IsInEditEntry);
     EXPECT_FALSE(second->ActivateThis);
 
-    // Another kind of window in front: the items go.
+    // Another kind of window in front: the flags go.
     QWidget* other = MakeWindow();
     Activate(other);
-    EXPECT_FALSE(MarkdownMenu()->Visible());
     EXPECT_FALSE(app->IsInEditEntry);
 }
 

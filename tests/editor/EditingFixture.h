@@ -58,9 +58,9 @@ protected:
         more = new MarkdownTextArea(editor);
         layout->addWidget(body);
         layout->addWidget(more);
+        // An editor's bar: the Markdown menu and its keys.
+        app->SetWindowRole(editor, WindowRole::Editor);
         app->BuildMenuBar(editor);
-        // The Markdown menu shows while an editor is in front.
-        MarkdownMenu()->SetVisible(true);
         editing = new MarkdownEditing(editor, body, more, hooks);
         editing->AddMenuHandlers(editor);
         app->AddWindowMenuItem(editor);
@@ -75,7 +75,6 @@ protected:
 
     void TearDown() override {
         WindowMenu()->RemoveAll();
-        MarkdownMenu()->SetVisible(false);
         delete editor.data();
         EditorServices::Reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -30,6 +30,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -911,4 +913,42 @@ TEST_F(PreferencesWindowTest, FirstRunSettingsSurviveARestart) {
     EXPECT_FALSE(SaveEnabled());
     // The password is not stored as typed.
     EXPECT_FALSE(ReadFile(PreferencesFile(SettingsStore::kMainFile)).contains("secret"));
+}
+
+// The settings window's Window menu: off while no editor is listed (it would
+// open nothing), then it opens on a click and lists the editors. The window's
+// bar has no Markdown menu and none of an entry's items.
+TEST_F(PreferencesWindowTest, WindowMenuOpensWithTheEditorsAndIsOffWithout) {
+    Open();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QMenuBar* bar = window->menuBar();
+    QAction* title = nullptr;
+    QStringList titles;
+    for (QAction* action : bar->actions()) {
+        titles.append(action->menu()->objectName());
+        if (action->menu()->objectName() == QLatin1String("WIndowMenu"))
+            title = action;
+    }
+    EXPECT_EQ(titles, (QStringList{"FileMenu", "EditMenu", "Panels", "WIndowMenu", "HelpMenu"}));
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->isEnabled());
+    const QList<QAction*> file = bar->findChild<QMenu*>(QStringLiteral("FileMenu"))->actions();
+    for (const char* item : {"FileMetaData", "FileCalendar", "FilePrint"})
+        EXPECT_FALSE(file.contains(MenuItemNamed(QString::fromLatin1(item))->Action())) << item;
+    EXPECT_EQ(bar->findChild<QMenu*>(QStringLiteral("FileStatus")), nullptr);
+
+    QWidget editor;
+    editor.setWindowTitle(QStringLiteral("Entry"));
+    app->AddWindowMenuItem(&editor);
+    ASSERT_TRUE(title->isEnabled());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    QMenu* menu = title->menu();
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Entry"));
+    EXPECT_TRUE(menu->actions().first()->isChecked()); // the current editor
+    menu->close();
+    WindowMenu()->RemoveAll();
 }
