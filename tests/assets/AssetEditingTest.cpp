@@ -190,7 +190,11 @@ TEST_F(AssetEditingTest, OpenDownloadsOnceRegistersAndRefusesBadDownloads) {
     EXPECT_EQ(record.value("BlogID").toInt(), site);
     EXPECT_EQ(record.value("DateModified").toLongLong(), AssetEditing::StateOf(local).Modified);
     EXPECT_TRUE(Watcher::Instance()->WatcherTimer()->isActive());
-    // Opened again: no request.
+    // Opened again: no request. (The row's thumbnail is fetched from the same
+    // address: it is in first.)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !manager->ImageList()->topLevelItem(row)->icon(0).isNull(); }, 10000))
+        << "the row's thumbnail never showed";
     const int fetches = FileFetches("photo.png");
     OpenRows(manager, {row});
     EXPECT_EQ(FileFetches("photo.png"), fetches);
