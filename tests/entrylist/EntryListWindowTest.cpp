@@ -16,6 +16,7 @@
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
+#include "tests/support/Waits.h"
 #include "texts/Pictures.h"
 
 #include <QApplication>
@@ -80,7 +81,8 @@ protected:
     EntryListWindow* Open() { return OpenListOf(site); }
 
     static void WaitIdle(EntryListWindow* list) {
-        QTRY_VERIFY_WITH_TIMEOUT(!list->InThread, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list->InThread; }, 10000))
+            << "the entry list's page load never ended";
     }
 
     int EntriesRequests() const {
@@ -176,7 +178,8 @@ TEST_F(EntryListTest, ReturnSearchesAfterTheDelayUnlessTheFieldIsLeft) {
     list->activateWindow();
     QLineEdit* field = list->NSSearchField1();
     field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }))
+        << "the search field never took the focus";
     const int before = EntriesRequests();
     // Typing searches nothing.
     QTest::keyClicks(field, "  Entry 4");
@@ -189,10 +192,12 @@ TEST_F(EntryListTest, ReturnSearchesAfterTheDelayUnlessTheFieldIsLeft) {
     EXPECT_EQ(EntriesRequests(), before);
     // Return and stay: the text as typed, spaces and all, 200 ms later.
     field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }))
+        << "the search field never took the focus";
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(list->InThread);
-    QTRY_COMPARE(EntriesRequests(), before + 1);
+    ASSERT_TRUE(WaitForEqual([&] { return EntriesRequests(); }, before + 1))
+        << "entries requests: the search after Return";
     WaitIdle(list);
     EXPECT_EQ(LastEntriesRequest().Query("search"), "  Entry 4");
     EXPECT_EQ(list->InSearchString, "  Entry 4");
@@ -241,7 +246,8 @@ TEST_F(EntryListTest, DuringALoadPagingIsDroppedAndReloadsRunAfter) {
     list->ListEntries(40, 40, false, QString()); // dropped
     list->SetFilter(QStringLiteral("Draft"));    // runs after
     WaitIdle(list);
-    QTRY_COMPARE_WITH_TIMEOUT(EntriesRequests(), before + 2, 5000);
+    ASSERT_TRUE(WaitForEqual([&] { return EntriesRequests(); }, before + 2))
+        << "entries requests: the one that ran and the filter's";
     WaitIdle(list);
     EXPECT_EQ(LastEntriesRequest().Query("status"), "Draft");
     EXPECT_FALSE(LastEntriesRequest().HasQuery("offset"));
@@ -277,7 +283,8 @@ TEST_F(EntryListTest, ClosedDuringALoadDropsTheLateReply) {
     ASSERT_TRUE(list->InThread);
     QPointer<EntryListWindow> watched(list);
     list->close();
-    QTRY_VERIFY(watched.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }))
+        << "the list never went after its close";
     QTest::qWait(600);
     EXPECT_EQ(EntryListWindow::Existing(), nullptr);
     EXPECT_EQ(app->ListWindowRef, 0u);
@@ -287,7 +294,8 @@ TEST_F(EntryListTest, ErrorReplyShowsTheServersMessageAndCloses) {
     server.SetErrorReply("Permission denied.\n", 1, "/entries");
     EntryListWindow* list = Open();
     QPointer<EntryListWindow> watched(list);
-    QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000))
+        << "the list never closed after the error";
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].Message, "An Error Occurred.");
     EXPECT_EQ(prompts[0].Explanation, "Permission denied. (409)");
@@ -441,7 +449,8 @@ TEST_F(EntryListTest, PreviewClosesBySpaceOrBrowserAndKeepsItsFrame) {
     EXPECT_EQ(list->QuickLookView, preview);
     EXPECT_EQ(preview->URLLabel()->text(), permalink);
     preview->setGeometry(110, 120, 520, 410);
-    QTRY_VERIFY(app->QLSetPos && app->QLWidth == 520);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->QLSetPos && app->QLWidth == 520; }))
+        << "the preview's place never reached the settings";
 
     // Space closes it, and the list forgets it.
     QTest::keyClick(preview, Qt::Key_Space);
@@ -481,7 +490,8 @@ TEST_F(EntryListTest, QuickLookClosesFromTheKeyboard) {
     open();
     ASSERT_NE(preview->findChild<QMenuBar*>(), nullptr); // the shared menu bar, Close in it
     ASSERT_NE(preview->WebView(), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!preview->QLProgressWheel()->isVisible(), 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->QLProgressWheel()->isVisible(); }, 15000))
+        << "the preview's page never finished loading";
     // No text field takes the keys: the focus is the window's.
     EXPECT_EQ(QApplication::focusWidget(), preview);
 
@@ -506,7 +516,7 @@ TEST_F(EntryListTest, QuickLookClosesFromTheKeyboard) {
             target->setFocus();
         }
         QTest::keyClick(target, k.Key, k.Modifiers);
-        QTRY_VERIFY(closed());
+        EXPECT_TRUE(QTest::qWaitFor(closed)) << "the key never closed the preview";
     }
 
     // From the list: Space closes the open preview, and opens it again.
@@ -589,7 +599,8 @@ TEST_F(EntryListTest, FileCloseClosesThePreviewFirst) {
     EXPECT_TRUE(list->isVisible());
     QPointer<EntryListWindow> watched(list);
     EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("FileClose")));
-    QTRY_VERIFY(watched.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }))
+        << "the list never went after File Close";
 }
 
 TEST_F(EntryListTest, PreviewRefusesAddressesThatAreNotWebPages) {
@@ -616,8 +627,10 @@ TEST_F(EntryListTest, PreviewLabelFollowsARedirect) {
     QuickLookWindow* preview = QuickLookWindow::Instance();
     preview->show();
     ASSERT_TRUE(preview->DoQL(server.Origin() + QStringLiteral("/moved.html")));
-    QTRY_COMPARE_WITH_TIMEOUT(preview->URLLabel()->text(), permalink, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(!preview->QLProgressWheel()->isVisible(), 15000);
+    ASSERT_TRUE(WaitForEqual([&] { return preview->URLLabel()->text(); }, permalink, 15000))
+        << "the preview never showed the address the redirect led to";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->QLProgressWheel()->isVisible(); }, 15000))
+        << "the preview's page never finished loading";
     preview->close();
 }
 
@@ -629,7 +642,8 @@ TEST_F(EntryListTest, QuickLookKeepsToThePublishedPage) {
     preview->resize(900, 700);
     preview->show();
     ASSERT_TRUE(preview->DoQL(hostile.Address()));
-    QTRY_VERIFY_WITH_TIMEOUT(!preview->QLProgressWheel()->isVisible(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->QLProgressWheel()->isVisible(); }, 20000))
+        << "the preview's page never finished loading";
     hostile.ExpectNothingReached(preview->WebView(), hostile.Address(), false);
     hostile.ExpectClicksGoToTheBrowser(preview->WebView(), hostile.Address());
     preview->close();
