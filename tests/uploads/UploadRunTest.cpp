@@ -12,6 +12,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/Waits.h"
 #include "uploads/Register.h"
 #include "uploads/UploadEngine.h"
 
@@ -119,7 +120,7 @@ protected:
         bool ended = false;
         request.Finished = [&ended] { ended = true; };
         engine->UploadItems(request);
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000)) << "the upload run never ended";
     }
     void Run(const QStringList& files) {
         UploadRequest request;
@@ -248,7 +249,7 @@ TEST_F(UploadRunTest, ARunAskedForDuringAnotherWaitsWithItsOwnRequest) {
     EXPECT_TRUE(engine->Running());
     engine->UploadItems(second);
     EXPECT_EQ(engine->Waiting(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(ended, 2, 30000);
+    ASSERT_TRUE(WaitForEqual([&] { return ended; }, 2, 30000)) << "runs ended: both";
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(Record(results.at(0).value(0))["file_name"].toString(), "one.txt");
     EXPECT_EQ(Record(results.at(1).value(0))["file_name"].toString(), "two.txt");
@@ -267,7 +268,7 @@ TEST_F(UploadRunTest, ABlogChosenDuringARunStaysChosen) {
     engine->UploadItems(request);
     ASSERT_TRUE(engine->Running());
     app->BlogID = QString::number(other); // saved in the settings window meanwhile
-    QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000)) << "the upload run never ended";
     EXPECT_EQ(app->BlogID, QString::number(other));
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(Record(results.first().value(0))["file_name"].toString(), "during.txt");
@@ -393,7 +394,8 @@ protected:
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override {
-        QTRY_VERIFY(!engine->Running());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }))
+            << "the upload run never ended";
         window->CreateEntry = false;
         UploadRunTest::TearDown();
     }
@@ -447,7 +449,8 @@ TEST_F(DropBoxTest, ADropShowsTheRunAndALinkIsSentAsItself) {
     Drop({QUrl::fromLocalFile(link), QUrl(QStringLiteral("https://example.test/skipped"))});
     EXPECT_TRUE(window->UploadProgress()->isVisible());
     EXPECT_TRUE(window->UploadStatusLabel()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
+        << "the upload run never ended";
     ASSERT_EQ(server.Assets().size(), 1);
     EXPECT_EQ(server.Assets().first().FileName, "alias.txt");
     EXPECT_FALSE(window->UploadProgress()->isVisible());
@@ -463,7 +466,8 @@ TEST_F(DropBoxTest, AShiftDropMakesANewEntry) {
         window->CreateEntry = true; // the platform keeps no key state: as Shift would
     Drop({QUrl::fromLocalFile(Picture(QStringLiteral("s.png")))});
     QTest::keyRelease(window, Qt::Key_Shift, Qt::NoModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
+        << "the upload run never ended";
     ASSERT_EQ(app->ListedEditors().size(), 1);
     auto* editor = qobject_cast<EditEntry*>(app->ListedEditors().first());
     EXPECT_TRUE(editor->BodyArea()->toPlainText().endsWith("/images/s.png)"));
@@ -478,8 +482,10 @@ TEST_F(DropBoxTest, HandedOverFilesFormOneRun) {
     app->EntryPoints.QueueUpload(a, false);
     app->EntryPoints.QueueUpload(b, false);
     EXPECT_TRUE(window->UploadDroppedItems()->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(!window->UploadDroppedItems()->isActive(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->UploadDroppedItems()->isActive(); }))
+        << "the handed-over files never started their run";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
+        << "the upload run never ended";
     ASSERT_EQ(server.Assets().size(), 2);
     EXPECT_EQ(server.Assets().at(0).FileName, "h1.txt");
     EXPECT_TRUE(window->DroppedItems.isEmpty());
@@ -583,15 +589,19 @@ TEST_F(DropBoxTest, DISABLED_Screenshots) {
     for (const QString& file : files)
         urls << QUrl::fromLocalFile(file);
     Drop(urls);
-    QTRY_VERIFY_WITH_TIMEOUT(window->UploadStatusLabel()->text().contains("hills"), 30000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->UploadStatusLabel()->text().contains("hills"); }, 30000))
+        << "the status line never named the picture being sent";
     shoot(window, QStringLiteral("upload-panel-mid-run.png"));
-    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 60000))
+        << "the upload run never ended";
 
     server.SetReplyDelay(0, 0);
     window->CreateEntry = true;
     Drop({QUrl::fromLocalFile(Picture(QStringLiteral("lake.png"), 900, 600)),
           QUrl::fromLocalFile(Picture(QStringLiteral("pier.png"), 900, 600))});
-    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
+        << "the upload run never ended";
     if (!app->ListedEditors().isEmpty()) {
         QWidget* editor = app->ListedEditors().first();
         QTest::qWait(1500); // the preview renders
@@ -608,7 +618,8 @@ TEST_F(DropBoxTest, DISABLED_Screenshots) {
         }
     });
     Drop({QUrl::fromLocalFile(Text(QStringLiteral("x.php"), "<?php\n"))});
-    QTRY_VERIFY_WITH_TIMEOUT(!engine->Running(), 30000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
+        << "the upload run never ended";
 }
 
 } // namespace
