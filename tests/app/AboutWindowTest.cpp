@@ -1,6 +1,7 @@
 #include "app/AboutWindow.h"
 
 #include "tests/support/UrlCatcher.h"
+#include "tests/support/Waits.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,7 +16,8 @@ void CloseAbout() {
     if (AboutWindow* window = AboutWindow::Existing()) {
         QPointer<AboutWindow> watch(window);
         window->close();
-        QTRY_VERIFY(watch.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }))
+            << "the About window never went";
     }
 }
 } // namespace

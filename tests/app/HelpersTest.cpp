@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "dataapi/DataApiClient.h"
 #include "tests/support/UrlCatcher.h"
+#include "tests/support/Waits.h"
 #include "texts/Pictures.h"
 
 #include <QAbstractButton>
@@ -112,7 +113,8 @@ TEST_F(HelpersTest, ErrorInAHandlerIsReportedAndTheProgramGoesOn) {
     app->ActiveWindow = window;
     QAction* print = MenuItemNamed(QStringLiteral("FilePrint"))->Action();
     QMetaObject::invokeMethod(print, "trigger", Qt::QueuedConnection);
-    QTRY_COMPARE(prompts.size(), 1);
+    ASSERT_TRUE(WaitForEqual([&] { return prompts.size(); }, 1))
+        << "messages: the error the menu item threw";
     EXPECT_EQ(prompts.first().Message, QStringLiteral("An Error Occurred."));
     EXPECT_EQ(prompts.first().Parent, window);
     EXPECT_TRUE(prompts.first().Caution);
@@ -120,7 +122,7 @@ TEST_F(HelpersTest, ErrorInAHandlerIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(prompts.first().ActionCaption, QStringLiteral("OK"));
 
     QMetaObject::invokeMethod(print, "trigger", Qt::QueuedConnection);
-    QTRY_COMPARE(runs, 2);
+    ASSERT_TRUE(WaitForEqual([&] { return runs; }, 2)) << "runs of the print handler";
     EXPECT_EQ(prompts.size(), 1);
     // The menu dispatch caught it: nothing unwound through Qt to notify().
     EXPECT_EQ(app->TestHooks.ErrorsReachingNotify, 0);
@@ -137,7 +139,7 @@ TEST_F(HelpersTest, ErrorsInTimerActionsAndHandOversStopAtTheirGuard) {
     EXPECT_EQ(prompts.first().Message, QStringLiteral("An Error Occurred."));
 
     QTimer::singleShot(0, app, Guarded([] { throw std::runtime_error("timer"); }));
-    QTRY_COMPARE(prompts.size(), 2);
+    EXPECT_TRUE(WaitForEqual([&] { return prompts.size(); }, 2)) << "messages: the timer's error";
     EXPECT_EQ(app->TestHooks.ErrorsReachingNotify, 0);
 }
 
@@ -177,7 +179,7 @@ TEST_F(HelpersTest, ErrorOnAWorkerThreadReachesTheHandler) {
     QThread* worker =
         QThread::create([] { RunGuarded([] { throw std::runtime_error("worker"); }); });
     worker->start();
-    QTRY_COMPARE(prompts.size(), 1);
+    ASSERT_TRUE(WaitForEqual([&] { return prompts.size(); }, 1)) << "messages: the worker's error";
     EXPECT_EQ(prompts.first().Message, QStringLiteral("An Error Occurred."));
     worker->wait();
     delete worker;
@@ -196,7 +198,8 @@ TEST_F(HelpersTest, ErrorOnAWorkerThreadReachesTheHandler) {
     loop.start();
     QMetaObject::invokeMethod(
         target, [] { throw std::runtime_error("worker event"); }, Qt::QueuedConnection);
-    QTRY_COMPARE(prompts.size(), 2);
+    EXPECT_TRUE(WaitForEqual([&] { return prompts.size(); }, 2))
+        << "messages: the worker event's error";
     EXPECT_EQ(reportedOn, app->thread());
     loop.quit();
     loop.wait();
@@ -425,7 +428,8 @@ TEST(SingleInstanceTest, TheSocketLivesInAPrivateFolderOrNowhere) {
         ASSERT_TRUE(running.Listen());
         QSignalSpy files(&running, &SingleInstance::FilesReceived);
         EXPECT_TRUE(SingleInstance::SendToRunning({QStringLiteral("/tmp/a.md")}));
-        QTRY_COMPARE(files.size(), 1);
+        EXPECT_TRUE(WaitForEqual([&] { return files.size(); }, 1))
+            << "files received: the sent one";
     }
     QDir(own).removeRecursively();
 
@@ -482,11 +486,12 @@ TEST(SingleInstanceTest, APeerOfAnotherUserIsRefused) {
     sender.write(R"({"files":["/tmp/planted.md"]})");
     sender.flush();
     // The listener, taking this process for another user, closes the socket.
-    QTRY_COMPARE(sender.state(), QLocalSocket::UnconnectedState);
+    ASSERT_TRUE(WaitForEqual([&] { return sender.state(); }, QLocalSocket::UnconnectedState))
+        << "the listener never closed the other user's socket";
     SingleInstance::SetOwnUserForTest(::geteuid());
 
     EXPECT_TRUE(SingleInstance::SendToRunning({QStringLiteral("/tmp/own.md")}));
-    QTRY_COMPARE(files.size(), 1);
+    ASSERT_TRUE(WaitForEqual([&] { return files.size(); }, 1)) << "files received: the own one";
     EXPECT_EQ(files.first().first().toStringList(), QStringList{QStringLiteral("/tmp/own.md")});
 }
 
@@ -500,11 +505,11 @@ TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {
     QSignalSpy reopen(&running, &SingleInstance::ReopenRequested);
     EXPECT_TRUE(SingleInstance::SendToRunning(
         {QStringLiteral("/tmp/a b.md"), QStringLiteral("/tmp/c.png")}));
-    QTRY_COMPARE(files.size(), 1);
+    ASSERT_TRUE(WaitForEqual([&] { return files.size(); }, 1)) << "files received: the two";
     EXPECT_EQ(files.first().first().toStringList(),
               (QStringList{QStringLiteral("/tmp/a b.md"), QStringLiteral("/tmp/c.png")}));
     EXPECT_TRUE(SingleInstance::SendToRunning({}));
-    QTRY_COMPARE(reopen.size(), 1);
+    EXPECT_TRUE(WaitForEqual([&] { return reopen.size(); }, 1)) << "reopen requests";
 
     // A message beyond the cap is not taken, whole JSON or not; one right
     // below it is.
@@ -516,11 +521,15 @@ TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {
         QThread* sender =
             QThread::create([&] { sent = SingleInstance::SendToRunning({path}, 5000); });
         sender->start();
-        QTRY_VERIFY(sender->isFinished());
+        // (The send gives up after its own 5 s.)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sender->isFinished(); }, 10000))
+            << "the sender never finished";
+        sender->wait();
         delete sender;
         EXPECT_TRUE(sent);
     }
-    QTRY_COMPARE(files.size(), 2);
+    ASSERT_TRUE(WaitForEqual([&] { return files.size(); }, 2))
+        << "files received: the one at the cap";
     EXPECT_EQ(files.last().first().toStringList(), QStringList{atCap});
     EXPECT_EQ(reopen.size(), 1);
 }

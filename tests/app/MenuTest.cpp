@@ -3,6 +3,7 @@
 #include "app/AboutWindow.h"
 #include "settings/RecentItems.h"
 #include "tests/support/UrlCatcher.h"
+#include "tests/support/Waits.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -242,7 +243,8 @@ TEST_F(MenuTest, StandardEditingCommandsActOnTheFocusedTextField) {
     auto* field = new QLineEdit(QStringLiteral("hello"), window);
     Activate(window);
     field->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), field);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }))
+        << "the text field never took the focus";
 
     EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditSelectAll")));
     EXPECT_EQ(field->selectedText(), QStringLiteral("hello"));

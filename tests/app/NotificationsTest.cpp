@@ -1,4 +1,5 @@
 #include "app/Notifications.h"
+#include "tests/support/Waits.h"
 
 #include <QDBusConnection>
 #include <QProcess>
@@ -53,7 +54,7 @@ TEST(Notifications, PostedToTheDesktopServiceWhenItAnswers) {
             answered = available;
             called = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(called, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 10000)) << "the probe never answered";
         EXPECT_FALSE(answered);
     }
 
@@ -69,13 +70,14 @@ TEST(Notifications, PostedToTheDesktopServiceWhenItAnswers) {
         answered = available;
         called = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(called, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return called; }, 10000)) << "the probe never answered";
     EXPECT_TRUE(answered);
 
     DesktopNotifications centre;
     EXPECT_TRUE(centre.DeliverNotification(QStringLiteral("Upload complete."),
                                            QStringLiteral("Uploaded 2 file(s).")));
-    QTRY_COMPARE_WITH_TIMEOUT(fake.Received.size(), 1, 10000);
+    ASSERT_TRUE(WaitForEqual([&] { return fake.Received.size(); }, 1, 10000))
+        << "notifications received";
     EXPECT_EQ(fake.Received.first(), QStringLiteral("VORN|Upload complete.|Uploaded 2 file(s)."));
 
     QDBusConnection::disconnectFromBus(QStringLiteral("fake"));

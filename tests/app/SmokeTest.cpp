@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Waits.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -89,13 +90,14 @@ TEST(Smoke, SecondLaunchHandsOverAndEnds) {
     // The socket's name follows the settings folder.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     const QString name = SingleInstance::ServerName();
-    QTRY_VERIFY_WITH_TIMEOUT(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QLocalSocket probe;
             probe.connectToServer(name);
             return probe.waitForConnected(100);
-        }(),
-        20000);
+        },
+        20000))
+        << "the first instance never listened on its socket";
 
     QProcess second;
     second.setProcessEnvironment(env);

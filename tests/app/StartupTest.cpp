@@ -1,4 +1,5 @@
 #include "tests/app/AppFixture.h"
+#include "tests/support/Waits.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -196,7 +197,8 @@ TEST_F(StartupTest, ClosingTheLastVisibleWindowQuits) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(app->Quitting);
     settingsWindow->close();
-    QTRY_VERIFY(app->Quitting);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->Quitting; }))
+        << "closing the last window never quit";
     EXPECT_TRUE(QFileInfo::exists(Prefs(QStringLiteral("vorn.preferences.general"))));
     app->TestHooks.QuitOnLastWindow = false;
 }
