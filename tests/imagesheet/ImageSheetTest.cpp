@@ -341,6 +341,40 @@ TEST_F(ImageSheetTest, TheThumbnailAndOGImageOptions) {
     sheet->close();
 }
 
+// Return in a pixel field applies the typed size as leaving the field does,
+// moves on to the alternative text and leaves the sheet open.
+TEST_F(ImageSheetTest, ReturnInAPixelFieldAppliesItsSize) {
+    ImageSheet* sheet = Open(Picture(QStringLiteral("a.png"), 800, 600));
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    const struct {
+        QLineEdit* field;
+        const char* typed;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int slider;
+        const char *width, *height;
+    } cases[] = {
+        {sheet->WidthField(), "400", Qt::Key_Return, Qt::NoModifier, 50, "400", "300"},
+        {sheet->HeightField(), "150", Qt::Key_Enter, Qt::KeypadModifier, 25, "200", "150"},
+    };
+    for (const auto& c : cases) {
+        c.field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(c.field->hasFocus());
+        c.field->selectAll();
+        QTest::keyClicks(c.field, QString::fromLatin1(c.typed));
+        QTest::keyClick(c.field, c.key, c.modifiers);
+        EXPECT_TRUE(sheet->AltField()->hasFocus()) << c.typed;
+        EXPECT_EQ(sheet->SizeSlider()->value(), c.slider) << c.typed;
+        EXPECT_EQ(sheet->PercentLabel()->text(), QStringLiteral("%1%").arg(c.slider));
+        EXPECT_EQ(sheet->WidthField()->text(), QString::fromLatin1(c.width)) << c.typed;
+        EXPECT_EQ(sheet->HeightField()->text(), QString::fromLatin1(c.height)) << c.typed;
+        EXPECT_TRUE(sheet->isVisible()) << c.typed;
+        EXPECT_TRUE(editor->area->toPlainText().isEmpty()) << c.typed;
+    }
+    sheet->close();
+}
+
 TEST_F(ImageSheetTest, ThePreparedPreviewFollowsTheSlider) {
     ImageSheet* sheet = Open(Picture(QStringLiteral("a.png"), 800, 600));
     sheet->SizeSlider()->setValue(50);

@@ -212,7 +212,8 @@ TEST_F(PreferencesWindowTest, LoadBlogsListsEveryBlogAndAChoiceFillsTheId) {
     WriteFile(
         PreferencesFile(SettingsStore::kBlogsFile),
         QJsonDocument(
-            QJsonObject{{app->Endpoint, QJsonObject{{"ogimage", QJsonObject{{ids[1], "og_two"}}}}}})
+            QJsonObject{{app->Endpoint, QJsonObject{{"ogimage", QJsonObject{{ids[0], "og_one"},
+                                                                            {ids[1], "og_two"}}}}}})
             .toJson());
     window->EndpointField()->setText(app->Endpoint);
     window->BlogIDField()->setText(ids[1]);
@@ -228,6 +229,14 @@ TEST_F(PreferencesWindowTest, LoadBlogsListsEveryBlogAndAChoiceFillsTheId) {
     // The saved blog id picks its row and brings its og:image field along.
     EXPECT_EQ(menu->currentIndex(), 1);
     EXPECT_EQ(window->OgImageCFField()->text(), "og_two");
+    // A load picks the saved row anew, also the first row, which the
+    // refilled menu starts on: the stored og:image field comes back.
+    window->BlogIDField()->setText(ids[0]);
+    window->OgImageCFField()->setText("typed");
+    window->ListBlogsButton()->click();
+    AppTestSupport::WaitForReplies();
+    EXPECT_EQ(menu->currentIndex(), 0);
+    EXPECT_EQ(window->OgImageCFField()->text(), "og_one");
 
     menu->setCurrentIndex(10);
     EXPECT_EQ(window->BlogIDField()->text(), ids[10]);
