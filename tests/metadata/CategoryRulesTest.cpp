@@ -1,5 +1,6 @@
 #include "metadata/CategoryRules.h"
 #include "metadata/MetadataSheet.h"
+#include "tests/support/Waits.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -115,16 +116,19 @@ TEST(CategoryListBox, ABoxClickTogglesAndALabelClickSelects) {
     EXPECT_TRUE(list.CellCheck(1));
     EXPECT_EQ(list.ListIndex(), -1);
     EXPECT_EQ(sheet.LastCellClick, "cb,1");
-    QTRY_COMPARE(list.ListIndex(), 1);
+    ASSERT_TRUE(WaitForEqual([&] { return list.ListIndex(); }, 1))
+        << "the primary row after the box's click";
     EXPECT_TRUE(sheet.LastCellClick.isEmpty());
     // A click on Life's label selects and checks it.
     click(2, 60);
-    QTRY_VERIFY(list.CellCheck(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.CellCheck(2); }))
+        << "the label's click never checked its box";
     EXPECT_EQ(list.ListIndex(), 2);
     EXPECT_TRUE(list.CellCheck(1));
     // Unchecking the primary hands it to the topmost checked row.
     click(2, 8);
-    QTRY_COMPARE(list.ListIndex(), 1);
+    ASSERT_TRUE(WaitForEqual([&] { return list.ListIndex(); }, 1))
+        << "the primary row after the uncheck";
     EXPECT_FALSE(list.CellCheck(2));
     // Space toggles the current row's box and leaves the primary alone.
     list.setCurrentRow(0, QItemSelectionModel::NoUpdate);

@@ -3,6 +3,7 @@
 #include "metadata/MetadataSheet.h"
 #include "metadata/Summary.h"
 #include "tests/metadata/StandInEditor.h"
+#include "tests/support/Waits.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -138,7 +139,8 @@ TEST(SheetBehaviour, TheNewEntrysExcerptIsSummarisedHalfASecondAfterOpening) {
         }
         sheet.SetHTML(kHTML);
         sheet.ExcerptArea()->setPlainText(c.excerpt);
-        QTRY_VERIFY(!sheet.SetExcerpt()->isActive());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.SetExcerpt()->isActive(); }))
+            << "the excerpt's summary timer never ran";
         sheet.Summarizer().WaitForGrading();
         const QString expected =
             c.summarised
@@ -243,7 +245,8 @@ TEST(SheetBehaviour, ActivationRecordsTheSheetAsTheEditorsChild) {
         sheet.Parent = &editor;
         sheet.show();
         sheet.activateWindow();
-        QTRY_COMPARE(editor.ChildWindow, &sheet);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor.ChildWindow == &sheet; }))
+            << "the sheet never became the editor's child window";
         sheet.CancelButton()->click();
         EXPECT_EQ(editor.ChildWindow, nullptr);
     }

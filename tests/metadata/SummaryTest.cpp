@@ -1,4 +1,5 @@
 #include "metadata/Summary.h"
+#include "tests/support/Waits.h"
 #include "texts/HtmlEntities.h"
 
 #include <QRegularExpression>
@@ -110,7 +111,8 @@ TEST(SummaryWorker, ARequestWaitsForTheGradingAndOnlyTheLatestCounts) {
     summarizer.Request(
         2, [&](const QString& e) { delivered << "2:" + e.left(9); },
         [] { return false; }); // overtaken before it arrives
-    QTRY_VERIFY(summarizer.Ready());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return summarizer.Ready(); }))
+        << "the summarizer never got ready";
     QCoreApplication::processEvents();
     EXPECT_TRUE(delivered.isEmpty());
     summarizer.Request(1, [&](const QString& e) { delivered << "1:" + e.left(9); });
