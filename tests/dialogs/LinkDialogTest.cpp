@@ -9,6 +9,7 @@
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Waits.h"
 #include "uploads/Register.h"
 
 #include <QCheckBox>
@@ -196,7 +197,8 @@ TEST_F(LinkDialogTest, WidensOnlyAndTheRightHandControlsFollow) {
 TEST_F(LinkDialogTest, IsTheEditorsChildWindowWhileActive) {
     const QPointer<LinkDialog> dialog = NewLink();
     dialog->activateWindow();
-    QTRY_COMPARE(editor.ChildWindow, dialog.data());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.ChildWindow == dialog.data(); }))
+        << "the dialog never became the editor's child window";
     dialog->reject();
     EXPECT_EQ(editor.ChildWindow, nullptr);
 }
@@ -423,7 +425,8 @@ TEST_F(LinkDialogTest, TheUploadPathDialogTakesAnyTextAsTyped) {
     sheet.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
     // The focus runs Name, Path, Cancel, OK.
-    QTRY_COMPARE(QApplication::focusWidget(), sheet.NameField());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == sheet.NameField(); }))
+        << "the name field never took the focus";
     QWidget* expected[] = {sheet.PathField(), sheet.CancelButton(), sheet.OKButton()};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

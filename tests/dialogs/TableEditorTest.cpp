@@ -4,6 +4,7 @@
 #include "dialogs/DialogServices.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
+#include "tests/support/Waits.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -140,7 +141,9 @@ TEST_F(TableSheet, AClickOpensACellAndInsertCommitsItFirst) {
     QTableWidget* grid = sheet->Listbox1();
     const QRect cell = grid->visualRect(grid->model()->index(1, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTRY_VERIFY(QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget()));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget());
+    })) << "no cell editor took the focus";
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
     sheet->Insert_Action();
     EXPECT_EQ(editor.Area.toPlainText(),
@@ -153,10 +156,13 @@ TEST_F(TableSheet, ReturnInAnOpenCellCommitsItAndInserts) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     QTableWidget* grid = sheet->Listbox1();
     grid->edit(grid->model()->index(0, 0));
-    QTRY_VERIFY(QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget()));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget());
+    })) << "no cell editor took the focus";
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("last"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTRY_VERIFY(sheet.isNull() || !sheet->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }))
+        << "the sheet never closed";
     EXPECT_EQ(editor.Area.toPlainText(), QStringLiteral("<table>\n<tr><td>last</td><td></td></tr>\n"
                                                         "<tr><td></td><td></td></tr>\n</table>"));
 }
@@ -207,7 +213,8 @@ TEST_F(TableSheet, EveryColumnOfAWideTableCanBeReached) {
     QTableWidget* grid = sheet->Listbox1();
     EXPECT_EQ(sheet->width(), 1000);
     EXPECT_EQ(VisibleColumns(grid), 60);
-    QTRY_VERIFY(grid->horizontalScrollBar()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->horizontalScrollBar()->isVisible(); }))
+        << "the horizontal scroll bar never showed";
     EXPECT_GT(grid->horizontalScrollBar()->maximum(), 0);
     QTableWidgetItem* last = grid->item(2, 59);
     ASSERT_NE(last, nullptr);
