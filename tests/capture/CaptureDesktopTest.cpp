@@ -13,6 +13,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/Printers.h"
+#include "tests/support/Waits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -185,7 +186,8 @@ TEST_F(DesktopCapture, APickedWindowIsTakenWithItsFrame) {
                   QStringLiteral("xdotool"),
                   {QStringLiteral("mousemove"), QStringLiteral("680"), QStringLiteral("410")}),
               0);
-    QTRY_COMPARE(window->Lit(), frame);
+    ASSERT_TRUE(WaitForEqual([&] { return window->Lit(); }, frame))
+        << "the frame lit under the pointer";
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                                 {QStringLiteral("click"), QStringLiteral("1")}),
               0);

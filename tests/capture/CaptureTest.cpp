@@ -14,6 +14,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Waits.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -120,7 +121,7 @@ TEST_F(OverlayTest, ADraggedSelectionIsWrittenAtItsSize) {
     // The frozen picture's pixels, from its top left corner on.
     EXPECT_EQ(written.pixel(0, 0), qRgb(10, 20, 128));
     EXPECT_EQ(written.pixel(99, 49), qRgb(109, 69, 128));
-    QTRY_VERIFY(overlay.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.isNull(); })) << "the overlay never went";
 }
 
 TEST_F(OverlayTest, EscOrARightClickCancels) {
@@ -138,7 +139,7 @@ TEST_F(OverlayTest, EscOrARightClickCancels) {
             QTest::mousePress(Window(), Qt::RightButton, {}, QPoint(80, 80));
         ASSERT_TRUE(ending.Wait());
         EXPECT_EQ(*ending.File, QString());
-        QTRY_VERIFY(overlay.isNull());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return overlay.isNull(); })) << "the overlay never went";
     }
 }
 
@@ -429,14 +430,16 @@ TEST_F(PortalTest, OnlyThePortalItselfCanAnswer) {
     QObject::connect(&screenshot, &PortalScreenshot::Finished,
                      [&](PortalScreenshot::Outcome o, const QString&) { outcome = o; });
     screenshot.Start(true);
-    QTRY_COMPARE(portal->Calls.size(), 1);
+    ASSERT_TRUE(WaitForEqual([&] { return portal->Calls.size(); }, 1))
+        << "portal calls: the screenshot request";
     const QString path = PortalScreenshot::RequestPath(
         client->baseService(), portal->Calls.first().value("handle_token").toString());
     QDBusMessage fake =
         QDBusMessage::createSignal(path, PortalScreenshot::kRequestInterface, "Response");
     fake << uint(0) << QVariantMap{{QStringLiteral("uri"), QUrl::fromLocalFile(secret).toString()}};
     intruder.send(fake);
-    QTRY_VERIFY(outcome.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }))
+        << "the forged answer never ended the screenshot";
     EXPECT_EQ(*outcome, PortalScreenshot::Outcome::Cancelled);
 }
 
