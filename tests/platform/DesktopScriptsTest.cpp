@@ -2,6 +2,7 @@
 
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UrlCatcher.h"
+#include "tests/support/Waits.h"
 
 #include <QApplication>
 #include <QFile>
@@ -41,7 +42,8 @@ TEST(ActivateMe, BringsTheWindowsForwardAndKeepsTheActiveOneOnTop) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
     first.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &first; }))
+        << "the first window never became active";
 
     ActivateMe();
     EXPECT_TRUE(first.isVisible());
@@ -59,12 +61,14 @@ TEST(BringForward, RestoresAMinimizedWindowAndActivatesIt) {
     window.showMinimized();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     other.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }))
+        << "the other window never became active";
 
     BringForward(&window);
     EXPECT_FALSE(window.isMinimized());
     EXPECT_TRUE(window.isVisible());
-    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }))
+        << "the window brought forward never became active";
 }
 
 int main(int argc, char** argv) {
