@@ -10,6 +10,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/Waits.h"
 #include "uploads/Register.h"
 
 #include <QApplication>
@@ -59,7 +60,11 @@ protected:
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         w->PreferencesPanel()->setCurrentIndex(Preferences::kPanelCapture);
-        QTRY_COMPARE(w->ContentArea()->height(), 265);
+        ASSERT_TRUE(WaitForEqual([&] { return w->ContentArea()->height(); }, 265))
+            << "the Capture panel's height";
+        // The window takes its content's height on the layout's next turn.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->height() == w->sizeHint().height(); }))
+            << "the window never took the Capture panel's height";
         // The panel's controls as they stand count, saved or not.
         w->FormatMenu()->setCurrentText(QStringLiteral("png"));
         w->CaptureBasenameField()->setText(QStringLiteral("panel"));
@@ -118,11 +123,13 @@ TEST_F(CapturePanelTest, ACancelledCaptureUploadsNothingAndSaysNothing) {
     w->CaptureModeRB(0)->setChecked(true);
     w->CaptureButton()->click();
     CaptureOverlay::OverlayWindow* overlay = nullptr;
-    QTRY_VERIFY((overlay = Overlay()) != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (overlay = Overlay()) != nullptr; }))
+        << "the capture's overlay never showed";
     // A second press while the capture runs does not start another.
     EXPECT_FALSE(w->CaptureButton()->isEnabled());
     QTest::keyClick(overlay, Qt::Key_Escape);
-    QTRY_VERIFY(w->CaptureButton()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->CaptureButton()->isEnabled(); }))
+        << "the capture button never came back";
     QTest::qWait(100);
     EXPECT_TRUE(server.Assets().isEmpty());
     EXPECT_FALSE(w->CautureProgress()->isVisible());
@@ -147,12 +154,15 @@ TEST_F(CapturePanelTest, DISABLED_Screenshots) {
     w->CaptureModeRB(2)->setChecked(true);
     server.SetReplyDelay(1500, 1, QStringLiteral("/assets/upload"));
     w->CaptureButton()->click();
-    QTRY_VERIFY(w->CaptureStatusLabel()->isVisible() &&
-                w->CaptureStatusLabel()->text().contains(QStringLiteral("panel")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return w->CaptureStatusLabel()->isVisible() &&
+               w->CaptureStatusLabel()->text().contains(QStringLiteral("panel"));
+    })) << "the status line never named the upload";
     QTest::qWait(200);
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/capture-panel-uploading.png")));
-    QTRY_VERIFY_WITH_TIMEOUT(server.Assets().size() == 1 && !w->CautureProgress()->isVisible(),
-                             10000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return server.Assets().size() == 1 && !w->CautureProgress()->isVisible(); }, 10000))
+        << "the upload never ended";
     EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/capture-panel-after.png")));
 }
 

@@ -1,4 +1,5 @@
 #include "preferences/Preferences.h"
+#include "tests/support/Waits.h"
 
 #include "platform/AppPaths.h"
 #include "settings/AppSettings.h"
@@ -366,7 +367,7 @@ TEST_F(PreferencesLayout, FontMenuListsTheFontsWhenItFirstStaysOnScreenOrOpens) 
 
     // On screen: "Default", then every installed font, the choice kept.
     w->show();
-    QTRY_VERIFY(w->FontsListed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->FontsListed(); })) << "the fonts were never listed";
     QStringList listed;
     for (int i = 0; i < w->FontMenu()->count(); ++i)
         listed << w->FontMenu()->itemText(i);
@@ -651,7 +652,8 @@ TEST_F(PreferencesLayout, OneWindowThatCanLiveHidden) {
     EXPECT_FALSE(second->CreateEntry);
     EXPECT_TRUE(second->BlogsJSON.isNull() || second->BlogsJSON.isUndefined());
     // The closed window is released.
-    QTRY_VERIFY(closed.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.isNull(); }))
+        << "the closed window was never released";
 }
 
 TEST(PreferencesLayoutDropBox, DragEventsReachTheCallbacksWithTheDraggedItem) {

@@ -18,6 +18,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
+#include "tests/support/Waits.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -579,7 +580,8 @@ TEST_F(PreferencesWindowTest, StoredFontIsKeptBeforeTheMenuListsTheFonts) {
 
     // Listed on the Entry panel with the choice kept; a new choice is an edit.
     window->SetPanel("EntryToolButton");
-    QTRY_VERIFY(window->FontsListed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FontsListed(); }))
+        << "the fonts were never listed";
     EXPECT_EQ(window->FontMenu()->currentText(), "Default");
     EXPECT_FALSE(SaveEnabled());
     window->FontMenu()->setCurrentIndex(1);
@@ -681,15 +683,19 @@ TEST_F(PreferencesWindowTest, ToolbarAndNamesChooseThePanelAndItsHeight) {
     EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelBlogs);
     EXPECT_EQ(window->windowTitle(), "Blogs");
     EXPECT_EQ(window->CurrentPanel, "BlogsToolButton");
-    QTRY_COMPARE(window->ContentArea()->height(), 200);
+    EXPECT_TRUE(WaitForEqual([&] { return window->ContentArea()->height(); }, 200))
+        << "the Blogs panel's height";
     click("EntryToolButton");
-    QTRY_COMPARE(window->ContentArea()->height(), 310);
+    EXPECT_TRUE(WaitForEqual([&] { return window->ContentArea()->height(); }, 310))
+        << "the Entry panel's height";
     click("PathsToolButton");
     EXPECT_TRUE(window->SelCheck()->isActive());
-    QTRY_COMPARE(window->ContentArea()->height(), 300);
+    EXPECT_TRUE(WaitForEqual([&] { return window->ContentArea()->height(); }, 300))
+        << "the Paths panel's height";
     click("APIToolButton");
     EXPECT_FALSE(window->SelCheck()->isActive());
-    QTRY_COMPARE(window->ContentArea()->height(), 272);
+    EXPECT_TRUE(WaitForEqual([&] { return window->ContentArea()->height(); }, 272))
+        << "the API panel's height";
 
     window->SetPanel("entrytoolbutton");
     EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelEntry);
