@@ -365,6 +365,7 @@ public:
     void ReloadTimer_Action();
     void TextChecker_Action();
     void HTMLViewButton_Action(int index);
+
     // The server's preview of the entry as it stands in the editor: in the
     // preview sheet, or (inBrowser, or Alt held when the reply is in) in the
     // browser.
@@ -454,6 +455,10 @@ private:
     void ConnectPreviewControls();
     void SetUpViewer(QWebEngineView* view);
     QString RenderPreview(bool restarted);
+    // Loads a page of TemporaryFolder made with the current head and tail.
+    void LoadPage(const QString& address);
+    // Puts mPendingPage into the loaded page in place of its content.
+    void ReplaceShownPage();
 
     QWidget* mContent = nullptr;
     EditorLayout::Geometry mGeometry;
@@ -532,7 +537,14 @@ private:
     QString mShownFolder;
     QString mShownHeader, mShownFooter; // the head and tail of the page shown
     bool mPageLoaded = false;           // that page has finished loading
+    bool mPageLoading = false;          // that page is loading
+    QString mLoadingURL;                // from this address
+    bool mRenderRunning = false;        // a render's work runs on the worker
+    QString mShownPage;                 // the page the viewer shows or is given
+    QString mPendingPage;               // a render's page to put into it once loaded
+    bool mPendingAnchored = false;      // that page shows the anchor
     bool mShowing = false;              // a render's page is on its way to the viewer
+    bool mRenderWhenShown = false;      // a render asked for waits for that page to show
     QElapsedTimer mRenderClock;         // since the last render began
     QElapsedTimer mShownClock;          // since the last render's page was shown
     qint64 mRenderMs = 0;               // how long the last render took, up to its page shown

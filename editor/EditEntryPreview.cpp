@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -134,10 +135,59 @@ void EditEntry::SetUpViewer(QWebEngineView* view) {
     // would, and the preview folder's files.
     view->setPage(new GuardedWebPage(view, TemporaryFolder));
     connect(view, &QWebEngineView::loadStarted, this, &EditEntry::HTMLViewerArea_DocumentBegin);
-    connect(view, &QWebEngineView::loadFinished, this, [this](bool loaded) {
-        mPageLoaded = loaded;
-        HTMLViewerArea_DocumentComplete();
-    });
+    connect(view->page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                    return;
+                // A load that a later one replaced ends as well, unfinished.
+                if (mPageLoading && info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
+                    info.url().adjusted(QUrl::RemoveFragment) !=
+                        QUrl(mLoadingURL).adjusted(QUrl::RemoveFragment))
+                    return;
+                mPageLoading = false;
+                mPageLoaded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+                if (!mPendingPage.isNull()) {
+                    // A render's page came while this one loaded: it goes in
+                    // now, or loads when this load failed.
+                    if (mPageLoaded)
+                        ReplaceShownPage();
+                    else
+                        LoadPage(PreviewRender::PageAddress(
+                            QDir(TemporaryFolder).filePath(QStringLiteral("entry.html")),
+                            ++mPreviewSerial, mPendingAnchored));
+                    return;
+                }
+                HTMLViewerArea_DocumentComplete();
+            });
+}
+
+void EditEntry::LoadPage(const QString& address) {
+    mShownFolder = TemporaryFolder;
+    mShownHeader = HTMLHeader;
+    mShownFooter = HTMLFooter;
+    mPendingPage = QString();
+    mPageLoaded = false;
+    mPageLoading = true;
+    mLoadingURL = address;
+    ShowPage(HTMLViewerArea(), TemporaryFolder, address);
+}
+
+void EditEntry::ReplaceShownPage() {
+    const QString page = mPendingPage;
+    mPendingPage = QString();
+    HTMLViewerArea_DocumentBegin();
+    const QPointer<EditEntry> self(this);
+    const bool inBody = mShownHeader == HTMLHeader && mShownFooter == HTMLFooter;
+    mShownHeader = HTMLHeader;
+    mShownFooter = HTMLFooter;
+    HTMLViewerArea()->page()->runJavaScript(
+        PreviewRender::ReplaceScript(page, mPendingAnchored, inBody), [self](const QVariant& done) {
+            if (!self)
+                return;
+            if (!done.toBool())
+                self->mPageLoaded = false; // the next render loads the page
+            self->HTMLViewerArea_DocumentComplete();
+        });
 }
 
 // ---- The render ----
@@ -149,13 +199,18 @@ QString EditEntry::SetPreview() {
     if (IsWord(EditField, "BodyArea"))
         setWindowTitle(PreviewRender::WindowTitle(mBodyArea->toPlainText(), BlogName) +
                        QStringLiteral("[*]"));
-    if (InPreview) {
+    // A render on the worker blocks the next also when the focus cleared
+    // InPreview: two would write the same files.
+    if (InPreview || mRenderRunning) {
         Arm(mRetryTimer, mRenderMs / 2 + 1);
         return QString();
     }
     if (IsOpend && mRenderClock.isValid()) {
         if (mShowing && mPageLoaded && mRenderClock.elapsed() < kShowingLimitMs) {
-            Arm(mRetryTimer, mRenderMs / 2 + 1);
+            // The last render's page is going into the viewer: the next
+            // starts when it shows (the timer only in case it never does).
+            mRenderWhenShown = true;
+            Arm(mRetryTimer, kShowingLimitMs - mRenderClock.elapsed());
             return QString();
         }
         // As long again as the last render took, counted from when its page
@@ -169,6 +224,7 @@ QString EditEntry::SetPreview() {
         }
     }
     mShowing = false;
+    mRenderWhenShown = false;
     LastPreviewTime = App::GetEpoc();
     mRenderClock.start();
     InPreview = true;
@@ -224,10 +280,12 @@ QString EditEntry::RenderPreview(bool restarted) {
                                 : PreviewRender::PageAddress(
                                       QDir(TemporaryFolder).filePath(QStringLiteral("entry.html")),
                                       ++mPreviewSerial, anchored.Inserted);
+    mRenderRunning = true;
     auto* watcher = new QFutureWatcher<PreviewRender::Outcome>(this);
     connect(watcher, &QFutureWatcher<PreviewRender::Outcome>::finished, this,
             [this, watcher, address, sourceView, text] {
                 watcher->deleteLater();
+                mRenderRunning = false;
                 const PreviewRender::Outcome out = watcher->result();
                 InPreview = false;
                 if (sourceView == mHTMLArea->isHidden()) {
@@ -256,32 +314,22 @@ QString EditEntry::RenderPreview(bool restarted) {
                     return;
                 }
                 mRenderedText = text;
-                QWebEngineView* viewer = HTMLViewerArea();
                 mShowing = true;
-                if (mPageLoaded && mShownFolder == TemporaryFolder) {
-                    // The page stays; its content is replaced.
-                    HTMLViewerArea_DocumentBegin();
-                    const QPointer<EditEntry> self(this);
-                    const bool inBody = mShownHeader == HTMLHeader && mShownFooter == HTMLFooter;
-                    mShownHeader = HTMLHeader;
-                    mShownFooter = HTMLFooter;
-                    viewer->page()->runJavaScript(
-                        PreviewRender::ReplaceScript(out.Page, address.contains(QLatin1Char('#')),
-                                                     inBody),
-                        [self](const QVariant& done) {
-                            if (!self)
-                                return;
-                            if (!done.toBool())
-                                self->mPageLoaded = false; // the next render loads the page
-                            self->HTMLViewerArea_DocumentComplete();
-                        });
+                LastURL = address;
+                if (mShownFolder == TemporaryFolder && (mPageLoaded || mPageLoading) &&
+                    PreviewRender::MostlyAlike(mShownPage, out.Page)) {
+                    // The page stays; what changed in it is replaced, once it
+                    // has loaded when it is still loading. (A page made anew
+                    // loads: the web engine shows the top of a page it loads
+                    // long before it has laid out all of it.)
+                    mShownPage = out.Page;
+                    mPendingPage = out.Page;
+                    mPendingAnchored = address.contains(QLatin1Char('#'));
+                    if (mPageLoaded)
+                        ReplaceShownPage();
                 } else {
-                    mShownFolder = TemporaryFolder;
-                    mShownHeader = HTMLHeader;
-                    mShownFooter = HTMLFooter;
-                    mPageLoaded = false;
-                    ShowPage(viewer, TemporaryFolder, address);
-                    LastURL = address;
+                    LoadPage(address);
+                    mShownPage = out.Page;
                 }
                 Arm(mPVTimer);
                 emit PreviewRendered(address);
@@ -344,20 +392,24 @@ void EditEntry::HTMLViewerArea_DocumentComplete() {
     // The text this page was made from: what was typed while it converted
     // and loaded is still to be shown, and the timers see it as a change.
     LastPreviewText = mRenderedText;
-    if (mShowing) {
-        mShowing = false;
-        mRenderMs = mRenderClock.elapsed();
-        mShownClock.start();
-        emit PreviewShown();
-    }
+    if (!mShowing)
+        return;
+    mShowing = false;
+    mRenderMs = mRenderClock.elapsed();
+    mShownClock.start();
+    emit PreviewShown();
     // For the start-up measurement (bench/startup/preview-startup.sh).
     static const bool report = qEnvironmentVariableIntValue("VORN_REPORT_FIRST_PREVIEW") == 1;
     static bool reported = false;
-    if (report && !reported && !LastURL.isEmpty()) {
+    if (report && !reported) {
         reported = true;
         std::fputs("first-preview\n", stdout);
         std::fflush(stdout);
     }
+    // A render waited for this page: it starts now, or as long again as this
+    // one took once the window is open.
+    if (mRenderWhenShown)
+        Arm(mRetryTimer, IsOpend ? std::min<qint64>(mRenderMs, 1000) : 0);
 }
 
 // ---- Timers ----
@@ -387,7 +439,7 @@ void EditEntry::RetryTimer_Action() {
             Arm(mRetryTimer);
             return;
         }
-        if (PreviewTextChanged())
+        if (PreviewTextChanged() || mRenderWhenShown)
             SetPreview();
     } catch (...) {
     }

@@ -261,6 +261,18 @@ QString ReplaceScript(const QString& page, bool anchored, bool inBody) {
            (inBody ? QStringLiteral("true)") : QStringLiteral("false)"));
 }
 
+bool MostlyAlike(const QString& shown, const QString& next) {
+    const qsizetype limit = std::min(shown.size(), next.size());
+    qsizetype start = 0;
+    while (start < limit && shown.at(start) == next.at(start))
+        ++start;
+    qsizetype end = 0;
+    while (end < limit - start &&
+           shown.at(shown.size() - 1 - end) == next.at(next.size() - 1 - end))
+        ++end;
+    return !shown.isEmpty() && 2 * (start + end) >= std::max(shown.size(), next.size());
+}
+
 QString PageAddress(const QString& pagePath, quint64 serial, bool anchored) {
     QUrl url = QUrl::fromLocalFile(pagePath);
     url.setQuery(QStringLiteral("r=") + QString::number(serial));

@@ -95,6 +95,10 @@ Outcome Run(const Job& job);
 // The script's value is true once it has run.
 QString ReplaceScript(const QString& page, bool anchored, bool inBody);
 
+// Whether the two share at their start and end at least half of the longer
+// one: a page that is replaced in place rather than loaded.
+bool MostlyAlike(const QString& shown, const QString& next);
+
 // The address a render loads: the page file's URL, a query that makes the web
 // view read the file again although only the fragment would change, and the
 // anchor's fragment when one was inserted.
