@@ -428,6 +428,41 @@ TEST_F(PreviewTest, OnePageTakesEveryRenderInPlace) {
     EXPECT_TRUE(editor->InReload);
 }
 
+// A new window's page loads once: renders that end while it loads go into it
+// when it has loaded, and a focus that clears InPreview starts no second
+// render beside the one under way.
+TEST_F(PreviewTest, RendersWhileTheFirstPageLoadsGoIntoIt) {
+    editor->resize(900, 400);
+    Set(editor->BodyArea(), Lines(50));
+    editor->show();
+    QWebEngineView* view = editor->HTMLViewerArea();
+    QSignalSpy starts(view, &QWebEngineView::loadStarted);
+    QSignalSpy shown(editor, &EditEntry::PreviewShown);
+    Settle();
+    for (int i = 1; i <= 3; ++i) {
+        Set(editor->BodyArea(), Lines(50).replace("line 20", QString("line %1x").arg(i)));
+        QSignalSpy ended(editor, &EditEntry::PreviewRendered);
+        conversions = 0;
+        editor->SetPreview();
+        editor->InPreview = false; // as a focus handler does
+        editor->SetPreview();
+        if (conversions == 0 || editor->InPreview) {
+            EXPECT_TRUE(ended.wait(10000));
+        }
+        EXPECT_EQ(conversions, 1) << "one render at a time";
+        Settle();
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return HostilePage::Evaluate(view, "document.body.innerText")
+                .toString()
+                .contains("line 3x");
+        },
+        20000));
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(starts.size(), 1) << "the first page loaded once";
+}
+
 TEST_F(PreviewTest, ThePreviewButtonHasItsPictureAndHelp) {
     EXPECT_FALSE(editor->PreViewButton()->Icon(0).isNull());
     EXPECT_EQ(editor->PreViewButton()->HelpTag(0), "Preview");
