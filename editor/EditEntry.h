@@ -541,6 +541,7 @@ private:
     QString mLoadingURL;                // from this address
     bool mRenderRunning = false;        // a render's work runs on the worker
     QString mShownPage;                 // the page the viewer shows or is given
+    QString mViewerPage;                // the page the viewer holds
     QString mPendingPage;               // a render's page to put into it once loaded
     bool mPendingAnchored = false;      // that page shows the anchor
     bool mShowing = false;              // a render's page is on its way to the viewer

@@ -180,14 +180,39 @@ void EditEntry::ReplaceShownPage() {
     const bool inBody = mShownHeader == HTMLHeader && mShownFooter == HTMLFooter;
     mShownHeader = HTMLHeader;
     mShownFooter = HTMLFooter;
-    HTMLViewerArea()->page()->runJavaScript(
-        PreviewRender::ReplaceScript(page, mPendingAnchored, inBody), [self](const QVariant& done) {
-            if (!self)
-                return;
-            if (!done.toBool())
-                self->mPageLoaded = false; // the next render loads the page
-            self->HTMLViewerArea_DocumentComplete();
-        });
+    const bool anchored = mPendingAnchored;
+    const QString before = mViewerPage;
+    mViewerPage = page;
+    // The whole page to compare in the page, where only the changed
+    // elements cannot be told here.
+    const auto replaceAll = [self, page, anchored, inBody] {
+        if (!self)
+            return;
+        self->HTMLViewerArea()->page()->runJavaScript(
+            PreviewRender::ReplaceScript(page, anchored, inBody), [self](const QVariant& done) {
+                if (!self)
+                    return;
+                if (!done.toBool())
+                    self->mPageLoaded = false; // the next render loads the page
+                self->HTMLViewerArea_DocumentComplete();
+            });
+    };
+    const PreviewRender::Patch patch =
+        inBody ? PreviewRender::Difference(before, page) : PreviewRender::Patch();
+    if (!patch.OK) {
+        replaceAll();
+        return;
+    }
+    HTMLViewerArea()->page()->runJavaScript(PreviewRender::PatchScript(patch, anchored),
+                                            [self, replaceAll](const QVariant& done) {
+                                                if (!self)
+                                                    return;
+                                                if (!done.toBool()) {
+                                                    replaceAll();
+                                                    return;
+                                                }
+                                                self->HTMLViewerArea_DocumentComplete();
+                                            });
 }
 
 // ---- The render ----
@@ -330,6 +355,7 @@ QString EditEntry::RenderPreview(bool restarted) {
                 } else {
                     LoadPage(address);
                     mShownPage = out.Page;
+                    mViewerPage = out.Page;
                 }
                 Arm(mPVTimer);
                 emit PreviewRendered(address);

@@ -273,6 +273,263 @@ bool MostlyAlike(const QString& shown, const QString& next) {
     return !shown.isEmpty() && 2 * (start + end) >= std::max(shown.size(), next.size());
 }
 
+namespace {
+
+// The body's elements in a page, as spans of the page's text, found by
+// following its tags: an element ends where its end tag closes it. Fails
+// (empty optional) on anything a browser would build otherwise than as
+// written: an end tag that closes no open element, an element left open.
+struct Span {
+    qsizetype Start;
+    qsizetype End;
+};
+
+bool IsNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char(':');
+}
+
+bool IsVoid(const QString& name) {
+    static const QStringList names{"area",  "base",   "br",    "col",  "embed",
+                                   "hr",    "img",    "input", "link", "meta",
+                                   "param", "source", "track", "wbr",  "keygen"};
+    return names.contains(name);
+}
+
+bool IsRawText(const QString& name) {
+    static const QStringList names{"script", "style",   "textarea", "title",   "xmp",
+                                   "iframe", "noembed", "noframes", "noscript"};
+    return names.contains(name);
+}
+
+// Reads the tag at `at` (a '<' followed by a letter or '/'): its lower-case
+// name, whether it is an end tag and whether it ends in "/>"; `at` moves past
+// its '>'. False when the page ends inside it.
+bool ReadTag(const QString& page, qsizetype& at, QString* name, bool* end, bool* selfClosing) {
+    qsizetype i = at + 1;
+    *end = i < page.size() && page.at(i) == QLatin1Char('/');
+    if (*end)
+        ++i;
+    const qsizetype nameStart = i;
+    while (i < page.size() && IsNameChar(page.at(i)))
+        ++i;
+    *name = page.mid(nameStart, i - nameStart).toLower();
+    QChar quote;
+    QChar last;
+    for (; i < page.size(); ++i) {
+        const QChar c = page.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if ((c == QLatin1Char('"') || c == QLatin1Char('\'')) && last == QLatin1Char('='))
+            quote = c;
+        else if (c == QLatin1Char('>'))
+            break;
+        if (!c.isSpace())
+            last = c;
+    }
+    if (i >= page.size())
+        return false;
+    *selfClosing = last == QLatin1Char('/');
+    at = i + 1;
+    return true;
+}
+
+std::optional<QList<Span>> BodyElements(const QString& page) {
+    static const QRegularExpression bodyTag(QStringLiteral("<body[\\s>/]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = bodyTag.match(page);
+    if (!match.hasMatch())
+        return std::nullopt;
+    qsizetype at = match.capturedStart();
+    QString name;
+    bool end = false;
+    bool selfClosing = false;
+    if (!ReadTag(page, at, &name, &end, &selfClosing))
+        return std::nullopt;
+    QList<Span> spans;
+    QStringList open;
+    qsizetype start = 0;
+    while (at < page.size()) {
+        const QChar c = page.at(at);
+        if (c != QLatin1Char('<')) {
+            ++at;
+            continue;
+        }
+        if (page.mid(at, 4) == QLatin1String("<!--")) {
+            const qsizetype close = page.indexOf(QLatin1String("-->"), at + 4);
+            if (close < 0)
+                return std::nullopt;
+            at = close + 3;
+            continue;
+        }
+        const QChar next = at + 1 < page.size() ? page.at(at + 1) : QChar();
+        if (next == QLatin1Char('!') || next == QLatin1Char('?')) {
+            if (!open.isEmpty())
+                return std::nullopt;
+            const qsizetype close = page.indexOf(QLatin1Char('>'), at);
+            if (close < 0)
+                return std::nullopt;
+            at = close + 1;
+            continue;
+        }
+        if (!next.isLetter() && next != QLatin1Char('/')) {
+            ++at;
+            continue;
+        }
+        const qsizetype tagStart = at;
+        if (!ReadTag(page, at, &name, &end, &selfClosing) || name.isEmpty())
+            return std::nullopt;
+        if (end) {
+            if (open.isEmpty()) {
+                if (name == QLatin1String("body") || name == QLatin1String("html"))
+                    return spans; // the rest is the page's tail
+                return std::nullopt;
+            }
+            if (open.last() != name)
+                return std::nullopt;
+            open.removeLast();
+            if (open.isEmpty())
+                spans.append({start, at});
+            continue;
+        }
+        if (open.isEmpty()) {
+            if (name == QLatin1String("html") || name == QLatin1String("body") ||
+                name == QLatin1String("head") || name == QLatin1String("frameset") ||
+                name == QLatin1String("plaintext"))
+                return std::nullopt;
+            start = tagStart;
+        }
+        const bool foreign = open.contains(QLatin1String("svg")) ||
+                             open.contains(QLatin1String("math")) || name == QLatin1String("svg") ||
+                             name == QLatin1String("math");
+        if (IsVoid(name) || (selfClosing && foreign)) {
+            if (open.isEmpty())
+                spans.append({start, at});
+            continue;
+        }
+        if (IsRawText(name)) {
+            // Its text runs to its own end tag.
+            static const QRegularExpression anyEnd(QStringLiteral("</([a-zA-Z]+)"));
+            qsizetype from = at;
+            qsizetype close = -1;
+            for (;;) {
+                const QRegularExpressionMatch found = anyEnd.match(page, from);
+                if (!found.hasMatch())
+                    return std::nullopt;
+                if (found.captured(1).toLower() == name) {
+                    close = found.capturedStart();
+                    break;
+                }
+                from = found.capturedEnd();
+            }
+            at = close;
+            if (!ReadTag(page, at, &name, &end, &selfClosing))
+                return std::nullopt;
+            if (open.isEmpty())
+                spans.append({start, at});
+            continue;
+        }
+        open.append(name);
+    }
+    if (!open.isEmpty())
+        return std::nullopt;
+    return spans;
+}
+
+} // namespace
+
+Patch Difference(const QString& shown, const QString& next) {
+    Patch patch;
+    const std::optional<QList<Span>> before = BodyElements(shown);
+    const std::optional<QList<Span>> after = BodyElements(next);
+    if (!before || !after || before->isEmpty() || after->isEmpty())
+        return patch;
+    // The head and everything up to the first element stay as they are.
+    const qsizetype headBefore = before->first().Start;
+    if (headBefore != after->first().Start ||
+        QStringView(shown).left(headBefore) != QStringView(next).left(headBefore))
+        return patch;
+    // So is everything after the last element (the page's tail).
+    if (QStringView(shown).mid(before->last().End) != QStringView(next).mid(after->last().End))
+        return patch;
+    const qsizetype limit = std::min(shown.size(), next.size());
+    qsizetype same = 0;
+    while (same < limit && shown.at(same) == next.at(same))
+        ++same;
+    // (The two may overlap: an element is kept at the end only where its
+    // whole text lies in it, after the elements kept at the start.)
+    qsizetype sameEnd = 0;
+    while (sameEnd < limit &&
+           shown.at(shown.size() - 1 - sameEnd) == next.at(next.size() - 1 - sameEnd))
+        ++sameEnd;
+    // Elements that lie wholly in the common start (the same in both pages,
+    // read the same way), and at the end those whose places from the end
+    // agree.
+    int from = 0;
+    while (from < before->size() && from < after->size() && before->at(from).End <= same &&
+           before->at(from).Start == after->at(from).Start &&
+           before->at(from).End == after->at(from).End)
+        ++from;
+    int kept = 0;
+    while (kept < before->size() - from && kept < after->size() - from) {
+        const Span& a = before->at(before->size() - 1 - kept);
+        const Span& b = after->at(after->size() - 1 - kept);
+        if (shown.size() - a.Start > sameEnd || shown.size() - a.Start != next.size() - b.Start ||
+            shown.size() - a.End != next.size() - b.End)
+            break;
+        ++kept;
+    }
+    patch.OK = true;
+    patch.Count = int(before->size());
+    patch.From = from;
+    patch.To = int(before->size()) - kept;
+    patch.Added = int(after->size()) - kept - from;
+    const qsizetype start = from > 0 ? after->at(from - 1).End : after->first().Start;
+    const qsizetype end = kept > 0 ? after->at(after->size() - kept).Start : after->last().End;
+    patch.HTML = next.mid(start, end - start);
+    return patch;
+}
+
+QString PatchScript(const Patch& patch, bool anchored) {
+    static const QString script =
+        QStringLiteral(R"JS((function (count, from, to, added, html, anchored) {
+  var body = document.body;
+  if (!body || body.children.length !== count)
+    return false;
+  var range = document.createRange();
+  range.selectNodeContents(body);
+  // Scripts of a contextual fragment run when it goes into the page.
+  var fragment = range.createContextualFragment(html);
+  if (fragment.children.length !== added)
+    return false;
+  var first = from > 0 ? body.children[from - 1].nextSibling : body.children[0];
+  var end = to < count ? body.children[to] : body.children[count - 1].nextSibling;
+  for (var node = first; node && node !== end;) {
+    var gone = node;
+    node = node.nextSibling;
+    body.removeChild(gone);
+  }
+  body.insertBefore(fragment, end);
+  var anchor = anchored && document.getElementById('VURNViewPoint');
+  if (anchor)
+    anchor.scrollIntoView();
+  else
+    window.scrollTo(0, 0);
+  return true;
+}))JS");
+    const QByteArray quoted = QJsonDocument(QJsonArray{patch.HTML}).toJson(QJsonDocument::Compact);
+    return script +
+           QStringLiteral("(%1, %2, %3, %4, ")
+               .arg(patch.Count)
+               .arg(patch.From)
+               .arg(patch.To)
+               .arg(patch.Added) +
+           QString::fromUtf8(quoted) + QStringLiteral("[0], ") +
+           (anchored ? QStringLiteral("true)") : QStringLiteral("false)"));
+}
+
 QString PageAddress(const QString& pagePath, quint64 serial, bool anchored) {
     QUrl url = QUrl::fromLocalFile(pagePath);
     url.setQuery(QStringLiteral("r=") + QString::number(serial));

@@ -99,6 +99,29 @@ QString ReplaceScript(const QString& page, bool anchored, bool inBody);
 // one: a page that is replaced in place rather than loaded.
 bool MostlyAlike(const QString& shown, const QString& next);
 
+// What changed between two pages whose body is a row of whole elements
+// (with white space, text or comments between them): the elements from
+// `From` to `To` (indices among the body's elements) go, and `HTML` (the
+// next page's source from the end of element From - 1 to the start of the
+// element that follows the change) takes their place, holding `Added`
+// elements. OK is false where the pages cannot be compared so (another head,
+// a body whose tags do not close as they open, another kind of page): the
+// whole body is compared then, in the page.
+struct Patch {
+    bool OK = false;
+    int Count = 0; // the shown page's elements in its body
+    int From = 0;
+    int To = 0;
+    int Added = 0;
+    QString HTML;
+};
+Patch Difference(const QString& shown, const QString& next);
+
+// The script that makes a patch in the loaded page; it leaves the page as it
+// is and its value is false when the page's body does not hold the elements
+// the patch counts (a script of the entry added some), true once done.
+QString PatchScript(const Patch& patch, bool anchored);
+
 // The address a render loads: the page file's URL, a query that makes the web
 // view read the file again although only the fragment would change, and the
 // anchor's fragment when one was inserted.

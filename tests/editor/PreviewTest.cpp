@@ -145,6 +145,60 @@ TEST(PreviewPage, ARunWritesBothFilesAndAFailingConverterShowsItsError) {
     EXPECT_FALSE(error.contains("<p>line"));
 }
 
+// Only the changed elements of a body go to the page; bodies whose tags a
+// browser would read otherwise than as written are compared in the page.
+TEST(PreviewPatch, TheChangedElementsAndWhatLiesBetweenThem) {
+    const QString head = "<html><head><style>p{}</style></head><body>\n";
+    const QString tail = "\n</body>\n</html>";
+    const auto page = [&](const QString& body) { return head + body + tail; };
+    const QString three = "<h1>A</h1>\n\n<p>b <em>x</em></p>\n\n<ul><li>c</li></ul>";
+    const struct {
+        const char* Name;
+        QString Next;
+        int From, To, Added;
+        QString HTML;
+    } cases[] = {
+        {"middle", "<h1>A</h1>\n\n<p>B <em>x</em></p>\n\n<ul><li>c</li></ul>", 1, 2, 1,
+         "\n\n<p>B <em>x</em></p>\n\n"},
+        {"first", "<h1>Z</h1>\n\n<p>b <em>x</em></p>\n\n<ul><li>c</li></ul>", 0, 1, 1,
+         "<h1>Z</h1>\n\n"},
+        {"inserted at the start", "<p>new</p>\n" + three, 0, 0, 1, "<p>new</p>\n"},
+        {"added at the end", three + "\n\n<hr />", 3, 3, 1, "\n\n<hr />"},
+        {"removed", "<h1>A</h1>\n\n<ul><li>c</li></ul>", 1, 2, 0, "\n\n"},
+        {"unchanged", three, 3, 3, 0, ""},
+        {"text between", "<h1>A</h1>\n\ntext\n\n<p>b <em>x</em></p>\n\n<ul><li>c</li></ul>", 1, 1,
+         0, "\n\ntext\n\n"},
+    };
+    for (const auto& c : cases) {
+        const PreviewRender::Patch patch = PreviewRender::Difference(page(three), page(c.Next));
+        ASSERT_TRUE(patch.OK) << c.Name;
+        EXPECT_EQ(patch.Count, 3) << c.Name;
+        EXPECT_EQ(patch.From, c.From) << c.Name;
+        EXPECT_EQ(patch.To, c.To) << c.Name;
+        EXPECT_EQ(patch.Added, c.Added) << c.Name;
+        EXPECT_EQ(patch.HTML, c.HTML) << c.Name;
+    }
+
+    // Raw text, comments, void and foreign elements are read as a browser does.
+    const QString odd = "<script>if (a</b) x('</p>')</script>\n<!-- <p> -->\n<p>x<br>y<img "
+                        "alt=\"a>b\"></p>\n<svg><path d=\"M0\"/></svg>\n<div>z</div>";
+    const PreviewRender::Patch same =
+        PreviewRender::Difference(page(odd), page(QString(odd).replace("z", "Z")));
+    ASSERT_TRUE(same.OK);
+    EXPECT_EQ(same.Count, 4);
+    EXPECT_EQ(same.From, 3);
+    EXPECT_EQ(same.HTML, "\n<div>Z</div>");
+
+    for (const QString& next :
+         {QString("<h1>A</h1><p>left open"), QString("</p><h1>A</h1>"), QString("<b><p>x</b></p>")})
+        EXPECT_FALSE(PreviewRender::Difference(page(three), page(next)).OK) << next;
+    EXPECT_FALSE(
+        PreviewRender::Difference(page(three), "<html><head></head><body>" + three + tail).OK)
+        << "another head";
+    EXPECT_FALSE(PreviewRender::Difference(page(three), head + three + "\ntext after" + tail).OK)
+        << "another tail";
+}
+
 TEST(PreviewPage, EveryAddressIsNewButKeepsTheAnchorFragment) {
     const QString first = PreviewRender::PageAddress("/tmp/a b/entry.html", 1, true);
     const QString second = PreviewRender::PageAddress("/tmp/a b/entry.html", 2, false);

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -461,6 +462,58 @@ TEST_F(PreviewTest, RendersWhileTheFirstPageLoadsGoIntoIt) {
         20000));
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_EQ(starts.size(), 1) << "the first page loaded once";
+}
+
+// The changed elements go into the page in place; the page then holds what
+// it would hold had it loaded the new page, and the scripts among them run.
+TEST_F(PreviewTest, AChangedElementGoesInAsALoadWouldHaveIt) {
+    app->EntryPoints.MarkdownToHTML = [](const ConversionSource& source) {
+        return ConversionResult{true, Read(source.Path), {}};
+    };
+    editor->HTMLHeader = QStringLiteral("<html><head><title>t</title></head><body>\n");
+    editor->HTMLFooter = QStringLiteral("\n</body>\n</html>\n");
+    editor->IsOpend = true;
+    editor->resize(900, 400);
+    editor->show();
+    Settle();
+    QWebEngineView* view = editor->HTMLViewerArea();
+    QSignalSpy starts(view, &QWebEngineView::loadStarted);
+    QSignalSpy shown(editor, &EditEntry::PreviewShown);
+    QStringList blocks;
+    for (int i = 0; i < 40; ++i)
+        blocks << QString("<h2>%1</h2>\n\n<p>para %1 <b>b</b></p>\n\n<ul><li>%1</li></ul>").arg(i);
+    const auto render = [&](const QStringList& body) {
+        Set(editor->BodyArea(), body.join("\n\n"));
+        shown.clear();
+        Render();
+        if (shown.isEmpty()) {
+            EXPECT_TRUE(shown.wait(20000));
+        }
+        const QString live = HostilePage::Evaluate(view, "document.body.innerHTML").toString();
+        const QString loaded =
+            HostilePage::Evaluate(
+                view, "new DOMParser().parseFromString(" +
+                          QString::fromUtf8(
+                              QJsonDocument(QJsonArray{Page()}).toJson(QJsonDocument::Compact)) +
+                          "[0], 'text/html').body.innerHTML")
+                .toString();
+        EXPECT_EQ(live.toStdString(), loaded.toStdString());
+    };
+    render(blocks);
+    const int loads = starts.size();
+    clock.Advance(1);
+    blocks[5] = "<p>changed</p>";
+    render(blocks);
+    clock.Advance(1);
+    blocks.prepend("<script>window.ran = (window.ran || 0) + 1;</script>");
+    render(blocks);
+    EXPECT_EQ(HostilePage::Evaluate(view, "window.ran").toInt(), 1);
+    clock.Advance(1);
+    blocks.removeLast();
+    blocks.insert(20, "text between\n\n<div><p>inner</p></div>");
+    render(blocks);
+    EXPECT_EQ(HostilePage::Evaluate(view, "window.ran").toInt(), 1) << "the script stayed";
+    EXPECT_EQ(starts.size(), loads);
 }
 
 TEST_F(PreviewTest, ThePreviewButtonHasItsPictureAndHelp) {
