@@ -83,6 +83,7 @@ EditEntry::~EditEntry() {
     }
     // The viewer goes while the editor is whole: a page going away answers
     // its pending scripts, and their answers reach the editor.
+    mViewerGoing = true;
     delete mHTMLViewerArea;
     mHTMLViewerArea = nullptr;
 }

@@ -540,6 +540,7 @@ private:
     bool mPageLoading = false;          // that page is loading
     QString mLoadingURL;                // from this address
     bool mRenderRunning = false;        // a render's work runs on the worker
+    bool mViewerGoing = false;          // the editor is deleting its viewer
     QString mShownPage;                 // the page the viewer shows or is given
     QString mViewerPage;                // the page the viewer holds
     QString mPendingPage;               // a render's page to put into it once loaded

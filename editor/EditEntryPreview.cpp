@@ -137,7 +137,7 @@ void EditEntry::SetUpViewer(QWebEngineView* view) {
     connect(view, &QWebEngineView::loadStarted, this, &EditEntry::HTMLViewerArea_DocumentBegin);
     connect(view->page(), &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) {
-                if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                if (mViewerGoing || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
                     return;
                 // A load that a later one replaced ends as well, unfinished.
                 if (mPageLoading && info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
@@ -186,7 +186,7 @@ void EditEntry::ReplaceShownPage() {
     // The whole page to compare in the page, where only the changed
     // elements cannot be told here.
     const auto replaceAll = [self, page, anchored, inBody] {
-        if (!self)
+        if (!self || self->mViewerGoing)
             return;
         self->HTMLViewerArea()->page()->runJavaScript(
             PreviewRender::ReplaceScript(page, anchored, inBody), [self](const QVariant& done) {
@@ -205,7 +205,7 @@ void EditEntry::ReplaceShownPage() {
     }
     HTMLViewerArea()->page()->runJavaScript(PreviewRender::PatchScript(patch, anchored),
                                             [self, replaceAll](const QVariant& done) {
-                                                if (!self)
+                                                if (!self || self->mViewerGoing)
                                                     return;
                                                 if (!done.toBool()) {
                                                     replaceAll();

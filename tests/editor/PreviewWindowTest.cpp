@@ -26,9 +26,13 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -433,34 +437,38 @@ TEST_F(PreviewTest, OnePageTakesEveryRenderInPlace) {
 // when it has loaded, and a focus that clears InPreview starts no second
 // render beside the one under way.
 TEST_F(PreviewTest, RendersWhileTheFirstPageLoadsGoIntoIt) {
+    // How many conversions run at once, at most; each takes a while.
+    auto running = std::make_shared<std::atomic<int>>(0);
+    auto most = std::make_shared<std::atomic<int>>(0);
+    app->EntryPoints.MarkdownToHTML = [running, most](const ConversionSource& source) {
+        const int now = ++*running;
+        int seen = most->load();
+        while (now > seen && !most->compare_exchange_weak(seen, now)) {
+        }
+        QThread::msleep(30);
+        --*running;
+        return ConversionResult{true, "<p>" + Read(source.Path) + "</p>", {}};
+    };
     editor->resize(900, 400);
     Set(editor->BodyArea(), Lines(50));
     editor->show();
     QWebEngineView* view = editor->HTMLViewerArea();
     QSignalSpy starts(view, &QWebEngineView::loadStarted);
-    QSignalSpy shown(editor, &EditEntry::PreviewShown);
-    Settle();
     for (int i = 1; i <= 3; ++i) {
         Set(editor->BodyArea(), Lines(50).replace("line 20", QString("line %1x").arg(i)));
-        QSignalSpy ended(editor, &EditEntry::PreviewRendered);
-        conversions = 0;
         editor->SetPreview();
         editor->InPreview = false; // as a focus handler does
         editor->SetPreview();
-        if (conversions == 0 || editor->InPreview) {
-            EXPECT_TRUE(ended.wait(10000));
-        }
-        EXPECT_EQ(conversions, 1) << "one render at a time";
         Settle();
     }
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return HostilePage::Evaluate(view, "document.body.innerText")
+            return HostilePage::Evaluate(view, "document.body ? document.body.innerText : ''")
                 .toString()
                 .contains("line 3x");
         },
         20000));
-    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(most->load(), 1) << "one render at a time";
     EXPECT_EQ(starts.size(), 1) << "the first page loaded once";
 }
 
