@@ -384,16 +384,26 @@ bool App::DispatchMenuCommand(const QString& name, int index) {
 }
 
 void App::EnableMenuItems() {
-    for (MenuItem* item : mMenuBar->AllItems())
-        if (item->AutoEnable)
-            item->SetEnabled(true);
-    if (QWidget* target = activeWindow()) {
-        const auto bindings = mWindowBindings.constFind(target);
-        if (bindings != mWindowBindings.constEnd() && bindings->Enabler) {
-            const std::function<void()> enabler = bindings->Enabler;
-            enabler();
-        }
+    WindowBindings front; // a copy: the enabler may bind or unbind while it runs
+    if (QWidget* target = activeWindow())
+        front = mWindowBindings.value(target);
+    // An item is offered when choosing it reaches something: a handler of the
+    // window in front or of the application, the focused field's own editing
+    // commands, or an item that acts by itself (a menu title, a Window menu
+    // row, an Open Recent row). A command no one in front handles would
+    // otherwise look as if it worked and do nothing.
+    for (MenuItem* item : mMenuBar->AllItems()) {
+        if (!item->AutoEnable)
+            continue;
+        const QString key = item->Name.toLower();
+        const bool actsItself = item->IsMenu() || item->IsSeparator() ||
+                                qobject_cast<WindowMenuItem*>(item) ||
+                                qobject_cast<RecentMenuItem*>(item);
+        item->SetEnabled(actsItself || mAppHandlers.contains(key) || front.Handlers.contains(key) ||
+                         IsStandardEditCommand(key));
     }
+    if (front.Enabler)
+        front.Enabler();
     Event_EnableMenuItems();
 }
 

@@ -5,9 +5,18 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTextEdit>
 
 #include <type_traits>
+
+bool IsStandardEditCommand(const QString& key) {
+    static const QStringList kCommands = {
+        QStringLiteral("editundo"),     QStringLiteral("editredo"),  QStringLiteral("editcut"),
+        QStringLiteral("editcopy"),     QStringLiteral("editpaste"), QStringLiteral("editclear"),
+        QStringLiteral("editselectall")};
+    return kCommands.contains(key);
+}
 
 bool RunStandardEditCommand(const QString& key) {
     QWidget* focus = QApplication::focusWidget();

@@ -13,3 +13,6 @@
 // focused control is not a text control and the command has no standard key
 // ("editclear").
 bool RunStandardEditCommand(const QString& key);
+
+// Whether the menu name, in lower case, is one of those commands.
+bool IsStandardEditCommand(const QString& key);

@@ -188,6 +188,33 @@ TEST_F(MenuTest, EachWindowsBarCarriesTheMenusOfItsKind) {
     }
 }
 
+// A command that no one in front handles is offered disabled, so it does not
+// look as if it worked; the window's own, the application's, the focused
+// field's editing commands and the Window menu's rows are offered.
+TEST_F(MenuTest, OnlyCommandsThatReachAHandlerAreOffered) {
+    StandInWindow* window = MakeWindow();
+    app->BuildMenuBar(window);
+    Activate(window);
+    app->EnableMenuItems();
+    EXPECT_FALSE(MenuItemNamed(QStringLiteral("FileSaveAs"))->Enabled());
+    EXPECT_FALSE(MenuItemNamed(QStringLiteral("EditFind"))->Enabled());
+    EXPECT_TRUE(MenuItemNamed(QStringLiteral("AboutME"))->Enabled());
+    EXPECT_TRUE(MenuItemNamed(QStringLiteral("EditCopy"))->Enabled());
+    EXPECT_TRUE(MenuItemNamed(QStringLiteral("EditMenu"))->Enabled());
+
+    // Bound under another letter case than the item's name.
+    app->AddMenuHandler(window, QStringLiteral("FILESAVEAS"), [] { return true; });
+    StandInWindow* editor = MakeWindow(QStringLiteral("Entry"));
+    app->AddWindowMenuItem(editor);
+    Activate(window);
+    app->EnableMenuItems();
+    EXPECT_TRUE(MenuItemNamed(QStringLiteral("FileSaveAs"))->Enabled());
+    EXPECT_FALSE(MenuItemNamed(QStringLiteral("EditFind"))->Enabled());
+    ASSERT_EQ(WindowMenu()->Count(), 1);
+    EXPECT_TRUE(WindowMenu()->Item(0)->Enabled());
+    delete editor;
+}
+
 // Bindings made by the tests on the application are kept for the run, so they
 // count into a counter that outlives each test.
 int& AppPreviewCount() {
