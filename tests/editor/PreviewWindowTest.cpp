@@ -12,7 +12,6 @@
 #include "tests/support/Waits.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,9 +88,8 @@ protected:
 
     // Lets a render under way (the focus of a window just shown starts one) end.
     void Settle() {
-        QDeadlineTimer deadline(10000);
-        while (editor->InPreview && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->InPreview; }, 10000))
+            << "the render under way never ended";
         editor->RetryTimer()->stop();
     }
     // Renders and waits until the render has ended; the render's address.
@@ -283,9 +281,7 @@ TEST_F(PreviewTest, TheRenderedViewerShowsEachNewPage) {
             body = value.toString();
             done = true;
         });
-        QDeadlineTimer deadline(10000);
-        while (!done && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << "the page never told its text";
         return body;
     };
     const QString text = Lines(10);
