@@ -3,6 +3,7 @@
 #include "dialogs/InsertionEditor.h"
 #include "editor/Deploy.h"
 #include "editor/EditEntryLayout.h"
+#include "editor/PreviewRender.h"
 #include "imagesheet/ImageSheetEditor.h"
 #include "metadata/MetadataEditor.h"
 
@@ -535,19 +536,21 @@ private:
     // The page in the rendered viewer is a render's page of TemporaryFolder:
     // the next render replaces its content in place.
     QString mShownFolder;
-    QString mShownHeader, mShownFooter; // the head and tail of the page shown
-    bool mPageLoaded = false;           // that page has finished loading
-    bool mPageLoading = false;          // that page is loading
-    QString mLoadingURL;                // from this address
-    bool mRenderRunning = false;        // a render's work runs on the worker
-    bool mViewerGoing = false;          // the editor is deleting its viewer
-    QString mShownPage;                 // the page the viewer shows or is given
-    QString mViewerPage;                // the page the viewer holds
-    QString mPendingPage;               // a render's page to put into it once loaded
-    bool mPendingAnchored = false;      // that page shows the anchor
-    bool mShowing = false;              // a render's page is on its way to the viewer
-    bool mRenderWhenShown = false;      // a render asked for waits for that page to show
-    QElapsedTimer mRenderClock;         // since the last render began
-    QElapsedTimer mShownClock;          // since the last render's page was shown
-    qint64 mRenderMs = 0;               // how long the last render took, up to its page shown
+    QString mShownHeader, mShownFooter;  // the head and tail of the page shown
+    bool mPageLoaded = false;            // that page has finished loading
+    bool mPageLoading = false;           // that page is loading
+    QString mLoadingURL;                 // from this address
+    bool mRenderRunning = false;         // a render's work runs on the worker
+    bool mViewerGoing = false;           // the editor is deleting its viewer
+    QString mShownPage;                  // the page the viewer shows or is given
+    QString mViewerPage;                 // the page the viewer holds
+    QString mPendingPage;                // a render's page to put into it once loaded
+    bool mPendingAnchored = false;       // that page shows the anchor
+    PreviewRender::Patch mPendingChange; // what changed in it from mPendingChangeFrom
+    QString mPendingChangeFrom;
+    bool mShowing = false;         // a render's page is on its way to the viewer
+    bool mRenderWhenShown = false; // a render asked for waits for that page to show
+    QElapsedTimer mRenderClock;    // since the last render began
+    QElapsedTimer mShownClock;     // since the last render's page was shown
+    qint64 mRenderMs = 0;          // how long the last render took, up to its page shown
 };

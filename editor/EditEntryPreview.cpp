@@ -197,8 +197,14 @@ void EditEntry::ReplaceShownPage() {
                 self->HTMLViewerArea_DocumentComplete();
             });
     };
-    const PreviewRender::Patch patch =
-        inBody ? PreviewRender::Difference(before, page) : PreviewRender::Patch();
+    // The worker compared the page with the one shown when it began; with
+    // another one shown since, the pages are compared here.
+    PreviewRender::Patch patch;
+    if (inBody)
+        patch =
+            mPendingChangeFrom == before ? mPendingChange : PreviewRender::Difference(before, page);
+    mPendingChange = PreviewRender::Patch();
+    mPendingChangeFrom = QString();
     if (!patch.OK) {
         replaceAll();
         return;
@@ -297,6 +303,8 @@ QString EditEntry::RenderPreview(bool restarted) {
     job.SourceView = sourceView;
     job.Header = HTMLHeader;
     job.Footer = HTMLFooter;
+    if (!sourceView)
+        job.Shown = mViewerPage;
     if (app && app->EntryPoints.MarkdownToHTML)
         job.Convert = app->EntryPoints.MarkdownToHTML;
 
@@ -308,7 +316,7 @@ QString EditEntry::RenderPreview(bool restarted) {
     mRenderRunning = true;
     auto* watcher = new QFutureWatcher<PreviewRender::Outcome>(this);
     connect(watcher, &QFutureWatcher<PreviewRender::Outcome>::finished, this,
-            [this, watcher, address, sourceView, text] {
+            [this, watcher, address, sourceView, text, shown = job.Shown] {
                 watcher->deleteLater();
                 mRenderRunning = false;
                 const PreviewRender::Outcome out = watcher->result();
@@ -350,6 +358,8 @@ QString EditEntry::RenderPreview(bool restarted) {
                     mShownPage = out.Page;
                     mPendingPage = out.Page;
                     mPendingAnchored = address.contains(QLatin1Char('#'));
+                    mPendingChange = out.Change;
+                    mPendingChangeFrom = shown;
                     if (mPageLoaded)
                         ReplaceShownPage();
                 } else {

@@ -183,6 +183,8 @@ Outcome Run(const Job& job) {
         return out;
     QString error;
     out.Page = page;
+    if (converted.OK && !job.Shown.isEmpty())
+        out.Change = Difference(job.Shown, page);
     out.PageWritten = WriteText(out.PagePath, page, &error);
     if (!out.PageWritten)
         out.Error = error;

@@ -60,45 +60,6 @@ QString WindowTitle(const QString& bodyText, const QString& blogName);
 // entry object.
 QString BuildMTML(const QString& text, const QJsonValue& entry);
 
-// ---- One render's file work ----
-
-using Converter = std::function<ConversionResult(const ConversionSource& source)>;
-
-struct Job {
-    QString Folder;          // the editor's temporary folder (exists)
-    QString Markdown;        // the text to convert, anchor included
-    QString AnchorText;      // the anchor as inserted; empty when none was
-    bool SourceView = false; // only the HTML is wanted; "entry.html" is left alone
-    QString Header;
-    QString Footer;
-    Converter Convert;
-};
-
-struct Outcome {
-    bool Converted = false; // the converter gave HTML
-    bool PageWritten = false;
-    QString HTML;     // the converter's HTML (anchor repaired), line feeds only
-    QString Error;    // why the render failed
-    QString PagePath; // "entry.html"
-    QString Page;     // what was written to it
-};
-
-// Removes and writes "entry.md", converts it, and (unless SourceView) writes
-// "entry.html": the page, or the error page when the converter failed.
-Outcome Run(const Job& job);
-
-// The script that puts a render's page into the viewer's loaded page in
-// place of its content, and shows the anchor when one was inserted (else the
-// top). With `inBody` (the page's head and tail are those of the page shown)
-// only the parts of the body that differ are replaced, and the scripts among
-// them run; otherwise the whole document is written anew, as a load would.
-// The script's value is true once it has run.
-QString ReplaceScript(const QString& page, bool anchored, bool inBody);
-
-// Whether the two share at their start and end at least half of the longer
-// one: a page that is replaced in place rather than loaded.
-bool MostlyAlike(const QString& shown, const QString& next);
-
 // What changed between two pages whose body is a row of whole elements
 // (with white space, text or comments between them): the elements from
 // `From` to `To` (indices among the body's elements) go, and `HTML` (the
@@ -116,6 +77,47 @@ struct Patch {
     QString HTML;
 };
 Patch Difference(const QString& shown, const QString& next);
+
+// ---- One render's file work ----
+
+using Converter = std::function<ConversionResult(const ConversionSource& source)>;
+
+struct Job {
+    QString Folder;          // the editor's temporary folder (exists)
+    QString Markdown;        // the text to convert, anchor included
+    QString AnchorText;      // the anchor as inserted; empty when none was
+    bool SourceView = false; // only the HTML is wanted; "entry.html" is left alone
+    QString Header;
+    QString Footer;
+    Converter Convert;
+    QString Shown; // the page the viewer holds, to compare the new one with
+};
+
+struct Outcome {
+    bool Converted = false; // the converter gave HTML
+    bool PageWritten = false;
+    QString HTML;     // the converter's HTML (anchor repaired), line feeds only
+    QString Error;    // why the render failed
+    QString PagePath; // "entry.html"
+    QString Page;     // what was written to it
+    Patch Change;     // from Shown to Page
+};
+
+// Removes and writes "entry.md", converts it, and (unless SourceView) writes
+// "entry.html": the page, or the error page when the converter failed.
+Outcome Run(const Job& job);
+
+// The script that puts a render's page into the viewer's loaded page in
+// place of its content, and shows the anchor when one was inserted (else the
+// top). With `inBody` (the page's head and tail are those of the page shown)
+// only the parts of the body that differ are replaced, and the scripts among
+// them run; otherwise the whole document is written anew, as a load would.
+// The script's value is true once it has run.
+QString ReplaceScript(const QString& page, bool anchored, bool inBody);
+
+// Whether the two share at their start and end at least half of the longer
+// one: a page that is replaced in place rather than loaded.
+bool MostlyAlike(const QString& shown, const QString& next);
 
 // The script that makes a patch in the loaded page; it leaves the page as it
 // is and its value is false when the page's body does not hold the elements
