@@ -191,6 +191,21 @@ Outcome Run(const Job& job) {
     return out;
 }
 
+namespace {
+
+// The end of both page scripts: the page shows the caret's anchor when one
+// was inserted, else its top.
+const QString kShowTheAnchor =
+    QStringLiteral(R"JS(  var anchor = anchored && document.getElementById('VURNViewPoint');
+  if (anchor)
+    anchor.scrollIntoView();
+  else
+    window.scrollTo(0, 0);
+  return true;
+}))JS");
+
+} // namespace
+
 QString ReplaceScript(const QString& page, bool anchored, bool inBody) {
     static const QString script = QStringLiteral(R"JS((function (page, anchored, inBody) {
   // A parsed document's scripts do not run when moved: new ones in their place do.
@@ -250,13 +265,7 @@ QString ReplaceScript(const QString& page, bool anchored, bool inBody) {
     document.write(page);
     document.close();
   }
-  var anchor = anchored && document.getElementById('VURNViewPoint');
-  if (anchor)
-    anchor.scrollIntoView();
-  else
-    window.scrollTo(0, 0);
-  return true;
-}))JS");
+)JS") + kShowTheAnchor;
     const QByteArray quoted = QJsonDocument(QJsonArray{page}).toJson(QJsonDocument::Compact);
     return script + QStringLiteral("(") + QString::fromUtf8(quoted) + QStringLiteral("[0], ") +
            (anchored ? QStringLiteral("true, ") : QStringLiteral("false, ")) +
@@ -514,13 +523,7 @@ QString PatchScript(const Patch& patch, bool anchored) {
     body.removeChild(gone);
   }
   body.insertBefore(fragment, end);
-  var anchor = anchored && document.getElementById('VURNViewPoint');
-  if (anchor)
-    anchor.scrollIntoView();
-  else
-    window.scrollTo(0, 0);
-  return true;
-}))JS");
+)JS") + kShowTheAnchor;
     const QByteArray quoted = QJsonDocument(QJsonArray{patch.HTML}).toJson(QJsonDocument::Compact);
     return script +
            QStringLiteral("(%1, %2, %3, %4, ")
