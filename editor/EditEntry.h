@@ -288,6 +288,9 @@ public:
     // A create whose reply never came may have made `found`: the new create
     // was not sent; asks whether to update that entry or create another.
     void CreateFound_Action(const QJsonObject& found);
+    // Every deploy reply starts here: the worker is joined, the busy wheel
+    // stops and the gate may let the next deploy go.
+    void EndDeployRun();
     void SaveControls_Action(int index);
     bool DeployPending() const { return mDeployGate.Pending(); }
 

@@ -263,11 +263,15 @@ void EditEntry::UpdateEntry() {
         send();
 }
 
-void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject& sent, bool isNew) {
+void EditEntry::EndDeployRun() {
     // The worker has returned; let it finish before another deploy may start it.
     mHTTPThread->wait();
     ShowBusy(false);
     mDeployGate.Finished(mDeployClock.elapsed());
+}
+
+void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject& sent, bool isNew) {
+    EndDeployRun();
     IsNewEntry = isNew;
     class App* app = App();
     if (!Deploy::Succeeded(reply)) {
@@ -322,9 +326,7 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
 }
 
 void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
-    mHTTPThread->wait();
-    ShowBusy(false);
-    mDeployGate.Finished(mDeployClock.elapsed());
+    EndDeployRun();
     class App* app = App();
     if (!app) {
         IsClosing = false;
@@ -352,9 +354,7 @@ void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
 }
 
 void EditEntry::CreateFound_Action(const QJsonObject& found) {
-    mHTTPThread->wait();
-    ShowBusy(false);
-    mDeployGate.Finished(mDeployClock.elapsed());
+    EndDeployRun();
     class App* app = App();
     if (!app) {
         IsClosing = false;

@@ -1,7 +1,6 @@
 #include "editor/EditEntry.h"
 
 #include "app/App.h"
-#include "dataapi/HttpExchange.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/PreviewRender.h"
 #include "editor/PreviewWindow.h"
@@ -583,17 +582,7 @@ void EditEntry::BuildEntryPreview(bool inBrowser) {
     entry.OGImageURL = OGImageURL;
 
     ServerPreview::Steps steps;
-    steps.Post = [](const QUrl& url, const QByteArray& body) {
-        HttpExchangeRequest request;
-        request.Url = url;
-        request.Method = "POST";
-        request.Headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-        request.Body = body;
-        request.TimeoutSeconds = 120;
-        const HttpExchangeResult result = HttpExchange(std::move(request));
-        return ServerPreview::Reply{result.Status, result.Location, result.Body,
-                                    result.NetworkFailure};
-    };
+    steps.Post = ServerPreview::PostForm;
     QPointer<EditEntry> self(this);
     steps.AskPassword = [self](const QString& username) -> std::optional<QString> {
         if (!self)

@@ -1,5 +1,6 @@
 #include "editor/ServerPreview.h"
 
+#include "dataapi/HttpExchange.h"
 #include "editor/MarkdownText.h"
 #include "texts/AppTexts.h"
 
@@ -129,6 +130,17 @@ QString StoredSignInPassword(const QString& apiVersion, const QString& storedPas
     if (version == QLatin1String("v1") || version == QLatin1String("v2"))
         return storedPassword;
     return QString();
+}
+
+Reply PostForm(const QUrl& url, const QByteArray& body) {
+    HttpExchangeRequest request;
+    request.Url = url;
+    request.Method = "POST";
+    request.Headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.Body = body;
+    request.TimeoutSeconds = 120;
+    const HttpExchangeResult result = HttpExchange(std::move(request));
+    return Reply{result.Status, result.Location, result.Body, result.NetworkFailure};
 }
 
 Outcome Request(const Entry& entry, const Account& account, const Steps& steps) {

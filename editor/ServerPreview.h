@@ -67,6 +67,8 @@ struct Reply {
     QByteArray Body;
     QString NetworkFailure;
 };
+// Posts the form to the script over HTTP (the Post step outside tests).
+Reply PostForm(const QUrl& url, const QByteArray& body);
 struct Steps {
     std::function<Reply(const QUrl& url, const QByteArray& body)> Post;
     // Asks for the sign-in password once; none when the user cancels.

@@ -7,7 +7,6 @@
 
 #include "tests/realserver/RealServer.h"
 
-#include "dataapi/HttpExchange.h"
 #include "editor/ServerPreview.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
@@ -60,15 +59,7 @@ QJsonObject PreviewWithV4Settings(const QString& adminCGI, int site) {
     steps.Post = [&sent](const QUrl& url, const QByteArray& body) {
         const QUrlQuery form(QString::fromUtf8(body).replace(QLatin1Char('+'), QLatin1Char(' ')));
         sent << form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
-        HttpExchangeRequest request;
-        request.Url = url;
-        request.Method = "POST";
-        request.Headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-        request.Body = body;
-        request.TimeoutSeconds = 120;
-        const HttpExchangeResult result = HttpExchange(std::move(request));
-        return ServerPreview::Reply{result.Status, result.Location, result.Body,
-                                    result.NetworkFailure};
+        return ServerPreview::PostForm(url, body);
     };
     steps.AskPassword = [&asked](const QString& user) -> std::optional<QString> {
         EXPECT_EQ(user, kUser);
