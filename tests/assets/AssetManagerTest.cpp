@@ -121,6 +121,15 @@ protected:
         return out;
     }
 
+    // Requests to the Data API; the rows' thumbnails are fetched from the blog
+    // beside them, at their own pace.
+    int ApiRequestCount() const {
+        int count = 0;
+        for (const auto& request : server.Requests())
+            count += request.Version == QStringLiteral("v2") ? 1 : 0;
+        return count;
+    }
+
     static void Select(AssetManagerWindow* manager, const QList<int>& rows) {
         manager->ImageList()->clearSelection();
         for (int row : rows)
@@ -668,10 +677,10 @@ TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
     prop = OpenPropertiesWindow("Properties of tags.png");
     ASSERT_NE(prop, nullptr);
     prop->DescField()->setPlainText("dropped");
-    const int requests = int(server.Requests().size());
+    const int requests = ApiRequestCount();
     seam.Answer = app->kButtonRemove();
     EXPECT_TRUE(prop->close());
-    EXPECT_EQ(int(server.Requests().size()), requests);
+    EXPECT_EQ(ApiRequestCount(), requests);
 }
 
 TEST_F(AssetManagerTest, PropertyWindowsThreeRowsSecondOpenAuthorAndOtherEndpoint) {
@@ -701,9 +710,9 @@ TEST_F(AssetManagerTest, PropertyWindowsThreeRowsSecondOpenAuthorAndOtherEndpoin
     // The settings now name another server: nothing is sent.
     Connect("melody", "secret");
     app->Endpoint = QStringLiteral("http://elsewhere.example/cgi-bin/mt/mt-data-api.cgi");
-    const int requests = int(server.Requests().size());
+    const int requests = ApiRequestCount();
     EXPECT_FALSE(second->UpdateProps());
-    EXPECT_EQ(int(server.Requests().size()), requests);
+    EXPECT_EQ(ApiRequestCount(), requests);
     EXPECT_TRUE(prompts.last().Explanation.contains(server.CGIPath()) ||
                 prompts.last().Message.contains(server.CGIPath()));
 }
