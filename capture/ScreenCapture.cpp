@@ -32,7 +32,12 @@ public:
 
     void Begin() {
         if (mRequest.Decision.Minimise && mRequest.Window) {
-            mRequest.Window->showMinimized();
+            // On X11 the window manager is asked to minimise the window and
+            // nothing more (see X11Windows::Iconify); it stays maximised.
+            QWindow* handle = mRequest.Window->windowHandle();
+            if (!handle || !handle->isVisible() ||
+                !X11Windows::Iconify(std::uint32_t(handle->winId())))
+                mRequest.Window->showMinimized();
             mClock.start();
             WaitUntilHidden();
             return;

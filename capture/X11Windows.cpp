@@ -94,6 +94,29 @@ bool FrameShown(std::uint32_t client) {
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+bool Iconify(std::uint32_t client) {
+    xcb_connection_t* connection = Connection();
+    if (!connection || !client)
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    const xcb_atom_t changeState = Atom(connection, "WM_CHANGE_STATE");
+    if (!screens.rem || changeState == XCB_ATOM_NONE)
+        return false;
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof(event));
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = client;
+    event.type = changeState;
+    event.data.data32[0] = 3; // IconicState
+    xcb_send_event(connection, 0, screens.data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+    return true;
+}
+
 QList<ShownWindow> ShownWindowsTopFirst() {
     xcb_connection_t* connection = Connection();
     if (!connection)

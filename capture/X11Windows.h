@@ -45,4 +45,11 @@ QList<ShownWindow> ShownWindowsTopFirst();
 // client itself is gone. False off X11.
 bool FrameShown(std::uint32_t client);
 
+// Asks the window manager to minimise the client (ICCCM's WM_CHANGE_STATE to
+// IconicState) and nothing else. Qt's own minimising of a maximised window
+// first asks for the maximised state to be taken off and then put back, and a
+// window manager that gets the three requests together may leave the window
+// shown (openbox does now and then). False off X11.
+bool Iconify(std::uint32_t client);
+
 } // namespace X11Windows
