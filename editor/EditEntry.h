@@ -463,6 +463,14 @@ private:
     void LoadPage(const QString& address);
     // Puts mPendingPage into the loaded page in place of its content.
     void ReplaceShownPage();
+    // The page of mLoadingURL has finished loading, or failed to.
+    void PageLoadEnded(bool loaded);
+    // A navigation that the page's own script began while it loaded, and the
+    // guard refused, can take the end of the page's load with it: the web
+    // engine then tells of the refused one alone. The document tells instead,
+    // once it is the page's and complete (asked again until then, while the
+    // page of `address` is still the one loading).
+    void AskWhetherPageLoaded(const QString& address);
 
     QWidget* mContent = nullptr;
     EditorLayout::Geometry mGeometry;

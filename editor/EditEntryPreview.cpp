@@ -138,26 +138,57 @@ void EditEntry::SetUpViewer(QWebEngineView* view) {
             [this](const QWebEngineLoadingInfo& info) {
                 if (mViewerGoing || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
                     return;
-                // A load that a later one replaced ends as well, unfinished.
+                // A load that a later one replaced ends as well, unfinished;
+                // so does a navigation the page began and the guard refused.
                 if (mPageLoading && info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
                     info.url().adjusted(QUrl::RemoveFragment) !=
-                        QUrl(mLoadingURL).adjusted(QUrl::RemoveFragment))
-                    return;
-                mPageLoading = false;
-                mPageLoaded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
-                if (!mPendingPage.isNull()) {
-                    // A render's page came while this one loaded: it goes in
-                    // now, or loads when this load failed.
-                    if (mPageLoaded)
-                        ReplaceShownPage();
-                    else
-                        LoadPage(PreviewRender::PageAddress(
-                            QDir(TemporaryFolder).filePath(QStringLiteral("entry.html")),
-                            ++mPreviewSerial, mPendingAnchored));
+                        QUrl(mLoadingURL).adjusted(QUrl::RemoveFragment)) {
+                    AskWhetherPageLoaded(mLoadingURL);
                     return;
                 }
-                HTMLViewerArea_DocumentComplete();
+                PageLoadEnded(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
             });
+}
+
+void EditEntry::PageLoadEnded(bool loaded) {
+    mPageLoading = false;
+    mPageLoaded = loaded;
+    if (!mPendingPage.isNull()) {
+        // A render's page came while this one loaded: it goes in now, or
+        // loads when this load failed.
+        if (mPageLoaded)
+            ReplaceShownPage();
+        else
+            LoadPage(PreviewRender::PageAddress(
+                QDir(TemporaryFolder).filePath(QStringLiteral("entry.html")), ++mPreviewSerial,
+                mPendingAnchored));
+        return;
+    }
+    HTMLViewerArea_DocumentComplete();
+}
+
+void EditEntry::AskWhetherPageLoaded(const QString& address) {
+    const QPointer<EditEntry> self(this);
+    const auto loading = [self, address] {
+        return self && !self->mViewerGoing && self->mPageLoading && self->mLoadingURL == address;
+    };
+    HTMLViewerArea()->page()->runJavaScript(
+        QStringLiteral("[document.readyState, location.href]"),
+        [self, address, loading](const QVariant& answer) {
+            if (!loading())
+                return; // the load's own end came, or another page loads
+            const QVariantList state = answer.toList();
+            const bool ours = QUrl(state.value(1).toString()).adjusted(QUrl::RemoveFragment) ==
+                              QUrl(address).adjusted(QUrl::RemoveFragment);
+            if (ours && state.value(0).toString() == QLatin1String("complete")) {
+                self->PageLoadEnded(true);
+                return;
+            }
+            QTimer::singleShot(200, self, [self, address, loading] {
+                if (loading())
+                    self->AskWhetherPageLoaded(address);
+            });
+        });
 }
 
 void EditEntry::LoadPage(const QString& address) {
