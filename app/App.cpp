@@ -71,7 +71,9 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
             }));
 }
 
-App::~App() = default;
+App::~App() {
+    emit TearingDown();
+}
 
 void App::Start(const QStringList& files) {
     QTimer::singleShot(0, this, Guarded([this, files] {

@@ -302,6 +302,10 @@ public:
 signals:
     // The start-up decision has run.
     void StartupFinished();
+    // The application object is going (the first step of its destructor):
+    // a worker thread that makes Qt objects or posts to it stops here, while
+    // the object is still whole.
+    void TearingDown();
 
 protected:
     bool notify(QObject* receiver, QEvent* event) override;

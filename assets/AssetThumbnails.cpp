@@ -1,5 +1,7 @@
 #include "assets/AssetThumbnails.h"
 
+#include "app/App.h"
+
 #include "lists/ListRows.h"
 
 #include <QBuffer>
@@ -178,8 +180,13 @@ private:
 
 AssetThumbnails* AssetThumbnails::Shared() {
     static QPointer<AssetThumbnails> shared;
-    if (!shared)
+    if (!shared) {
         shared = new AssetThumbnails(QCoreApplication::instance());
+        // The worker's replies and events pass through the application
+        // object: it stops before that object starts to go.
+        if (class App* app = App())
+            connect(app, &App::TearingDown, shared, [] { delete shared.data(); });
+    }
     return shared.data();
 }
 

@@ -28,8 +28,8 @@ class QThread;
 //   page no longer shown only fills the cache. A reply to a request made
 //   before the last Forget is never delivered: it would show (or blank) a
 //   picture the cache no longer holds, over the one a newer request brings.
-// One fetcher serves the whole program (Shared()); it stops with the
-// application object.
+// One fetcher serves the whole program (Shared()); it stops as the
+// application object starts to go (App::TearingDown), before any of it has.
 class AssetThumbnails : public QObject {
     Q_OBJECT
 public:
