@@ -404,7 +404,8 @@ TEST_F(AssetManagerTest, AStaleThumbnailReplyIsDropped) {
     ASSERT_TRUE(WaitForEqual([&] { return fetches(); }, 2)) << "fetches: the second";
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(file); }, 10000))
         << "the second reply never came in";
-    QTest::qWait(100); // and its Ready delivered
+    ASSERT_TRUE(WaitForEqual([&] { return delivered.size(); }, 1)) << "the second's picture";
+    QTest::qWait(100); // a stale delivery after it would be in by now
     server.SetFileDelay(0);
     QObject::disconnect(listening);
     ASSERT_EQ(delivered.size(), 1);
