@@ -356,6 +356,10 @@ public:
     // replace that page's content in place, so it is never blanked and
     // never navigates (PreviewShown tells when it shows the new content).
     QString SetPreview();
+    // While an opener fills a new editor from a document, renders wait: the
+    // first page the viewer loads is the document's, not the template's.
+    // EntryEditors::SetPreview ends the hold.
+    bool RendersHeld = false;
     // The entry object's excerpt, extended text, keywords and date filled into
     // their placeholders of `text`; `flag` is not read.
     QString BuildMTML(const QString& text, bool flag) const;

@@ -260,6 +260,8 @@ QString EditEntry::SetPreview() {
     if (IsWord(EditField, "BodyArea"))
         setWindowTitle(PreviewRender::WindowTitle(mBodyArea->toPlainText(), BlogName) +
                        QStringLiteral("[*]"));
+    if (RendersHeld)
+        return QString();
     // A render on the worker blocks the next also when the focus cleared
     // InPreview: two would write the same files.
     if (InPreview || mRenderRunning) {
@@ -444,8 +446,11 @@ QString EditEntry::BuildMTML(const QString& text, bool) const {
 
 bool EditEntry::PreviewTextChanged() const {
     const QPlainTextEdit* area = TextAreaInFocus ? TextAreaInFocus.data() : mBodyArea;
+    // While a render's page is on its way to the viewer, its text is the one
+    // shown next: the same text again is no change. (A large page takes a
+    // while to load, and a render of the same text beside it only slows it.)
     // Exact: a change of letter case alone is a change.
-    return area->toPlainText() != LastPreviewText;
+    return area->toPlainText() != (mShowing ? mRenderedText : LastPreviewText);
 }
 
 // ---- Viewers ----

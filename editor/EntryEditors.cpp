@@ -25,6 +25,10 @@
 
 namespace EntryEditors {
 
+// NewEntry's editor. A document's editor renders nothing until its opener
+// has filled it and calls SetPreview.
+EditEntry* MakeEditor(bool forDocument);
+
 namespace {
 
 // Where an editor keeps the link its document named after the endpoint rule
@@ -146,7 +150,7 @@ EntryDocument::Current CurrentSide() {
 }
 
 EditEntry* OpenMarkdownDocument(const QString& path, const QString& text) {
-    EditEntry* editor = NewEntry(true);
+    EditEntry* editor = MakeEditor(true);
     if (!editor)
         return nullptr;
     editor->hide();
@@ -180,7 +184,7 @@ void ApplyWindowState(EditEntry& editor, const EntryDocument::WindowState& state
 }
 
 EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& plan) {
-    EditEntry* editor = NewEntry(true);
+    EditEntry* editor = MakeEditor(true);
     if (!editor)
         return nullptr;
     editor->hide();
@@ -265,6 +269,7 @@ void ResetPrompts() {
 }
 
 void SetPreview(EditEntry& editor) {
+    editor.RendersHeld = false;
     editor.SetPreview();
 }
 
@@ -292,6 +297,13 @@ void ApplyStatus(EditEntry& editor, const QString& status) {
 }
 
 EditEntry* NewEntry(bool forDocument) {
+    EditEntry* editor = MakeEditor(forDocument);
+    if (editor && editor->RendersHeld)
+        SetPreview(*editor);
+    return editor;
+}
+
+EditEntry* MakeEditor(bool forDocument) {
     class App* app = App();
     if (!app)
         return nullptr;
@@ -332,11 +344,13 @@ EditEntry* NewEntry(bool forDocument) {
         if (app->DefaultStatus.compare(QLatin1String(status), Qt::CaseInsensitive) == 0)
             ApplyStatus(*editor, QString::fromLatin1(status));
     editor->TemporaryFolder = app->GetTemporaryItem(true);
+    editor->RendersHeld = forDocument;
     const QString inner = MarkdownText::NormalizeLineBreaks(pieces.at(1));
     editor->BodyArea()->setPlainText(inner);
     editor->HTMLHeader = pieces.at(0);
     editor->HTMLFooter = pieces.at(2);
-    SetPreview(*editor);
+    // The title follows the text; a held editor renders later.
+    editor->SetPreview();
 
     const MarkdownText::Selection title = MarkdownText::TitleSelection(inner);
     QTextCursor cursor = editor->BodyArea()->textCursor();
@@ -355,7 +369,7 @@ EditEntry* NewEntry(bool forDocument) {
 }
 
 EditEntry* OpenServerEntry(const ServerEntryFill& fill) {
-    EditEntry* editor = NewEntry(true);
+    EditEntry* editor = MakeEditor(true);
     if (!editor)
         return nullptr;
     editor->hide();

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QUrl>
 
 namespace PreviewRender {
@@ -33,6 +34,19 @@ bool WriteText(const QString& path, const QString& text, QString* error) {
         return false;
     }
     return true;
+}
+
+// The viewer may be reading the last page while the next one is written: the
+// new page takes the old one's place whole, so the viewer finds either.
+bool ReplacePage(const QString& path, const QString& page, QString* error) {
+    QSaveFile file(path);
+    const QByteArray bytes = page.toUtf8();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    *error = path + QStringLiteral(": ") + file.errorString();
+    // No stale page where this one could not be written.
+    QFile::remove(path);
+    return false;
 }
 
 } // namespace
@@ -158,12 +172,10 @@ Outcome Run(const Job& job) {
     const QString markdownPath = folder.filePath(QStringLiteral("entry.md"));
     out.PagePath = folder.filePath(QStringLiteral("entry.html"));
     QFile::remove(markdownPath);
-    if (!job.SourceView)
-        QFile::remove(out.PagePath);
     if (!WriteText(markdownPath, job.Markdown, &out.Error)) {
         if (!job.SourceView) {
             out.Page = ErrorPage(out.Error);
-            out.PageWritten = WriteText(out.PagePath, out.Page, &out.Error);
+            out.PageWritten = ReplacePage(out.PagePath, out.Page, &out.Error);
         }
         return out;
     }
@@ -185,7 +197,7 @@ Outcome Run(const Job& job) {
     out.Page = page;
     if (converted.OK && !job.Shown.isEmpty())
         out.Change = Difference(job.Shown, page);
-    out.PageWritten = WriteText(out.PagePath, page, &error);
+    out.PageWritten = ReplacePage(out.PagePath, page, &error);
     if (!out.PageWritten)
         out.Error = error;
     return out;

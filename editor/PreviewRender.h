@@ -103,8 +103,11 @@ struct Outcome {
     Patch Change;     // from Shown to Page
 };
 
-// Removes and writes "entry.md", converts it, and (unless SourceView) writes
-// "entry.html": the page, or the error page when the converter failed.
+// Removes and writes "entry.md", converts it, and (unless SourceView) puts
+// the page in "entry.html" (or the error page when the converter failed).
+// The old "entry.html" stays until the new one replaces it whole, since the
+// viewer may still be loading it; where the new one cannot be written, none
+// is left.
 Outcome Run(const Job& job);
 
 // The script that puts a render's page into the viewer's loaded page in

@@ -3,7 +3,9 @@
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryEditors.h"
 #include "editor/MarkdownEditing.h"
+#include "editor/MarkdownText.h"
 #include "settings/AppSettings.h"
+#include "tests/support/Printers.h"
 #include "tests/support/TestFiles.h"
 #include "texts/Pictures.h"
 
@@ -15,6 +17,9 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -315,6 +320,48 @@ TEST_F(EntryEditorsTest, UndoRightAfterOpeningKeepsTheLoadedText) {
     editing->_EditUndo_Action();
     EXPECT_EQ(editor->BodyArea()->toPlainText(), "# Loaded\n\ntext\n");
     EXPECT_EQ(editor->BodyArea()->textCursor().position(), 0);
+}
+
+// A document's editor renders its own text first: a render of the template
+// before it would load a page into the viewer only to load another after it.
+// A new entry renders its template.
+TEST_F(EntryEditorsTest, TheFirstRenderIsOfTheTextTheEditorOpensWith) {
+    QStringList converted; // the Markdown of each render, in order
+    app->EntryPoints.MarkdownToHTML = [&converted](const ConversionSource& source) {
+        QFile file(source.Path);
+        file.open(QIODevice::ReadOnly);
+        converted << QString::fromUtf8(file.readAll());
+        return ConversionResult{true, QStringLiteral("<p>page</p>"), {}};
+    };
+    QJsonObject inWebView = Example(kHere, "true");
+    QJsonObject vorn = inWebView["vorn"].toObject();
+    QJsonObject settings = vorn["docSettings"].toObject();
+    settings["viewerMode"] = "WebKit";
+    vorn["docSettings"] = settings;
+    inWebView["vorn"] = vorn;
+    const struct {
+        const char* Name;
+        std::function<EditEntry*()> Open;
+        QString First;
+    } cases[] = {
+        {"Markdown document",
+         [&] { return EntryEditors::OpenEntryFile(File("notes.md", "# Notes\n\nbody")); },
+         "# Notes\n\nbody"},
+        {"entry document",
+         [&] { return EntryEditors::OpenEntryFile(File("e.json", Json(inWebView))); },
+         "# Travel notes\n\nFirst day."},
+        {"new entry", [] { return EntryEditors::NewEntry(false); },
+         MarkdownText::GetTemplate(app->EntryTemplate).at(1)},
+    };
+    for (const auto& c : cases) {
+        converted.clear();
+        EditEntry* editor = c.Open();
+        ASSERT_NE(editor, nullptr) << c.Name;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !converted.isEmpty() && !editor->InPreview; }, 10000))
+            << c.Name << ": nothing was rendered";
+        EXPECT_EQ(converted.first(), c.First) << c.Name;
+    }
 }
 
 TEST_F(EntryEditorsTest, HandedOverOwnDocumentsOpenOrComeForward) {

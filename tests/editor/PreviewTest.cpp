@@ -134,10 +134,17 @@ TEST(PreviewPage, ARunWritesBothFilesAndAFailingConverterShowsItsError) {
     EXPECT_TRUE(html.contains("<p>line" + Anchor() + "</p>")) << html; // repaired
     EXPECT_EQ(html.count(PreviewRender::CharsetElement()), 1);
 
-    job.Convert = [](const ConversionSource&) {
+    // The viewer may still be loading the last page while the next render
+    // converts: the page stays whole until the next one takes its place.
+    QString pageDuringTheRender;
+    job.Convert = [&](const ConversionSource&) {
+        QFile shown(out.PagePath);
+        if (shown.open(QIODevice::ReadOnly))
+            pageDuringTheRender = QString::fromUtf8(shown.readAll());
         return ConversionResult{false, {}, "perl: Markdown died"};
     };
     out = PreviewRender::Run(job);
+    EXPECT_EQ(pageDuringTheRender, html);
     EXPECT_FALSE(out.Converted);
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString error = QString::fromUtf8(page.readAll());
