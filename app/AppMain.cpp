@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/SingleInstance.h"
+#include "platform/WebViewDrawing.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -36,6 +37,7 @@ int AppMain(int& argc, char** argv, void (*registerWindowLibraries)()) {
     app.TestHooks.QuitAfterStartup = qEnvironmentVariableIntValue("VORN_QUIT_AFTER_STARTUP") == 1;
     app.TestHooks.ReportFirstWindow = qEnvironmentVariableIntValue("VORN_REPORT_FIRST_WINDOW") == 1;
 
+    WebViewDrawing::Choose();
     registerWindowLibraries();
     app.Start(files);
     return app.exec();
