@@ -320,7 +320,8 @@ TEST(FileTypesTest, TypesAreRegisteredOnceAndOwnDocumentsAreRecognised) {
 
     EXPECT_TRUE(FileTypes::IsOwnDocument(QStringLiteral("/tmp/a.MD")));
     EXPECT_TRUE(FileTypes::IsOwnDocument(QStringLiteral("/tmp/a.json")));
-    const QString text = QDir::tempPath() + QStringLiteral("/vorn-own-document.txt");
+    const QTemporaryDir scratch; // another run of the suites may be under way beside this one
+    const QString text = scratch.filePath(QStringLiteral("vorn-own-document.txt"));
     QFile file(text);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
@@ -576,7 +577,8 @@ TEST_F(HelpersTest, ForeignFilesGoToTheUploadQueue) {
         createEntry << create;
     };
     app->EntryPoints.OpenDocument = [&](const QString& path) { opened << path; };
-    const QString photo = QDir::tempPath() + QStringLiteral("/vorn-handed-over.png");
+    const QTemporaryDir scratch; // another run of the suites may be under way beside this one
+    const QString photo = scratch.filePath(QStringLiteral("vorn-handed-over.png"));
     QFile(photo).open(QIODevice::WriteOnly);
 
     // Not in use: the settings window stays hidden and is recorded as closed.

@@ -591,7 +591,8 @@ TEST_F(MenuTest, CloseAppPropsClosesThePropertyWindows) {
 }
 
 TEST_F(MenuTest, RecentDocumentsAreListedOpenedAndCleared) {
-    const QString document = QDir::tempPath() + QStringLiteral("/vorn-recent-entry.md");
+    const QTemporaryDir scratch; // another run of the suites may be under way beside this one
+    const QString document = scratch.filePath(QStringLiteral("vorn-recent-entry.md"));
     WriteBytes(document, "# Entry");
     QStringList opened;
     app->EntryPoints.OpenDocument = [&](const QString& path) { opened.append(path); };

@@ -379,7 +379,8 @@ TEST_F(AssetManagerTest, NonAsciiPathsShowDecoded) {
 // A thumbnail asked for before the cache was emptied never reaches a row:
 // only the picture of the request made since does.
 TEST_F(AssetManagerTest, AStaleThumbnailReplyIsDropped) {
-    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("stale-thumbs"));
+    const QTemporaryDir scratch; // another run of the suites may be under way beside this one
+    const QString folder = scratch.filePath(QStringLiteral("stale-thumbs"));
     const QString url = server.FindAsset(first)->Url;
     const QString file = QDir(folder).filePath(AssetManager::ThumbnailName(url));
     AssetThumbnails* thumbnails = AssetThumbnails::Shared();
