@@ -132,18 +132,11 @@ void EditEntry::SetUpViewer(QWebEngineView* view) {
     // The pages are made from the entry's text and run its scripts: they stay
     // on the preview page and load only what an ordinary page of the blog
     // would, and the preview folder's files.
-    auto* page = new GuardedWebPage(view, TemporaryFolder);
-    view->setPage(page);
-    // The web engine starts a view's page process with its first page: an
-    // empty one now, so that the process is ready by the time the first
-    // render has converted the text. Its load is no render's.
-    const QUrl empty(QStringLiteral("about:blank"));
-    page->Show(empty);
+    view->setPage(new GuardedWebPage(view, TemporaryFolder));
     connect(view, &QWebEngineView::loadStarted, this, &EditEntry::HTMLViewerArea_DocumentBegin);
     connect(view->page(), &QWebEnginePage::loadingChanged, this,
-            [this, empty](const QWebEngineLoadingInfo& info) {
-                if (mViewerGoing || info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
-                    info.url() == empty)
+            [this](const QWebEngineLoadingInfo& info) {
+                if (mViewerGoing || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
                     return;
                 // A load that a later one replaced ends as well, unfinished;
                 // so does a navigation the page began and the guard refused.
