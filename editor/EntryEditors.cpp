@@ -298,8 +298,8 @@ void ApplyStatus(EditEntry& editor, const QString& status) {
 
 EditEntry* NewEntry(bool forDocument) {
     EditEntry* editor = MakeEditor(forDocument);
-    if (editor && editor->RendersHeld)
-        SetPreview(*editor);
+    if (editor && forDocument)
+        SetPreview(*editor); // ends the hold: no opener fills this one
     return editor;
 }
 

@@ -9,8 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace PreviewRender {
 
@@ -37,14 +40,19 @@ bool WriteText(const QString& path, const QString& text, QString* error) {
 }
 
 // The viewer may be reading the last page while the next one is written: the
-// new page takes the old one's place whole, so the viewer finds either.
+// new page is written beside it and renamed over it, so the viewer finds the
+// one or the other whole. (Not QSaveFile: a page of every keystroke has no
+// need of its flush to the disk.)
 bool ReplacePage(const QString& path, const QString& page, QString* error) {
-    QSaveFile file(path);
-    const QByteArray bytes = page.toUtf8();
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    *error = path + QStringLiteral(": ") + file.errorString();
+    const QString part = path + QStringLiteral(".part");
+    if (WriteText(part, page, error)) {
+        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) ==
+            0)
+            return true;
+        *error = path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    }
     // No stale page where this one could not be written.
+    QFile::remove(part);
     QFile::remove(path);
     return false;
 }
