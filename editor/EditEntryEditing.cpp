@@ -5,6 +5,7 @@
 #include "editor/EditEntryWidgets.h"
 #include "editor/MarkdownEditing.h"
 #include "editor/MarkdownTextArea.h"
+#include "editor/PreviewRender.h"
 #include "texts/Pictures.h"
 
 #include <QMenu>
@@ -49,9 +50,7 @@ void EditEntry::SetUpEditing() {
         }
         if (!HasWebViews())
             return;
-        const QString script = bottom ? QStringLiteral("window.scrollTo( 0, 9999999999 );")
-                                      : QStringLiteral("window.scrollTo( 0, 0 );");
-        HTMLViewerArea()->page()->runJavaScript(script);
+        HTMLViewerArea()->page()->runJavaScript(PreviewRender::ScrollScript(bottom));
     };
     hooks.LastPreviewTime = [this] { return qint32(LastPreviewTime); };
     hooks.SetLastPreviewTime = [this](qint32 seconds) { LastPreviewTime = seconds; };

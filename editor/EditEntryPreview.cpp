@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
@@ -133,6 +135,14 @@ void EditEntry::SetUpViewer(QWebEngineView* view) {
     // on the preview page and load only what an ordinary page of the blog
     // would, and the preview folder's files.
     view->setPage(new GuardedWebPage(view, TemporaryFolder));
+    // A long entry shows its first screen without waiting for the rest.
+    QWebEngineScript drawing;
+    drawing.setName(QStringLiteral("lazy-drawing"));
+    drawing.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    drawing.setWorldId(QWebEngineScript::MainWorld);
+    drawing.setRunsOnSubFrames(false);
+    drawing.setSourceCode(PreviewRender::LazyDrawingScript());
+    view->page()->scripts().insert(drawing);
     connect(view, &QWebEngineView::loadStarted, this, &EditEntry::HTMLViewerArea_DocumentBegin);
     connect(view->page(), &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) {

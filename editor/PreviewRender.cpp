@@ -217,6 +217,8 @@ namespace {
 // was inserted, else its top.
 const QString kShowTheAnchor =
     QStringLiteral(R"JS(  var anchor = anchored && document.getElementById('VURNViewPoint');
+  if (window.VURNDrawing)
+    VURNDrawing.lift();
   if (anchor)
     anchor.scrollIntoView();
   else
@@ -553,6 +555,39 @@ QString PatchScript(const Patch& patch, bool anchored) {
                .arg(patch.Added) +
            QString::fromUtf8(quoted) + QStringLiteral("[0], ") +
            (anchored ? QStringLiteral("true)") : QStringLiteral("false)"));
+}
+
+QString LazyDrawingScript() {
+    return QStringLiteral(R"JS((function () {
+  if (window.VURNDrawing || location.hash)
+    return;
+  var sheet = new CSSStyleSheet();
+  sheet.replaceSync('@media screen { :where(body > :nth-child(n+150)) ' +
+                    '{ content-visibility: auto; contain-intrinsic-block-size: auto 3em; } }');
+  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
+  function lift() {
+    if (!sheet)
+      return;
+    var lifted = sheet;
+    sheet = null;
+    document.adoptedStyleSheets = document.adoptedStyleSheets.filter(function (s) {
+      return s !== lifted;
+    });
+  }
+  Object.defineProperty(window, 'VURNDrawing', {value: {lift: lift}});
+  // After the frame that shows the parsed page; a hidden view draws no
+  // frames, hence the timer.
+  document.addEventListener('DOMContentLoaded', function () {
+    requestAnimationFrame(function () { setTimeout(lift, 0); });
+    setTimeout(lift, 1000);
+  });
+})();)JS");
+}
+
+QString ScrollScript(bool toEnd) {
+    return toEnd ? QStringLiteral("if (window.VURNDrawing) VURNDrawing.lift(); "
+                                  "window.scrollTo(0, 9999999999);")
+                 : QStringLiteral("window.scrollTo(0, 0);");
 }
 
 QString PageAddress(const QString& pagePath, quint64 serial, bool anchored) {

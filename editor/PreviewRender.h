@@ -127,6 +127,21 @@ bool MostlyAlike(const QString& shown, const QString& next);
 // the patch counts (a script of the entry added some), true once done.
 QString PatchScript(const Patch& patch, bool anchored);
 
+// The script the viewer runs as each page is made, before the page's own.
+// A long page that opens at its top shows its first screen without waiting
+// for the rest to be laid out: until the first frame with the parsed page
+// is drawn, the body's elements from the 150th on (well below any screen)
+// count an estimated size and are not laid out (`content-visibility`); then
+// they are, and the page is laid out as its template has it. The page's
+// scripts see `VURNDrawing.lift()`, which lays the whole page out at once
+// (before it is scrolled, since an element not laid out has only its
+// estimated size). A page that opens at a fragment is laid out whole from
+// the start. The page file stays as the template makes it.
+QString LazyDrawingScript();
+
+// The script that scrolls the viewer's page to its end or its top.
+QString ScrollScript(bool toEnd);
+
 // The address a render loads: the page file's URL, a query that makes the web
 // view read the file again although only the fragment would change, and the
 // anchor's fragment when one was inserted.

@@ -28,6 +28,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <atomic>
@@ -427,6 +429,128 @@ TEST_F(PreviewTest, OnePageTakesEveryRenderInPlace) {
     EXPECT_TRUE(editor->ReloadTimer()->isActive());
     EXPECT_EQ(editor->ReloadTimer()->interval(), 0);
     EXPECT_TRUE(editor->InReload);
+}
+
+// A long page's first screen shows before the rest is laid out; the page
+// still scrolls to the caret's anchor when it changes in place, at once after
+// its load, and to its end when the caret goes there.
+TEST_F(PreviewTest, ALongPageScrollsToTheAnchorAndToItsEnd) {
+    app->EntryPoints.MarkdownToHTML = [](const ConversionSource& source) {
+        QString html;
+        for (const QString& line : (source.IsFile ? Read(source.Path) : source.Text).split('\n'))
+            html += QStringLiteral("<p>") + line + QStringLiteral("</p>\n");
+        return ConversionResult{true, html, {}};
+    };
+    // Paragraphs higher than the estimate for one not laid out yet: a
+    // letter to a line.
+    editor->HTMLHeader = QStringLiteral("<html><head><style>p { margin: 0; width: 1em; "
+                                        "word-break: break-all; }</style></head><body>");
+    editor->IsOpend = true;
+    editor->resize(900, 400);
+    editor->show();
+    Settle();
+    QWebEngineView* view = editor->HTMLViewerArea();
+    QSignalSpy shown(editor, &EditEntry::PreviewShown);
+    const auto evaluate = [view](const char* script) {
+        return HostilePage::Evaluate(view, QString::fromLatin1(script));
+    };
+    const auto showAt = [&](const QString& text, int caret) {
+        Set(editor->BodyArea(), text);
+        Caret(caret);
+        shown.clear();
+        Render();
+        if (shown.isEmpty()) {
+            EXPECT_TRUE(shown.wait(20000));
+        }
+    };
+    QString text = Lines(3000);
+    showAt(text, 0);
+    text.replace("line 1990\n", "line 1990x\n");
+    showAt(text, int(text.indexOf("line 2000")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate("window.scrollY").toInt() > 0 &&
+                   std::abs(evaluate("document.getElementById('VURNViewPoint')"
+                                     ".getBoundingClientRect().top")
+                                .toDouble()) < 2.0;
+        },
+        5000))
+        << "the anchor is not at the top";
+    EXPECT_TRUE(evaluate("document.body.textContent").toString().contains("line 1990x"));
+
+    QTextCursor end = editor->BodyArea()->textCursor();
+    end.movePosition(QTextCursor::End);
+    editor->BodyArea()->setTextCursor(end);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return evaluate("var r = document.body.lastElementChild.getBoundingClientRect();"
+                            "r.bottom > 0 && r.bottom <= window.innerHeight && "
+                            "Math.abs(window.scrollY + window.innerHeight - "
+                            "document.documentElement.scrollHeight) < 2")
+                .toBool();
+        },
+        5000))
+        << "the end is not at the viewer's foot";
+}
+
+// The viewer's script on a page of its own, in a view that is never shown
+// and so draws no frame: the late elements wait until they are lifted (by a
+// call, by the scripts that scroll the page, or a second after the page was
+// parsed), and a page opened at a fragment is laid out whole from the start.
+TEST(LazyDrawing, LateElementsWaitUntilLiftedAndAPageAtAFragmentIsWhole) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString html = QStringLiteral("<html><body>");
+    for (int i = 1; i <= 400; ++i)
+        html += QStringLiteral("<p>line %1</p>").arg(i);
+    html += QStringLiteral("<p id=\"VURNViewPoint\">end</p></body></html>");
+    const QString path = folder.filePath(QStringLiteral("entry.html"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(html.toUtf8());
+    file.close();
+    PreviewRender::Patch same; // the first element for itself
+    same.OK = true;
+    same.Count = 401;
+    same.From = 0;
+    same.To = 1;
+    same.Added = 1;
+    same.HTML = QStringLiteral("<p>line 1</p>");
+    const QString lateOnes = QStringLiteral(
+        "[149, 150, 401].map(function (n) { return "
+        "getComputedStyle(document.body.children[n - 1]).contentVisibility; }).join(' ')");
+    const struct {
+        const char* Fragment;
+        QString Lift;       // empty: the page lifts them on its own
+        const char* Before; // elements 149, 150 and the last, once parsed
+    } cases[] = {
+        {"", QStringLiteral("VURNDrawing.lift()"), "visible auto auto"},
+        {"", PreviewRender::PatchScript(same, true), "visible auto auto"},
+        {"", PreviewRender::ScrollScript(true), "visible auto auto"},
+        {"", QString(), "visible auto auto"},
+        {"#VURNViewPoint", QString(), "visible visible visible"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Fragment + (" " + c.Lift.left(40)).toStdString());
+        QWebEngineView view;
+        QWebEngineScript drawing;
+        drawing.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        drawing.setWorldId(QWebEngineScript::MainWorld);
+        drawing.setSourceCode(PreviewRender::LazyDrawingScript());
+        view.page()->scripts().insert(drawing);
+        QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+        view.load(QUrl(QUrl::fromLocalFile(path).toString() + QLatin1String(c.Fragment)));
+        ASSERT_TRUE(loaded.wait(20000));
+        EXPECT_EQ(HostilePage::Evaluate(&view, lateOnes).toString(), QLatin1String(c.Before));
+        if (!c.Lift.isEmpty())
+            HostilePage::Evaluate(&view, c.Lift);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return HostilePage::Evaluate(&view, lateOnes).toString() ==
+                       QLatin1String("visible visible visible");
+            },
+            c.Lift.isEmpty() ? 5000 : 0));
+    }
 }
 
 // A new window's page loads once: renders that end while it loads go into it
