@@ -5,8 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
@@ -213,6 +211,35 @@ Outcome Run(const Job& job) {
 
 namespace {
 
+// Appends the text as a script's string literal, in one pass: pages are
+// large and their scripts are made on the window's thread.
+void AppendScriptString(QString& quoted, const QString& text) {
+    quoted.reserve(quoted.size() + text.size() + text.size() / 16 + 2);
+    quoted += QLatin1Char('"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            quoted += QLatin1String("\\\"");
+            break;
+        case '\\':
+            quoted += QLatin1String("\\\\");
+            break;
+        case '\n':
+            quoted += QLatin1String("\\n");
+            break;
+        case '\r':
+            quoted += QLatin1String("\\r");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                quoted += c;
+        }
+    }
+    quoted += QLatin1Char('"');
+}
+
 // The end of both page scripts: the page shows the caret's anchor when one
 // was inserted, else its top.
 const QString kShowTheAnchor =
@@ -288,10 +315,11 @@ QString ReplaceScript(const QString& page, bool anchored, bool inBody) {
     document.close();
   }
 )JS") + kShowTheAnchor;
-    const QByteArray quoted = QJsonDocument(QJsonArray{page}).toJson(QJsonDocument::Compact);
-    return script + QStringLiteral("(") + QString::fromUtf8(quoted) + QStringLiteral("[0], ") +
-           (anchored ? QStringLiteral("true, ") : QStringLiteral("false, ")) +
-           (inBody ? QStringLiteral("true)") : QStringLiteral("false)"));
+    QString call = script + QLatin1Char('(');
+    AppendScriptString(call, page);
+    call += anchored ? QLatin1String(", true, ") : QLatin1String(", false, ");
+    call += inBody ? QLatin1String("true)") : QLatin1String("false)");
+    return call;
 }
 
 bool MostlyAlike(const QString& shown, const QString& next) {
@@ -546,15 +574,14 @@ QString PatchScript(const Patch& patch, bool anchored) {
   }
   body.insertBefore(fragment, end);
 )JS") + kShowTheAnchor;
-    const QByteArray quoted = QJsonDocument(QJsonArray{patch.HTML}).toJson(QJsonDocument::Compact);
-    return script +
-           QStringLiteral("(%1, %2, %3, %4, ")
-               .arg(patch.Count)
-               .arg(patch.From)
-               .arg(patch.To)
-               .arg(patch.Added) +
-           QString::fromUtf8(quoted) + QStringLiteral("[0], ") +
-           (anchored ? QStringLiteral("true)") : QStringLiteral("false)"));
+    QString call = script + QStringLiteral("(%1, %2, %3, %4, ")
+                                .arg(patch.Count)
+                                .arg(patch.From)
+                                .arg(patch.To)
+                                .arg(patch.Added);
+    AppendScriptString(call, patch.HTML);
+    call += anchored ? QLatin1String(", true)") : QLatin1String(", false)");
+    return call;
 }
 
 QString LazyDrawingScript() {

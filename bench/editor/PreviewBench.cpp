@@ -4,6 +4,7 @@
 #include "editor/MarkdownText.h"
 #include "editor/Register.h"
 #include "editor/SourceColouring.h"
+#include "settings/AppSettings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -29,7 +30,9 @@
 //   the same at 20 KB;
 // - typing while renders run: 200 key events, 40 ms apart in bursts of ten
 //   with 1.2 s pauses, the renders the editor starts itself, the longest
-//   key and the longest time the window's event loop did not turn;
+//   key and the longest time the window's event loop did not turn; with the
+//   program's template (each change goes into the page as its changed
+//   elements) and without one (the whole page goes in each time);
 // - the source view: 280 KB of HTML coloured block by block (the whole time,
 //   and the longest time the event loop did not turn).
 namespace {
@@ -53,12 +56,17 @@ void Spin(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-EditEntry* NewEditor(int bytes = 280 * 1024) {
+// The program's own template, as a new user has it; or none at all, so that
+// a change cannot be told by the page's elements and the whole page goes in.
+EditEntry* NewEditor(int bytes = 280 * 1024, bool ownTemplate = true) {
     class App* app = App();
     auto* editor = new EditEntry();
     editor->TemporaryFolder = app->GetTemporaryItem(true);
     QDir().mkpath(editor->TemporaryFolder);
-    const QStringList pieces = MarkdownText::GetTemplate(QString());
+    QString entryTemplate = AppSettings::DefaultEntryTemplate();
+    const QStringList pieces = MarkdownText::GetTemplate(
+        ownTemplate ? entryTemplate.replace(QStringLiteral("\\n"), QStringLiteral("\n"))
+                    : QString());
     editor->HTMLHeader = pieces.value(0);
     editor->HTMLFooter = pieces.value(2);
     editor->SetContentSize(1200, 800);
@@ -117,7 +125,7 @@ BENCHMARK(BM_PreviewRefresh)
     ->Unit(benchmark::kMillisecond);
 
 void BM_TypingWhileRendering(benchmark::State& state) {
-    EditEntry* editor = NewEditor();
+    EditEntry* editor = NewEditor(280 * 1024, state.range(0) == 1);
     editor->IsOpend = true;
     QPlainTextEdit* body = editor->BodyArea();
     body->setFocus();
@@ -149,7 +157,12 @@ void BM_TypingWhileRendering(benchmark::State& state) {
     }
     delete editor;
 }
-BENCHMARK(BM_TypingWhileRendering)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingWhileRendering)
+    ->ArgName("own_template")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SourceColouring(benchmark::State& state) {
     QPlainTextEdit area;

@@ -633,6 +633,11 @@ TEST_F(PreviewTest, AChangedElementGoesInAsALoadWouldHaveIt) {
     blocks[5] = "<p>changed</p>";
     render(blocks);
     clock.Advance(1);
+    // What a script's string literal has to escape.
+    blocks[7] = QString::fromUtf8("<p title='\\\"'>\"quoted\" back\\slash \\n\ttab \u2028 \u2029 "
+                                  "\x01 </script> \xe6\x97\xa5\xf0\x9f\x98\x80</p>");
+    render(blocks);
+    clock.Advance(1);
     blocks.prepend("<script>window.ran = (window.ran || 0) + 1;</script>");
     render(blocks);
     EXPECT_EQ(HostilePage::Evaluate(view, "window.ran").toInt(), 1);
