@@ -108,6 +108,14 @@ protected:
         }
         return address;
     }
+    // Renders and waits until the render's page is shown.
+    void RenderAndShow() {
+        QSignalSpy shown(editor, &EditEntry::PreviewShown);
+        Render();
+        if (shown.isEmpty()) {
+            EXPECT_TRUE(shown.wait(20000));
+        }
+    }
     // Places the caret; the caret handler holds renders back for the rest
     // of that second, so the clock moves on.
     void Caret(int position) {
@@ -272,11 +280,7 @@ TEST_F(PreviewTest, TheRenderedViewerShowsEachNewPage) {
     Settle();
     const auto shown = [this] {
         QWebEngineView* view = editor->HTMLViewerArea();
-        QSignalSpy shown(editor, &EditEntry::PreviewShown);
-        Render();
-        if (shown.isEmpty()) {
-            EXPECT_TRUE(shown.wait(20000));
-        }
+        RenderAndShow();
         QString body;
         bool done = false;
         view->page()->runJavaScript("document.body.innerText", [&](const QVariant& value) {
@@ -392,15 +396,10 @@ TEST_F(PreviewTest, OnePageTakesEveryRenderInPlace) {
     Settle();
     QWebEngineView* view = editor->HTMLViewerArea();
     QSignalSpy starts(view, &QWebEngineView::loadStarted);
-    QSignalSpy shown(editor, &EditEntry::PreviewShown);
     const auto render = [&](const QString& text, int caret) {
         Set(editor->BodyArea(), text);
         Caret(caret);
-        shown.clear();
-        Render();
-        if (shown.isEmpty()) {
-            EXPECT_TRUE(shown.wait(20000));
-        }
+        RenderAndShow();
         return HostilePage::Evaluate(view, "document.body.innerText").toString();
     };
     const QString text = Lines(200);
@@ -450,18 +449,13 @@ TEST_F(PreviewTest, ALongPageScrollsToTheAnchorAndToItsEnd) {
     editor->show();
     Settle();
     QWebEngineView* view = editor->HTMLViewerArea();
-    QSignalSpy shown(editor, &EditEntry::PreviewShown);
     const auto evaluate = [view](const char* script) {
         return HostilePage::Evaluate(view, QString::fromLatin1(script));
     };
     const auto showAt = [&](const QString& text, int caret) {
         Set(editor->BodyArea(), text);
         Caret(caret);
-        shown.clear();
-        Render();
-        if (shown.isEmpty()) {
-            EXPECT_TRUE(shown.wait(20000));
-        }
+        RenderAndShow();
     };
     QString text = Lines(3000);
     showAt(text, 0);
@@ -606,17 +600,12 @@ TEST_F(PreviewTest, AChangedElementGoesInAsALoadWouldHaveIt) {
     Settle();
     QWebEngineView* view = editor->HTMLViewerArea();
     QSignalSpy starts(view, &QWebEngineView::loadStarted);
-    QSignalSpy shown(editor, &EditEntry::PreviewShown);
     QStringList blocks;
     for (int i = 0; i < 40; ++i)
         blocks << QString("<h2>%1</h2>\n\n<p>para %1 <b>b</b></p>\n\n<ul><li>%1</li></ul>").arg(i);
     const auto render = [&](const QStringList& body) {
         Set(editor->BodyArea(), body.join("\n\n"));
-        shown.clear();
-        Render();
-        if (shown.isEmpty()) {
-            EXPECT_TRUE(shown.wait(20000));
-        }
+        RenderAndShow();
         const QString live = HostilePage::Evaluate(view, "document.body.innerHTML").toString();
         const QString loaded =
             HostilePage::Evaluate(
