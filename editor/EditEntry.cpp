@@ -133,6 +133,8 @@ void EditEntry::CreateControls() {
     place(mHTMLArea, QStringLiteral("HTMLArea"), QRect(400, 31, 400, 570), T | R | B);
     Colour(mHTMLArea, QPalette::Text, Qt::white);
     mHTMLArea->setReadOnly(true);
+    // Renders change its text in place: no history of them to undo.
+    mHTMLArea->setUndoRedoEnabled(false);
     mHTMLArea->setTabChangesFocus(true);
     mHTMLArea->hide();
 

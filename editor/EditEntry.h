@@ -490,6 +490,7 @@ private:
     QPlainTextEdit* mBodyArea = nullptr;
     QWebEngineView* mHTMLViewerArea = nullptr;
     QPlainTextEdit* mHTMLArea = nullptr;
+    QString mSourceText; // what the last render put into mHTMLArea
     EditorMenuButton* mStatusBevelButton = nullptr;
     QTimer* mAPICheck = nullptr;
     QTimer* mPVTimer = nullptr;

@@ -20,6 +20,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -29,6 +31,7 @@
 #include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cstdio>
 
 // The live preview of an editor (its viewer, its five timers and the render
@@ -36,6 +39,40 @@
 // preview with its sheet.
 
 namespace {
+
+// Puts `after` into the read-only area that holds `before`, replacing only
+// the part between what the two share at their start and their end: a
+// render's source differs from the last by a few lines, and setting 280 KB
+// anew takes the window's thread longer than a frame. The whole text is set
+// where the area holds something else.
+void ReplaceText(QPlainTextEdit* area, const QString& before, const QString& after) {
+    QTextDocument* document = area->document();
+    if (before.isEmpty() || document->characterCount() - 1 != before.size()) {
+        area->setPlainText(after);
+        return;
+    }
+    const qsizetype limit = std::min(before.size(), after.size());
+    qsizetype start = 0;
+    while (start < limit && before.at(start) == after.at(start))
+        ++start;
+    qsizetype end = 0;
+    while (end < limit - start &&
+           before.at(before.size() - 1 - end) == after.at(after.size() - 1 - end))
+        ++end;
+    // Never between the halves of a surrogate pair.
+    if (start > 0 && before.at(start - 1).isHighSurrogate())
+        --start;
+    if (end > 0 && before.at(before.size() - end).isLowSurrogate())
+        --end;
+    if (start == before.size() && start == after.size())
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(int(start));
+    cursor.setPosition(int(before.size() - end), QTextCursor::KeepAnchor);
+    cursor.insertText(after.mid(start, after.size() - end - start));
+    cursor.endEditBlock();
+}
 
 bool IsWord(const QString& value, const char* word) {
     return value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
@@ -373,7 +410,9 @@ QString EditEntry::RenderPreview(bool restarted) {
                 }
                 if (sourceView) {
                     QPlainTextEdit* edited = TextAreaInFocus ? TextAreaInFocus.data() : mBodyArea;
-                    mHTMLArea->setPlainText(out.Converted ? out.HTML : out.Error);
+                    const QString source = out.Converted ? out.HTML : out.Error;
+                    ReplaceText(mHTMLArea, mSourceText, source);
+                    mSourceText = source;
                     QScrollBar* bar = mHTMLArea->verticalScrollBar();
                     const QTextCursor caret = edited->textCursor();
                     if (caret.selectionStart() >= edited->document()->characterCount() - 1)

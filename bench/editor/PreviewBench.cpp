@@ -32,7 +32,8 @@
 //   with 1.2 s pauses, the renders the editor starts itself, the longest
 //   key and the longest time the window's event loop did not turn; with the
 //   program's template (each change goes into the page as its changed
-//   elements) and without one (the whole page goes in each time);
+//   elements), without one (the whole page goes in each time), and with the
+//   HTML source view shown in place of the page;
 // - the source view: 280 KB of HTML coloured block by block (the whole time,
 //   and the longest time the event loop did not turn).
 namespace {
@@ -125,8 +126,14 @@ BENCHMARK(BM_PreviewRefresh)
     ->Unit(benchmark::kMillisecond);
 
 void BM_TypingWhileRendering(benchmark::State& state) {
-    EditEntry* editor = NewEditor(280 * 1024, state.range(0) == 1);
+    EditEntry* editor = NewEditor(280 * 1024, state.range(0) != 0);
     editor->IsOpend = true;
+    if (state.range(0) == 2) {
+        // The HTML source in place of the page.
+        editor->HTMLArea()->show();
+        editor->SetPreview();
+        Spin(2000);
+    }
     QPlainTextEdit* body = editor->BodyArea();
     body->setFocus();
     QTextCursor middle(body->document());
@@ -157,10 +164,13 @@ void BM_TypingWhileRendering(benchmark::State& state) {
     }
     delete editor;
 }
+// 1: the program's template; 0: none; 2: the program's template, with the
+// HTML source shown.
 BENCHMARK(BM_TypingWhileRendering)
-    ->ArgName("own_template")
+    ->ArgName("view")
     ->Arg(1)
     ->Arg(0)
+    ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -213,6 +213,39 @@ TEST_F(PreviewTest, TheSourceViewTakesTheHtmlAndLeavesThePageAlone) {
     EXPECT_EQ(formats.at(0).start, 0); // "<"
     EXPECT_EQ(formats.at(0).format.foreground().color(), QColor(155, 255, 255));
     EXPECT_EQ(formats.at(1).format.foreground().color(), QColor(224, 219, 116)); // "p"
+
+    // Each later render changes the source in place (after the "<p>" that
+    // all of them share), and it holds exactly the converter's HTML, coloured
+    // anew.
+    const char* const texts[] = {
+        "# T\nchanged \"q\" and more",    // grown in the middle
+        "# T\nchanged",                   // shrunk at the end
+        "X# T\nchanged",                  // grown at the start
+        "# T\nchanged",                   // the same again but the start
+        "# T\nchanged",                   // no change
+        "# T\na\nb\nc\nchanged",          // lines added
+        "nothing alike",                  // all of it
+        "nothing \xf0\x9f\x98\x80 alike", // a pair of surrogates
+        "nothing \xf0\x9f\x98\x81 alike", // the pair's second half differs
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        clock.Advance(1);
+        Set(editor->BodyArea(), QString::fromUtf8(text));
+        editor->LastPreviewText.clear();
+        QSignalSpy changes(editor->HTMLArea()->document(), &QTextDocument::contentsChange);
+        Render();
+        EXPECT_EQ(editor->HTMLArea()->toPlainText(),
+                  QStringLiteral("<p>") + QString::fromUtf8(text) + QStringLiteral("</p>"));
+        for (const QList<QVariant>& change : changes)
+            EXPECT_GE(change.at(0).toInt(), 3) << "the whole text was set";
+    }
+    EXPECT_FALSE(editor->HTMLArea()->document()->isUndoAvailable());
+    editor->SourceColourer()->Finish();
+    const QTextBlock last = editor->HTMLArea()->document()->lastBlock();
+    ASSERT_FALSE(last.layout()->formats().isEmpty());
+    EXPECT_EQ(last.layout()->formats().constLast().format.foreground().color(),
+              QColor(155, 255, 255)); // the last ">"
 }
 
 TEST_F(PreviewTest, AFolderDeletedSinceIsMadeAgainAndAFailingConverterShowsItsError) {
