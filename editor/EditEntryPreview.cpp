@@ -31,7 +31,6 @@
 #include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
 #include <cstdio>
 
 // The live preview of an editor (its viewer, its five timers and the render
@@ -51,14 +50,9 @@ void ReplaceText(QPlainTextEdit* area, const QString& before, const QString& aft
         area->setPlainText(after);
         return;
     }
-    const qsizetype limit = std::min(before.size(), after.size());
-    qsizetype start = 0;
-    while (start < limit && before.at(start) == after.at(start))
-        ++start;
-    qsizetype end = 0;
-    while (end < limit - start &&
-           before.at(before.size() - 1 - end) == after.at(after.size() - 1 - end))
-        ++end;
+    const PreviewRender::SharedEnds shared = PreviewRender::Shared(before, after);
+    qsizetype start = shared.Start;
+    qsizetype end = shared.End;
     // Never between the halves of a surrogate pair.
     if (start > 0 && before.at(start - 1).isHighSurrogate())
         --start;

@@ -322,16 +322,21 @@ QString ReplaceScript(const QString& page, bool anchored, bool inBody) {
     return call;
 }
 
+SharedEnds Shared(const QString& a, const QString& b) {
+    const qsizetype limit = std::min(a.size(), b.size());
+    SharedEnds shared;
+    while (shared.Start < limit && a.at(shared.Start) == b.at(shared.Start))
+        ++shared.Start;
+    while (shared.End < limit - shared.Start &&
+           a.at(a.size() - 1 - shared.End) == b.at(b.size() - 1 - shared.End))
+        ++shared.End;
+    return shared;
+}
+
 bool MostlyAlike(const QString& shown, const QString& next) {
-    const qsizetype limit = std::min(shown.size(), next.size());
-    qsizetype start = 0;
-    while (start < limit && shown.at(start) == next.at(start))
-        ++start;
-    qsizetype end = 0;
-    while (end < limit - start &&
-           shown.at(shown.size() - 1 - end) == next.at(next.size() - 1 - end))
-        ++end;
-    return !shown.isEmpty() && 2 * (start + end) >= std::max(shown.size(), next.size());
+    const SharedEnds shared = Shared(shown, next);
+    return !shown.isEmpty() &&
+           2 * (shared.Start + shared.End) >= std::max(shown.size(), next.size());
 }
 
 namespace {

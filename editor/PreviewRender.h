@@ -118,6 +118,14 @@ Outcome Run(const Job& job);
 // The script's value is true once it has run.
 QString ReplaceScript(const QString& page, bool anchored, bool inBody);
 
+// How many characters two texts share at their start, and then at their end
+// (the end never reaching back into the start).
+struct SharedEnds {
+    qsizetype Start = 0;
+    qsizetype End = 0;
+};
+SharedEnds Shared(const QString& a, const QString& b);
+
 // Whether the two share at their start and end at least half of the longer
 // one: a page that is replaced in place rather than loaded.
 bool MostlyAlike(const QString& shown, const QString& next);
