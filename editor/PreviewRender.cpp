@@ -240,13 +240,16 @@ void AppendScriptString(QString& quoted, const QString& text) {
     quoted += QLatin1Char('"');
 }
 
+// Lays the viewer's page out whole before a script scrolls it (see
+// LazyDrawingScript).
+const QString kLayOutWhole = QStringLiteral("if (window.VURNDrawing)\n  VURNDrawing.lift();\n");
+
 // The end of both page scripts: the page shows the caret's anchor when one
 // was inserted, else its top.
 const QString kShowTheAnchor =
     QStringLiteral(R"JS(  var anchor = anchored && document.getElementById('VURNViewPoint');
-  if (window.VURNDrawing)
-    VURNDrawing.lift();
-  if (anchor)
+)JS") +
+    kLayOutWhole + QStringLiteral(R"JS(  if (anchor)
     anchor.scrollIntoView();
   else
     window.scrollTo(0, 0);
@@ -617,8 +620,7 @@ QString LazyDrawingScript() {
 }
 
 QString ScrollScript(bool toEnd) {
-    return toEnd ? QStringLiteral("if (window.VURNDrawing) VURNDrawing.lift(); "
-                                  "window.scrollTo(0, 9999999999);")
+    return toEnd ? kLayOutWhole + QStringLiteral("window.scrollTo(0, 9999999999);")
                  : QStringLiteral("window.scrollTo(0, 0);");
 }
 
