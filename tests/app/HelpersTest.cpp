@@ -111,7 +111,11 @@ TEST_F(HelpersTest, ErrorInAHandlerIsReportedAndTheProgramGoesOn) {
     });
     Activate(window);
     app->ActiveWindow = window;
+    // The enabling that runs before a menu shows, since an earlier test may
+    // have left the item off while no window handled it.
+    app->EnableMenuItems();
     QAction* print = MenuItemNamed(QStringLiteral("FilePrint"))->Action();
+    ASSERT_TRUE(print->isEnabled());
     QMetaObject::invokeMethod(print, "trigger", Qt::QueuedConnection);
     ASSERT_TRUE(WaitForEqual([&] { return prompts.size(); }, 1))
         << "messages: the error the menu item threw";

@@ -14,6 +14,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/UrlCatcher.h"
 #include "tests/support/Waits.h"
 
@@ -69,8 +70,9 @@ const AppTestSupport::AtStart kRegister([] {
         cache.write("[MIME Cache]\nimage/png=vorn-viewer.desktop;vorn-painter.desktop;"
                     "vorn-recorder.desktop;\n");
     }
-    // The fixture first; the system's folders hold the MIME database.
-    qputenv("XDG_DATA_DIRS", (data + ":/usr/local/share:/usr/share").toUtf8());
+    // The fixture first; the system's folders (without their applications)
+    // hold the MIME database.
+    qputenv("XDG_DATA_DIRS", (data + ":" + TestEnvironment::SystemDataFolders()).toUtf8());
     qputenv("XDG_DATA_HOME", Fixture().filePath("home").toUtf8());
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     QDir().mkpath(config);

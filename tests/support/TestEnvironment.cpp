@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -13,6 +15,33 @@ namespace {
 QTemporaryDir*& Folder() {
     static QTemporaryDir* folder = nullptr;
     return folder;
+}
+
+QString& SystemData() {
+    static QString dirs;
+    return dirs;
+}
+
+// The machine's data folders as the program found them, each mirrored by a
+// folder of links to everything in it but its applications: the MIME
+// database, icons and themes stay, and no application of the machine is
+// registered for any file type.
+QString DataFoldersWithoutApplications(const QString& root) {
+    QString found = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (found.isEmpty())
+        found = QStringLiteral("/usr/local/share:/usr/share");
+    QStringList mirrors;
+    for (const QString& folder : found.split(u':', Qt::SkipEmptyParts)) {
+        const QString mirror = root + QStringLiteral("/system-data/%1").arg(mirrors.size());
+        QDir().mkpath(mirror);
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries)
+            if (entry.fileName() != QLatin1String("applications"))
+                QFile::link(entry.absoluteFilePath(), mirror + u'/' + entry.fileName());
+        mirrors.append(mirror);
+    }
+    return mirrors.join(u':');
 }
 } // namespace
 
@@ -28,6 +57,10 @@ void Prepare() {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    // The desktop's associations are the test's own: the machine's viewers
+    // and editors (ImageMagick's display on a normal desktop) are not seen.
+    SystemData() = DataFoldersWithoutApplications(root);
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(SystemData()));
     qputenv("HOME", QFile::encodeName(root));
     // The web engine of an editor on screen refuses its sandbox to root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -38,6 +71,10 @@ void Prepare() {
         delete Folder();
         Folder() = nullptr;
     });
+}
+
+QString SystemDataFolders() {
+    return SystemData();
 }
 
 QString Root() {

@@ -2,11 +2,18 @@
 
 #include <QString>
 
-// Gives the test program its own configuration and cache folders (a temporary
-// folder, removed at exit) and offscreen widgets, so no test touches a real
-// user's files or needs a display. Call before any QCoreApplication exists.
+// Gives the test program its own configuration, cache and data folders (a
+// temporary folder, removed at exit), the machine's data folders without their
+// applications (so no file type has an application but those a test
+// registers), and offscreen widgets, so no test touches a real user's files,
+// leans on the machine's desktop or needs a display. Call before any
+// QCoreApplication exists.
 namespace TestEnvironment {
 void Prepare();
 // The temporary folder that holds the private config and cache folders.
 QString Root();
+// XDG_DATA_DIRS as Prepare set it: the machine's MIME database, icons and
+// themes without applications. A test that registers applications puts its
+// own folder before these.
+QString SystemDataFolders();
 } // namespace TestEnvironment
