@@ -35,8 +35,7 @@ QList<Entry> ListEntries(const QString& folder) {
             // canonicalFilePath() is empty when the target is gone.
             const QString resolved = info.canonicalFilePath();
             const QString target = info.symLinkTarget();
-            if (!resolved.isEmpty() && QFileInfo(resolved).isFile() &&
-                resolved.compare(entry.Link, Qt::CaseInsensitive) != 0)
+            if (!resolved.isEmpty() && QFileInfo(resolved).isFile() && resolved != entry.Link)
                 entry.Target = target;
         }
         entries.append(entry);
@@ -102,8 +101,8 @@ void SetRecentItem(const QString& documentPath) {
             RemoveEntry(entry.Link);
             continue;
         }
-        if (entry.Target.compare(document, Qt::CaseInsensitive) == 0 ||
-            (!canonical.isEmpty() && entry.Target.compare(canonical, Qt::CaseInsensitive) == 0)) {
+        // Names that differ only in letter case are two files.
+        if (entry.Target == document || (!canonical.isEmpty() && entry.Target == canonical)) {
             SetLinkTime(entry.Link, now);
             listed = true;
         }

@@ -75,9 +75,8 @@ TEST_F(RecentItemsTest, RecordingTwiceKeepsOneRefreshedEntry) {
     ASSERT_EQ(first.size(), 2);
     SetLinkAge(first[0].LinkPath, 3600);
 
-    // Same document, once with other letter case: no new link, a fresh date.
+    // The same document again: no new link, a fresh date.
     SetRecentItem(Doc(QStringLiteral("my.entry.md")));
-    SetRecentItem(docs + QStringLiteral("/MY.ENTRY.md"));
     const QList<RecentItem> again = RecentItemEntries();
     ASSERT_EQ(again.size(), 2);
     EXPECT_EQ(again[0].LinkPath, first[0].LinkPath); // order unchanged
@@ -88,6 +87,23 @@ TEST_F(RecentItemsTest, RecordingTwiceKeepsOneRefreshedEntry) {
     struct stat st {};
     ASSERT_EQ(lstat(QFile::encodeName(again[0].LinkPath).constData(), &st), 0);
     EXPECT_LT(std::time(nullptr) - st.st_mtim.tv_sec, 60);
+}
+
+TEST_F(RecentItemsTest, NamesDifferingOnlyInLetterCaseAreTwoDocuments) {
+    const QString lower = Doc(QStringLiteral("my.md"));
+    SetRecentItem(lower);
+    const QString upper = Doc(QStringLiteral("MY.md"));
+    SetRecentItem(upper);
+    const QList<RecentItem> items = RecentItemEntries();
+    ASSERT_EQ(items.size(), 2);
+    QStringList targets;
+    for (const RecentItem& item : items) {
+        targets << item.TargetPath;
+        // Each row leads to its own document.
+        EXPECT_EQ(QFileInfo(item.LinkPath).canonicalFilePath(), item.TargetPath);
+    }
+    targets.sort();
+    EXPECT_EQ(targets, QStringList({upper, lower}));
 }
 
 TEST_F(RecentItemsTest, EleventhDocumentEvictsTheOldest) {
