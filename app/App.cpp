@@ -455,7 +455,7 @@ void App::Event_EnableMenuItems() {
             const QStringList titleBody =
                 GetTitleBody(EntryPoints.EditorBodyText(item->mWindow), false);
             if (!titleBody.isEmpty())
-                item->SetText(titleBody.first());
+                item->SetText(MenuCaptionOf(titleBody.first()));
         }
         if (item->IsWindow(ActiveWin)) {
             item->SetChecked(true);
@@ -658,7 +658,8 @@ void App::CloseThisWindow(QWidget* editor) {
 
 MenuItem* App::AddWindowMenuItem(QWidget* editor) {
     auto* item = new WindowMenuItem(editor);
-    item->SetText(editor ? editor->windowTitle().remove(QStringLiteral("[*]")) : QString());
+    item->SetText(
+        MenuCaptionOf(editor ? editor->windowTitle().remove(QStringLiteral("[*]")) : QString()));
     WindowMenu()->Append(item);
     return item;
 }

@@ -122,7 +122,7 @@ void App::SetRecentItemMenu() {
     const QList<SettingsStore::RecentItem> entries = SettingsStore::RecentItemEntries();
     for (const SettingsStore::RecentItem& entry : entries) {
         auto* item = new RecentMenuItem();
-        item->SetText(entry.Caption);
+        item->SetText(MenuCaptionOf(entry.Caption));
         item->RecentItem = entry.LinkPath;
         item->TargetPath = entry.TargetPath;
         recent->Append(item);

@@ -155,6 +155,11 @@ void MenuItem::Triggered() {
     RunGuarded([this] { Event_Action(); });
 }
 
+QString MenuCaptionOf(const QString& title) {
+    QString caption = title;
+    return caption.replace(u'&', QLatin1String("&&"));
+}
+
 // ---- Shortcuts ----
 
 namespace {

@@ -138,6 +138,11 @@ private:
     QList<MenuItem*> mMenus;
 };
 
+// A title, a file name or an application's name as a menu caption: every "&"
+// in it is doubled, so the menu shows it as it stands instead of taking it as
+// the mark of the next letter's key ("Q&A", not "QA" with the A underlined).
+QString MenuCaptionOf(const QString& title);
+
 // Turns a shortcut of the menu table ("Cmd+Option+w") into Qt's keys: Cmd is
 // Ctrl, Option is Alt. Combinations that clash on Linux are moved (see the
 // table in the .cpp).

@@ -601,15 +601,16 @@ QMenu* AssetManagerWindow::BuildContextMenu(QWidget* parent) {
                     ->setEnabled(false);
                 continue;
             }
-            with->addAction(AssetApps::Icon(*defaultApp),
-                            App::Translate(app->kMenuOpenWithDefault(), defaultApp->Name))
+            with->addAction(
+                    AssetApps::Icon(*defaultApp),
+                    App::Translate(app->kMenuOpenWithDefault(), MenuCaptionOf(defaultApp->Name)))
                 ->setData(QStringLiteral("Open\t") + defaultApp->Id);
             with->addSeparator();
             const QList<AssetApps::Application> all = FindApps(name, QString());
             if (all.size() >= 3)
                 for (const AssetApps::Application& other : all)
                     if (other.Id != defaultApp->Id)
-                        with->addAction(AssetApps::Icon(other), other.Name)
+                        with->addAction(AssetApps::Icon(other), MenuCaptionOf(other.Name))
                             ->setData(QStringLiteral("Open\t") + other.Id);
             continue;
         }

@@ -221,7 +221,7 @@ void AssetPropertiesWindow::Fill(const QString& thumbFile, const QString& iconUr
     }
 
     auto* item = new MenuWindowProperties();
-    item->SetText(title);
+    item->SetText(MenuCaptionOf(title));
     item->Tag = QString::number(App::WindowHandle(this));
     item->SetVisible(true);
     item->SetEnabled(true);

@@ -364,7 +364,7 @@ EditEntry* MakeEditor(bool forDocument) {
     MenuItem* item = app->AddWindowMenuItem(editor);
     QString shown = editor->windowTitle();
     shown.remove(QStringLiteral("[*]"));
-    item->SetText(shown);
+    item->SetText(MenuCaptionOf(shown));
     return editor;
 }
 

@@ -416,6 +416,26 @@ protected:
     }
 };
 
+// A menu takes a single "&" for the mark of the next letter's key and shows
+// the caption without it (QAction::iconText is what it shows).
+TEST_F(WindowMenuTest, TitlesWithAnAmpersandKeepItInTheMenus) {
+    const QTemporaryDir scratch;
+    const QString document = scratch.filePath(QStringLiteral("Q&A.md"));
+    WriteBytes(document, "# Q&A");
+    app->SetRecentItem(document);
+    ASSERT_GE(FileOpenRecent()->Count(), 1);
+    EXPECT_EQ(FileOpenRecent()->Item(0)->Action()->iconText(), QStringLiteral("Q&A"));
+
+    StandInWindow* editor = MakeWindow(QStringLiteral("Q&A[*]"));
+    app->AddWindowMenuItem(editor); // listed by its window's title
+    ASSERT_EQ(WindowMenu()->Count(), 1);
+    EXPECT_EQ(WindowMenu()->Item(0)->Action()->iconText(), QStringLiteral("Q&A"));
+    editor->setObjectName(QStringLiteral("# Tom & Jerry")); // then by its entry's title
+    app->Event_EnableMenuItems();
+    EXPECT_EQ(WindowMenu()->Item(0)->Action()->iconText(), QStringLiteral("Tom & Jerry"));
+    SettingsStore::ClearRecentItems();
+}
+
 TEST_F(WindowMenuTest, ListsEditorsByTitleAndChecksTheActiveOne) {
     StandInWindow* first = Editor(QStringLiteral("## First entry\nmore text"));
     StandInWindow* second = Editor(QStringLiteral("Second"));
