@@ -529,7 +529,7 @@ TEST_F(AssetManagerTest, AnAuthorsDeleteStopsAtTheFirstRefusalAndTheListReloads)
     manager->DeleteAction(manager->SelectedRows());
     AppTestSupport::WaitForReplies();
     ASSERT_EQ(prompts.size(), 2);
-    EXPECT_EQ(prompts[0].Message, "Are you sure you want to remove selected 3 image file(s)?");
+    EXPECT_EQ(prompts[0].Message, "Are you sure you want to remove the 3 selected image file(s)?");
     EXPECT_EQ(prompts[1].Message, "An Error Occurred.");
     EXPECT_EQ(prompts[1].Explanation, "Do not have permission to delete an asset. (403)");
     EXPECT_EQ(

@@ -345,8 +345,9 @@ TEST_F(EntryListTest, PublishSkipsEntriesAlreadyPublishedAndReports) {
             ++puts;
     EXPECT_EQ(puts, 2);
     ASSERT_GE(prompts.size(), 2);
-    EXPECT_TRUE(prompts[0].Message.contains("3 entry(entries) to Draft")) << prompts[0].Message;
-    EXPECT_EQ(prompts.last().Explanation, "Set status of selected 2 entry(entries) to Draft.");
+    EXPECT_TRUE(prompts[0].Message.contains("entries (3) to Draft")) << prompts[0].Message;
+    EXPECT_EQ(prompts.last().Explanation,
+              "The status of the selected entries (2) was set to Draft.");
     // The status change leaves body and categories alone.
     const auto stored = server.Entry(ids[43]);
     ASSERT_TRUE(stored);
@@ -364,7 +365,7 @@ TEST_F(EntryListTest, AllAlreadyInTheStatusSendsNothing) {
     list->DoCMMAction(QStringLiteral("Draft"));
     WaitForReplies();
     EXPECT_TRUE(server.Requests().isEmpty());
-    EXPECT_EQ(prompts.last().Message, "There is no entry should be change the status.");
+    EXPECT_EQ(prompts.last().Message, "None of the entries needs its status changed.");
 }
 
 TEST_F(EntryListTest, RefusedDeletesShowTheMessageAndTheListReloads) {
@@ -381,7 +382,7 @@ TEST_F(EntryListTest, RefusedDeletesShowTheMessageAndTheListReloads) {
             errors << prompt.Explanation;
     EXPECT_EQ(errors, QStringList({"You do not have permission. (409)",
                                    "You do not have permission. (409)"}));
-    EXPECT_EQ(prompts.last().Explanation, "The selected 3 entry(entries) has been deleted.");
+    EXPECT_EQ(prompts.last().Explanation, "The selected entries (3) have been deleted.");
     WaitIdle(list);
     EXPECT_EQ(EntriesRequests(), before + 1);
     EXPECT_EQ(list->PosLabel()->text(), "1 - 40 / 42");
@@ -396,7 +397,7 @@ TEST_F(EntryListTest, AllDeletesRefusedStillReloadWithoutReport) {
     list->DoCMMAction(QStringLiteral("Delete"));
     WaitForReplies();
     for (const auto& prompt : prompts)
-        EXPECT_NE(prompt.Message, "The entries has been deleted.");
+        EXPECT_NE(prompt.Message, "The entries have been deleted.");
     WaitIdle(list);
     EXPECT_EQ(EntriesRequests(), before + 1);
 }
@@ -422,7 +423,7 @@ TEST_F(EntryListTest, LoadErrorClosingTheListWhileADeleteWaitsDropsTheLateReply)
     QStringList messages;
     for (const auto& prompt : prompts)
         messages << prompt.Message;
-    EXPECT_EQ(messages, QStringList({"Are you sure you want to delete selected 1 entry(entries)?",
+    EXPECT_EQ(messages, QStringList({"Are you sure you want to delete the selected entries (1)?",
                                      "An Error Occurred."}));
 }
 
@@ -457,12 +458,12 @@ TEST_F(EntryListTest, PreviewClosesBySpaceOrBrowserAndKeepsItsFrame) {
     EXPECT_FALSE(preview->isVisible());
     EXPECT_EQ(list->QuickLookView, nullptr);
 
-    // Shown again where it was left; Open With Browser opens the page and closes it.
+    // Shown again where it was left; Open in Browser opens the page and closes it.
     list->ShowQuickLook();
     EXPECT_EQ(preview->geometry(), QRect(110, 120, 520, 410));
     QPushButton* open = nullptr;
     for (QPushButton* button : preview->findChildren<QPushButton*>())
-        if (button->text() == "Open With Browser")
+        if (button->text() == "Open in Browser")
             open = button;
     ASSERT_NE(open, nullptr);
     open->click();

@@ -150,7 +150,7 @@ TEST_F(PreferencesWindowTest, ConnectionTestNeedsSavedSettings) {
     window->AuthenticationButton()->click();
     AppTestSupport::WaitForReplies();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].Message, "You do not have a API configured.  Please set this first, "
+    EXPECT_EQ(shown[0].Message, "You do not have an API configured. Please set it first, "
                                 "save it, then try the test again.");
     EXPECT_EQ(shown[0].Icon, "Caution");
     EXPECT_EQ(beeps, 1);
@@ -422,8 +422,9 @@ TEST_F(PreferencesWindowTest, SaveAsksBeforeAChangedEndpointReplacesTheSavedOne)
     answer = "Cancel";
     window->SaveButton(3)->click();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].Message, "End point has been changed. You may not be able to upload "
-                                "entries saved articles and editing.");
+    EXPECT_EQ(shown[0].Message,
+              "The endpoint has been changed. You may not be able to deploy saved "
+              "entries or the entries you are editing.");
     EXPECT_TRUE(shown[0].ShowCancel);
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(SaveEnabled());

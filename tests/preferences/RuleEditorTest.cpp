@@ -56,7 +56,7 @@ TEST_F(RuleEditorTest, StarIsRefusedOutsideTheDefaultRule) {
     editor->ExtensionsField()->setText("*");
     editor->OKButton()->click();
     ASSERT_EQ(prompts.Messages().size(), 1);
-    EXPECT_EQ(prompts.Messages().first(), "You can not specify the extension.");
+    EXPECT_EQ(prompts.Messages().first(), "You cannot specify this extension.");
     EXPECT_EQ(editor->ButtonPressed, "Cancel");
     EXPECT_EQ(editor->ExtensionsField()->text(), "*"); // the sheet keeps its texts
 

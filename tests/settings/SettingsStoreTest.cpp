@@ -235,8 +235,8 @@ TEST_F(SettingsStoreTest, UnreadableFilesResetWithTheFolderKeptAside) {
         EXPECT_EQ(resetHost.Beeps, 1);
         EXPECT_EQ(resetHost.PlainMessages,
                   QStringList{QStringLiteral("Because the version of the configuration file has "
-                                             "been changed, configuration has been initialized. "
-                                             "Please restart the VORN.")});
+                                             "changed, the configuration has been reset. "
+                                             "Please restart VORN.")});
         EXPECT_EQ(resetHost.Quits, 1);
         EXPECT_FALSE(QFileInfo::exists(ConfigHome() + QStringLiteral("/VORN")));
         const QStringList aside =
@@ -266,7 +266,7 @@ TEST_F(SettingsStoreTest, OlderFormatAsksToSaveAgain) {
     EXPECT_EQ(settings.PassEncrypt, 0);
     ASSERT_EQ(host.Asked.size(), 1u);
     EXPECT_EQ(host.Asked[0].Parent, MsgParent::SettingsWindow);
-    EXPECT_EQ(host.Asked[0].Message, QStringLiteral("Format of the configuration file has been "
+    EXPECT_EQ(host.Asked[0].Message, QStringLiteral("The format of the configuration file has "
                                                     "changed. Please save the settings again."));
     EXPECT_TRUE(host.Asked[0].Caution);
     EXPECT_TRUE(host.Asked[0].ShowCancel);
@@ -599,7 +599,7 @@ TEST_F(SettingsStoreTest, SaveOfValuesThatCannotBeKeptAsShown) {
     ASSERT_EQ(ReadPreferences(settings, host), ReadResult::Read);
     EXPECT_EQ(settings.Password, QStringLiteral("abcdefghijklmno\t"));
     ASSERT_EQ(host.Asked.size(), 1u);
-    EXPECT_EQ(host.Asked[0].Message, QStringLiteral("Format of the configuration file has been "
+    EXPECT_EQ(host.Asked[0].Message, QStringLiteral("The format of the configuration file has "
                                                     "changed. Please save the settings again."));
 }
 
@@ -732,9 +732,8 @@ TEST_F(SettingsStoreTest, EndpointChangeClosesListWindowsOrCallsTheSaveOff) {
         ASSERT_EQ(h.Asked.size(), c.AskedOver.size());
         for (size_t i = 0; i < h.Asked.size(); ++i) {
             EXPECT_EQ(h.Asked[i].Parent, c.AskedOver[i]);
-            EXPECT_EQ(h.Asked[i].Message, QStringLiteral("Because the setting of the API has "
-                                                         "been changed, This window will be "
-                                                         "closed."));
+            EXPECT_EQ(h.Asked[i].Message, QStringLiteral("Because the API settings have been "
+                                                         "changed, this window will be closed."));
         }
     }
 

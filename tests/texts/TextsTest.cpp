@@ -46,34 +46,16 @@ TEST(Texts, OddDefaultsAreKeptLetterForLetter) {
     const Row rows[] = {
         {"kInlineCode", QStringLiteral("`Inline Code`")},
         {"kMenuComment", QStringLiteral("<!--Comment-->")},
-        {"kErrorIsDirectry", QStringLiteral("Directory couldn't upload.")},
         {"kMessageDeleteDesc", QString::fromUtf8("You can\u2019t undo this action.")},
         {"kAlignRight", QStringLiteral(" ( align right )")},
         {"kAlignCenter", QStringLiteral("( align center )")},
-        {"kErrorNotAPISetting",
-         QStringLiteral("You do not have a API configured.  Please set this first, save it, then "
-                        "try the test again.")},
-        {"kMessageAPIChangedCloseList",
-         QStringLiteral(
-             "Because the setting of the API has been changed, This window will be closed.")},
         {"kMessageSaveChanges",
          QStringLiteral("Save changes for this entry \"[_1]\" before closing?")},
         {"kMessageBodyCompleteDeploy", QStringLiteral("Entry '[_1]' registered to Movable Type.")},
-        {"kMessageSaveChangesDesc",
-         QString::fromUtf8("You can choose to save your changes, or don't save this document "
-                           "immediately. You can\u2019t undo this action.")},
-        {"kConfirmInList",
-         QStringLiteral(
-             "Are you sure you want to set status of selcted [_1] entry(entries) to [_2]?")},
         {"kLabelSet12th", QStringLiteral("Set 1st row to <TH>")},
         {"kShowBody", QStringLiteral("Body : Extended = 1 : 0")},
         {"kLabelUploading", QStringLiteral("Uploading [_1] ...")},
-        {"kMessageNotJSON",
-         QStringLiteral("If you want to save the Metadata, Status, and Date. In editor settings, "
-                        "Select file format to '.json', and save settings.")},
-        {"kLabelClickToLager", QStringLiteral("Create Thmbnail ( Click to Larger )")},
         {"KLinkText", QStringLiteral("Link Text")},
-        {"KRevealInFinder", QStringLiteral("Reveal In Finder")},
         {"AppVersion", QStringLiteral("1.0.0 (115)")},
         {"kCurrentLanguage", QStringLiteral("en_us")},
     };
