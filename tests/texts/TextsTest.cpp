@@ -152,6 +152,13 @@ TEST(Texts, ShippedJapaneseTranslationMatchesTheTable) {
     for (const Texts::TextInfo& text : Texts::All())
         english.insert(QStringLiteral("App.") + QLatin1String(text.name),
                        QString::fromUtf8(text.english));
+    // Every text of the table has its Japanese row, else a Japanese
+    // interface shows it in English.
+    QStringList missing;
+    for (const Texts::TextInfo& text : Texts::All())
+        if (!table.contains(QStringLiteral("App.") + QLatin1String(text.name)))
+            missing.append(QLatin1String(text.name));
+    EXPECT_TRUE(missing.isEmpty()) << "no Japanese row: " << missing.join(u' ').toStdString();
     for (auto it = table.begin(); it != table.end(); ++it) {
         ASSERT_TRUE(english.contains(it.key())) << it.key().toStdString();
         ASSERT_TRUE(it.value().isString()) << it.key().toStdString();
