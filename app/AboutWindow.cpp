@@ -1,9 +1,9 @@
 #include "app/AboutWindow.h"
 
+#include "app/App.h"
 #include "texts/AppTexts.h"
 #include "texts/Pictures.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -37,7 +37,8 @@ QString AboutWindow::RightsNotice() {
 }
 
 QString AboutWindow::WebAddress() {
-    return QStringLiteral("https://vorn.example.org");
+    // The project has no web page of its own yet.
+    return QString();
 }
 
 AboutWindow::AboutWindow() : QWidget(nullptr, Qt::Window) {
@@ -111,6 +112,8 @@ void AboutWindow::_CreateControls0() {
         url->setGeometry(frame);
     }
     url->installEventFilter(this);
+    // Without an address there is no link to show.
+    url->setVisible(!url->text().isEmpty());
 
     auto* canvas = new QLabel(this);
     canvas->setObjectName(QStringLiteral("AboutCanvas"));
@@ -145,7 +148,9 @@ QLabel* AboutWindow::AboutCanvas() const {
 bool AboutWindow::AboutURL_MouseDown(QLabel* label, int x, int y) {
     Q_UNUSED(x);
     Q_UNUSED(y);
-    QDesktopServices::openUrl(QUrl(label->text()));
+    // The application's opener says so when no browser takes the address.
+    if (class App* app = App(); app && !label->text().isEmpty())
+        app->OpenURL(this, QUrl(label->text()));
     return false;
 }
 

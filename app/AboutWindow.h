@@ -26,12 +26,15 @@ public:
     QLabel* AboutCanvas() const;
 
     // The rights notice (the copyright and the licence of LICENSE,
-    // GPL-2.0-or-later) and the web address the link label shows and opens.
+    // GPL-2.0-or-later) and the project's web address that the link label
+    // shows and opens: empty while the project has none, and then the label
+    // stays hidden.
     static QString RightsNotice();
     static QString WebAddress();
 
     // A press on the link label: opens the text it shows, as an address, in
-    // the default browser. Returns false (the press is not passed on).
+    // the default browser through the application's opener, which says so
+    // when none takes it. Returns false (the press is not passed on).
     bool AboutURL_MouseDown(QLabel* label, int x, int y);
 
 protected:

@@ -545,7 +545,8 @@ bool App::_PanelsBringAlltoFront_Action() {
 }
 
 bool App::_HelpMarkdownSyntax_Action() {
-    QDesktopServices::openUrl(QUrl(kMarkdownSyntaxPage));
+    // Where no browser is set, a message says so over the window in front.
+    OpenURL(QApplication::activeWindow(), QUrl(kMarkdownSyntaxPage));
     return true;
 }
 

@@ -59,28 +59,14 @@ TEST(AboutWindow, ShowsNameVersionNoticeAndAddress) {
     EXPECT_EQ(window->AboutVersionNumber()->geometry(), QRect(159, 118, 122, 20));
     EXPECT_EQ(window->AboutCopy()->text(), AboutWindow::RightsNotice());
     EXPECT_TRUE(AboutWindow::RightsNotice().contains(QStringLiteral("GPLv2+")));
-    EXPECT_EQ(window->AboutURL()->text(), AboutWindow::WebAddress());
-    EXPECT_TRUE(window->AboutURL()->font().underline());
-    // The whole address and the whole notice show, whatever the desktop's font.
-    QLabel* link = window->AboutURL();
-    EXPECT_GE(link->width(), link->fontMetrics().horizontalAdvance(link->text()));
-    EXPECT_LE(link->geometry().right(), window->width());
+    // The project has no web page: no link, and no placeholder address.
+    ASSERT_NE(window->AboutURL(), nullptr);
+    EXPECT_EQ(window->AboutURL()->text(), QString());
+    EXPECT_FALSE(window->AboutURL()->isVisible());
+    // The whole notice shows, whatever the desktop's font.
     QLabel* notice = window->AboutCopy();
     EXPECT_GE(notice->width(), notice->fontMetrics().horizontalAdvance(notice->text()));
     ASSERT_NE(window->AboutCanvas(), nullptr);
     EXPECT_EQ(window->AboutCanvas()->geometry(), QRect(117, 14, 72, 72));
-    CloseAbout();
-}
-
-TEST(AboutWindow, ClickOnTheLinkOpensExactlyItsText) {
-    CloseAbout();
-    UrlCatcher catcher;
-    AboutWindow* window = AboutWindow::Instance();
-    QLabel* link = window->AboutURL();
-    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
-    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->width() - 2, link->height() / 2));
-    ASSERT_EQ(catcher.Opened.size(), 2);
-    EXPECT_EQ(catcher.Opened.at(0), QUrl(link->text()));
-    EXPECT_EQ(catcher.Opened.at(1), QUrl(link->text()));
     CloseAbout();
 }

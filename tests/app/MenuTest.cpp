@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -608,6 +609,31 @@ TEST_F(MenuTest, CloseAppPropsClosesThePropertyWindows) {
     EXPECT_EQ(props->Closes, 1);
     EXPECT_FALSE(app->InPropsClosing);
     EXPECT_TRUE(app->PropertiesWindows.isEmpty());
+}
+
+// Where no browser is set (the test platform has none), the help links say
+// so instead of doing nothing.
+TEST_F(MenuTest, HelpLinksSayWhenNoBrowserOpensThem) {
+    const QString page = QStringLiteral("https://daringfireball.net/projects/markdown/syntax");
+    {
+        UrlCatcher browser;
+        EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("HelpMarkdownSyntax")));
+        EXPECT_EQ(browser.OpenedTexts(), QStringList{page});
+        EXPECT_TRUE(prompts.isEmpty());
+    }
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("HelpMarkdownSyntax")));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].Message, page + QStringLiteral(" could not be opened."));
+
+    // The About window's link, given an address, goes the same way.
+    AboutWindow* about = AboutWindow::Instance();
+    QLabel* link = about->AboutURL();
+    link->setText(QStringLiteral("https://vorn.test/"));
+    about->AboutURL_MouseDown(link, 3, 3);
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompts[1].Message, QStringLiteral("https://vorn.test/ could not be opened."));
+    EXPECT_EQ(prompts[1].Parent, about);
+    about->close();
 }
 
 TEST_F(MenuTest, RecentDocumentsAreListedOpenedAndCleared) {
