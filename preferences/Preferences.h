@@ -507,6 +507,9 @@ public:
     int SelectedRule() const;
     // The content height of a panel.
     static int PanelHeight(int panel);
+    // The window's title while a panel shows: "Settings — General", so the
+    // desktop's window list and switcher name the window, not only its panel.
+    static QString TitleForPanel(const QString& panelCaption);
     // The font menu's rows: "Default", then the installed fonts in the order the
     // system lists them. The menu itself lists them once it first stays on
     // screen or opens (its Open event); until then it holds only the chosen row, and the

@@ -11,6 +11,7 @@
 #include "preferences/WindowState.h"
 #include "settings/FileHelpers.h"
 #include "settings/SettingsStore.h"
+#include "texts/AppTexts.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -81,11 +82,15 @@ void Preferences::SetContentHeightNow(int height) {
     SetContentHeight(height);
 }
 
+QString Preferences::TitleForPanel(const QString& panelCaption) {
+    return AppTexts::kLabelSettings() + QStringLiteral(" \u2014 ") + panelCaption;
+}
+
 void Preferences::ShowPanel(int panel) {
     // The panel's tool button: pressed, and its caption becomes the title.
     if (QAction* button = AppPreferencesToolbar()->Item(WindowState::PanelName(panel))) {
         button->setChecked(true);
-        setWindowTitle(button->text());
+        setWindowTitle(TitleForPanel(button->text()));
     }
     PreferencesPanel()->setCurrentIndex(panel);
     if (panel == kPanelPaths) {

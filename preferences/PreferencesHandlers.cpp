@@ -66,7 +66,7 @@ void Preferences::AppPreferencesToolbar_Action(QAction* item) {
     SelCheck()->stop();
     const int panel = qMax(0, WindowState::PanelForName(CurrentPanel));
     PreferencesPanel()->setCurrentIndex(panel);
-    setWindowTitle(item->text());
+    setWindowTitle(TitleForPanel(item->text()));
     if (panel == kPanelPaths) {
         SelCheck()->setSingleShot(false);
         SelCheck()->start();

@@ -546,7 +546,7 @@ TEST_F(PreferencesWindowTest, SaveCalledOffByTheListWindowQuestionResetsNothing)
     EXPECT_EQ(marked, 1);
     EXPECT_FALSE(SaveEnabled());
     EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelBlogs);
-    EXPECT_EQ(window->windowTitle(), "Blogs");
+    EXPECT_EQ(window->windowTitle(), "Settings \u2014 Blogs");
     EXPECT_EQ(window->CurrentPanel, "APIToolButton");
     app->ListWindowRef = 0;
 }
@@ -682,7 +682,7 @@ TEST_F(PreferencesWindowTest, ToolbarAndNamesChooseThePanelAndItsHeight) {
     };
     click("BlogsToolButton");
     EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelBlogs);
-    EXPECT_EQ(window->windowTitle(), "Blogs");
+    EXPECT_EQ(window->windowTitle(), "Settings \u2014 Blogs");
     EXPECT_EQ(window->CurrentPanel, "BlogsToolButton");
     EXPECT_TRUE(WaitForEqual([&] { return window->ContentArea()->height(); }, 200))
         << "the Blogs panel's height";
@@ -701,7 +701,7 @@ TEST_F(PreferencesWindowTest, ToolbarAndNamesChooseThePanelAndItsHeight) {
     window->SetPanel("entrytoolbutton");
     EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelEntry);
     EXPECT_TRUE(window->AppPreferencesToolbar()->Item("EntryToolButton")->isChecked());
-    EXPECT_EQ(window->windowTitle(), "Entry");
+    EXPECT_EQ(window->windowTitle(), "Settings \u2014 Entry");
     EXPECT_EQ(window->CurrentPanel, "APIToolButton"); // a choice by name is not remembered
     window->SetPanel("no such panel");
     EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelGeneral);
@@ -733,7 +733,7 @@ TEST_F(PreferencesWindowTest, StateFileRoundTripWithoutCreep) {
         EXPECT_FALSE(window->ToolBarVisible);
         EXPECT_FALSE(window->AppPreferencesToolbar()->isVisible());
         EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelImages);
-        EXPECT_EQ(window->windowTitle(), "Images");
+        EXPECT_EQ(window->windowTitle(), "Settings \u2014 Images");
     }
     window->InitPanel();
     EXPECT_EQ(WindowPlacement::Origin(window), QPoint(120, 90));
