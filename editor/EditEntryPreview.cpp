@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -112,22 +113,26 @@ QHash<QString, QString>& SignInPasswords() {
     return passwords;
 }
 
-std::optional<QString> AskSignInPassword(QWidget* parent, const QString& username) {
-    bool ok = false;
-    const QString password = QInputDialog::getText(
-        parent, AppTexts::kPreview(),
-        QString(AppTexts::kPreviewAskPassword()).replace(QStringLiteral("[_1]"), username),
-        QLineEdit::Password, QString(), &ok);
-    if (!ok)
-        return std::nullopt;
-    return password;
-}
-
 } // namespace
 
 // ---- Seams of the server preview ----
 
 namespace PreviewSeams {
+std::optional<QString> AskSignInPassword(QWidget* parent, const QString& username) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(AppTexts::kPreview());
+    dialog.setLabelText(
+        QString(AppTexts::kPreviewAskPassword()).replace(QStringLiteral("[_1]"), username));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    // The explanation is long: it wraps at a reading width instead of making
+    // the dialog as wide as the whole sentence.
+    if (auto* label = dialog.findChild<QLabel*>())
+        label->setWordWrap(true);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
 std::function<std::optional<QString>(QWidget* parent, const QString& username)>& PasswordAsker() {
     static std::function<std::optional<QString>(QWidget*, const QString&)> ask = AskSignInPassword;
     return ask;

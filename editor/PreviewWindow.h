@@ -45,8 +45,11 @@ private:
 
 // The prompts of the server preview, as seams a test can answer.
 namespace PreviewSeams {
+// The desktop's question: a dialog with the explanation, wrapped, and a
+// password field.
+std::optional<QString> AskSignInPassword(QWidget* parent, const QString& username);
 // Asks once for the sign-in password the administration script wants; none
-// when the user cancels. Default: a password field.
+// when the user cancels. Default: AskSignInPassword.
 std::function<std::optional<QString>(QWidget* parent, const QString& username)>& PasswordAsker();
 // Shows the sheet over its editor and returns when it has closed. Default: modal.
 std::function<void(PreviewWindow* sheet)>& SheetShower();
