@@ -84,13 +84,18 @@ QPushButton* SmallButton(QWidget* parent, const QString& caption, int left, int 
     return button;
 }
 
+// The layout's coordinates leave a band at the top for a sheet that slides
+// out of its window's title bar; a dialog with a title bar of its own shows
+// its controls that much higher, with as much room above as below them.
+constexpr int kSheetBand = 16;
+
 } // namespace
 
 DatePicker::DatePicker(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Choose a Date"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(225, 264);
+    setFixedSize(225, 264 - kSheetBand);
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, QColor(0xFF, 0xFF, 0xFF));
@@ -98,6 +103,8 @@ DatePicker::DatePicker(QWidget* parent) : QDialog(parent) {
     if (class App* app = App())
         app->SetWindowRole(this, WindowRole::Large);
     CreateControls();
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->move(control->pos() - QPoint(0, kSheetBand));
     Event_Open();
 }
 

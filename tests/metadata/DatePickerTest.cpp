@@ -80,13 +80,17 @@ TEST(CalendarGrid, MonthsFillTheButtonsFromTheirFirstWeekday) {
 
 TEST(CalendarGrid, ControlsSitWhereTheLayoutPutsThem) {
     DatePicker window;
-    EXPECT_EQ(window.size(), QSize(225, 264));
+    // The sheet's band at the top is left out: as much room above the
+    // pop-ups as below the buttons.
+    EXPECT_EQ(window.size(), QSize(225, 248));
     EXPECT_EQ(window.windowTitle(), "Choose a Date");
-    EXPECT_EQ(window.CalendarDateButtonAt(0)->geometry(), QRect(19, 78, 24, 22));
-    EXPECT_EQ(window.CalendarDateButtonAt(6)->geometry().topLeft(), QPoint(181, 78));
-    EXPECT_EQ(window.CalendarDateButtonAt(7)->geometry().topLeft(), QPoint(19, 102));
-    EXPECT_EQ(window.CalendarDateButtonAt(35)->geometry().topLeft(), QPoint(19, 198));
-    EXPECT_EQ(window.CalendarDateButtonAt(36)->geometry().topLeft(), QPoint(46, 198));
+    EXPECT_EQ(window.MonthPopup()->geometry().top(), 14);
+    EXPECT_EQ(window.height() - window.CloseButton()->geometry().bottom() - 1, 14);
+    EXPECT_EQ(window.CalendarDateButtonAt(0)->geometry(), QRect(19, 62, 24, 22));
+    EXPECT_EQ(window.CalendarDateButtonAt(6)->geometry().topLeft(), QPoint(181, 62));
+    EXPECT_EQ(window.CalendarDateButtonAt(7)->geometry().topLeft(), QPoint(19, 86));
+    EXPECT_EQ(window.CalendarDateButtonAt(35)->geometry().topLeft(), QPoint(19, 182));
+    EXPECT_EQ(window.CalendarDateButtonAt(36)->geometry().topLeft(), QPoint(46, 182));
     EXPECT_EQ(window.CalendarDateButtonAt(0)->focusPolicy(), Qt::NoFocus);
     QStringList letters;
     for (int j = 0; j < 7; ++j)
