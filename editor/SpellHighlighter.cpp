@@ -1,5 +1,6 @@
 #include "editor/SpellHighlighter.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
@@ -25,6 +26,40 @@ std::shared_ptr<Hunspell> LoadDictionary(const QString& dic) {
     return speller;
 }
 
+// The writing systems of a dictionary's words (Latin for English), read from
+// the first few thousand of them. A word written in another one (Japanese in
+// an English text) is no word the dictionary can judge. Empty when the words
+// cannot be read: then every word is checked.
+QSet<QChar::Script> ScriptsOfDictionary(const QString& dic, bool utf8) {
+    static QMap<QString, QSet<QChar::Script>> known;
+    const auto found = known.constFind(dic);
+    if (found != known.constEnd())
+        return found.value();
+    QSet<QChar::Script> scripts;
+    QFile file(dic);
+    if (file.open(QIODevice::ReadOnly)) {
+        file.readLine(); // the number of words
+        for (int read = 0; read < 5000 && !file.atEnd(); ++read) {
+            const QByteArray line = file.readLine();
+            const QString entry = utf8 ? QString::fromUtf8(line) : QString::fromLatin1(line);
+            for (const QChar c : QStringView(entry).left(entry.indexOf(u'/')))
+                if (c.isLetter())
+                    scripts.insert(c.script());
+        }
+    }
+    scripts.remove(QChar::Script_Common);
+    scripts.remove(QChar::Script_Inherited);
+    known.insert(dic, scripts);
+    return scripts;
+}
+
+// Whether a character goes on with a word of this writing system: its own
+// letters, and the marks and signs all systems share.
+bool SameScript(QChar c, QChar::Script script) {
+    const QChar::Script own = c.script();
+    return own == script || own == QChar::Script_Common || own == QChar::Script_Inherited;
+}
+
 // The part of a text that holds no blank around position at.
 bool InsideAddress(const QString& text, int start, int end) {
     int from = start;
@@ -42,8 +77,19 @@ bool InsideAddress(const QString& text, int start, int end) {
 
 SpellHighlighter::SpellHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
     const QString dic = DictionaryFor(QLocale::system().name());
-    if (!dic.isEmpty())
+    if (!dic.isEmpty()) {
         mSpeller = LoadDictionary(dic);
+        mScripts = ScriptsOfDictionary(dic, mSpeller->get_dict_encoding() == "UTF-8");
+    }
+}
+
+bool SpellHighlighter::CanJudge(const QString& word) const {
+    if (mScripts.isEmpty())
+        return true;
+    for (const QChar c : word)
+        if (c.isLetter() && !mScripts.contains(c.script()))
+            return false;
+    return true;
 }
 
 SpellHighlighter::~SpellHighlighter() = default;
@@ -68,7 +114,7 @@ void SpellHighlighter::SetEnabled(bool enabled) {
 }
 
 bool SpellHighlighter::IsMisspelled(const QString& word) {
-    if (!mSpeller || word.isEmpty())
+    if (!mSpeller || word.isEmpty() || !CanJudge(word))
         return false;
     const auto known = mKnown.constFind(word);
     if (known != mKnown.constEnd())
@@ -139,7 +185,16 @@ void SpellHighlighter::highlightBlock(const QString& text) {
             continue;
         if (InsideAddress(text, start, end) || inMarkup(start, end))
             continue;
-        if (IsMisspelled(m.captured()))
-            setFormat(start, end - start, wrong);
+        // Letters of several writing systems run together ("日本語でHelo"):
+        // each run of one system is a word of its own.
+        for (int from = start; from < end;) {
+            const QChar::Script script = text.at(from).script();
+            int to = from + 1;
+            while (to < end && SameScript(text.at(to), script))
+                ++to;
+            if (IsMisspelled(text.mid(from, to - from)))
+                setFormat(from, to - from, wrong);
+            from = to;
+        }
     }
 }

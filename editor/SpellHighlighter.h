@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QSyntaxHighlighter>
@@ -16,7 +17,8 @@ class Hunspell;
 // Hunspell's for the user's locale, else en_US; with neither installed nothing
 // is checked and nothing is reported. Only prose is checked: not HTML tags and
 // entities, code spans and fenced code blocks, link destinations, nor words
-// inside web and mail addresses.
+// inside web and mail addresses, and no word in a writing system the
+// dictionary has no words in.
 class SpellHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
     bool Available() const { return mSpeller != nullptr; }
     void SetEnabled(bool enabled);
     bool Enabled() const { return mEnabled; }
+    // A word in a writing system the dictionary has no words in (Japanese
+    // beside an English dictionary) is never misspelled: it is not checked.
     bool IsMisspelled(const QString& word);
     QStringList Suggestions(const QString& word);
 
@@ -43,7 +47,10 @@ protected:
     void highlightBlock(const QString& text) override;
 
 private:
+    bool CanJudge(const QString& word) const;
+
     std::shared_ptr<Hunspell> mSpeller;
+    QSet<QChar::Script> mScripts; // the writing systems of the dictionary's words
     QHash<QString, bool> mKnown;
     bool mEnabled = true;
 };

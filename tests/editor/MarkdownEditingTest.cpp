@@ -601,6 +601,23 @@ TEST_F(EditingTest, MisspelledWordsAreUnderlined) {
     EXPECT_TRUE(body->Spelling()->Suggestions("speling").contains("spelling"));
 }
 
+// Only words the dictionary's language can judge are checked: Japanese beside
+// an English dictionary is not, even run together with English letters.
+TEST_F(EditingTest, WordsOfAnotherWritingSystemAreNotChecked) {
+    if (SpellHighlighter::DictionaryFor("en_US").isEmpty())
+        GTEST_SKIP() << "no en_US dictionary installed";
+    body->setPlainText(
+        QString::fromUtf8("テスト 日本語の文章です。 Helo 日本語でwrold, Привет speling"));
+    body->Spelling()->rehighlight();
+    QStringList underlined;
+    for (const auto& f : body->document()->firstBlock().layout()->formats())
+        if (f.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline)
+            underlined << body->toPlainText().mid(f.start, f.length);
+    EXPECT_EQ(underlined, QStringList({"Helo", "wrold", "speling"}));
+    EXPECT_FALSE(body->Spelling()->IsMisspelled(QString::fromUtf8("日本語")));
+    EXPECT_TRUE(body->Spelling()->IsMisspelled("wrold"));
+}
+
 // Only prose is checked: tag names and attributes of inserted HTML, entities,
 // code, link destinations and addresses are not words of the text.
 TEST_F(EditingTest, MarkupCodeAndAddressesAreNotChecked) {
