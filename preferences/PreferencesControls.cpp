@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
@@ -163,6 +164,19 @@ public:
         if (BeforePopup)
             BeforePopup();
         QComboBox::showPopup();
+    }
+};
+
+// The application's style, but a pop-up menu opens as a list below (or, short
+// of room, above) its field instead of with the chosen row over the field: a
+// click there would pick the same row again.
+class DropDownStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == QStyle::SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
     }
 };
 
@@ -339,6 +353,9 @@ void Preferences::_CreateControls0() {
           1);
 
     mBlogNameMenu = NewPopup(mGroupBox2, {}, 0);
+    auto* dropDown = new DropDownStyle;
+    dropDown->setParent(mBlogNameMenu);
+    mBlogNameMenu->setStyle(dropDown);
     Place(mBlogNameMenu, QStringLiteral("BlogNameMenu"), mGroupBox2, QRect(143, 81, 352, 20),
           L | T | R, 5);
     connect(mBlogNameMenu, &QComboBox::currentIndexChanged, this,

@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -290,6 +291,25 @@ TEST_F(PreferencesLayout, EveryControlHasItsNamePanelCaptionAndDefault) {
     EXPECT_EQ(w->UploadWithEntryCB()->parentWidget(), w->EditorPanel()->widget(0));
     // The shadow option belongs to the panel, not to the Capture group box.
     EXPECT_EQ(w->CaptureWithDontShadowCB()->parentWidget(), w->PreferencesPanel()->widget(5));
+}
+
+// The Blogs pop-up opens as a list below its field, as the desktop's pop-ups
+// do, not with the chosen blog over the field under the pointer.
+TEST_F(PreferencesLayout, BlogsPopupOpensBelowItsField) {
+    Preferences* w = Preferences::Instance();
+    w->move(40, 40);
+    w->show();
+    w->PreferencesPanel()->setCurrentIndex(1);
+    QComboBox* menu = w->BlogNameMenu();
+    for (int i = 1; i <= 6; ++i)
+        menu->addItem(QStringLiteral("Blog %1").arg(i));
+    menu->setCurrentIndex(4);
+    menu->showPopup();
+    QWidget* list = menu->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    EXPECT_GE(list->geometry().top(), menu->mapToGlobal(QPoint(0, menu->height())).y() - 2);
+    menu->hidePopup();
+    menu->clear();
 }
 
 TEST_F(PreferencesLayout, UploadOptionsStartOnAndTheSettingsAgree) {
