@@ -274,6 +274,11 @@ struct AppEntryPoints {
     // At quit: the watcher removes the edited files whose latest change is on
     // the server and returns the others, which are kept.
     std::function<QStringList()> QuitWatcher;
+    // Whether an upload run is under way or waiting for one.
+    std::function<bool()> UploadsUnderway;
+    // At quit: stops the uploads after the file being sent and returns the
+    // names of the files that were not sent.
+    std::function<QStringList()> StopUploads;
 };
 
 // Calls an entry point, or gives the empty result while it is not filled.

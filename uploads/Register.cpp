@@ -51,6 +51,17 @@ void RegisterUploadPipeline() {
         if (UploadEngine* engine = UploadEngine::Instance())
             engine->UploadItems(request);
     };
+    points.UploadsUnderway = [] {
+        UploadEngine* engine = UploadEngine::Instance();
+        return engine && (engine->Running() || engine->Waiting() > 0);
+    };
+    points.StopUploads = [] {
+        UploadEngine* engine = UploadEngine::Instance();
+        if (!engine)
+            return QStringList();
+        engine->StopAll();
+        return engine->TakeUnsent();
+    };
     points.EndUpload = [](const QString& folder, const QString& blogID) {
         if (UploadEngine* engine = UploadEngine::Instance())
             engine->EndUpload(folder, blogID);

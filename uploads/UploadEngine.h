@@ -68,11 +68,20 @@ public:
     // One prepared file (see AppEntryPoints::UploadFile), on the main thread.
     static UploadFileResult UploadFile(const UploadFileRequest& request);
 
+    // The completion's text: "Uploaded N file(s)." when every file went up,
+    // else "Uploaded N of M files." and the line of each that did not; then
+    // each name the server changed.
+    static QString CompletionText(int sent, int toSend, const QStringList& notSent,
+                                  const QStringList& renamed);
+
     bool Running() const { return mRunning; }
     int Waiting() const { return static_cast<int>(mQueue.size()); }
     // Stops the run in progress after its current file and drops the waiting
     // ones; waits for the worker.
     void StopAll();
+    // The names of the files that stops left unsent (the waiting runs'
+    // included), once.
+    QStringList TakeUnsent();
 
 signals:
     // A run has ended (after its Finished).
@@ -94,4 +103,5 @@ private:
     bool mRunning = false;
     std::shared_ptr<Run> mCurrent;
     QThread* mWorker = nullptr;
+    QStringList mUnsent;
 };

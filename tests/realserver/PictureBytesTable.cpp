@@ -120,7 +120,8 @@ QJsonObject Run(const Target& target, const QStringList& files,
         const UploadLoop::FileOutcome outcome = UploadLoop::UploadOne(
             *client, upload, prepared.ThumbnailMap,
             {QStringLiteral("Uploading [_1] failed."), QStringLiteral("No asset."),
-             QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable.")});
+             QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable."),
+             QStringLiteral("[_1] renamed [_2].")});
         lines += outcome.Lines;
         const QString name = QFileInfo(upload.File).fileName();
         const QJsonObject record =
