@@ -199,6 +199,9 @@ public:
     // (the windows keep painting); none when it cannot be made.
     ImageSheetPrepare::Result GetUploadItem();
     void ToggleThmbnail();
+    // "Create Thumbnail" can act only below 100 %: at full size it is off and
+    // its tip says why (its tick is kept for when the size goes down).
+    void ShowThumbnailAvailability();
     // Leaves the og:image box out and makes the sheet 20 points smaller.
     void HideOGImage();
     // Whether the preview shows the loaded image's picture (its decoding is

@@ -300,7 +300,45 @@ TEST_F(ImageSheetTest, TheSizeRuleSettlesAfterADrag) {
     sheet->close();
 }
 
+// A change of size changes the layout only: what the user typed stays.
+TEST_F(ImageSheetTest, AResizeKeepsWhatWasTyped) {
+    ImageSheet* sheet = Open(Picture(QStringLiteral("photo.jpg"), 400, 300));
+    WaitForPreview(sheet);
+    sheet->SizeSlider()->setValue(50);
+    for (QLineEdit* field :
+         {sheet->NameField(), sheet->PathField(), sheet->AltField(), sheet->tNameField()}) {
+        field->setText(QStringLiteral("typed ") + field->objectName());
+    }
+    const QStringList typed = {sheet->NameField()->text(), sheet->PathField()->text(),
+                               sheet->AltField()->text(), sheet->tNameField()->text()};
+    sheet->resize(700, 464);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->size() == QSize(700, 464); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->Preview()->height() > 400; }));
+    sheet->Event_Resized(); // the end of the drag, as its timer gives it
+    EXPECT_EQ((QStringList{sheet->NameField()->text(), sheet->PathField()->text(),
+                           sheet->AltField()->text(), sheet->tNameField()->text()}),
+              typed);
+    EXPECT_EQ(sheet->SizeSlider()->value(), 50);
+    sheet->close();
+}
+
 // ---- Options ----
+
+// "Create Thumbnail" cannot act at full size: it is off there and says why.
+TEST_F(ImageSheetTest, TheThumbnailBoxIsOffAtFullSize) {
+    ImageSheet* sheet = Open(Picture(QStringLiteral("a.png"), 800, 600));
+    ASSERT_EQ(sheet->SizeSlider()->value(), 100);
+    EXPECT_FALSE(sheet->CreateThmbCheckBox()->isEnabled());
+    EXPECT_EQ(sheet->CreateThmbCheckBox()->toolTip(), App::kHelpThumbnailFullSize());
+    sheet->SizeSlider()->setValue(60);
+    EXPECT_TRUE(sheet->CreateThmbCheckBox()->isEnabled());
+    EXPECT_TRUE(sheet->CreateThmbCheckBox()->toolTip().isEmpty());
+    sheet->WidthField()->setText(QStringLiteral("800"));
+    sheet->WidthField_LostFocus(); // typed back to full size
+    EXPECT_EQ(sheet->SizeSlider()->value(), 100);
+    EXPECT_FALSE(sheet->CreateThmbCheckBox()->isEnabled());
+    sheet->close();
+}
 
 TEST_F(ImageSheetTest, TheThumbnailAndOGImageOptions) {
     ImageSheet* sheet = Open(Picture(QStringLiteral("a.png"), 800, 600));
