@@ -15,6 +15,8 @@
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/Waits.h"
+#include "uploads/Register.h"
+#include "uploads/UploadEngine.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -571,9 +573,11 @@ TEST_F(AssetManagerTest, DeleteAndCancel) {
 TEST_F(AssetManagerTest, DropTakesPicturesOnlyAndReloadsTheFirstPage) {
     QStringList queued;
     QString blog;
+    std::function<void()> finished;
     app->EntryPoints.UploadItems = [&](const UploadRequest& request) {
         queued << request.Files;
         blog = request.BlogID;
+        finished = request.Finished;
         EXPECT_EQ(request.Editor, nullptr);
     };
     QTemporaryDir dir;
@@ -599,12 +603,75 @@ TEST_F(AssetManagerTest, DropTakesPicturesOnlyAndReloadsTheFirstPage) {
     manager->DropFiles({dir.filePath("folder")});
     EXPECT_TRUE(queued.isEmpty());
     EXPECT_FALSE(manager->InThread);
+    const int before = int(ListRequests().size());
     manager->DropFiles({dir.filePath("folder"), picture, text});
     EXPECT_EQ(queued, QStringList{QFileInfo(picture).absoluteFilePath()});
     EXPECT_EQ(blog, QString::number(site));
+    // The list is read again when the run has ended, not before.
+    WaitIdle(manager);
+    EXPECT_EQ(int(ListRequests().size()), before);
+    ASSERT_TRUE(finished);
+    finished();
+    EXPECT_TRUE(WaitForEqual([&] { return int(ListRequests().size()); }, before + 1));
     WaitIdle(manager);
     EXPECT_EQ(ListRequests().last().Query("offset"), "0");
     EXPECT_EQ(ListRequests().last().Query("force"), "1");
+}
+
+// The open preview closes from the list with Space or Escape, as it does
+// from the entry list.
+TEST_F(AssetManagerTest, SpaceOrEscapeInTheListClosesThePreview) {
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    Select(manager, {});
+    QTemporaryDir dir;
+    const QString file = dir.filePath("shown.png");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(Png(16, 16));
+    }
+    manager->activateWindow();
+    manager->ImageList()->setFocus();
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
+        AssetPreviewWindow* preview = AssetPreviewWindow::Instance();
+        preview->ShowFile(file);
+        preview->show();
+        ASSERT_TRUE(preview->isVisible());
+        QTest::keyClick(manager->ImageList(), key);
+        EXPECT_FALSE(preview->isVisible()) << key;
+    }
+}
+
+// With the real upload run, which sends from a worker and returns at once:
+// the list read at the run's end holds the dropped picture.
+TEST_F(AssetManagerTest, ADroppedPictureIsInTheListTheRunsEndReads) {
+    RegisterUploadPipeline();
+    app->Thumbnail = QStringLiteral("false");
+    app->Reduction = QStringLiteral("false");
+    app->ConvertFrom.clear();
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("dropped.png");
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Png(8, 8));
+    }
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    server.SetReplyDelay(300, 1, QStringLiteral("/assets/upload"));
+    manager->DropFiles({picture});
+    UploadEngine* engine = UploadEngine::Instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
+        << "the upload run never ended";
+    ASSERT_EQ(server.Assets().size(), 58);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !manager->InThread &&
+                   manager->ImageList()->topLevelItem(0)->text(1) == "dropped.png";
+        },
+        10000))
+        << manager->ImageList()->topLevelItem(0)->text(1).toStdString();
 }
 
 TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
