@@ -965,23 +965,6 @@ void ImageSheet::StartNextPreparation() {
     }));
 }
 
-ImageSheetPrepare::Result ImageSheet::GetUploadItem() {
-    QString problem;
-    const auto request = PrepareRequest(&problem);
-    if (!request)
-        return {};
-    std::optional<ImageSheetPrepare::Result> outcome;
-    QEventLoop loop;
-    Queue(*request, false, false,
-          [&outcome, &loop](const ImageSheetPrepare::Result& result, const QImage&) {
-              outcome = result;
-              loop.quit();
-          });
-    if (!outcome)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return outcome.value_or(ImageSheetPrepare::Result{});
-}
-
 // ---- Size and thumbnail options ----
 
 Modes ImageSheet::CurrentModes() const {

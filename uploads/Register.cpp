@@ -66,8 +66,9 @@ void RegisterUploadPipeline() {
         if (UploadEngine* engine = UploadEngine::Instance())
             engine->EndUpload(folder, blogID);
     };
-    points.UploadFile = [](const UploadFileRequest& request) {
-        return UploadEngine::UploadFile(request);
+    points.UploadFile = [](QObject* receiver, const UploadFileRequest& request,
+                           std::function<void(const UploadFileResult&)> done) {
+        UploadEngine::UploadFile(receiver, request, std::move(done));
     };
     points.ConvertToThumbnail = [](const QString& source, int width, int height,
                                    const QString& target, bool square) {

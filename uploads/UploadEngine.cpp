@@ -3,6 +3,7 @@
 #include "app/AboutWindow.h"
 #include "app/App.h"
 #include "dataapi/DataApiClient.h"
+#include "platform/OffThreadCall.h"
 #include "texts/Pictures.h"
 #include "uploads/UploadLoop.h"
 #include "uploads/UploadMarkup.h"
@@ -424,41 +425,59 @@ void UploadEngine::EndRunState(const QString& folder) {
         app->DeleteTmp(info.absoluteFilePath());
 }
 
-UploadFileResult UploadEngine::UploadFile(const UploadFileRequest& request) {
-    UploadFileResult result;
+void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& request,
+                              std::function<void(const UploadFileResult& result)> done) {
     class App* app = App();
     const QString name = QFileInfo(request.File).fileName();
     const QString failed = UploadLoop::Filled(AppTexts::kErrorUploading(), name);
-    const auto noRequest = [&](const QString& reason) {
+    const auto noRequest = [failed](const QString& reason) {
+        UploadFileResult result;
         result.Error = QJsonObject{{QStringLiteral("code"), QStringLiteral("0")},
                                    {QStringLiteral("message"), reason}};
         result.ErrorLine = failed + QStringLiteral(" : ") + reason;
         return result;
     };
-    if (!app)
-        return noRequest(QString());
-    app->InitAPI();
-    const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
-    if (!client)
-        return noRequest(AppTexts::kErrorMessage());
+    std::shared_ptr<DataApiClient> client;
+    QString reason;
+    if (app) {
+        app->InitAPI();
+        client = app->DataAPI.get();
+        reason = AppTexts::kErrorMessage();
+    }
+    if (!client) {
+        // No request can be made: the answer comes the same way all the same.
+        OffThreadCall::RunAlongside(
+            receiver, [noRequest, reason] { return noRequest(reason); }, std::move(done));
+        return;
+    }
     const QString blog =
         request.BlogID.isEmpty() || IsZero(request.BlogID) ? app->BlogID : request.BlogID;
     if (!request.Label.isEmpty())
         client->AssetOptions = QVariantMap{{QStringLiteral("label"), request.Label}};
-    const std::optional<QJsonObject> reply =
-        client->UploadAsset(blog.toInt(), request.File, request.UploadPath,
-                            IsTrue(app->autoRenameIfExists), IsTrue(app->normalizeOrientation),
-                            request.FileName, true, 0, std::nullopt, &result.AddressAnswered);
-    if (!reply)
-        return noRequest(AppTexts::kErrorFileUnreadable());
-    if (reply->contains(QLatin1String("url"))) {
-        result.Uploaded = true;
-        result.Asset = *reply;
-        return result;
-    }
-    result.Error = reply->value(QLatin1String("error")).toObject();
-    result.ErrorLine = UploadLoop::RefusalLine(AppTexts::kErrorUploading(), name, *reply);
-    if (result.ErrorLine.isEmpty())
-        result.ErrorLine = failed + QStringLiteral(" : ") + AppTexts::kErrorUploadNoAsset();
-    return result;
+    const bool rename = IsTrue(app->autoRenameIfExists);
+    const bool normalize = IsTrue(app->normalizeOrientation);
+    const QString unreadable = AppTexts::kErrorFileUnreadable();
+    const QString errorUploading = AppTexts::kErrorUploading();
+    const QString noAsset = AppTexts::kErrorUploadNoAsset();
+    OffThreadCall::RunAlongside(
+        receiver,
+        [=] {
+            UploadFileResult result;
+            const std::optional<QJsonObject> reply = client->UploadAsset(
+                blog.toInt(), request.File, request.UploadPath, rename, normalize, request.FileName,
+                true, 0, std::nullopt, &result.AddressAnswered);
+            if (!reply)
+                return noRequest(unreadable);
+            if (reply->contains(QLatin1String("url"))) {
+                result.Uploaded = true;
+                result.Asset = *reply;
+                return result;
+            }
+            result.Error = reply->value(QLatin1String("error")).toObject();
+            result.ErrorLine = UploadLoop::RefusalLine(errorUploading, name, *reply);
+            if (result.ErrorLine.isEmpty())
+                result.ErrorLine = failed + QStringLiteral(" : ") + noAsset;
+            return result;
+        },
+        std::move(done));
 }

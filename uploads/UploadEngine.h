@@ -65,8 +65,11 @@ public:
     // the run's own folder removed. App::BlogID is left as it is.
     static void EndRunState(const QString& folder);
 
-    // One prepared file (see AppEntryPoints::UploadFile), on the main thread.
-    static UploadFileResult UploadFile(const UploadFileRequest& request);
+    // One prepared file (see AppEntryPoints::UploadFile): the settings read
+    // here, the exchange on a worker, `done` on the main thread while
+    // `receiver` lives.
+    static void UploadFile(QObject* receiver, const UploadFileRequest& request,
+                           std::function<void(const UploadFileResult& result)> done);
 
     // The completion's text: "Uploaded N file(s)." when every file went up,
     // else "Uploaded N of M files." and the line of each that did not; then

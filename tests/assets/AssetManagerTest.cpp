@@ -145,6 +145,19 @@ protected:
         return tags;
     }
 
+    // A save to its end: whether the server took it.
+    static bool Save(AssetPropertiesWindow* prop) {
+        std::optional<bool> saved;
+        prop->UpdateProps([&](bool ok) { saved = ok; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000))
+            << "the save never ended";
+        return saved.value_or(false);
+    }
+    static void WaitSaved(AssetPropertiesWindow* prop) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prop->Saving(); }, 10000))
+            << "the save never ended";
+    }
+
     static AssetPropertiesWindow* OpenPropertiesWindow(const QString& title) {
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* prop = qobject_cast<AssetPropertiesWindow*>(window);
@@ -704,6 +717,7 @@ TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
     // A failing save: the edits stay, in the window only.
     server.SetErrorReply("Refused here.", 1, "/assets/");
     prop->ApplyButton()->click();
+    WaitSaved(prop);
     ASSERT_FALSE(prompts.isEmpty());
     EXPECT_EQ(prompts.last().Message, "An Error Occurred.");
     EXPECT_EQ(prompts.last().Explanation, "Refused here. (409)");
@@ -715,6 +729,7 @@ TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
     seam.Answer = app->kButtonSaveEntry();
     server.SetErrorReply("Refused again.", 1, "/assets/");
     EXPECT_FALSE(prop->close());
+    WaitSaved(prop);
     EXPECT_TRUE(prop->isVisible());
     EXPECT_EQ(prop->LabelField()->text(), "Renamed");
     // Save that works: the server has the edits, the window closes, the list
@@ -722,7 +737,20 @@ TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
     manager->currentOffset = 20;
     const QString panelsTag = prop->PanelsItem()->Tag;
     QPointer<AssetPropertiesWindow> watched(prop);
-    EXPECT_TRUE(prop->close());
+    // It closes once the server has the edits; the save runs from a worker,
+    // while the fields and buttons wait and every other window goes on.
+    server.SetReplyDelay(300, 1, "/assets/");
+    QLineEdit other;
+    other.show();
+    EXPECT_FALSE(prop->close());
+    EXPECT_TRUE(prop->Saving());
+    EXPECT_FALSE(prop->OKButton()->isEnabled());
+    EXPECT_FALSE(prop->LabelField()->isEnabled());
+    EXPECT_FALSE(prop->close()) << "a close during the save";
+    QTest::keyClicks(&other, "typed meanwhile");
+    EXPECT_EQ(other.text(), "typed meanwhile");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 10000))
+        << "the properties window did not close after its save";
     StandInServer::Request sent;
     for (const auto& request : server.Requests())
         if (request.Field("__method") == "PUT")
@@ -772,7 +800,7 @@ TEST_F(AssetManagerTest, PropertyWindowsThreeRowsSecondOpenAuthorAndOtherEndpoin
     // The Author: the server's refusal is shown, the window stays edited.
     Connect("writer", "wsecret");
     second->LabelField()->setText("Mine");
-    EXPECT_FALSE(second->UpdateProps());
+    EXPECT_FALSE(Save(second));
     EXPECT_EQ(prompts.last().Explanation, "Do not have permission to update an asset. (403)");
     EXPECT_TRUE(second->Changed);
 
@@ -780,7 +808,7 @@ TEST_F(AssetManagerTest, PropertyWindowsThreeRowsSecondOpenAuthorAndOtherEndpoin
     Connect("melody", "secret");
     app->Endpoint = QStringLiteral("http://elsewhere.example/cgi-bin/mt/mt-data-api.cgi");
     const int requests = ApiRequestCount();
-    EXPECT_FALSE(second->UpdateProps());
+    EXPECT_FALSE(Save(second));
     EXPECT_EQ(ApiRequestCount(), requests);
     EXPECT_TRUE(prompts.last().Explanation.contains(server.CGIPath()) ||
                 prompts.last().Message.contains(server.CGIPath()));

@@ -549,6 +549,7 @@ TEST_F(ImageSheetUploadTest, ThumbnailRefusedThenRetriedAlone) {
     sheet->CreateThmbCheckBox()->setChecked(true);
     sheet->CreateThmbCheckBox_Action();
     sheet->OKButton_Action();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alive || !sheet->Uploading(); }));
     ASSERT_FALSE(alive.isNull());
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_TRUE(prompts.at(0).Message.startsWith(
@@ -597,10 +598,32 @@ TEST_F(ImageSheetUploadTest, NothingIsSentWhatCannotBeSent) {
     sheet->close();
 }
 
+// While the sheet waits for the server its controls are off, and every other
+// window takes keys as ever.
+TEST_F(ImageSheetUploadTest, TheSheetWaitsForItsUploadAndTheOtherWindowsDoNot) {
+    ImageSheet* sheet = Open(Picture(QStringLiteral("wait.jpg"), 200, 100));
+    QPointer<ImageSheet> alive(sheet);
+    server.SetReplyDelay(400, 1, QStringLiteral("/assets/upload"));
+    QLineEdit other;
+    other.show();
+    sheet->OKButton_Action();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Uploads().isEmpty(); }, 10000));
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(sheet->Uploading());
+    EXPECT_FALSE(sheet->OKButton()->isEnabled());
+    EXPECT_FALSE(sheet->CancelButton()->isEnabled());
+    QTest::keyClicks(&other, QStringLiteral("typed meanwhile"));
+    EXPECT_EQ(other.text(), QStringLiteral("typed meanwhile"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000))
+        << "the sheet did not close after its upload";
+    EXPECT_TRUE(editor->area->toPlainText().contains(server.Assets().first().Url));
+}
+
 TEST_F(ImageSheetUploadTest, AServerFailureKeepsTheSheetOpen) {
     ImageSheet* sheet = Open(Picture(QStringLiteral("sky.jpg"), 200, 100));
     server.SetFault(StandInServer::Fault::HtmlPage, 2, QStringLiteral("assets/upload"));
     sheet->OKButton_Action();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->Uploading(); }));
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts.at(0).Message,
               QStringLiteral("An Error Occurred while uploading sky.jpg. : 500 : Unknown"));

@@ -384,26 +384,37 @@ TEST_F(UploadRunTest, AnAskedForEntryIsANewListedEditor) {
     editor->close();
 }
 
+// One prepared file goes up from a worker: the call returns at once and the
+// result comes on the main thread.
 TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
+    QObject receiver;
+    const auto upload = [&](const UploadFileRequest& request) {
+        std::optional<UploadFileResult> result;
+        app->EntryPoints.UploadFile(&receiver, request,
+                                    [&](const UploadFileResult& r) { result = r; });
+        EXPECT_FALSE(result) << "the result came inside the call";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        return result.value_or(UploadFileResult{});
+    };
     UploadFileRequest request;
     request.File = Picture(QStringLiteral("one.png"));
     request.UploadPath = QStringLiteral("pics");
     request.FileName = QStringLiteral("sent.png");
     request.Label = QStringLiteral("A label");
-    const UploadFileResult sent = app->EntryPoints.UploadFile(request);
+    const UploadFileResult sent = upload(request);
     ASSERT_TRUE(sent.Uploaded) << sent.ErrorLine;
     EXPECT_TRUE(sent.Asset["url"].toString().endsWith("/pics/sent.png")) << sent.Asset;
     ASSERT_EQ(server.Assets().size(), 1);
     EXPECT_EQ(server.Assets().first().Label, "A label");
 
     server.SetErrorReply(QStringLiteral("Refused."), 2, QStringLiteral("/assets/upload"));
-    const UploadFileResult refused = app->EntryPoints.UploadFile(request);
+    const UploadFileResult refused = upload(request);
     EXPECT_FALSE(refused.Uploaded);
     EXPECT_EQ(refused.ErrorLine, "An Error Occurred while uploading one.png. : 409 : Refused.");
     EXPECT_EQ(refused.Error["message"].toString(), "Refused.");
 
     request.File = dir.filePath(QStringLiteral("missing.png"));
-    const UploadFileResult missing = app->EntryPoints.UploadFile(request);
+    const UploadFileResult missing = upload(request);
     EXPECT_FALSE(missing.Uploaded);
     EXPECT_EQ(missing.Error["code"].toString(), "0");
 
@@ -416,7 +427,7 @@ TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
     }
     app->CGIPath = QStringLiteral("http://127.0.0.1:%1/cgi-bin/").arg(closedPort);
     request.File = Picture(QStringLiteral("one.png"));
-    const UploadFileResult unreachable = app->EntryPoints.UploadFile(request);
+    const UploadFileResult unreachable = upload(request);
     EXPECT_FALSE(unreachable.Uploaded);
     EXPECT_EQ(unreachable.ErrorLine,
               "An Error Occurred while uploading one.png. : Connection refused");
