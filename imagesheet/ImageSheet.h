@@ -293,6 +293,10 @@ private:
     void ThumbnailSent(const std::shared_ptr<Sending>& sending,
                        const std::optional<QJsonObject>& reply);
     void EndSending(bool closeSheet);
+    // Sends the call of `sending` and goes on with `next` at its reply.
+    using SentStep = void (ImageSheet::*)(const std::shared_ptr<Sending>&,
+                                          const std::optional<QJsonObject>&);
+    void Send(const std::shared_ptr<Sending>& sending, SentStep next);
 
     QLineEdit* mNameField = nullptr;
     QLabel* mFileNameLabel = nullptr;

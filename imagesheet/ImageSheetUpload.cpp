@@ -255,13 +255,18 @@ void ImageSheet::SendPrepared(const std::shared_ptr<Sending>& sending,
         return;
     }
     mSentOriginal.reset();
+    Send(sending, &ImageSheet::OriginalSent);
+}
+
+void ImageSheet::Send(const std::shared_ptr<Sending>& sending, SentStep next) {
     if (!Steps().Upload) {
-        OriginalSent(sending, std::nullopt);
+        (this->*next)(sending, std::nullopt);
         return;
     }
-    Steps().Upload(this, call, [this, sending](const std::optional<QJsonObject>& reply) {
-        OriginalSent(sending, reply);
-    });
+    Steps().Upload(this, sending->Call,
+                   [this, sending, next](const std::optional<QJsonObject>& reply) {
+                       (this->*next)(sending, reply);
+                   });
 }
 
 void ImageSheet::OriginalSent(const std::shared_ptr<Sending>& sending,
@@ -314,13 +319,7 @@ void ImageSheet::OriginalSent(const std::shared_ptr<Sending>& sending,
     call.Label = mAltField->text().isEmpty()
                      ? QString()
                      : App::Translate(AppTexts::kThumbnailFileName(), mAltField->text());
-    if (!Steps().Upload) {
-        ThumbnailSent(sending, std::nullopt);
-        return;
-    }
-    Steps().Upload(this, call, [this, sending](const std::optional<QJsonObject>& reply) {
-        ThumbnailSent(sending, reply);
-    });
+    Send(sending, &ImageSheet::ThumbnailSent);
 }
 
 void ImageSheet::ThumbnailSent(const std::shared_ptr<Sending>& sending,

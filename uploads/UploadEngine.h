@@ -21,14 +21,19 @@ class QThread;
 //     settings: one message and EndUpload, nothing made), the run's own
 //     folder in the working folder;
 //   first pass: each file converted, reduced and thumbnailed in a sub-folder
-//     of its own (UploadPrepare);
+//     of its own (UploadPrepare); a picture that cannot be read or converted
+//     is not sent;
 //   upload loop: each queued file uploaded (UploadLoop), the status text,
 //     progress and icon frames coming back by queued calls;
-//   report: the error lines in one caution box, the completion;
+//   report: the error lines in one caution box, the completion (what went
+//     up, why the rest did not, the names the server changed);
 //   markup (when asked): into the editor, or into a new entry;
 //   EndUpload with the run's own folder, then the caller's Finished.
-// Every end, an error included, reports and ends with EndUpload. Quitting
-// stops a run after the file being worked on.
+// Every end, an error included, reports and ends with EndUpload. The run
+// keeps its own records, so an EndUpload made elsewhere meanwhile (an error
+// handler's) takes nothing from its count or its markup. Quitting stops a run
+// after the file being worked on and keeps the names of those not sent
+// (TakeUnsent) for the quit to tell.
 class UploadEngine : public QObject {
     Q_OBJECT
 public:
