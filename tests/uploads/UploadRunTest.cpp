@@ -749,15 +749,33 @@ TEST_F(DropBoxTest, DISABLED_Screenshots) {
         editor->close();
     }
 
-    // The real box for a refused file, photographed and closed by a timer.
+    // The real boxes of a run (its lines, its completion), each photographed
+    // and closed by a timer: a refused file, then a text file named as a
+    // picture beside a picture.
     app->TestHooks.PromptSeam = nullptr;
-    QTimer::singleShot(1500, [&] {
+    QString shotName;
+    int shots = 0;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
         if (QWidget* box = QApplication::activeModalWidget()) {
-            shoot(box, QStringLiteral("refused-php.png"));
+            shoot(box, shotName.arg(++shots));
             box->close();
         }
     });
+    boxes.start(1500);
+    shotName = QStringLiteral("refused-php-%1.png");
     Drop({QUrl::fromLocalFile(Text(QStringLiteral("x.php"), "<?php\n"))});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
+        << "the upload run never ended";
+
+    app->Extensions = QStringLiteral("png,jpg,jpeg");
+    app->ConvertFrom = QStringLiteral("png");
+    app->ConvertTo = QStringLiteral("jpeg");
+    app->Thumbnail = QStringLiteral("false");
+    shots = 0;
+    shotName = QStringLiteral("not-a-picture-%1.png");
+    Drop({QUrl::fromLocalFile(Text(QStringLiteral("x.png"))),
+          QUrl::fromLocalFile(Picture(QStringLiteral("harbour.png"), 900, 600))});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
         << "the upload run never ended";
 }
