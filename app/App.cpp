@@ -285,6 +285,11 @@ void App::Event_Close() {
             .arg(LinkInsertAsHTML ? QStringLiteral("true") : QStringLiteral("false"),
                  ImageInsertAsHTML ? QStringLiteral("true") : QStringLiteral("false"));
     WriteToFile(general, text);
+    // A run cut short says what did not go up.
+    const QStringList unsent = CallEntryPoint<QStringList>(EntryPoints.StopUploads);
+    if (!unsent.isEmpty())
+        MessageBox(nullptr, kMessageUploadStopped(), false, unsent.join(QLatin1Char('\n')),
+                   QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
     const QStringList kept = CallEntryPoint<QStringList>(EntryPoints.QuitWatcher);
     if (!kept.isEmpty())
         MessageBox(nullptr, kMessageEditedFilesKept(), false, kept.join(QLatin1Char('\n')),
@@ -313,8 +318,24 @@ void App::CheckLastWindowClosed() {
         QTimer::singleShot(200, this, Guarded([this] { CheckLastWindowClosed(); }));
         return;
     }
-    if (!FrontVisibleWindow())
-        _FileQuit_Action();
+    if (FrontVisibleWindow())
+        return;
+    // Files still on their way go up first; the run's display shows it.
+    if (CallEntryPoint<bool>(EntryPoints.UploadsUnderway)) {
+        mQuitAfterUploads = true;
+        return;
+    }
+    _FileQuit_Action();
+}
+
+void App::UploadRunsEnded() {
+    if (!mQuitAfterUploads)
+        return;
+    mQuitAfterUploads = false;
+    if (!mLastWindowCheckQueued) {
+        mLastWindowCheckQueued = true;
+        QTimer::singleShot(0, this, Guarded([this] { CheckLastWindowClosed(); }));
+    }
 }
 
 // ---- Menus ----

@@ -134,6 +134,10 @@ public:
     void Event_Open();
     void Event_Activate();
     void Event_Close();
+    // The frontmost visible window other than the hidden service windows.
+    QWidget* FrontVisibleWindow() const;
+    // The upload runs have all ended: a quit that waited for them goes on.
+    void UploadRunsEnded();
     // A handed-over file: VORN's own documents open in an editor, any other
     // file goes to the upload queue.
     void Event_OpenDocument(const QString& path);
@@ -316,8 +320,6 @@ private:
     void ShowSettingsWindowInUse();
     // The settings window through its entry point (created when missing), or null.
     QWidget* SettingsWindow();
-    // The frontmost visible window other than the hidden service windows.
-    QWidget* FrontVisibleWindow() const;
     void CheckLastWindowClosed();
     bool CloseWindowsForQuit();
     // The message box of MessageBox and MessageBoxButton: the test seam, else the dialog.
@@ -337,6 +339,9 @@ private:
     bool mStartupDone = false;
     bool mInExceptionHandler = false;
     bool mLastWindowCheckQueued = false;
+    // The last window closed while files were being uploaded: the quit waits
+    // for the runs' end.
+    bool mQuitAfterUploads = false;
     bool mOffscreen = false; // no screen a user sees (the tests' platform)
     bool mFirstWindowReported = false;
 };

@@ -229,9 +229,13 @@ struct AppEntryPoints {
     // use it is kept hidden (and recorded as not in use).
     std::function<void()> BeginUpload;
     // Uploads one prepared file as a new asset, with the rename and
-    // orientation settings; waits for the reply on the calling (main) thread
-    // while the windows keep painting.
-    std::function<UploadFileResult(const UploadFileRequest& request)> UploadFile;
+    // orientation settings, on a worker: it returns at once, and `done` gets
+    // the result on the main thread, only while `receiver` still exists. The
+    // caller disables what must not be pressed meanwhile; every other window
+    // goes on taking keys and clicks.
+    std::function<void(QObject* receiver, const UploadFileRequest& request,
+                       std::function<void(const UploadFileResult& result)> done)>
+        UploadFile;
     // Puts upload markup into an editor after an undo snapshot and renders its
     // preview: in place of the focused text area's selection, or, with
     // `appendToBody`, after the body's text and two line feeds.
@@ -274,6 +278,11 @@ struct AppEntryPoints {
     // At quit: the watcher removes the edited files whose latest change is on
     // the server and returns the others, which are kept.
     std::function<QStringList()> QuitWatcher;
+    // Whether an upload run is under way or waiting for one.
+    std::function<bool()> UploadsUnderway;
+    // At quit: stops the uploads after the file being sent and returns the
+    // names of the files that were not sent.
+    std::function<QStringList()> StopUploads;
 };
 
 // Calls an entry point, or gives the empty result while it is not filled.

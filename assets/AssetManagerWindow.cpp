@@ -671,6 +671,17 @@ bool AssetManagerWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mList &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // Space and Escape close an open preview from the list too, as they
+        // do in the preview itself and in the entry list.
+        if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Escape) {
+            AssetPreviewWindow* preview = AssetPreviewWindow::Existing();
+            if (preview && preview->isVisible()) {
+                event->accept();
+                if (event->type() == QEvent::KeyPress)
+                    preview->hide();
+                return event->type() == QEvent::KeyPress;
+            }
+        }
         const bool shift = key->modifiers() & Qt::ShiftModifier;
         int code = 0;
         switch (key->key()) {
@@ -1014,8 +1025,14 @@ void AssetManagerWindow::DropFiles(const QStringList& paths) {
         UploadRequest request;
         request.Files = taken;
         request.BlogID = QString::number(MTBlogId);
+        // The run works on a worker and returns at once: the list is read
+        // again once the run has ended, so it holds the new pictures.
+        request.Finished = [self = QPointer<AssetManagerWindow>(this)] {
+            if (self)
+                RunGuarded([&] { self->RequestReload(true, true); });
+        };
         CallEntryPoint<void>(app->EntryPoints.UploadItems, request);
-        RequestReload(true, true);
+        return; // the wheel turns until the reload has ended
     }
     mWheel->setVisible(InThread);
 }

@@ -8,6 +8,7 @@
 #include "dataapi/DataApiClient.h"
 #include "dataapi/MTWire.h"
 #include "lists/ListRows.h"
+#include "platform/OffThreadCall.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -240,53 +242,93 @@ void AssetPropertiesWindow::ShowError(const QString& detail) {
                       QString(), QStringLiteral("Caution"));
 }
 
-bool AssetPropertiesWindow::UpdateProps() {
+void AssetPropertiesWindow::UpdateProps(std::function<void(bool saved)> then) {
     class App* app = App();
+    const auto fail = [&](const QString& detail) {
+        ShowError(detail);
+        if (then)
+            then(false);
+    };
+    if (mSaving)
+        return;
     QJsonObject edited = Asset;
     edited.insert(QStringLiteral("label"), mLabel->text());
     edited.insert(QStringLiteral("description"), mDesc->toPlainText());
     edited.insert(QStringLiteral("tags"), AssetManager::SplitTags(mTags->text()));
     if (app->Endpoint != EndPoint) {
         // The same id names an unrelated asset on the other server.
-        ShowError(App::Translate(app->kErrorAssetOtherServer(), EndPoint));
-        return false;
+        fail(App::Translate(app->kErrorAssetOtherServer(), EndPoint));
+        return;
     }
     app->InitAPI();
     const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
     if (!client) {
-        ShowError(QString());
-        return false;
+        fail(QString());
+        return;
     }
-    mProgress->show();
-    mProgress->repaint();
+    const auto setSaving = [this](bool saving) {
+        mSaving = saving;
+        for (QWidget* control : std::initializer_list<QWidget*>{mLabel, mDesc, mTags, mOK})
+            control->setEnabled(!saving);
+        mApply->setEnabled(!saving && Changed);
+        mProgress->setVisible(saving);
+    };
+    setSaving(true);
     const qint32 id = MTWire::IdText(Asset.value(QStringLiteral("id"))).toInt();
-    const std::optional<QJsonObject> reply = client->UpdateAsset(
-        BlogID, id, edited, QString(), QString(), false, true, QString(), false);
-    mProgress->hide();
-    mProgress->repaint();
-    if (!reply || !reply->contains(QStringLiteral("id"))) {
-        ShowError(reply ? Lists::ErrorMessage(*reply) : QString());
-        return false;
-    }
-    Asset = *reply;
-    mApply->setEnabled(false);
-    Changed = false;
-    AssetManagerWindow* manager = AssetManagerWindow::Instance();
-    manager->ImagesInfo.insert(MTWire::IdText(Asset.value(QStringLiteral("id"))), Asset);
-    manager->RequestReload(false, true, true); // the search shown stays
-    return true;
+    const int blog = BlogID;
+    OffThreadCall::RunAlongside(
+        this,
+        [client, blog, id, edited] {
+            return client->UpdateAsset(blog, id, edited, QString(), QString(), false, true,
+                                       QString(), false);
+        },
+        [this, setSaving, then](const std::optional<QJsonObject>& reply) {
+            setSaving(false);
+            if (!reply || !reply->contains(QStringLiteral("id"))) {
+                ShowError(reply ? Lists::ErrorMessage(*reply) : QString());
+                if (then)
+                    then(false);
+                return;
+            }
+            Asset = *reply;
+            Changed = false;
+            mApply->setEnabled(false);
+            AssetManagerWindow* manager = AssetManagerWindow::Instance();
+            manager->ImagesInfo.insert(MTWire::IdText(Asset.value(QStringLiteral("id"))), Asset);
+            manager->RequestReload(false, true, true); // the search shown stays
+            if (then)
+                then(true);
+        });
 }
 
 void AssetPropertiesWindow::closeEvent(QCloseEvent* event) {
+    // A save under way ends first: its reply belongs to this window.
+    if (mSaving) {
+        event->ignore();
+        return;
+    }
     if (Changed) {
         class App* app = App();
         const MsgBoxButton answer = app->MessageBoxButton(
             this, app->kDialogLostPrefs(), true, QString(), app->kButtonSaveEntry(),
             QStringLiteral("Cancel"), app->kButtonRemove(), QStringLiteral("Caution"));
-        if (answer == MsgBoxButton::Cancel || answer == MsgBoxButton::None ||
-            (answer == MsgBoxButton::Action && !UpdateProps())) {
-            // Kept open with its edits; a failed save has said why.
+        if (answer == MsgBoxButton::Cancel || answer == MsgBoxButton::None) {
             event->ignore();
+            return;
+        }
+        if (answer == MsgBoxButton::Action) {
+            // Kept open while it saves; it closes once the server has the
+            // edits (a failed save has said why and keeps them), and a quit
+            // that asked goes on then.
+            event->ignore();
+            const bool quitting = app->Quitting;
+            UpdateProps([this, quitting](bool saved) {
+                if (!saved)
+                    return;
+                close();
+                if (class App* app = App(); quitting && app)
+                    QTimer::singleShot(0, app, Guarded([app] { app->_FileQuit_Action(); }));
+            });
             return;
         }
     }

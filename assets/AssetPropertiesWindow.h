@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 #include "app/MenuBar.h"
 
 class QLabel;
@@ -52,8 +54,12 @@ public:
     // Fills the fields from the record, shows the thumbnail of thumbFile
     // (fetched from iconUrl when it is not cached) and adds the Panels item.
     void Fill(const QString& thumbFile, const QString& iconUrl);
-    // Saves label, description and tags; true when the server took them.
-    bool UpdateProps();
+    // Saves label, description and tags from a worker and returns at once;
+    // `then` gets, on the window's thread, whether the server took them (a
+    // failure has been shown). Meanwhile the window's fields and buttons are
+    // off and a close waits; every other window goes on taking keys.
+    void UpdateProps(std::function<void(bool saved)> then = {});
+    bool Saving() const { return mSaving; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -84,4 +90,5 @@ private:
     QString mThumbFile;
     int mShift = 0; // the captions' and fields' move for Japanese
     bool mFilling = false;
+    bool mSaving = false;
 };

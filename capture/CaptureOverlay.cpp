@@ -163,7 +163,8 @@ void OverlayWindow::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint at = event->position().toPoint();
-    if (mKind == CaptureRules::Kind::Window) {
+    // In a selection, Ctrl held at the click takes the window under the pointer.
+    if (mKind == CaptureRules::Kind::Window || event->modifiers().testFlag(Qt::ControlModifier)) {
         if (const QRect window = WindowUnder(at); !window.isEmpty())
             TakeRect(window);
         return;

@@ -16,8 +16,9 @@ class QScreen;
 
 // The capture overlay of the grab path: one frameless window over each screen
 // showing that screen's frozen grab dimmed. In a selection the user drags a
-// rectangle; in a window capture the window under the pointer is lit and a
-// click takes it. Esc or a right click cancels. The logic lives in the plain
+// rectangle, or takes the window under the pointer by a click with Ctrl held;
+// in a window capture the window under the pointer is lit and a click takes
+// it. Esc or a right click cancels. The logic lives in the plain
 // classes below, which tests drive without a screen.
 namespace CaptureOverlay {
 
@@ -66,7 +67,7 @@ class OverlayWindow : public QWidget {
     Q_OBJECT
 public:
     // `windows`: the shown windows' frame rectangles (global logical, top
-    // first); only a window capture uses them.
+    // first); a window capture and a selection's Ctrl-click use them.
     OverlayWindow(const ScreenGrab& grab, CaptureRules::Kind kind, const QList<QRect>& windows);
 
     // The part of the grab being shown lit (overlay coordinates), for tests.

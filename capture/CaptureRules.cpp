@@ -28,9 +28,9 @@ Decision Decide(const Keys& keys, const Settings& settings) {
         d.Mode = Kind::FullScreen;
     } else if (keys.Shift) {
         d.Mode = Kind::Selection;
-    } else if (keys.Command) {
-        d.Mode = Kind::Window;
     } else {
+        // Ctrl alone is no choice here: the capture command's own shortcut
+        // (Ctrl+3) holds it. Ctrl at the click on the overlay picks a window.
         d.Mode = ModeOf(settings.Mode);
         d.Minimise = IsOn(settings.HideMe);
     }

@@ -44,9 +44,10 @@ struct Decision {
 bool IsOn(const QString& setting);
 
 // The capture settings' decision. Shift and Command together take the whole
-// screen, Shift alone a selection, Command alone a window; with neither the
-// mode setting decides and Hide Me minimises the window. Option always
-// minimises.
+// screen, Shift alone a selection; otherwise the mode setting decides and
+// Hide Me minimises the window. Command alone counts for nothing here, since
+// the capture command's shortcut holds it: a window is picked by Command held
+// at the click on the selection overlay. Option always minimises.
 Decision Decide(const Keys& keys, const Settings& settings);
 
 // The Capture panel's decision: its controls alone, no keys.

@@ -91,7 +91,8 @@ private:
             return;
         }
         QList<QRect> windows;
-        if (mRequest.Decision.Mode == CaptureRules::Kind::Window) {
+        // A selection takes a window too, on a click with Ctrl held.
+        if (mRequest.Decision.Mode != CaptureRules::Kind::FullScreen) {
             // The window manager's rectangles are in device pixels.
             const qreal ratio = primary->devicePixelRatio();
             for (const X11Windows::ShownWindow& window : X11Windows::ShownWindowsTopFirst()) {

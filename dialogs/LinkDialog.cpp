@@ -341,32 +341,35 @@ void LinkDialog::UploadButton_Action() {
     }
     if (!app->EntryPoints.UploadFile)
         return; // the upload pipeline is not part of the program
-    const QPointer<LinkDialog> self(this);
     SetBusy(true);
     UploadFileRequest request;
     request.File = file;
     request.UploadPath = answer->Path;
     request.BlogID = QString::number(Parent ? Parent->EntryBlogID() : 0);
     request.Label = answer->Name;
-    const UploadFileResult result = app->EntryPoints.UploadFile(request);
-    if (!self)
-        return;
-    SetBusy(false);
-    const LinkUpload::Outcome outcome =
-        LinkUpload::ReadResult(result, mLabelField->text(), answer->Name);
-    switch (outcome.What) {
-    case LinkUpload::Outcome::Kind::Filled:
-        mLabelField->setText(outcome.Label);
-        mURLField->setText(outcome.URL);
-        break;
-    case LinkUpload::Outcome::Kind::Message:
-        app->MessageBox(this, outcome.Message, false, outcome.Detail, QStringLiteral("OK"),
-                        QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
-        break;
-    case LinkUpload::Outcome::Kind::Beep:
-        Beep();
-        break;
-    }
+    // The upload runs on a worker: the dialog's buttons stay off until its
+    // reply, while every other window goes on.
+    app->EntryPoints.UploadFile(
+        this, request, [this, name = answer->Name](const UploadFileResult& result) {
+            SetBusy(false);
+            const LinkUpload::Outcome outcome =
+                LinkUpload::ReadResult(result, mLabelField->text(), name);
+            switch (outcome.What) {
+            case LinkUpload::Outcome::Kind::Filled:
+                mLabelField->setText(outcome.Label);
+                mURLField->setText(outcome.URL);
+                break;
+            case LinkUpload::Outcome::Kind::Message:
+                if (class App* app = App())
+                    app->MessageBox(this, outcome.Message, false, outcome.Detail,
+                                    QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
+                                    QStringLiteral("Caution"));
+                break;
+            case LinkUpload::Outcome::Kind::Beep:
+                Beep();
+                break;
+            }
+        });
 }
 
 void LinkDialog::RefreshButton_Action() {

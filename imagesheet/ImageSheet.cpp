@@ -346,6 +346,7 @@ void ImageSheet::CreateControls() {
     Place(mtViewButton, {516, 100, 25, 24}, "TR");
     mCreateThmbCheckBox = new QCheckBox(AppTexts::kLabelClickToLager(), this);
     Place(mCreateThmbCheckBox, {298, 160, 246, 20}, "TR");
+    ShowThumbnailAvailability();
     mPercentLabel = label(QStringLiteral("100%"), Qt::AlignHCenter);
     QFont small = mPercentLabel->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -592,9 +593,10 @@ void ImageSheet::SettleSize() {
 
 void ImageSheet::Event_Resized() {
     mSettledSize = size();
-    // Once the size stands, the loaded file is loaded again for it.
-    if (!mUploadItem.isEmpty() && QFileInfo::exists(mUploadItem) && !mUploading)
-        SetCanvas(mUploadItem);
+    // Once the size stands, the preview is drawn again for it. The fields keep
+    // what the user typed: a change of size changes the layout only.
+    if (!mUploadItem.isEmpty() && !mKept.isNull())
+        DrawPreview();
 }
 
 // ---- Loading an image ----
@@ -963,23 +965,6 @@ void ImageSheet::StartNextPreparation() {
     }));
 }
 
-ImageSheetPrepare::Result ImageSheet::GetUploadItem() {
-    QString problem;
-    const auto request = PrepareRequest(&problem);
-    if (!request)
-        return {};
-    std::optional<ImageSheetPrepare::Result> outcome;
-    QEventLoop loop;
-    Queue(*request, false, false,
-          [&outcome, &loop](const ImageSheetPrepare::Result& result, const QImage&) {
-              outcome = result;
-              loop.quit();
-          });
-    if (!outcome)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return outcome.value_or(ImageSheetPrepare::Result{});
-}
-
 // ---- Size and thumbnail options ----
 
 Modes ImageSheet::CurrentModes() const {
@@ -1010,6 +995,7 @@ void ImageSheet::ApplySizeState(const SizeState& state, bool sliderMoved) {
             mSizeSlider->setValue(state.Slider);
         }
         mPercentLabel->setText(QString::number(state.Slider) + QLatin1Char('%'));
+        ShowThumbnailAvailability();
         if (!mConvertedItem.isEmpty())
             mLivePreviewTimer->start();
     }
@@ -1026,6 +1012,7 @@ void ImageSheet::SetSliderValue(int value) {
 void ImageSheet::SizeSlider_ValueChanged() {
     const int v = mSizeSlider->value();
     mPercentLabel->setText(QString::number(v) + QLatin1Char('%'));
+    ShowThumbnailAvailability();
     SizeState state = CurrentSizeState();
     SliderChanged(state, v);
     ApplySizeState(state, false);
@@ -1091,6 +1078,12 @@ void ImageSheet::ConvertThmbCheckBox_Action() {
     ApplySizeState(state, false);
     if (ImagePreviewWindow)
         PreviewRefresh();
+}
+
+void ImageSheet::ShowThumbnailAvailability() {
+    const bool below = mSizeSlider->value() < 100;
+    mCreateThmbCheckBox->setEnabled(below);
+    mCreateThmbCheckBox->setToolTip(below ? QString() : AppTexts::kHelpThumbnailFullSize());
 }
 
 void ImageSheet::ToggleThmbnail() {

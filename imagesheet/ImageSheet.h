@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ImageSheetEditor;
@@ -40,9 +41,13 @@ struct ImageSheetSteps {
         QString FileName;
         QString Label;
     };
-    // Uploads one prepared file through the shared client: the reply, or none
-    // when the client failed inside (no reply, an unreadable file).
-    std::function<std::optional<QJsonObject>(const UploadCall& call)> Upload;
+    // Uploads one prepared file through the shared client off the window's
+    // thread and returns at once; `done` gets, on the window's thread and
+    // only while `receiver` exists, the reply, or none when the client failed
+    // inside (no reply, an unreadable file).
+    std::function<void(QObject* receiver, const UploadCall& call,
+                       std::function<void(const std::optional<QJsonObject>& reply)> done)>
+        Upload;
     // The open-file dialog: the chosen file, or empty.
     std::function<QString(QWidget* parent)> ChooseFile;
     // A screen capture taken with `window` as the window to hide; `done` gets
@@ -128,8 +133,9 @@ private:
 // file's header at once and the preview when the picture is decoded; the
 // preview is drawn from a kept picture, so resizing redraws without decoding.
 // The prepared file is made on a worker, one preparation at a time, and the
-// newest slider value wins. The uploads let the event loop run while the
-// sheet's controls are disabled.
+// newest slider value wins. OK prepares the upload file on that worker and
+// sends it from another one: the sheet's controls are disabled meanwhile,
+// and every other window goes on taking keys and clicks.
 class ImageSheet : public QDialog {
     Q_OBJECT
     Q_PROPERTY(QWidget* ImagePreviewWindow READ ImagePreviewWidget)
@@ -195,10 +201,10 @@ public:
     // Loads an image file: false (after a beep or a message) when it is no
     // image or cannot be read, and then nothing changes.
     bool SetCanvas(const QString& file);
-    // Prepares the upload file for the current options and waits for it
-    // (the windows keep painting); none when it cannot be made.
-    ImageSheetPrepare::Result GetUploadItem();
     void ToggleThmbnail();
+    // "Create Thumbnail" can act only below 100 %: at full size it is off and
+    // its tip says why (its tick is kept for when the size goes down).
+    void ShowThumbnailAvailability();
     // Leaves the og:image box out and makes the sheet 20 points smaller.
     void HideOGImage();
     // Whether the preview shows the loaded image's picture (its decoding is
@@ -278,6 +284,19 @@ private:
     void SettleSize();
     void Insert(QPlainTextEdit* area, const QString& markup);
     bool ReportUploadFailure(const std::optional<QJsonObject>& reply, const QString& fileName);
+    // The steps of OK after the first, each when the one before has ended.
+    struct Sending;
+    void SendPrepared(const std::shared_ptr<Sending>& sending,
+                      const ImageSheetPrepare::Result& prepared);
+    void OriginalSent(const std::shared_ptr<Sending>& sending,
+                      const std::optional<QJsonObject>& reply);
+    void ThumbnailSent(const std::shared_ptr<Sending>& sending,
+                       const std::optional<QJsonObject>& reply);
+    void EndSending(bool closeSheet);
+    // Sends the call of `sending` and goes on with `next` at its reply.
+    using SentStep = void (ImageSheet::*)(const std::shared_ptr<Sending>&,
+                                          const std::optional<QJsonObject>&);
+    void Send(const std::shared_ptr<Sending>& sending, SentStep next);
 
     QLineEdit* mNameField = nullptr;
     QLabel* mFileNameLabel = nullptr;

@@ -38,25 +38,34 @@ bool Ticked(const QCheckBox* box) {
 
 // The pipeline's upload of one prepared file; none when no request could be
 // made (an unreadable file) or the pipeline is missing.
-std::optional<QJsonObject> UploadThroughPipeline(const ImageSheetSteps::UploadCall& call) {
+void UploadThroughPipeline(QObject* receiver, const ImageSheetSteps::UploadCall& call,
+                           std::function<void(const std::optional<QJsonObject>&)> done) {
     class App* app = App();
-    if (!app || !app->EntryPoints.UploadFile)
-        return std::nullopt;
+    if (!app || !app->EntryPoints.UploadFile) {
+        QMetaObject::invokeMethod(
+            receiver, [done] { done(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
     UploadFileRequest request;
     request.File = call.File;
     request.UploadPath = call.Path;
     request.FileName = call.FileName;
     request.BlogID = QString::number(call.BlogID);
     request.Label = call.Label;
-    const UploadFileResult result = app->EntryPoints.UploadFile(request);
-    if (result.Uploaded)
-        return result.Asset;
-    if (result.Error.value(QStringLiteral("code")).toString() == QLatin1String("0"))
-        return std::nullopt;
-    QJsonObject reply;
-    if (!result.Error.isEmpty())
-        reply.insert(QStringLiteral("error"), result.Error);
-    return reply;
+    app->EntryPoints.UploadFile(receiver, request, [done](const UploadFileResult& result) {
+        if (result.Uploaded) {
+            done(result.Asset);
+            return;
+        }
+        if (result.Error.value(QStringLiteral("code")).toString() == QLatin1String("0")) {
+            done(std::nullopt);
+            return;
+        }
+        QJsonObject reply;
+        if (!result.Error.isEmpty())
+            reply.insert(QStringLiteral("error"), result.Error);
+        done(reply);
+    });
 }
 
 // What makes an upload the same as one made before: the file as it is on
@@ -155,17 +164,32 @@ void ImageSheet::Insert(QPlainTextEdit* area, const QString& markup) {
     area->setTextCursor(cursor);
 }
 
+// What one OK carries from the preparation through the uploads.
+struct ImageSheet::Sending {
+    UploadPlan Plan;
+    QString Align;
+    QString Alt;
+    QPointer<QPlainTextEdit> Area;
+    QString UploadFile;
+    QString ThumbnailFile;
+    ImageSheetSteps::UploadCall Call;
+    QString Key;
+    QString OriginalURL;
+    int Count = 1;
+};
+
 void ImageSheet::OKButton_Action() {
     class App* app = App();
     if (!app || mUploading || mUploadItem.isEmpty() || !mEditorWindow || !Parent)
         return;
     mLivePreviewTimer->stop();
-    const UploadPlan plan =
+    auto sending = std::make_shared<Sending>();
+    sending->Plan =
         PlanUpload(Ticked(mCreateThmbCheckBox), Ticked(mOGCB), mOGMenu->currentIndex() == 1,
                    Ticked(mOnlyOGCB), mOnlyOGCB->isVisible(), mSizeSlider->value());
-    const QString align = AlignmentWord(mInsertMenu->currentIndex());
-    QString alt = mAltField->text();
-    const QPointer<QPlainTextEdit> area = Parent->FocusedTextArea();
+    sending->Align = AlignmentWord(mInsertMenu->currentIndex());
+    sending->Alt = mAltField->text();
+    sending->Area = Parent->FocusedTextArea();
 
     // An editor of another server never uploads through the current client:
     // the image would land on that server's blog of the same id.
@@ -180,134 +204,170 @@ void ImageSheet::OKButton_Action() {
         return;
     }
     QString problem;
-    if (!PrepareRequest(&problem)) {
+    const auto request = PrepareRequest(&problem);
+    if (!request) {
         ShowError(problem.isEmpty() ? AppTexts::kErrorMessage() : problem);
         return;
     }
-
-    QPointer<ImageSheet> self(this);
     SetBusy(true);
-    const auto finish = [&self](bool closeSheet) {
-        if (!self)
-            return;
-        self->SetBusy(false);
-        if (closeSheet)
-            self->close();
-    };
-    const ImageSheetPrepare::Result prepared = GetUploadItem();
-    if (!self)
+    Queue(*request, false, false,
+          [this, sending](const ImageSheetPrepare::Result& prepared, const QImage&) {
+              RunGuarded([&] { SendPrepared(sending, prepared); });
+          });
+}
+
+void ImageSheet::EndSending(bool closeSheet) {
+    SetBusy(false);
+    if (closeSheet)
+        close();
+}
+
+void ImageSheet::SendPrepared(const std::shared_ptr<Sending>& sending,
+                              const ImageSheetPrepare::Result& prepared) {
+    class App* app = App();
+    if (!app || !mEditorWindow || !Parent) {
+        EndSending(false);
         return;
+    }
     if (!prepared.OK()) {
         const QString name = Ticked(mCreateThmbCheckBox) ? mtNameField->text() : mNameField->text();
-        finish(false);
+        EndSending(false);
         ShowError(App::Translate(AppTexts::kErrorImagePrepare(), name));
         return;
     }
-    const QString uploadFile = plan.ThumbnailBeside ? mUploadItem : prepared.File;
-    const QString thumbnailFile = plan.ThumbnailBeside ? prepared.File : QString();
+    const bool beside = sending->Plan.ThumbnailBeside;
+    sending->UploadFile = beside ? mUploadItem : prepared.File;
+    sending->ThumbnailFile = beside ? prepared.File : QString();
 
-    ImageSheetSteps::UploadCall call;
+    ImageSheetSteps::UploadCall& call = sending->Call;
     call.BlogID = Parent->SheetBlogID();
     call.Path = mPathField->text();
     call.AutoRename = IsTrue(app->autoRenameIfExists);
     call.NormalizeOrientation = IsTrue(app->normalizeOrientation);
-    call.File = uploadFile;
+    call.File = sending->UploadFile;
     call.FileName = mNameField->text();
     call.Label = mAltField->text();
 
     // The original already sent with everything unchanged is not sent again.
-    std::optional<QJsonObject> reply;
-    const QString key = UploadKey(call);
-    if (plan.ThumbnailBeside && mSentOriginal && mSentOriginal->Key == key) {
-        reply = mSentOriginal->Reply;
-    } else {
-        mSentOriginal.reset();
-        reply = Steps().Upload ? Steps().Upload(call) : std::nullopt;
-        if (!self)
-            return;
-    }
-    if (ReportUploadFailure(reply, call.FileName)) {
-        finish(false);
+    sending->Key = UploadKey(call);
+    if (beside && mSentOriginal && mSentOriginal->Key == sending->Key) {
+        OriginalSent(sending, mSentOriginal->Reply);
         return;
     }
+    mSentOriginal.reset();
+    Send(sending, &ImageSheet::OriginalSent);
+}
+
+void ImageSheet::Send(const std::shared_ptr<Sending>& sending, SentStep next) {
+    if (!Steps().Upload) {
+        (this->*next)(sending, std::nullopt);
+        return;
+    }
+    Steps().Upload(this, sending->Call,
+                   [this, sending, next](const std::optional<QJsonObject>& reply) {
+                       (this->*next)(sending, reply);
+                   });
+}
+
+void ImageSheet::OriginalSent(const std::shared_ptr<Sending>& sending,
+                              const std::optional<QJsonObject>& reply) {
+    class App* app = App();
+    if (!app || ReportUploadFailure(reply, sending->Call.FileName)) {
+        EndSending(false);
+        return;
+    }
+    const UploadPlan& plan = sending->Plan;
     if (plan.ThumbnailBeside)
-        mSentOriginal = SentOriginal{key, *reply};
-    int count = 1;
-    const QString originalURL = reply->value(QStringLiteral("url")).toString();
+        mSentOriginal = SentOriginal{sending->Key, *reply};
+    sending->OriginalURL = reply->value(QStringLiteral("url")).toString();
     const bool editorThere = !mEditorWindow.isNull();
     if (plan.OGOriginal && editorThere)
-        Parent->SetOGImage(originalURL, Text(reply->value(QStringLiteral("id"))));
-    if (alt.isEmpty())
-        alt = app->GetBasename(call.FileName);
-    const bool xhtml =
-        app->EmptyElementSuffix.compare(QLatin1String("XHTML"), Qt::CaseInsensitive) == 0;
-    const bool htmlFormat =
-        app->TextFormat.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0;
-    const QString width = QString::number(FieldNumber(mWidthField->text()));
-    const QString height = QString::number(FieldNumber(mHeightField->text()));
+        Parent->SetOGImage(sending->OriginalURL, Text(reply->value(QStringLiteral("id"))));
+    if (sending->Alt.isEmpty())
+        sending->Alt = app->GetBasename(sending->Call.FileName);
 
     if (!plan.ThumbnailBeside) {
+        const bool xhtml =
+            app->EmptyElementSuffix.compare(QLatin1String("XHTML"), Qt::CaseInsensitive) == 0;
+        const bool htmlFormat =
+            app->TextFormat.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0;
+        const QString uploadFile = sending->UploadFile;
         QString markup;
         if (Ticked(mAsHTMLCheckBox)) {
-            markup = BuildImgHTML(originalURL, alt, width, height, align, xhtml);
+            markup = BuildImgHTML(sending->OriginalURL, sending->Alt,
+                                  QString::number(FieldNumber(mWidthField->text())),
+                                  QString::number(FieldNumber(mHeightField->text())),
+                                  sending->Align, xhtml);
             app->ImageInsertAsHTML = true;
         } else {
-            markup = UploadRules::ImageTag(originalURL, alt, QFileInfo(uploadFile).fileName(),
-                                           htmlFormat,
+            markup = UploadRules::ImageTag(sending->OriginalURL, sending->Alt,
+                                           QFileInfo(uploadFile).fileName(), htmlFormat,
                                            [uploadFile] { return Resizer::ImageSize(uploadFile); });
             app->ImageInsertAsHTML = false;
         }
         if (plan.Insert && editorThere)
-            Insert(area, markup);
+            Insert(sending->Area, markup);
         if (app->IsListImageWindow && Steps().RefreshAssetManager)
             Steps().RefreshAssetManager();
-        finish(true);
+        EndSending(true);
         return;
     }
 
-    call.File = thumbnailFile;
+    ImageSheetSteps::UploadCall& call = sending->Call;
+    call.File = sending->ThumbnailFile;
     call.FileName = mtNameField->text();
     call.Label = mAltField->text().isEmpty()
                      ? QString()
                      : App::Translate(AppTexts::kThumbnailFileName(), mAltField->text());
-    const std::optional<QJsonObject> thumbnailReply =
-        Steps().Upload ? Steps().Upload(call) : std::nullopt;
-    if (!self)
-        return;
-    if (ReportUploadFailure(thumbnailReply, call.FileName)) {
-        finish(false);
+    Send(sending, &ImageSheet::ThumbnailSent);
+}
+
+void ImageSheet::ThumbnailSent(const std::shared_ptr<Sending>& sending,
+                               const std::optional<QJsonObject>& thumbnailReply) {
+    class App* app = App();
+    if (!app || ReportUploadFailure(thumbnailReply, sending->Call.FileName)) {
+        EndSending(false);
         return;
     }
+    const UploadPlan& plan = sending->Plan;
     mSentOriginal.reset();
-    ++count;
+    ++sending->Count;
     const QString thumbnailURL = thumbnailReply->value(QStringLiteral("url")).toString();
     if (plan.OGThumbnail && !mEditorWindow.isNull())
         Parent->SetOGImage(thumbnailURL, Text(thumbnailReply->value(QStringLiteral("id"))));
     if (!plan.InsertThumbnail) {
-        finish(true);
+        EndSending(true);
         return;
     }
-    if (alt.isEmpty())
-        alt = app->GetBasename(call.FileName);
+    if (sending->Alt.isEmpty())
+        sending->Alt = app->GetBasename(sending->Call.FileName);
+    const bool xhtml =
+        app->EmptyElementSuffix.compare(QLatin1String("XHTML"), Qt::CaseInsensitive) == 0;
+    const bool htmlFormat =
+        app->TextFormat.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0;
+    const QString thumbnailFile = sending->ThumbnailFile;
     QString markup;
     if (Ticked(mAsHTMLCheckBox)) {
-        markup = LinkedElement(originalURL,
-                               BuildImgHTML(thumbnailURL, alt, width, height, align, xhtml));
+        markup = LinkedElement(sending->OriginalURL,
+                               BuildImgHTML(thumbnailURL, sending->Alt,
+                                            QString::number(FieldNumber(mWidthField->text())),
+                                            QString::number(FieldNumber(mHeightField->text())),
+                                            sending->Align, xhtml));
         app->ImageInsertAsHTML = true;
     } else {
         const QString image = UploadRules::ImageTag(
-            thumbnailURL, alt, QFileInfo(thumbnailFile).fileName(), htmlFormat,
+            thumbnailURL, sending->Alt, QFileInfo(thumbnailFile).fileName(), htmlFormat,
             [thumbnailFile] { return Resizer::ImageSize(thumbnailFile); });
-        markup =
-            UploadRules::LinkTag(originalURL, image, QString(), -1, htmlFormat, QString(), true);
+        markup = UploadRules::LinkTag(sending->OriginalURL, image, QString(), -1, htmlFormat,
+                                      QString(), true);
         app->ImageInsertAsHTML = false;
     }
     if (plan.Insert && !mEditorWindow.isNull())
-        Insert(area, markup);
+        Insert(sending->Area, markup);
     if (app->IsListImageWindow && Steps().RefreshAssetManager)
         Steps().RefreshAssetManager();
     app->ReportCompletion(
         this, AppTexts::kMessageComplete(),
-        App::Translate(AppTexts::kMessageCompleteCount(), QString::number(count)));
-    finish(true);
+        App::Translate(AppTexts::kMessageCompleteCount(), QString::number(sending->Count)));
+    EndSending(true);
 }

@@ -286,6 +286,23 @@ std::optional<QSize> UprightSize(const QString& path) {
     return std::nullopt;
 }
 
+Inspection Inspect(const QString& path) {
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return {Failure::Missing, {}};
+    if (info.size() == 0)
+        return {Failure::Empty, {}};
+    if (const auto size = UprightSize(path))
+        return {Failure::None, *size};
+    PrepareQt();
+    QImageReader reader(path);
+    QSize claimed;
+    if (!IsPdf(path) && QtHeader(reader, &claimed) && !claimed.isEmpty() && !WithinLimit(claimed))
+        return {Failure::TooLarge, claimed};
+    return {Failure::NotAPicture, {}};
+}
+
 QImage ReadScaled(const QString& path, const QSize& bounds) {
     PrepareQt();
     if (IsPdf(path))

@@ -60,6 +60,18 @@ bool IsUnchanged(const QString& path, const QSize& size, const QString& format,
 bool CopyIfUnchanged(const QString& path, const QSize& size, const QString& format,
                      const QString& target, bool keepTurn = false);
 
+// Why a file gives no picture, so that a message can say it.
+enum class Failure { None, Missing, Empty, NotAPicture, TooLarge };
+struct Inspection {
+    Failure Why = Failure::None;
+    // The upright size; for TooLarge the size the header claims.
+    QSize Size;
+};
+// UprightSize with the reason when there is none: a file that is not there
+// or cannot be opened, one of no bytes, one that no reader takes for a
+// picture, or one whose header claims more than kMaxPixels.
+Inspection Inspect(const QString& path);
+
 // True when `path` is a PDF file (by its first bytes).
 bool IsPdf(const QString& path);
 

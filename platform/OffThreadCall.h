@@ -49,8 +49,9 @@ void StartWorker(std::function<void()> work);
 // True while at least one call runs (user input waits).
 bool Waiting();
 
+namespace Detail {
 template <class Receiver, class Work, class Done>
-void Run(Receiver* receiver, Work work, Done done) {
+void Start(Receiver* receiver, Work work, Done done, bool holdInput) {
     using Result = std::decay_t<std::invoke_result_t<Work&>>;
     static_assert(std::is_default_constructible_v<Result>,
                   "a work that throws gives a default-made result");
@@ -62,8 +63,9 @@ void Run(Receiver* receiver, Work work, Done done) {
         Result Outcome{};
     };
     auto state = std::make_shared<State>(State{receiver, std::move(work), std::move(done)});
-    Detail::BeginWaiting();
-    Detail::StartWorker([state] {
+    if (holdInput)
+        BeginWaiting();
+    StartWorker([state, holdInput] {
         try {
             state->Outcome = state->Task();
         } catch (...) {
@@ -71,13 +73,27 @@ void Run(Receiver* receiver, Work work, Done done) {
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [state] {
-                Detail::EndWaiting();
+            [state, holdInput] {
+                if (holdInput)
+                    EndWaiting();
                 if (state->Target)
                     state->Then(std::move(state->Outcome));
             },
             Qt::QueuedConnection);
     });
+}
+} // namespace Detail
+
+template <class Receiver, class Work, class Done>
+void Run(Receiver* receiver, Work work, Done done) {
+    Detail::Start(receiver, std::move(work), std::move(done), true);
+}
+
+// The same with no input held anywhere: the caller disables what must wait
+// (its own controls) and every window goes on taking keys and clicks.
+template <class Receiver, class Work, class Done>
+void RunAlongside(Receiver* receiver, Work work, Done done) {
+    Detail::Start(receiver, std::move(work), std::move(done), false);
 }
 
 } // namespace OffThreadCall

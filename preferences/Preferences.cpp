@@ -243,7 +243,6 @@ Preferences::~Preferences() {
     if (LiveWindow().data() == this) {
         LiveWindow() = nullptr;
     }
-    delete mHandOverProgress;
 }
 
 void Preferences::Layout() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "preferences/UploadProgressWindow.h"
+
 #include <QColor>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -446,7 +448,7 @@ public:
     bool DropBoxInView() const;
     // The display of a run of handed-over files while the drop box is not in
     // view (see UploadProgressWindow); null until the first such run.
-    UploadProgressWindow* HandOverProgress() const { return mHandOverProgress; }
+    UploadProgressWindow* HandOverProgress() const { return UploadProgressWindow::Existing(); }
     // A run's status line and the bar's maximum and value, in the drop box
     // and in the display apart from it.
     void ShowUploadStatus(const QString& text);
@@ -707,5 +709,4 @@ private:
     QTimer* mSaveWindowSettings = nullptr;
     QTimer* mUploadDroppedItems = nullptr;
     QTimer* mAppResetIcon = nullptr;
-    UploadProgressWindow* mHandOverProgress = nullptr;
 };

@@ -582,8 +582,8 @@ void Preferences::EndUpload(const QString& folder, const QString& /*blogID*/) {
     UploadProgress()->setVisible(false);
     UploadProgress()->setMaximum(0);
     UploadProgress()->setValue(0);
-    if (mHandOverProgress)
-        mHandOverProgress->End();
+    if (UploadProgressWindow* apart = UploadProgressWindow::Existing())
+        apart->End();
     CreateEntry = false;
     AppResetIcon()->setSingleShot(true);
     AppResetIcon()->start();
@@ -598,26 +598,29 @@ void Preferences::ShowUploadProgress() {
 }
 
 bool Preferences::DropBoxInView() const {
-    return isVisible() && !isMinimized() && PreferencesPanel()->currentIndex() == kPanelUpload;
+    // Another window in front may cover the drop box: then it is out of sight.
+    const class App* app = App();
+    return isVisible() && !isMinimized() && PreferencesPanel()->currentIndex() == kPanelUpload &&
+           (!app || app->FrontVisibleWindow() == this);
 }
 
 void Preferences::ShowUploadStatus(const QString& text) {
     UploadStatusLabel()->setText(text);
     CaptureStatusLabel()->setText(text);
-    if (mHandOverProgress)
-        mHandOverProgress->SetStatus(text);
+    if (UploadProgressWindow* apart = UploadProgressWindow::Existing())
+        apart->SetStatus(text);
 }
 
 void Preferences::ShowUploadMaximum(int maximum) {
     UploadProgress()->setMaximum(maximum);
-    if (mHandOverProgress)
-        mHandOverProgress->SetProgressMaximum(maximum);
+    if (UploadProgressWindow* apart = UploadProgressWindow::Existing())
+        apart->SetProgressMaximum(maximum);
 }
 
 void Preferences::ShowUploadValue(int value) {
     UploadProgress()->setValue(value);
-    if (mHandOverProgress)
-        mHandOverProgress->SetProgressValue(value);
+    if (UploadProgressWindow* apart = UploadProgressWindow::Existing())
+        apart->SetProgressValue(value);
 }
 
 void Preferences::SetDropBoxLook(bool highlighted) {
@@ -717,9 +720,7 @@ void Preferences::UploadDroppedItems_Action() {
         // Handed over while the drop box is out of sight: the run shows
         // itself all the same.
         if (!self->DropBoxInView()) {
-            if (!self->mHandOverProgress)
-                self->mHandOverProgress = new UploadProgressWindow();
-            self->mHandOverProgress->Begin();
+            UploadProgressWindow::Shared()->Begin();
         }
     };
     request.Finished = [self] {
@@ -786,6 +787,18 @@ void Preferences::Event_Close() {
     class App* app = App();
     if (app)
         app->PanelVisible = false;
+    // A run under way goes on after the window: its display moves apart.
+    UploadEngine* engine = UploadEngine::Instance();
+    if (engine && engine->Running() && !(app && app->Quitting)) {
+        UploadProgressWindow* apart = UploadProgressWindow::Shared();
+        if (!apart->isVisible()) {
+            const QString status = UploadStatusLabel()->text();
+            apart->Begin();
+            apart->SetStatus(status);
+            apart->SetProgressMaximum(UploadProgress()->maximum());
+            apart->SetProgressValue(UploadProgress()->value());
+        }
+    }
     SetWindowPrefs();
     if (app && !app->Quitting)
         app->WritePanelPrefs(false);

@@ -44,7 +44,11 @@ void RegisterPreferencesWindow() {
         if (Preferences* window = Preferences::Existing()) {
             window->AuthProgressBar()->setVisible(false);
             window->BlogsProgressBar()->setVisible(false);
-            window->EndUpload(QString(), QStringLiteral("0"));
+            // A run under way is not the error's to end: it ends itself and
+            // keeps what it has sent.
+            UploadEngine* engine = UploadEngine::Instance();
+            if (!engine || !engine->Running())
+                window->EndUpload(QString(), QStringLiteral("0"));
         }
     };
     app->EntryPoints.BeginUpload = [app] {
@@ -65,22 +69,28 @@ void RegisterPreferencesWindow() {
     // The settings window shows the upload engine's feedback while it exists.
     if (UploadEngine* engine = UploadEngine::Instance()) {
         UploadEngine::Host host;
+        // Without the settings window, the display apart alone.
         host.SetStatus = [](const QString& text) {
             if (Preferences* window = Preferences::Existing())
                 window->ShowUploadStatus(text);
+            else if (UploadProgressWindow* apart = UploadProgressWindow::Existing())
+                apart->SetStatus(text);
         };
         host.SetProgressMaximum = [](int maximum) {
             if (Preferences* window = Preferences::Existing())
                 window->ShowUploadMaximum(maximum);
+            else if (UploadProgressWindow* apart = UploadProgressWindow::Existing())
+                apart->SetProgressMaximum(maximum);
         };
         host.SetProgressValue = [](int value) {
             if (Preferences* window = Preferences::Existing())
                 window->ShowUploadValue(value);
+            else if (UploadProgressWindow* apart = UploadProgressWindow::Existing())
+                apart->SetProgressValue(value);
         };
         host.UploadsDone = [] {
-            if (Preferences* window = Preferences::Existing())
-                if (UploadProgressWindow* apart = window->HandOverProgress())
-                    apart->End();
+            if (UploadProgressWindow* apart = UploadProgressWindow::Existing())
+                apart->End();
         };
         host.SettingsWindowInUse = [app]() -> QWidget* {
             return app->PanelVisible ? Preferences::Existing() : nullptr;
@@ -91,6 +101,8 @@ void RegisterPreferencesWindow() {
                 return;
             }
             UploadEngine::EndRunState(folder);
+            if (UploadProgressWindow* apart = UploadProgressWindow::Existing())
+                apart->End();
             QTimer::singleShot(800, [] {
                 if (!VornBox().isNull())
                     QGuiApplication::setWindowIcon(QIcon(VornBox()));

@@ -44,6 +44,25 @@ UploadProgressWindow::UploadProgressWindow() : QWidget(nullptr) {
     setFixedWidth(420);
 }
 
+namespace {
+UploadProgressWindow* gShared = nullptr;
+} // namespace
+
+UploadProgressWindow* UploadProgressWindow::Shared() {
+    if (!gShared && QCoreApplication::instance()) {
+        gShared = new UploadProgressWindow();
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+            delete gShared;
+            gShared = nullptr;
+        });
+    }
+    return gShared;
+}
+
+UploadProgressWindow* UploadProgressWindow::Existing() {
+    return gShared;
+}
+
 void UploadProgressWindow::Begin() {
     End();
     adjustSize();

@@ -24,6 +24,13 @@ class UploadProgressWindow : public QWidget {
 public:
     UploadProgressWindow();
 
+    // The one display, made on first use. It outlives the settings window,
+    // so a run goes on showing itself when that window closes; it goes when
+    // the application quits.
+    static UploadProgressWindow* Shared();
+    // The display when it has been made, else null.
+    static UploadProgressWindow* Existing();
+
     // Shows the display at the start of a run: the status "Uploading...", a
     // bar without a known end, centred over the window in front (or on the
     // screen).

@@ -51,12 +51,24 @@ void RegisterUploadPipeline() {
         if (UploadEngine* engine = UploadEngine::Instance())
             engine->UploadItems(request);
     };
+    points.UploadsUnderway = [] {
+        UploadEngine* engine = UploadEngine::Instance();
+        return engine && (engine->Running() || engine->Waiting() > 0);
+    };
+    points.StopUploads = [] {
+        UploadEngine* engine = UploadEngine::Instance();
+        if (!engine)
+            return QStringList();
+        engine->StopAll();
+        return engine->TakeUnsent();
+    };
     points.EndUpload = [](const QString& folder, const QString& blogID) {
         if (UploadEngine* engine = UploadEngine::Instance())
             engine->EndUpload(folder, blogID);
     };
-    points.UploadFile = [](const UploadFileRequest& request) {
-        return UploadEngine::UploadFile(request);
+    points.UploadFile = [](QObject* receiver, const UploadFileRequest& request,
+                           std::function<void(const UploadFileResult&)> done) {
+        UploadEngine::UploadFile(receiver, request, std::move(done));
     };
     points.ConvertToThumbnail = [](const QString& source, int width, int height,
                                    const QString& target, bool square) {

@@ -3,6 +3,7 @@
 #include "app/AboutWindow.h"
 #include "app/App.h"
 #include "dataapi/DataApiClient.h"
+#include "platform/OffThreadCall.h"
 #include "texts/Pictures.h"
 #include "uploads/UploadLoop.h"
 #include "uploads/UploadMarkup.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -87,6 +89,16 @@ struct UploadEngine::Run {
     std::atomic<bool> Stop{false};
     QStringList Errors;
     QMap<QString, QString> FileMap;
+    // What the run has sent: its records stay its own, whatever else empties
+    // App::UploadResults meanwhile (kept on the main thread).
+    QStringList Records;
+    // The worker's account for the completion: the lines of files that did
+    // not go up, the names the server changed, how many files there were to
+    // send, and, for a run stopped short, the names of those never sent.
+    QStringList NotSent;
+    QStringList Renamed;
+    int ToSend = 0;
+    QStringList Unsent;
 };
 
 UploadEngine* UploadEngine::Instance() {
@@ -107,6 +119,9 @@ UploadEngine::~UploadEngine() {
 }
 
 void UploadEngine::StopAll() {
+    for (const UploadRequest& request : std::as_const(mQueue))
+        for (const QString& file : request.Files)
+            mUnsent.append(QFileInfo(file).fileName());
     mQueue.clear();
     if (mCurrent)
         mCurrent->Stop = true;
@@ -115,6 +130,15 @@ void UploadEngine::StopAll() {
         delete mWorker;
         mWorker = nullptr;
     }
+    if (mCurrent) {
+        // Its own files before the waiting runs' ones.
+        mUnsent = mCurrent->Unsent + mUnsent;
+        mCurrent->Unsent.clear();
+    }
+}
+
+QStringList UploadEngine::TakeUnsent() {
+    return std::exchange(mUnsent, {});
 }
 
 void UploadEngine::UploadItems(const UploadRequest& request) {
@@ -198,10 +222,14 @@ void UploadEngine::Begin(const UploadRequest& request) {
     };
     run->Steps.ErrorConverting = AppTexts::kErrorConverting();
     run->Steps.ErrorCreatingThumbnail = AppTexts::kErrorCreatingThumbnail();
+    run->Steps.ErrorEmpty = AppTexts::kErrorFileEmpty();
+    run->Steps.ErrorUnreadable = AppTexts::kErrorImageUnreadable();
+    run->Steps.ErrorTooLarge = AppTexts::kErrorImageTooLarge();
     run->Texts.ErrorUploading = AppTexts::kErrorUploading();
     run->Texts.NoAsset = AppTexts::kErrorUploadNoAsset();
     run->Texts.Address = AppTexts::kErrorUploadAddress();
     run->Texts.Unreadable = AppTexts::kErrorFileUnreadable();
+    run->Texts.Renamed = AppTexts::kMessageUploadRenamed();
     run->LabelUploading = AppTexts::kLabelUploading();
     const QString failure = AppTexts::kErrorMessage();
 
@@ -218,14 +246,18 @@ void UploadEngine::Begin(const UploadRequest& request) {
                 Qt::QueuedConnection);
     };
     mWorker = QThread::create([run, post, failure] {
+        int prepared_count = 0;
+        int sent = 0;
+        UploadPrepare::Prepared prepared;
         try {
-            UploadPrepare::Prepared prepared;
-            for (int k = 0; k < run->Request.Files.size() && !run->Stop; ++k)
-                UploadPrepare::PrepareOne(k, run->Request.Files.at(k), run->Settings, run->Folder,
-                                          run->Steps, prepared);
+            for (; prepared_count < run->Request.Files.size() && !run->Stop; ++prepared_count)
+                UploadPrepare::PrepareOne(prepared_count, run->Request.Files.at(prepared_count),
+                                          run->Settings, run->Folder, run->Steps, prepared);
             run->FileMap = prepared.FileMap;
             run->Errors = prepared.Errors;
+            run->NotSent = prepared.NotSent;
             const int n = static_cast<int>(prepared.Uploads.size());
+            run->ToSend = n + static_cast<int>(prepared.NotSent.size());
             if (const std::optional<int> maximum = UploadRules::ProgressMaximum(n))
                 post([m = *maximum](UploadEngine& e) {
                     if (e.mHost.SetProgressMaximum)
@@ -233,7 +265,8 @@ void UploadEngine::Begin(const UploadRequest& request) {
                 });
             if (n == 1)
                 post([](UploadEngine& e) { e.Frame(QStringLiteral("Vorn2")); });
-            for (int i = 0; i < n && !run->Stop; ++i) {
+            for (; sent < n && !run->Stop; ++sent) {
+                const int i = sent;
                 const QString file = prepared.Uploads.at(i);
                 const QString status =
                     UploadLoop::Filled(run->LabelUploading, QFileInfo(file).fileName());
@@ -252,11 +285,17 @@ void UploadEngine::Begin(const UploadRequest& request) {
                 UploadLoop::FileOutcome outcome =
                     UploadLoop::UploadOne(*run->Client, upload, prepared.ThumbnailMap, run->Texts);
                 run->Errors.append(outcome.Lines);
+                if (!outcome.Record)
+                    run->NotSent.append(outcome.Lines);
+                if (!outcome.Renamed.isEmpty())
+                    run->Renamed.append(outcome.Renamed);
                 const QString frame = UploadRules::LoopFrame(n, i);
-                post([record = outcome.Record, frame](UploadEngine& e) {
-                    if (record)
+                post([run, record = outcome.Record, frame](UploadEngine& e) {
+                    if (record) {
+                        run->Records.append(*record);
                         if (class App* app = App())
                             app->UploadResults.append(*record);
+                    }
                     if (!frame.isEmpty())
                         e.Frame(frame);
                 });
@@ -264,6 +303,13 @@ void UploadEngine::Begin(const UploadRequest& request) {
         } catch (...) {
             // Whatever stopped the run is reported with its lines.
             run->Errors.append(failure);
+        }
+        // Stopped short: what never went up, by name.
+        if (run->Stop) {
+            for (int i = sent; i < prepared.Uploads.size(); ++i)
+                run->Unsent.append(QFileInfo(prepared.Uploads.at(i)).fileName());
+            for (int k = prepared_count; k < run->Request.Files.size(); ++k)
+                run->Unsent.append(QFileInfo(run->Request.Files.at(k)).fileName());
         }
     });
     connect(mWorker, &QThread::finished, this, Guarded([this, run] { Finish(run); }),
@@ -295,6 +341,8 @@ void UploadEngine::Finish(const std::shared_ptr<Run>& run) {
     emit RunEnded();
     if (!stopped)
         StartNext();
+    if (!mRunning && mQueue.isEmpty() && app)
+        app->UploadRunsEnded();
 }
 
 void UploadEngine::Report(const std::shared_ptr<Run>& run) {
@@ -307,14 +355,27 @@ void UploadEngine::Report(const std::shared_ptr<Run>& run) {
     // Every run ends with a sign, handed-over files too: a notification, or a
     // message box where the desktop has no notification service.
     app->ReportCompletion(parent, AppTexts::kMessageComplete(),
-                          App::Translate(AppTexts::kMessageCompleteCount(),
-                                         QString::number(app->UploadResults.size())),
+                          CompletionText(static_cast<int>(run->Records.size()), run->ToSend,
+                                         run->NotSent, run->Renamed),
                           true);
+}
+
+QString UploadEngine::CompletionText(int sent, int toSend, const QStringList& notSent,
+                                     const QStringList& renamed) {
+    QStringList sentences;
+    if (notSent.isEmpty())
+        sentences << App::Translate(AppTexts::kMessageCompleteCount(), QString::number(sent));
+    else
+        sentences << App::Translate(AppTexts::kMessageCompletePart(), QString::number(sent),
+                                    QString::number(std::max(toSend, sent)));
+    for (const QString& line : notSent + renamed)
+        sentences << line.trimmed();
+    return sentences.join(QLatin1Char(' '));
 }
 
 void UploadEngine::MarkupPhase(const std::shared_ptr<Run>& run) {
     class App* app = App();
-    const QStringList records = UploadMarkup::Pair(app->UploadResults);
+    const QStringList records = UploadMarkup::Pair(run->Records);
     app->UploadResults = records;
     if (app->IsListImageWindow && app->EntryPoints.RefreshAssetManager)
         app->EntryPoints.RefreshAssetManager();
@@ -364,41 +425,59 @@ void UploadEngine::EndRunState(const QString& folder) {
         app->DeleteTmp(info.absoluteFilePath());
 }
 
-UploadFileResult UploadEngine::UploadFile(const UploadFileRequest& request) {
-    UploadFileResult result;
+void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& request,
+                              std::function<void(const UploadFileResult& result)> done) {
     class App* app = App();
     const QString name = QFileInfo(request.File).fileName();
     const QString failed = UploadLoop::Filled(AppTexts::kErrorUploading(), name);
-    const auto noRequest = [&](const QString& reason) {
+    const auto noRequest = [failed](const QString& reason) {
+        UploadFileResult result;
         result.Error = QJsonObject{{QStringLiteral("code"), QStringLiteral("0")},
                                    {QStringLiteral("message"), reason}};
         result.ErrorLine = failed + QStringLiteral(" : ") + reason;
         return result;
     };
-    if (!app)
-        return noRequest(QString());
-    app->InitAPI();
-    const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
-    if (!client)
-        return noRequest(AppTexts::kErrorMessage());
+    std::shared_ptr<DataApiClient> client;
+    QString reason;
+    if (app) {
+        app->InitAPI();
+        client = app->DataAPI.get();
+        reason = AppTexts::kErrorMessage();
+    }
+    if (!client) {
+        // No request can be made: the answer comes the same way all the same.
+        OffThreadCall::RunAlongside(
+            receiver, [noRequest, reason] { return noRequest(reason); }, std::move(done));
+        return;
+    }
     const QString blog =
         request.BlogID.isEmpty() || IsZero(request.BlogID) ? app->BlogID : request.BlogID;
     if (!request.Label.isEmpty())
         client->AssetOptions = QVariantMap{{QStringLiteral("label"), request.Label}};
-    const std::optional<QJsonObject> reply =
-        client->UploadAsset(blog.toInt(), request.File, request.UploadPath,
-                            IsTrue(app->autoRenameIfExists), IsTrue(app->normalizeOrientation),
-                            request.FileName, true, 0, std::nullopt, &result.AddressAnswered);
-    if (!reply)
-        return noRequest(AppTexts::kErrorFileUnreadable());
-    if (reply->contains(QLatin1String("url"))) {
-        result.Uploaded = true;
-        result.Asset = *reply;
-        return result;
-    }
-    result.Error = reply->value(QLatin1String("error")).toObject();
-    result.ErrorLine = UploadLoop::RefusalLine(AppTexts::kErrorUploading(), name, *reply);
-    if (result.ErrorLine.isEmpty())
-        result.ErrorLine = failed + QStringLiteral(" : ") + AppTexts::kErrorUploadNoAsset();
-    return result;
+    const bool rename = IsTrue(app->autoRenameIfExists);
+    const bool normalize = IsTrue(app->normalizeOrientation);
+    const QString unreadable = AppTexts::kErrorFileUnreadable();
+    const QString errorUploading = AppTexts::kErrorUploading();
+    const QString noAsset = AppTexts::kErrorUploadNoAsset();
+    OffThreadCall::RunAlongside(
+        receiver,
+        [=] {
+            UploadFileResult result;
+            const std::optional<QJsonObject> reply = client->UploadAsset(
+                blog.toInt(), request.File, request.UploadPath, rename, normalize, request.FileName,
+                true, 0, std::nullopt, &result.AddressAnswered);
+            if (!reply)
+                return noRequest(unreadable);
+            if (reply->contains(QLatin1String("url"))) {
+                result.Uploaded = true;
+                result.Asset = *reply;
+                return result;
+            }
+            result.Error = reply->value(QLatin1String("error")).toObject();
+            result.ErrorLine = UploadLoop::RefusalLine(errorUploading, name, *reply);
+            if (result.ErrorLine.isEmpty())
+                result.ErrorLine = failed + QStringLiteral(" : ") + noAsset;
+            return result;
+        },
+        std::move(done));
 }

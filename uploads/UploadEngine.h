@@ -21,14 +21,19 @@ class QThread;
 //     settings: one message and EndUpload, nothing made), the run's own
 //     folder in the working folder;
 //   first pass: each file converted, reduced and thumbnailed in a sub-folder
-//     of its own (UploadPrepare);
+//     of its own (UploadPrepare); a picture that cannot be read or converted
+//     is not sent;
 //   upload loop: each queued file uploaded (UploadLoop), the status text,
 //     progress and icon frames coming back by queued calls;
-//   report: the error lines in one caution box, the completion;
+//   report: the error lines in one caution box, the completion (what went
+//     up, why the rest did not, the names the server changed);
 //   markup (when asked): into the editor, or into a new entry;
 //   EndUpload with the run's own folder, then the caller's Finished.
-// Every end, an error included, reports and ends with EndUpload. Quitting
-// stops a run after the file being worked on.
+// Every end, an error included, reports and ends with EndUpload. The run
+// keeps its own records, so an EndUpload made elsewhere meanwhile (an error
+// handler's) takes nothing from its count or its markup. Quitting stops a run
+// after the file being worked on and keeps the names of those not sent
+// (TakeUnsent) for the quit to tell.
 class UploadEngine : public QObject {
     Q_OBJECT
 public:
@@ -65,14 +70,26 @@ public:
     // the run's own folder removed. App::BlogID is left as it is.
     static void EndRunState(const QString& folder);
 
-    // One prepared file (see AppEntryPoints::UploadFile), on the main thread.
-    static UploadFileResult UploadFile(const UploadFileRequest& request);
+    // One prepared file (see AppEntryPoints::UploadFile): the settings read
+    // here, the exchange on a worker, `done` on the main thread while
+    // `receiver` lives.
+    static void UploadFile(QObject* receiver, const UploadFileRequest& request,
+                           std::function<void(const UploadFileResult& result)> done);
+
+    // The completion's text: "Uploaded N file(s)." when every file went up,
+    // else "Uploaded N of M files." and the line of each that did not; then
+    // each name the server changed.
+    static QString CompletionText(int sent, int toSend, const QStringList& notSent,
+                                  const QStringList& renamed);
 
     bool Running() const { return mRunning; }
     int Waiting() const { return static_cast<int>(mQueue.size()); }
     // Stops the run in progress after its current file and drops the waiting
     // ones; waits for the worker.
     void StopAll();
+    // The names of the files that stops left unsent (the waiting runs'
+    // included), once.
+    QStringList TakeUnsent();
 
 signals:
     // A run has ended (after its Finished).
@@ -94,4 +111,5 @@ private:
     bool mRunning = false;
     std::shared_ptr<Run> mCurrent;
     QThread* mWorker = nullptr;
+    QStringList mUnsent;
 };

@@ -80,6 +80,9 @@ FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonOb
         if (thumbnailMap.contains(native))
             record.insert(QStringLiteral("original"), thumbnailMap.value(native).toString());
         outcome.Record = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+        const QString kept = reply->value(QLatin1String("file_name")).toString();
+        if (!kept.isEmpty() && kept != name)
+            outcome.Renamed = Filled(texts.Renamed, name, kept);
         if (!answered)
             outcome.Lines.append(
                 Filled(texts.Address, name, reply->value(QLatin1String("url")).toString()));

@@ -19,6 +19,7 @@ struct Texts {
     QString NoAsset;        // the reply held neither an asset nor an error
     QString Address;        // "[_1] was uploaded, but its address does not answer: [_2]"
     QString Unreadable;     // no request could be made from the file
+    QString Renamed;        // "[_1] is on the server as [_2] ..." (the server's auto-rename)
 };
 
 struct FileOutcome {
@@ -26,6 +27,9 @@ struct FileOutcome {
     // "original" for a thumbnail), as JSON text.
     std::optional<QString> Record;
     QStringList Lines; // error lines for the report
+    // The server kept the file under another name (a file of that name was
+    // there already): "<Renamed>" naming both, else empty.
+    QString Renamed;
 };
 
 struct Upload {

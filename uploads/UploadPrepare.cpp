@@ -1,5 +1,6 @@
 #include "uploads/UploadPrepare.h"
 
+#include "platform/ImageFiles.h"
 #include "uploads/Resizer.h"
 #include "uploads/UploadRules.h"
 
@@ -13,10 +14,30 @@ bool IsTrue(const QString& text) {
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-QString Line(const QString& text, const QString& name) {
+QString Line(const QString& text, const QString& name, const QString& second = QString()) {
     QString line = text;
     line.replace(QLatin1String("[_1]"), name);
+    line.replace(QLatin1String("[_2]"), second);
     return line + QLatin1Char('\n');
+}
+
+// The line of a picture that cannot be read, empty when it can.
+QString UnreadableLine(const ImageFiles::Inspection& inspection, const QString& name,
+                       const Steps& steps) {
+    switch (inspection.Why) {
+    case ImageFiles::Failure::None:
+    case ImageFiles::Failure::Missing:
+        return {};
+    case ImageFiles::Failure::Empty:
+        return Line(steps.ErrorEmpty, name);
+    case ImageFiles::Failure::TooLarge:
+        return Line(
+            steps.ErrorTooLarge, name,
+            QStringLiteral("%1 × %2").arg(inspection.Size.width()).arg(inspection.Size.height()));
+    case ImageFiles::Failure::NotAPicture:
+        break;
+    }
+    return Line(steps.ErrorUnreadable, name);
 }
 
 } // namespace
@@ -49,17 +70,26 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
         list(current);
         return;
     }
+    const auto refuse = [&](const QString& line) {
+        run.Errors.append(line);
+        run.NotSent.append(line);
+    };
+    const ImageFiles::Inspection inspection = ImageFiles::Inspect(source);
+    // A file that is not there is the upload's to report, as for any file.
+    if (inspection.Why == ImageFiles::Failure::Missing) {
+        list(current);
+        return;
+    }
+    if (const QString line = UnreadableLine(inspection, name, steps); !line.isEmpty()) {
+        refuse(line);
+        return;
+    }
     const QString work = QDir(folder).filePath(QString::number(k));
     QDir().mkpath(work);
 
-    int w = 0;
-    int h = 0;
+    const int w = inspection.Size.width();
+    const int h = inspection.Size.height();
     const bool wantThumbnail = pdfCase || IsTrue(s.Thumbnail);
-    if (IsTrue(s.Reduction) || wantThumbnail) {
-        const QStringList size = Resizer::ImageSize(source);
-        w = UploadRules::Pixels(size.value(0));
-        h = UploadRules::Pixels(size.value(1));
-    }
     UploadRules::SideLimit reduction;
     if (!pdfCase && IsTrue(s.Reduction))
         reduction =
@@ -78,19 +108,15 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
         const QString destName =
             target.isEmpty() ? name : UploadRules::Basename(name) + QLatin1Char('.') + target;
         const QString destination = QDir(work).filePath(destName);
-        if (w < 1 || h < 1) {
-            const QStringList size = Resizer::ImageSize(source);
-            w = UploadRules::Pixels(size.value(0));
-            h = UploadRules::Pixels(size.value(1));
-        }
         const int rw = reduction.width >= 1 ? reduction.width : (reduction.height >= 1 ? -1 : w);
         const int rh = reduction.width >= 1 ? -1 : (reduction.height >= 1 ? reduction.height : h);
         const QString made = Resizer::ConvertToThumbnail(source, rw, rh, destination, false,
                                                          !IsTrue(s.NormalizeOrientation));
-        if (!made.isEmpty() && QFileInfo::exists(made))
-            current = made;
-        else
-            run.Errors.append(Line(steps.ErrorConverting, name));
+        if (made.isEmpty() || !QFileInfo::exists(made)) {
+            refuse(Line(steps.ErrorConverting, name));
+            return;
+        }
+        current = made;
     }
     const QString currentNative = list(current);
 

@@ -25,9 +25,12 @@ struct Settings {
 };
 
 struct Prepared {
-    QStringList Uploads;            // files to send, each thumbnail right after its file
-    QStringList UploadPaths;        // the upload folder of each, parallel to Uploads
-    QStringList Errors;             // lines, each ending with a line feed
+    QStringList Uploads;     // files to send, each thumbnail right after its file
+    QStringList UploadPaths; // the upload folder of each, parallel to Uploads
+    QStringList Errors;      // lines, each ending with a line feed
+    // The given files that are not sent, one line each (also in Errors):
+    // a picture that cannot be read or converted goes nowhere.
+    QStringList NotSent;
     QMap<QString, QString> FileMap; // native path -> file
     QJsonObject ThumbnailMap;       // thumbnail's native path -> its file's native path
 };
@@ -37,8 +40,18 @@ struct Steps {
     // "An Error Occurred while converting [_1]." and the thumbnail one.
     QString ErrorConverting;
     QString ErrorCreatingThumbnail;
+    // "[_1]" the file's name: it has no bytes; it is no picture; its size
+    // "[_2]" ("W × H") is above what a picture may have.
+    QString ErrorEmpty;
+    QString ErrorUnreadable;
+    QString ErrorTooLarge;
 };
 
+// A picture (a file whose extension is among the pictures, or a PDF that
+// gets a thumbnail) that cannot be read, or whose conversion or reduction
+// fails, is not listed: it is neither sent nor given markup, and its line
+// says why. A picture whose thumbnail alone fails is sent without one.
+//
 // Prepares `files`, working in `folder` (the run's own folder): file k works
 // in its own sub-folder "k/", its thumbnails in "k/Thumbnails/", so files of
 // the same name never overwrite each other, while the names sent stay theirs.

@@ -15,6 +15,8 @@
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/Waits.h"
+#include "uploads/Register.h"
+#include "uploads/UploadEngine.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -141,6 +143,19 @@ protected:
         for (QAction* action : menu->actions())
             tags << (action->isSeparator() ? QStringLiteral("-") : action->data().toString());
         return tags;
+    }
+
+    // A save to its end: whether the server took it.
+    static bool Save(AssetPropertiesWindow* prop) {
+        std::optional<bool> saved;
+        prop->UpdateProps([&](bool ok) { saved = ok; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000))
+            << "the save never ended";
+        return saved.value_or(false);
+    }
+    static void WaitSaved(AssetPropertiesWindow* prop) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prop->Saving(); }, 10000))
+            << "the save never ended";
     }
 
     static AssetPropertiesWindow* OpenPropertiesWindow(const QString& title) {
@@ -571,9 +586,11 @@ TEST_F(AssetManagerTest, DeleteAndCancel) {
 TEST_F(AssetManagerTest, DropTakesPicturesOnlyAndReloadsTheFirstPage) {
     QStringList queued;
     QString blog;
+    std::function<void()> finished;
     app->EntryPoints.UploadItems = [&](const UploadRequest& request) {
         queued << request.Files;
         blog = request.BlogID;
+        finished = request.Finished;
         EXPECT_EQ(request.Editor, nullptr);
     };
     QTemporaryDir dir;
@@ -599,12 +616,75 @@ TEST_F(AssetManagerTest, DropTakesPicturesOnlyAndReloadsTheFirstPage) {
     manager->DropFiles({dir.filePath("folder")});
     EXPECT_TRUE(queued.isEmpty());
     EXPECT_FALSE(manager->InThread);
+    const int before = int(ListRequests().size());
     manager->DropFiles({dir.filePath("folder"), picture, text});
     EXPECT_EQ(queued, QStringList{QFileInfo(picture).absoluteFilePath()});
     EXPECT_EQ(blog, QString::number(site));
+    // The list is read again when the run has ended, not before.
+    WaitIdle(manager);
+    EXPECT_EQ(int(ListRequests().size()), before);
+    ASSERT_TRUE(finished);
+    finished();
+    EXPECT_TRUE(WaitForEqual([&] { return int(ListRequests().size()); }, before + 1));
     WaitIdle(manager);
     EXPECT_EQ(ListRequests().last().Query("offset"), "0");
     EXPECT_EQ(ListRequests().last().Query("force"), "1");
+}
+
+// The open preview closes from the list with Space or Escape, as it does
+// from the entry list.
+TEST_F(AssetManagerTest, SpaceOrEscapeInTheListClosesThePreview) {
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    Select(manager, {});
+    QTemporaryDir dir;
+    const QString file = dir.filePath("shown.png");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(Png(16, 16));
+    }
+    manager->activateWindow();
+    manager->ImageList()->setFocus();
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Escape}) {
+        AssetPreviewWindow* preview = AssetPreviewWindow::Instance();
+        preview->ShowFile(file);
+        preview->show();
+        ASSERT_TRUE(preview->isVisible());
+        QTest::keyClick(manager->ImageList(), key);
+        EXPECT_FALSE(preview->isVisible()) << key;
+    }
+}
+
+// With the real upload run, which sends from a worker and returns at once:
+// the list read at the run's end holds the dropped picture.
+TEST_F(AssetManagerTest, ADroppedPictureIsInTheListTheRunsEndReads) {
+    RegisterUploadPipeline();
+    app->Thumbnail = QStringLiteral("false");
+    app->Reduction = QStringLiteral("false");
+    app->ConvertFrom.clear();
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("dropped.png");
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Png(8, 8));
+    }
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    server.SetReplyDelay(300, 1, QStringLiteral("/assets/upload"));
+    manager->DropFiles({picture});
+    UploadEngine* engine = UploadEngine::Instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
+        << "the upload run never ended";
+    ASSERT_EQ(server.Assets().size(), 58);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !manager->InThread &&
+                   manager->ImageList()->topLevelItem(0)->text(1) == "dropped.png";
+        },
+        10000))
+        << manager->ImageList()->topLevelItem(0)->text(1).toStdString();
 }
 
 TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
@@ -637,6 +717,7 @@ TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
     // A failing save: the edits stay, in the window only.
     server.SetErrorReply("Refused here.", 1, "/assets/");
     prop->ApplyButton()->click();
+    WaitSaved(prop);
     ASSERT_FALSE(prompts.isEmpty());
     EXPECT_EQ(prompts.last().Message, "An Error Occurred.");
     EXPECT_EQ(prompts.last().Explanation, "Refused here. (409)");
@@ -648,6 +729,7 @@ TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
     seam.Answer = app->kButtonSaveEntry();
     server.SetErrorReply("Refused again.", 1, "/assets/");
     EXPECT_FALSE(prop->close());
+    WaitSaved(prop);
     EXPECT_TRUE(prop->isVisible());
     EXPECT_EQ(prop->LabelField()->text(), "Renamed");
     // Save that works: the server has the edits, the window closes, the list
@@ -655,7 +737,20 @@ TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
     manager->currentOffset = 20;
     const QString panelsTag = prop->PanelsItem()->Tag;
     QPointer<AssetPropertiesWindow> watched(prop);
-    EXPECT_TRUE(prop->close());
+    // It closes once the server has the edits; the save runs from a worker,
+    // while the fields and buttons wait and every other window goes on.
+    server.SetReplyDelay(300, 1, "/assets/");
+    QLineEdit other;
+    other.show();
+    EXPECT_FALSE(prop->close());
+    EXPECT_TRUE(prop->Saving());
+    EXPECT_FALSE(prop->OKButton()->isEnabled());
+    EXPECT_FALSE(prop->LabelField()->isEnabled());
+    EXPECT_FALSE(prop->close()) << "a close during the save";
+    QTest::keyClicks(&other, "typed meanwhile");
+    EXPECT_EQ(other.text(), "typed meanwhile");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull() || !watched->isVisible(); }, 10000))
+        << "the properties window did not close after its save";
     StandInServer::Request sent;
     for (const auto& request : server.Requests())
         if (request.Field("__method") == "PUT")
@@ -705,7 +800,7 @@ TEST_F(AssetManagerTest, PropertyWindowsThreeRowsSecondOpenAuthorAndOtherEndpoin
     // The Author: the server's refusal is shown, the window stays edited.
     Connect("writer", "wsecret");
     second->LabelField()->setText("Mine");
-    EXPECT_FALSE(second->UpdateProps());
+    EXPECT_FALSE(Save(second));
     EXPECT_EQ(prompts.last().Explanation, "Do not have permission to update an asset. (403)");
     EXPECT_TRUE(second->Changed);
 
@@ -713,7 +808,7 @@ TEST_F(AssetManagerTest, PropertyWindowsThreeRowsSecondOpenAuthorAndOtherEndpoin
     Connect("melody", "secret");
     app->Endpoint = QStringLiteral("http://elsewhere.example/cgi-bin/mt/mt-data-api.cgi");
     const int requests = ApiRequestCount();
-    EXPECT_FALSE(second->UpdateProps());
+    EXPECT_FALSE(Save(second));
     EXPECT_EQ(ApiRequestCount(), requests);
     EXPECT_TRUE(prompts.last().Explanation.contains(server.CGIPath()) ||
                 prompts.last().Message.contains(server.CGIPath()));

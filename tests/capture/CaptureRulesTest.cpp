@@ -129,11 +129,12 @@ TEST(CaptureDecision, KeysThenSettingsGiveTheModeAndTheHiding) {
         // Shift and Command: the whole screen, Hide Me not looked at.
         {true, true, false, "Selection", "true", "true", Kind::FullScreen, false, false},
         {true, true, true, "Selection", "", "true", Kind::FullScreen, true, false},
-        // Shift alone: a selection; Command alone: a window, shadow by the setting.
+        // Shift alone: a selection. Command alone, which the command's own
+        // shortcut (Ctrl+3) holds, leaves the settings to decide.
         {true, false, false, "fullscreen", "", "true", Kind::Selection, false, false},
-        {false, true, false, "Selection", "", "true", Kind::Window, false, false},
-        {false, true, false, "Selection", "true", "false", Kind::Window, false, true},
-        {false, true, true, "Selection", "true", "false", Kind::Window, true, true},
+        {false, true, false, "Selection", "", "true", Kind::Selection, true, false},
+        {false, true, false, "Object", "true", "false", Kind::Window, false, true},
+        {false, true, true, "Selection", "true", "false", Kind::Selection, true, false},
         // Option minimises whatever the rest.
         {false, false, true, "Selection", "", "false", Kind::Selection, true, false},
         {true, false, true, "Selection", "", "false", Kind::Selection, true, false},

@@ -165,6 +165,20 @@ TEST_F(OverlayTest, AClickTakesTheTopmostWindowUnderThePointer) {
     EXPECT_EQ(written.pixel(0, 0), qRgb(350 % 256, 250, 128));
 }
 
+// In a selection, a click with Ctrl held takes the window under the pointer;
+// a drag without it stays a selection.
+TEST_F(OverlayTest, ACtrlClickInASelectionTakesTheWindowUnderThePointer) {
+    CaptureEnding ending;
+    Show(CaptureRules::Kind::Selection, {QRect(100, 80, 200, 150)}, ending);
+    QTest::mouseClick(Window(), Qt::LeftButton, Qt::ControlModifier, QPoint(20, 20));
+    EXPECT_FALSE(ending.File) << "nothing under the pointer";
+    QTest::mouseClick(Window(), Qt::LeftButton, Qt::ControlModifier, QPoint(120, 90));
+    ASSERT_TRUE(ending.Wait());
+    const QImage written(*ending.File);
+    EXPECT_EQ(written.size(), QSize(200, 150));
+    EXPECT_EQ(written.pixel(0, 0), qRgb(100, 80, 128));
+}
+
 // ---- Files ----
 
 TEST_F(CaptureTest, EachFormatIsWrittenAtThePictureSize) {

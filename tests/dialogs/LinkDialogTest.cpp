@@ -274,6 +274,13 @@ protected:
         };
         return dialog;
     }
+    // Upload, and the dialog's wait for the reply to its end: the upload runs
+    // on a worker while the program goes on.
+    static void Upload(LinkDialog* dialog) {
+        dialog->UploadButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->Busy(); }, 10000))
+            << "the upload never ended";
+    }
     QList<StandInServer::Request> Uploads() const {
         QList<StandInServer::Request> out;
         for (const auto& request : server.Requests())
@@ -286,7 +293,7 @@ protected:
 TEST_F(DialogUpload, BothFlagPairsGoOnTheWireAndTheNameBecomesTheLabel) {
     answer = LinkUpload::PathAnswer{QStringLiteral("Sunset"), QStringLiteral("images")};
     QPointer<LinkDialog> dialog = Dialog(QString());
-    dialog->UploadButton()->click();
+    Upload(dialog);
     ASSERT_EQ(Uploads().size(), 1);
     StandInServer::Request sent = Uploads().last();
     EXPECT_TRUE(sent.FindPart("autoRenameIfExists"));
@@ -306,7 +313,7 @@ TEST_F(DialogUpload, BothFlagPairsGoOnTheWireAndTheNameBecomesTheLabel) {
     app->normalizeOrientation = QStringLiteral("FALSE");
     answer = LinkUpload::PathAnswer{QStringLiteral("Other"), QString()};
     chosen = TestFiles::Write(folder.filePath(QStringLiteral("second.png")), "2");
-    dialog->UploadButton()->click();
+    Upload(dialog);
     ASSERT_EQ(Uploads().size(), 2);
     sent = Uploads().last();
     EXPECT_FALSE(sent.FindPart("autoRenameIfExists"));
@@ -324,7 +331,7 @@ TEST_F(DialogUpload, AClashShowsTheServersLineAndKeepsTheFields) {
     server.SetErrorReply(QStringLiteral("A file named 'photo.png' already exists."), 1,
                          QStringLiteral("/assets/upload"));
     QPointer<LinkDialog> dialog = Dialog(QStringLiteral("kept"));
-    dialog->UploadButton()->click();
+    Upload(dialog);
     EXPECT_EQ(Uploads().size(), 1); // not sent again
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].Message,
@@ -342,7 +349,7 @@ TEST_F(DialogUpload, AnAddressThatDoesNotAnswerStillMakesOneAsset) {
     answer = LinkUpload::PathAnswer{QStringLiteral("n"), QString()};
     server.FailFileFetches(1);
     QPointer<LinkDialog> dialog = Dialog(QStringLiteral("t"));
-    dialog->UploadButton()->click();
+    Upload(dialog);
     EXPECT_EQ(Uploads().size(), 1);
     ASSERT_EQ(server.Assets().size(), 1);
     EXPECT_EQ(dialog->URLField()->text(), server.Assets().first().Url);
@@ -354,20 +361,20 @@ TEST_F(DialogUpload, CancelsUnreadableFilesAndMissingAccounts) {
     QPointer<LinkDialog> dialog = Dialog(QStringLiteral("t"));
     // The file chooser cancelled: nothing at all.
     dialog->UploadSteps.ChooseFile = [](QWidget*) { return QString(); };
-    dialog->UploadButton()->click();
+    Upload(dialog);
     EXPECT_EQ(beeps, 0);
     EXPECT_TRUE(asked.isEmpty());
 
     // The upload-path dialog cancelled: a beep.
     dialog->UploadSteps.ChooseFile = [this](QWidget*) { return chosen; };
     answer.reset();
-    dialog->UploadButton()->click();
+    Upload(dialog);
     EXPECT_EQ(beeps, 1);
 
     // A file that cannot be read: the error names it; the fields stay.
     answer = LinkUpload::PathAnswer{QStringLiteral("n"), QString()};
     chosen = folder.filePath(QStringLiteral("gone.png"));
-    dialog->UploadButton()->click();
+    Upload(dialog);
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(
         prompts[0].Message,
@@ -378,7 +385,7 @@ TEST_F(DialogUpload, CancelsUnreadableFilesAndMissingAccounts) {
     // No account: "An Error Occurred." and nothing sent.
     app->DataAPI.set(nullptr);
     app->Username.clear();
-    dialog->UploadButton()->click();
+    Upload(dialog);
     ASSERT_EQ(prompts.size(), 2);
     EXPECT_EQ(prompts[1].Message, QStringLiteral("An Error Occurred."));
     EXPECT_TRUE(Uploads().isEmpty());
@@ -386,26 +393,26 @@ TEST_F(DialogUpload, CancelsUnreadableFilesAndMissingAccounts) {
     dialog->reject();
 }
 
-TEST_F(DialogUpload, TheButtonsAndEscapeWaitWhileTheUploadRuns) {
+// While the upload waits for the server, the dialog's buttons and Escape
+// wait, and every other window takes keys as ever.
+TEST_F(DialogUpload, TheDialogWaitsForTheUploadAndTheOtherWindowsDoNot) {
     answer = LinkUpload::PathAnswer{QStringLiteral("n"), QString()};
     server.SetReplyDelay(400, 1, QStringLiteral("/assets/upload"));
     QPointer<LinkDialog> dialog = Dialog(QStringLiteral("t"));
-    bool checked = false;
-    QTimer::singleShot(150, dialog, [&] {
-        checked = true;
-        EXPECT_TRUE(dialog->Busy());
-        EXPECT_TRUE(dialog->GetProgress()->isVisible());
-        for (QAbstractButton* button : {static_cast<QAbstractButton*>(dialog->UploadButton()),
-                                        static_cast<QAbstractButton*>(dialog->OKButton()),
-                                        static_cast<QAbstractButton*>(dialog->CancelButton()),
-                                        static_cast<QAbstractButton*>(dialog->RefreshButton())})
-            EXPECT_FALSE(button->isEnabled());
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        dialog->UploadButton()->click();
-    });
+    QLineEdit other;
+    other.show();
     dialog->UploadButton()->click();
-    EXPECT_TRUE(checked);
-    ASSERT_FALSE(dialog.isNull());
+    ASSERT_TRUE(dialog->Busy()) << "the upload did not go on after the click";
+    EXPECT_TRUE(dialog->GetProgress()->isVisible());
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(dialog->UploadButton()),
+                                    static_cast<QAbstractButton*>(dialog->OKButton()),
+                                    static_cast<QAbstractButton*>(dialog->CancelButton()),
+                                    static_cast<QAbstractButton*>(dialog->RefreshButton())})
+        EXPECT_FALSE(button->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTest::keyClicks(&other, QStringLiteral("typed meanwhile"));
+    EXPECT_EQ(other.text(), QStringLiteral("typed meanwhile"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog && !dialog->Busy(); }, 10000));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(Uploads().size(), 1);
     EXPECT_EQ(dialog->URLField()->text(), server.Assets().first().Url);

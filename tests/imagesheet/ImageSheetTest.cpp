@@ -300,7 +300,45 @@ TEST_F(ImageSheetTest, TheSizeRuleSettlesAfterADrag) {
     sheet->close();
 }
 
+// A change of size changes the layout only: what the user typed stays.
+TEST_F(ImageSheetTest, AResizeKeepsWhatWasTyped) {
+    ImageSheet* sheet = Open(Picture(QStringLiteral("photo.jpg"), 400, 300));
+    WaitForPreview(sheet);
+    sheet->SizeSlider()->setValue(50);
+    for (QLineEdit* field :
+         {sheet->NameField(), sheet->PathField(), sheet->AltField(), sheet->tNameField()}) {
+        field->setText(QStringLiteral("typed ") + field->objectName());
+    }
+    const QStringList typed = {sheet->NameField()->text(), sheet->PathField()->text(),
+                               sheet->AltField()->text(), sheet->tNameField()->text()};
+    sheet->resize(700, 464);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->size() == QSize(700, 464); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->Preview()->height() > 400; }));
+    sheet->Event_Resized(); // the end of the drag, as its timer gives it
+    EXPECT_EQ((QStringList{sheet->NameField()->text(), sheet->PathField()->text(),
+                           sheet->AltField()->text(), sheet->tNameField()->text()}),
+              typed);
+    EXPECT_EQ(sheet->SizeSlider()->value(), 50);
+    sheet->close();
+}
+
 // ---- Options ----
+
+// "Create Thumbnail" cannot act at full size: it is off there and says why.
+TEST_F(ImageSheetTest, TheThumbnailBoxIsOffAtFullSize) {
+    ImageSheet* sheet = Open(Picture(QStringLiteral("a.png"), 800, 600));
+    ASSERT_EQ(sheet->SizeSlider()->value(), 100);
+    EXPECT_FALSE(sheet->CreateThmbCheckBox()->isEnabled());
+    EXPECT_EQ(sheet->CreateThmbCheckBox()->toolTip(), App::kHelpThumbnailFullSize());
+    sheet->SizeSlider()->setValue(60);
+    EXPECT_TRUE(sheet->CreateThmbCheckBox()->isEnabled());
+    EXPECT_TRUE(sheet->CreateThmbCheckBox()->toolTip().isEmpty());
+    sheet->WidthField()->setText(QStringLiteral("800"));
+    sheet->WidthField_LostFocus(); // typed back to full size
+    EXPECT_EQ(sheet->SizeSlider()->value(), 100);
+    EXPECT_FALSE(sheet->CreateThmbCheckBox()->isEnabled());
+    sheet->close();
+}
 
 TEST_F(ImageSheetTest, TheThumbnailAndOGImageOptions) {
     ImageSheet* sheet = Open(Picture(QStringLiteral("a.png"), 800, 600));
@@ -511,6 +549,7 @@ TEST_F(ImageSheetUploadTest, ThumbnailRefusedThenRetriedAlone) {
     sheet->CreateThmbCheckBox()->setChecked(true);
     sheet->CreateThmbCheckBox_Action();
     sheet->OKButton_Action();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alive || !sheet->Uploading(); }));
     ASSERT_FALSE(alive.isNull());
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_TRUE(prompts.at(0).Message.startsWith(
@@ -559,10 +598,32 @@ TEST_F(ImageSheetUploadTest, NothingIsSentWhatCannotBeSent) {
     sheet->close();
 }
 
+// While the sheet waits for the server its controls are off, and every other
+// window takes keys as ever.
+TEST_F(ImageSheetUploadTest, TheSheetWaitsForItsUploadAndTheOtherWindowsDoNot) {
+    ImageSheet* sheet = Open(Picture(QStringLiteral("wait.jpg"), 200, 100));
+    QPointer<ImageSheet> alive(sheet);
+    server.SetReplyDelay(400, 1, QStringLiteral("/assets/upload"));
+    QLineEdit other;
+    other.show();
+    sheet->OKButton_Action();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Uploads().isEmpty(); }, 10000));
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(sheet->Uploading());
+    EXPECT_FALSE(sheet->OKButton()->isEnabled());
+    EXPECT_FALSE(sheet->CancelButton()->isEnabled());
+    QTest::keyClicks(&other, QStringLiteral("typed meanwhile"));
+    EXPECT_EQ(other.text(), QStringLiteral("typed meanwhile"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000))
+        << "the sheet did not close after its upload";
+    EXPECT_TRUE(editor->area->toPlainText().contains(server.Assets().first().Url));
+}
+
 TEST_F(ImageSheetUploadTest, AServerFailureKeepsTheSheetOpen) {
     ImageSheet* sheet = Open(Picture(QStringLiteral("sky.jpg"), 200, 100));
     server.SetFault(StandInServer::Fault::HtmlPage, 2, QStringLiteral("assets/upload"));
     sheet->OKButton_Action();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->Uploading(); }));
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts.at(0).Message,
               QStringLiteral("An Error Occurred while uploading sky.jpg. : 500 : Unknown"));

@@ -8,6 +8,9 @@
 // - A transparent picture converted to JPEG, and its JPEG thumbnail, are
 //   white where the picture was clear.
 //
+// - A file named as a picture that is none, or is empty, leaves no asset on
+//   the server: only the pictures beside it go up.
+//
 // The real server encodes every uploaded JPEG and PNG again at its own
 // quality (AutoChangeImageQuality, on by default; ImageQualityJpeg 85): what
 // the client sends is then never what the server keeps. These cases look at
@@ -105,6 +108,9 @@ QJsonObject Run(const Target& target, const QStringList& files,
     steps.UploadPath = [folder](const QString&) { return folder; };
     steps.ErrorConverting = QStringLiteral("Converting [_1] failed.");
     steps.ErrorCreatingThumbnail = QStringLiteral("Thumbnail of [_1] failed.");
+    steps.ErrorEmpty = QStringLiteral("[_1] is empty.");
+    steps.ErrorUnreadable = QStringLiteral("[_1] is no picture.");
+    steps.ErrorTooLarge = QStringLiteral("[_1] is too large.");
     const UploadPrepare::Prepared prepared =
         UploadPrepare::Prepare(files, settings, work.path(), steps);
     auto client = target.Client();
@@ -120,7 +126,8 @@ QJsonObject Run(const Target& target, const QStringList& files,
         const UploadLoop::FileOutcome outcome = UploadLoop::UploadOne(
             *client, upload, prepared.ThumbnailMap,
             {QStringLiteral("Uploading [_1] failed."), QStringLiteral("No asset."),
-             QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable.")});
+             QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable."),
+             QStringLiteral("[_1] renamed [_2].")});
         lines += outcome.Lines;
         const QString name = QFileInfo(upload.File).fileName();
         const QJsonObject record =
@@ -185,6 +192,43 @@ QJsonObject TransparencyConvertedToJpegIsWhite(const Target& target) {
     return facts;
 }
 
+// How many image assets the site holds.
+int ImageCount(const Target& target) {
+    return target.Client()
+        ->GetImages(target.Site, QStringLiteral("limit=1"), true)
+        .value(QStringLiteral("totalResults"))
+        .toInt(-1);
+}
+
+QJsonObject AFileThatCannotBeConvertedLeavesNoAsset(const Target& target) {
+    QTemporaryDir dir;
+    const QString good = Photo(dir.filePath(QStringLiteral("good.jpg")));
+    const QString text = dir.filePath(QStringLiteral("x.png"));
+    const QString empty = dir.filePath(QStringLiteral("none.jpg"));
+    for (const auto& [path, bytes] :
+         {std::pair{text, QByteArray("plain text, no picture\n")}, std::pair{empty, QByteArray()}}) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    UploadPrepare::Settings settings;
+    settings.Extensions = QStringLiteral("jpg,jpeg,png");
+    settings.ConvertFrom = QStringLiteral("png");
+    settings.ConvertTo = QStringLiteral("jpeg");
+    settings.Reduction = QStringLiteral("true");
+    settings.ReductionSize = QStringLiteral("300");
+    settings.ReductionDim = QStringLiteral("auto");
+    const int before = ImageCount(target);
+    QMap<QString, QByteArray> served;
+    QJsonObject facts =
+        Run(target, {text, good, empty}, settings, QStringLiteral("vorn/refused"), &served);
+    const int added = ImageCount(target) - before;
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(served.keys(), QStringList{QStringLiteral("good.jpg")});
+    facts.insert(QStringLiteral("assets added"), added);
+    return facts;
+}
+
 struct Case {
     const char* Name;
     QJsonObject (*Run)(const Target&);
@@ -197,6 +241,7 @@ void PrintTo(const Case& c, std::ostream* out) {
 const Case kCases[] = {
     {"UnchangedOriginalArrivesByteForByte", UnchangedOriginalArrivesByteForByte},
     {"TransparencyConvertedToJpegIsWhite", TransparencyConvertedToJpegIsWhite},
+    {"AFileThatCannotBeConvertedLeavesNoAsset", AFileThatCannotBeConvertedLeavesNoAsset},
 };
 
 QJsonObject OnTheStandIn(const Case& c) {

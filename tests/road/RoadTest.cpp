@@ -36,6 +36,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "texts/AppTexts.h"
 #include "uploads/Register.h"
+#include "uploads/UploadEngine.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -946,6 +947,33 @@ TEST_F(RoadStep, Step8_APictureInsertedAndItsAssetEdited) {
         [&] { return !manager->InThread && !manager->IMGProgress()->isVisible() && !findRow(); },
         60000))
         << "the deleted picture is still listed";
+
+    // A picture dropped on the manager is in the list that the end of its
+    // upload run reads, with no reload asked for.
+    const QString dropped =
+        QDir(TestEnvironment::Root()).filePath(name + QStringLiteral("-dropped.png"));
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(200, 60, 60));
+        ASSERT_TRUE(image.save(dropped));
+    }
+    boxes.Answer(QStringLiteral("OK")); // the completion, where no notification shows it
+    const QString droppedName = QFileInfo(dropped).fileName();
+    manager->DropFiles({dropped});
+    UploadEngine* engine = UploadEngine::Instance();
+    ASSERT_TRUE(WaitFor([&] { return !engine->Running(); }, 60000)) << "the upload never ended";
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            if (manager->InThread || manager->IMGProgress()->isVisible())
+                return false;
+            for (int i = 0; i < rows->topLevelItemCount(); ++i)
+                if (rows->topLevelItem(i)->text(2).endsWith(droppedName))
+                    return true;
+            return false;
+        },
+        60000))
+        << "the dropped picture is not in the list the run's end read";
+    boxes.Reset();
 }
 
 TEST_F(RoadStep, Step9_QuitWithAnUnsavedEditorAsksAndCancelKeepsVORN) {

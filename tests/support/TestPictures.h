@@ -20,4 +20,24 @@ inline QByteArray WithOrientation6(const QByteArray& jpeg) {
     return jpeg.left(2) + segment + app1 + jpeg.mid(2);
 }
 
+// The PNG with its header claiming `width` x `height` pixels (its pixel data
+// is left as it was): a picture too large for the readers to take.
+inline QByteArray WithClaimedSize(QByteArray png, quint32 width, quint32 height) {
+    // The header chunk's data starts after the signature (8), length (4), type (4).
+    const auto put = [&](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char((value >> (24 - 8 * i)) & 0xff);
+    };
+    put(16, width);
+    put(20, height);
+    quint32 crc = 0xffffffffu;
+    for (int i = 12; i < 12 + 4 + 13; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    put(29, ~crc);
+    return png;
+}
+
 } // namespace TestPictures

@@ -46,10 +46,12 @@ TEST(UploadPrepareTest, SameNamedFilesKeepTheirOwnCopiesAndThumbnailsFollowTheir
     steps.UploadPath = [](const QString& name) { return QStringLiteral("up/") + name; };
     steps.ErrorConverting = "converting [_1].";
     steps.ErrorCreatingThumbnail = "thumbnail of [_1].";
+    steps.ErrorUnreadable = "[_1] is no picture.";
 
     const QString work = dir.filePath("run");
     const auto run = UploadPrepare::Prepare({a, text, b, broken.fileName()}, settings, work, steps);
-    ASSERT_EQ(run.Uploads.size(), 6);
+    // A file named as a picture that is none is not sent.
+    ASSERT_EQ(run.Uploads.size(), 5);
     EXPECT_EQ(QFileInfo(run.Uploads[0]).fileName(), "a.png");
     EXPECT_EQ(QImage(run.Uploads[0]).size(), QSize(600, 300));
     EXPECT_EQ(QFileInfo(run.Uploads[1]).fileName(), "a-thumb.png");
@@ -58,13 +60,14 @@ TEST(UploadPrepareTest, SameNamedFilesKeepTheirOwnCopiesAndThumbnailsFollowTheir
     EXPECT_EQ(QImage(run.Uploads[3]).size(), QSize(300, 600));
     EXPECT_NE(run.Uploads[0], run.Uploads[3]);
     EXPECT_EQ(QImage(run.Uploads[4]).size(), QSize(100, 100));
-    EXPECT_EQ(run.Uploads[5], broken.fileName());
-    EXPECT_EQ(run.UploadPaths, (QStringList{"up/a.png", "up/a.png", "up/notes.txt", "up/a.png",
-                                            "up/a.png", "up/broken.png"}));
+    EXPECT_EQ(run.UploadPaths,
+              (QStringList{"up/a.png", "up/a.png", "up/notes.txt", "up/a.png", "up/a.png"}));
     EXPECT_EQ(run.ThumbnailMap.size(), 2);
     EXPECT_EQ(run.ThumbnailMap.value(QDir::toNativeSeparators(run.Uploads[1])).toString(),
               QDir::toNativeSeparators(run.Uploads[0]));
-    EXPECT_EQ(run.Errors, (QStringList{"thumbnail of broken.png.\n"}));
+    EXPECT_EQ(run.Errors, (QStringList{"broken.png is no picture.\n"}));
+    EXPECT_EQ(run.NotSent, run.Errors);
+    EXPECT_FALSE(run.FileMap.contains(QDir::toNativeSeparators(broken.fileName())));
     // The originals are untouched.
     EXPECT_EQ(QImage(a).size(), QSize(1000, 500));
 }
@@ -114,6 +117,58 @@ TEST(UploadPrepareTest, AConversionThatChangesNothingKeepsTheBytes) {
         reader.setAutoTransform(true);
         EXPECT_EQ(reader.read().size(), QSize(20, 40)) << normalize; // upright either way
     }
+}
+
+// A picture that cannot be read, or whose conversion fails, goes nowhere,
+// and its line says why; the pictures beside it go on.
+TEST(UploadPrepareTest, APictureThatCannotBePreparedIsNotSentAndItsLineSaysWhy) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage small(4, 4, QImage::Format_RGB32);
+        small.fill(Qt::green);
+        small.save(&buffer, "PNG");
+    }
+    const QString good = write("good.png", png);
+    const QString empty = write("empty.jpg", QByteArray());
+    const QString text = write("x.png", "plain text, no picture\n");
+    const QString huge = write("huge.png", TestPictures::WithClaimedSize(png, 20000, 20000));
+    ASSERT_EQ(QImageReader(huge).size(), QSize(20000, 20000)) << "the header claims its size";
+
+    UploadPrepare::Settings settings;
+    settings.Extensions = "png,jpg";
+    settings.ConvertFrom = "png";
+    settings.ConvertTo = "jpeg";
+    settings.Reduction = "true";
+    settings.ReductionSize = "300";
+    settings.ReductionDim = "auto";
+    UploadPrepare::Steps steps;
+    steps.ErrorConverting = "converting [_1].";
+    steps.ErrorEmpty = "[_1] is empty.";
+    steps.ErrorUnreadable = "[_1] is no picture.";
+    steps.ErrorTooLarge = "[_1] is [_2].";
+    const auto run =
+        UploadPrepare::Prepare({empty, text, good, huge}, settings, dir.filePath("run"), steps);
+    ASSERT_EQ(run.Uploads.size(), 1);
+    EXPECT_EQ(QFileInfo(run.Uploads[0]).fileName(), "good.jpeg");
+    EXPECT_EQ(run.FileMap.size(), 1);
+    EXPECT_EQ(run.NotSent, (QStringList{"empty.jpg is empty.\n", "x.png is no picture.\n",
+                                        "huge.png is 20000 × 20000.\n"}));
+    EXPECT_EQ(run.Errors, run.NotSent);
+
+    // A readable picture whose conversion cannot be written (the run's folder
+    // is a plain file) is not sent either.
+    const auto refused = UploadPrepare::Prepare({good}, settings, write("not a folder", ""), steps);
+    EXPECT_TRUE(refused.Uploads.isEmpty());
+    EXPECT_EQ(refused.NotSent, QStringList{"converting good.png.\n"});
 }
 
 } // namespace

@@ -176,7 +176,10 @@ TEST_F(UploadRunTest, FailuresAreListedTogetherAndTheRunGoesOn) {
     server.SetErrorReply(QStringLiteral("Refused."), 1, QStringLiteral("/assets/upload"));
     Run({a, QStringLiteral("/nonexistent/gone.txt"), b});
     ASSERT_EQ(prompts.size(), 2);
-    EXPECT_EQ(prompts.last().Explanation, "Uploaded 1 file(s).");
+    // The completion counts what went up and names what did not.
+    EXPECT_EQ(prompts.last().Explanation,
+              "Uploaded 1 of 3 files. An Error Occurred while uploading a.txt. : 409 : Refused. "
+              "An Error Occurred while uploading gone.txt.");
     EXPECT_EQ(prompts.first().Message, App::kErrorMessage());
     EXPECT_TRUE(prompts.first().Caution);
     // The missing file's line ends with its own line feed.
@@ -196,7 +199,44 @@ TEST_F(UploadRunTest, ADeniedFileGivesOneBoxNamingIt) {
                                            "|An Error Occurred while uploading x.php. : 500 : "
                                            "'.php' is not allowed to upload by system settings.: "
                                            "x.php",
-                                       "Upload complete.|Uploaded 0 file(s)."}));
+                                       "Upload complete.|Uploaded 0 of 1 files. An Error "
+                                       "Occurred while uploading x.php. : 500 : '.php' is not "
+                                       "allowed to upload by system settings.: x.php"}));
+}
+
+// A picture that cannot be prepared is not sent and gets no markup; the
+// completion says how many went up and why the others did not. The one the
+// server had to rename is named under both names.
+TEST_F(UploadRunTest, APictureThatCannotBePreparedIsNotSentAndTheEndSaysWhy) {
+    app->Extensions = QStringLiteral("png,jpg,jpeg");
+    app->ConvertFrom = QStringLiteral("png");
+    app->ConvertTo = QStringLiteral("jpeg");
+    app->Reduction = QStringLiteral("true");
+    app->ReductionSize = QStringLiteral("300");
+    app->ReductionDim = QStringLiteral("auto");
+    Run({Picture(QStringLiteral("taken.png"))});
+    ASSERT_EQ(server.Assets().size(), 1);
+    prompts.clear();
+    auto* editor = qobject_cast<EditEntry*>(app->NewEntry(false));
+    ASSERT_NE(editor, nullptr);
+    editor->BodyArea()->setPlainText(QStringLiteral("Title\n"));
+    editor->BodyArea()->moveCursor(QTextCursor::End);
+    UploadRequest request;
+    request.Files = {Text(QStringLiteral("x.png")), Picture(QStringLiteral("taken.png")),
+                     Text(QStringLiteral("none.jpg"), QByteArray())};
+    request.Editor = editor;
+    Run(request);
+    const auto assets = server.Assets();
+    ASSERT_EQ(assets.size(), 2);
+    const QString renamed = assets.last().FileName;
+    EXPECT_NE(renamed, "taken.jpeg");
+    EXPECT_EQ(Messages().last(),
+              "Upload complete.|Uploaded 1 of 3 files. \"x.png\" could not be read as a picture. "
+              "\"none.jpg\" is empty. taken.jpeg is on the server as " +
+                  renamed + ", since a file of that name was there already.");
+    EXPECT_EQ(editor->BodyArea()->toPlainText(),
+              QStringLiteral("Title\n![taken](%1)").arg(assets.last().Url));
+    editor->close();
 }
 
 // An asset whose address does not answer is kept and said so; it is not
@@ -344,26 +384,37 @@ TEST_F(UploadRunTest, AnAskedForEntryIsANewListedEditor) {
     editor->close();
 }
 
+// One prepared file goes up from a worker: the call returns at once and the
+// result comes on the main thread.
 TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
+    QObject receiver;
+    const auto upload = [&](const UploadFileRequest& request) {
+        std::optional<UploadFileResult> result;
+        app->EntryPoints.UploadFile(&receiver, request,
+                                    [&](const UploadFileResult& r) { result = r; });
+        EXPECT_FALSE(result) << "the result came inside the call";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        return result.value_or(UploadFileResult{});
+    };
     UploadFileRequest request;
     request.File = Picture(QStringLiteral("one.png"));
     request.UploadPath = QStringLiteral("pics");
     request.FileName = QStringLiteral("sent.png");
     request.Label = QStringLiteral("A label");
-    const UploadFileResult sent = app->EntryPoints.UploadFile(request);
+    const UploadFileResult sent = upload(request);
     ASSERT_TRUE(sent.Uploaded) << sent.ErrorLine;
     EXPECT_TRUE(sent.Asset["url"].toString().endsWith("/pics/sent.png")) << sent.Asset;
     ASSERT_EQ(server.Assets().size(), 1);
     EXPECT_EQ(server.Assets().first().Label, "A label");
 
     server.SetErrorReply(QStringLiteral("Refused."), 2, QStringLiteral("/assets/upload"));
-    const UploadFileResult refused = app->EntryPoints.UploadFile(request);
+    const UploadFileResult refused = upload(request);
     EXPECT_FALSE(refused.Uploaded);
     EXPECT_EQ(refused.ErrorLine, "An Error Occurred while uploading one.png. : 409 : Refused.");
     EXPECT_EQ(refused.Error["message"].toString(), "Refused.");
 
     request.File = dir.filePath(QStringLiteral("missing.png"));
-    const UploadFileResult missing = app->EntryPoints.UploadFile(request);
+    const UploadFileResult missing = upload(request);
     EXPECT_FALSE(missing.Uploaded);
     EXPECT_EQ(missing.Error["code"].toString(), "0");
 
@@ -376,7 +427,7 @@ TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
     }
     app->CGIPath = QStringLiteral("http://127.0.0.1:%1/cgi-bin/").arg(closedPort);
     request.File = Picture(QStringLiteral("one.png"));
-    const UploadFileResult unreachable = app->EntryPoints.UploadFile(request);
+    const UploadFileResult unreachable = upload(request);
     EXPECT_FALSE(unreachable.Uploaded);
     EXPECT_EQ(unreachable.ErrorLine,
               "An Error Occurred while uploading one.png. : Connection refused");
@@ -499,16 +550,28 @@ TEST_F(DropBoxTest, AHandOverShowsItsRunWhereverTheDropBoxIs) {
     struct Case {
         const char* Name;
         const char* Panel; // the settings window shown at that panel; null: hidden
+        bool Covered;      // another window is in front of it
         bool Apart;        // the display apart from the settings window shows
     };
     for (const Case& c :
-         {Case{"Hidden", nullptr, true}, Case{"AtUpload", "UploadToolButton", false},
-          Case{"AtGeneral", "APIToolButton", true}}) {
+         {Case{"Hidden", nullptr, false, true}, Case{"AtUpload", "UploadToolButton", false, false},
+          Case{"AtGeneral", "APIToolButton", false, true},
+          Case{"Covered", "UploadToolButton", true, true}}) {
         if (c.Panel) {
             window->SetPanel(QString::fromLatin1(c.Panel));
             window->show();
+            window->raise();
+            window->activateWindow();
         } else {
             window->hide();
+        }
+        QWidget cover;
+        if (c.Covered) {
+            cover.show();
+            cover.raise();
+            cover.activateWindow();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return app->FrontVisibleWindow() == &cover; }))
+                << "the other window never came in front";
         }
         const int before = static_cast<int>(server.Assets().size());
         // Whether the display stood while the run's completion was told.
@@ -547,6 +610,83 @@ TEST_F(DropBoxTest, AHandOverShowsItsRunWhereverTheDropBoxIs) {
         EXPECT_EQ(shownAtTheEnd, std::optional<bool>(false)) << c.Name;
     }
     window->hide();
+}
+
+// An error elsewhere while a run goes on is not that run's end: what it has
+// sent stays counted and gets its markup.
+TEST_F(DropBoxTest, AnErrorElsewhereDuringARunKeepsWhatTheRunSent) {
+    app->PanelVisible = true;
+    server.SetReplyDelay(300, 2, QStringLiteral("/assets/upload"));
+    UploadRequest request;
+    request.Files = {Text(QStringLiteral("kept-a.txt")), Text(QStringLiteral("kept-b.txt"))};
+    request.CreateEntry = true;
+    engine->UploadItems(request);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->UploadStatusLabel()->text().contains("kept-b"); }, 10000))
+        << "the second file was never sent";
+    app->Event_UnhandledException();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
+        << "the upload run never ended";
+    EXPECT_EQ(server.Assets().size(), 2);
+    EXPECT_EQ(Messages().last(), "Upload complete.|Uploaded 2 file(s).");
+    ASSERT_EQ(app->ListedEditors().size(), 1);
+    QWidget* editor = app->ListedEditors().first();
+    const QString body = qobject_cast<EditEntry*>(editor)->BodyArea()->toPlainText();
+    EXPECT_TRUE(body.contains("kept-a.txt") && body.contains("kept-b.txt")) << body;
+    editor->close();
+    app->PanelVisible = false;
+}
+
+// The last window closed while handed-over files are sent: the run goes on
+// in its display apart and the program quits once it has ended. A quit asked
+// for meanwhile stops after the file being sent and names the ones left.
+TEST_F(DropBoxTest, QuittingDuringARunLetsItEndOrSaysWhatDidNotGoUp) {
+    app->TestHooks.QuitOnLastWindow = true;
+    app->MonitoringTimer_Action();
+    window->SetPanel(QStringLiteral("UploadToolButton"));
+    window->show();
+    server.SetReplyDelay(300, 2, QStringLiteral("/assets/upload"));
+    app->EntryPoints.QueueUpload(Text(QStringLiteral("left-1.txt")), false);
+    app->EntryPoints.QueueUpload(Text(QStringLiteral("left-2.txt")), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->Running(); }, 10000));
+    for (QWidget* other : app->WindowList())
+        if (other != window && app->RoleOf(other) != WindowRole::Service)
+            other->close();
+    window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Preferences::Existing(); }));
+    EXPECT_FALSE(app->Quitting);
+    ASSERT_NE(UploadProgressWindow::Existing(), nullptr);
+    EXPECT_TRUE(UploadProgressWindow::Existing()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->Quitting; }, 30000))
+        << "the program never quit after the run";
+    EXPECT_EQ(server.Assets().size(), 2);
+    EXPECT_FALSE(engine->Running());
+    app->Quitting = false;
+    app->TestHooks.QuitOnLastWindow = false;
+
+    window = Preferences::Instance();
+    prompts.clear();
+    server.SetReplyDelay(300, 3, QStringLiteral("/assets/upload"));
+    UploadRequest request;
+    request.Files = {Text(QStringLiteral("q1.txt")), Text(QStringLiteral("q2.txt")),
+                     Text(QStringLiteral("q3.txt"))};
+    engine->UploadItems(request);
+    UploadRequest waiting;
+    waiting.Files = {Text(QStringLiteral("q4.txt"))};
+    engine->UploadItems(waiting);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->UploadStatusLabel()->text().contains("q2.txt"); }, 10000));
+    app->_FileQuit_Action();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }));
+    const auto stopped = std::find_if(prompts.begin(), prompts.end(), [](const MsgBoxRequest& r) {
+        return r.Message == App::kMessageUploadStopped();
+    });
+    ASSERT_NE(stopped, prompts.end()) << Messages().join("\n").toStdString();
+    // The file on its way when the quit came went up; the rest is named.
+    EXPECT_EQ(stopped->Explanation, "q3.txt\nq4.txt");
+    EXPECT_EQ(server.Assets().size(), 4);
+    app->Quitting = false;
+    window = Preferences::Instance();
 }
 
 // Pictures for people, run by hand under Xvfb with openbox:
@@ -609,15 +749,33 @@ TEST_F(DropBoxTest, DISABLED_Screenshots) {
         editor->close();
     }
 
-    // The real box for a refused file, photographed and closed by a timer.
+    // The real boxes of a run (its lines, its completion), each photographed
+    // and closed by a timer: a refused file, then a text file named as a
+    // picture beside a picture.
     app->TestHooks.PromptSeam = nullptr;
-    QTimer::singleShot(1500, [&] {
+    QString shotName;
+    int shots = 0;
+    QTimer boxes;
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
         if (QWidget* box = QApplication::activeModalWidget()) {
-            shoot(box, QStringLiteral("refused-php.png"));
+            shoot(box, shotName.arg(++shots));
             box->close();
         }
     });
+    boxes.start(1500);
+    shotName = QStringLiteral("refused-php-%1.png");
     Drop({QUrl::fromLocalFile(Text(QStringLiteral("x.php"), "<?php\n"))});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
+        << "the upload run never ended";
+
+    app->Extensions = QStringLiteral("png,jpg,jpeg");
+    app->ConvertFrom = QStringLiteral("png");
+    app->ConvertTo = QStringLiteral("jpeg");
+    app->Thumbnail = QStringLiteral("false");
+    shots = 0;
+    shotName = QStringLiteral("not-a-picture-%1.png");
+    Drop({QUrl::fromLocalFile(Text(QStringLiteral("x.png"))),
+          QUrl::fromLocalFile(Picture(QStringLiteral("harbour.png"), 900, 600))});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000))
         << "the upload run never ended";
 }
