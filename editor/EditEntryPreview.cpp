@@ -82,9 +82,37 @@ void Arm(QTimer* timer, qint64 ms) {
     timer->start(int(std::clamp<qint64>(ms, 1, 1000)));
 }
 
-// How long a page may take to show before the next render stops waiting
-// for it.
+// How long a render's page may take to go into the viewer's page (its
+// script's answer) before the next render stops waiting for it. Nothing the
+// page still fetches counts: a page is in place once its document is parsed.
 constexpr qint64 kShowingLimitMs = 5000;
+
+bool SamePage(const QUrl& a, const QUrl& b) {
+    return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
+}
+
+// The viewer's page, which tells when its document is parsed: a page's load
+// ends only once its last picture, style sheet, script and frame has come or
+// failed, and a picture on a host that never answers would hold every render
+// back until then.
+class PreviewPage : public GuardedWebPage {
+public:
+    PreviewPage(QObject* parent, const QString& folder, std::function<void(const QUrl&)> parsed)
+        : GuardedWebPage(parent, folder), mParsed(std::move(parsed)) {}
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override {
+        if (message.startsWith(PreviewRender::ParsedMessage())) {
+            mParsed(QUrl(message.mid(PreviewRender::ParsedMessage().size())));
+            return;
+        }
+        GuardedWebPage::javaScriptConsoleMessage(level, message, line, source);
+    }
+
+private:
+    std::function<void(const QUrl&)> mParsed;
+};
 
 // Loads a render's page into a viewer: the one page that viewer accepts.
 void ShowPage(QWebEngineView* viewer, const QString& folder, const QString& address) {
@@ -165,25 +193,39 @@ void EditEntry::SetUpViewer(QWebEngineView* view) {
     // The pages are made from the entry's text and run its scripts: they stay
     // on the preview page and load only what an ordinary page of the blog
     // would, and the preview folder's files.
-    view->setPage(new GuardedWebPage(view, TemporaryFolder));
+    const QPointer<EditEntry> self(this);
+    view->setPage(new PreviewPage(view, TemporaryFolder, [self](const QUrl& address) {
+        // The page that loads is in place once parsed; what it fetches comes
+        // in the background.
+        if (self && !self->mViewerGoing && self->mPageLoading &&
+            SamePage(address, QUrl(self->mLoadingURL)))
+            self->PageLoadEnded(true);
+    }));
     // A long entry shows its first screen without waiting for the rest.
-    QWebEngineScript drawing;
-    drawing.setName(QStringLiteral("lazy-drawing"));
-    drawing.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    drawing.setWorldId(QWebEngineScript::MainWorld);
-    drawing.setRunsOnSubFrames(false);
-    drawing.setSourceCode(PreviewRender::LazyDrawingScript());
-    view->page()->scripts().insert(drawing);
+    const auto addScript = [view](const char* name, const QString& source) {
+        QWebEngineScript script;
+        script.setName(QString::fromLatin1(name));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        script.setSourceCode(source);
+        view->page()->scripts().insert(script);
+    };
+    addScript("lazy-drawing", PreviewRender::LazyDrawingScript());
+    addScript("parsed", PreviewRender::ParsedScript());
     connect(view, &QWebEngineView::loadStarted, this, &EditEntry::HTMLViewerArea_DocumentBegin);
     connect(view->page(), &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) {
                 if (mViewerGoing || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
                     return;
+                // The end of a load whose page went in place when it was
+                // parsed, if it ever ends.
+                if (!mPageLoading && SamePage(info.url(), QUrl(mLoadingURL)))
+                    return;
                 // A load that a later one replaced ends as well, unfinished;
                 // so does a navigation the page began and the guard refused.
                 if (mPageLoading && info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
-                    info.url().adjusted(QUrl::RemoveFragment) !=
-                        QUrl(mLoadingURL).adjusted(QUrl::RemoveFragment)) {
+                    !SamePage(info.url(), QUrl(mLoadingURL))) {
                     AskWhetherPageLoaded(mLoadingURL);
                     return;
                 }
@@ -219,9 +261,8 @@ void EditEntry::AskWhetherPageLoaded(const QString& address) {
             if (!loading())
                 return; // the load's own end came, or another page loads
             const QVariantList state = answer.toList();
-            const bool ours = QUrl(state.value(1).toString()).adjusted(QUrl::RemoveFragment) ==
-                              QUrl(address).adjusted(QUrl::RemoveFragment);
-            if (ours && state.value(0).toString() == QLatin1String("complete")) {
+            const bool ours = SamePage(QUrl(state.value(1).toString()), QUrl(address));
+            if (ours && state.value(0).toString() != QLatin1String("loading")) {
                 self->PageLoadEnded(true);
                 return;
             }

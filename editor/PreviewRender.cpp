@@ -619,6 +619,21 @@ QString LazyDrawingScript() {
 })();)JS");
 }
 
+QString ParsedMessage() {
+    return QStringLiteral("VURN-parsed ");
+}
+
+QString ParsedScript() {
+    return QStringLiteral(R"JS((function () {
+  var mark = ')JS") +
+           ParsedMessage() + QStringLiteral(R"JS(';
+  if (document.readyState !== 'loading')
+    console.debug(mark + location.href);
+  else
+    document.addEventListener('DOMContentLoaded', function () { console.debug(mark + location.href); });
+})();)JS");
+}
+
 QString ScrollScript(bool toEnd) {
     return toEnd ? kLayOutWhole + QStringLiteral("window.scrollTo(0, 9999999999);")
                  : QStringLiteral("window.scrollTo(0, 0);");

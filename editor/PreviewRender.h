@@ -147,6 +147,13 @@ QString PatchScript(const Patch& patch, bool anchored);
 // the start. The page file stays as the template makes it.
 QString LazyDrawingScript();
 
+// The script the viewer runs as each page is made, which tells the viewer
+// once the page's document is parsed (its pictures, frames and style sheets
+// may still be loading): it prints ParsedMessage() and the page's address on
+// the page's console.
+QString ParsedScript();
+QString ParsedMessage();
+
 // The script that scrolls the viewer's page to its end or its top.
 QString ScrollScript(bool toEnd);
 

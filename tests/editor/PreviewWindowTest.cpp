@@ -6,6 +6,7 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/HostilePage.h"
+#include "tests/support/PictureHost.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
@@ -13,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -669,6 +671,62 @@ TEST_F(PreviewTest, AChangedElementGoesInAsALoadWouldHaveIt) {
     render(blocks);
     EXPECT_EQ(HostilePage::Evaluate(view, "window.ran").toInt(), 1) << "the script stayed";
     EXPECT_EQ(starts.size(), loads);
+}
+
+// Pictures on hosts that never answer, or answer late, hold no render back:
+// the page is in place once parsed, each keystroke goes into it at once, and
+// a late picture still appears when it comes.
+TEST_F(PreviewTest, TypingReachesThePageWhilePicturesNeverCome) {
+    app->EntryPoints.MarkdownToHTML = [](const ConversionSource& source) {
+        return ConversionResult{true, Read(source.Path), {}};
+    };
+    PictureHost silent;
+    PictureHost late(3000);
+    ASSERT_TRUE(silent.isListening() && late.isListening());
+    QStringList blocks{"<h1>Title</h1>", "<p>first word</p>"};
+    for (int i = 0; i < 240; ++i)
+        blocks << QString("<p>para %1 <img src=\"%2\" width=\"20\" height=\"20\"></p>")
+                      .arg(i)
+                      .arg(i < 3 ? late.Address(i) : silent.Address(i));
+    blocks << "<p>last</p>";
+    Set(editor->BodyArea(), blocks.join("\n\n"));
+    editor->IsOpend = true;
+    editor->resize(900, 400);
+    QWebEngineView* view = editor->HTMLViewerArea();
+    QSignalSpy starts(view, &QWebEngineView::loadStarted);
+    editor->show();
+    const auto pageText = [&] {
+        return HostilePage::Evaluate(view, "document.body ? document.body.innerText : ''")
+            .toString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageText().contains("last"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.Requests() > 0; }, 10000))
+        << "the page asked for its pictures";
+
+    // Each keystroke, typed a while after the last, reaches the page well
+    // before a wait for the pictures would end.
+    QElapsedTimer since;
+    QString word = "first";
+    for (int i = 0; i < 4; ++i) {
+        clock.Advance(1);
+        QTextCursor cursor = editor->BodyArea()->textCursor();
+        cursor.setPosition(int(editor->BodyArea()->toPlainText().indexOf(word) + word.size()));
+        editor->BodyArea()->setTextCursor(cursor);
+        since.start();
+        editor->BodyArea()->insertPlainText("x");
+        word += "x";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageText().contains(word + " word"); }, 2000))
+            << "keystroke " << i + 1 << " not in the page after " << since.elapsed() << " ms";
+        QTest::qWait(300);
+    }
+    EXPECT_EQ(starts.size(), 1) << "the page loaded once";
+    // The picture that answers late appears; the text typed is shown.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return HostilePage::Evaluate(view, "document.images[0].naturalWidth").toInt() == 8; },
+        20000))
+        << "the late picture never appeared";
+    EXPECT_TRUE(editor->LastPreviewText == editor->BodyArea()->toPlainText())
+        << "the last text typed counts as shown";
 }
 
 TEST_F(PreviewTest, ThePreviewButtonHasItsPictureAndHelp) {
