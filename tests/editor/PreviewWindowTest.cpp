@@ -154,6 +154,92 @@ TEST_F(PreviewTest, ARenderWaitsForTheOneUnderWayAndItsPage) {
         << "the page never showed";
 }
 
+namespace {
+
+// Each block's colours, as (start, length, colour) rows.
+QStringList BlockColours(QPlainTextEdit& area) {
+    QStringList rows;
+    for (QTextBlock block = area.document()->begin(); block.isValid(); block = block.next())
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            rows << QString("%1+%2:%3 %4")
+                        .arg(block.position() + range.start)
+                        .arg(range.length)
+                        .arg(range.format.foreground().color().name())
+                        .arg(block.blockNumber());
+    return rows;
+}
+
+} // namespace
+
+// A change in a long source colours again only the blocks it can have
+// changed, and the colours are then those of the whole text coloured anew.
+TEST(SourceColouringArea, AChangeColoursOnlyWhatItChanged) {
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << QString("<p>para %1 with \"q\" and <a href=\"x\">link</a></p>").arg(i);
+    lines[1000] = "d > e";
+    lines[1001] = "a < b and c";
+    lines[1500] = "plain words";
+    const QString source = lines.join('\n');
+    const int line1000 = int(source.indexOf("d > e"));
+    const int line1001 = int(source.indexOf("a < b"));
+    const int line1500 = int(source.indexOf("plain words"));
+    const struct {
+        const char* Name;
+        int At;
+        int Removed;
+        QString Added;
+    } changes[] = {
+        {"a letter in the middle", int(source.indexOf("para 700 ")) + 4, 0, "x"},
+        {"a < that opens no tag", line1500 + 5, 0, "<b"},
+        {"a tag opened before the lone >", line1000, 0, "<"},
+        {"the lone < closed after it", line1001 + 5, 0, ">"},
+        {"the lone < removed", line1001 + 1, 3, ""},
+        {"lines added", line1500, 0, "<i>new</i>\nline \"2\"\n"},
+        {"lines removed", int(source.indexOf("<p>para 300 ")), 200, ""},
+        {"at the start", 0, 1, ""},
+        {"at the end", int(source.size()) - 4, 4, "</q>"},
+    };
+    QPlainTextEdit area;
+    area.setReadOnly(true);
+    SourceColouring::Colourer colourer(&area);
+    area.setPlainText(source);
+    colourer.Finish();
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.Name);
+        area.setPlainText(source);
+        colourer.Finish();
+        QTextCursor cursor(area.document());
+        cursor.beginEditBlock();
+        cursor.setPosition(change.At);
+        cursor.setPosition(change.At + change.Removed, QTextCursor::KeepAnchor);
+        cursor.insertText(change.Added);
+        cursor.endEditBlock();
+        colourer.Finish();
+        EXPECT_LE(colourer.Coloured(), 5) << "of 2000 blocks";
+
+        QPlainTextEdit fresh;
+        SourceColouring::Colourer anew(&fresh);
+        fresh.setPlainText(area.toPlainText());
+        anew.Finish();
+        EXPECT_EQ(BlockColours(area), BlockColours(fresh));
+    }
+
+    // Two changes, the second while the first is still being coloured.
+    QPlainTextEdit fresh;
+    SourceColouring::Colourer anew(&fresh);
+    area.setPlainText(source);
+    QTextCursor cursor(area.document());
+    cursor.setPosition(10);
+    cursor.insertText("<em");
+    cursor.setPosition(line1001);
+    cursor.insertText(">");
+    colourer.Finish();
+    fresh.setPlainText(area.toPlainText());
+    anew.Finish();
+    EXPECT_EQ(BlockColours(area), BlockColours(fresh));
+}
+
 TEST_F(PreviewTest, TheCaretAnchorAndThePage) {
     editor->IsOpend = true;
     const QString text = Lines(10);
