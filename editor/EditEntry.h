@@ -467,6 +467,8 @@ private:
     void LoadPage(const QString& address);
     // Puts mPendingPage into the loaded page in place of its content.
     void ReplaceShownPage();
+    // Shows why a render's page could not be written, in place of the page.
+    void ShowWriteFailure(const QString& error);
     // The page of mLoadingURL is in place (its document parsed, whatever it
     // still fetches), or failed to load.
     void PageLoadEnded(bool loaded);

@@ -333,6 +333,17 @@ void EditEntry::ReplaceShownPage() {
                                             });
 }
 
+void EditEntry::ShowWriteFailure(const QString& error) {
+    const QString page = PreviewRender::ErrorPage(error);
+    if (mShownPage == page)
+        return;
+    mShownPage = page;
+    mViewerPage = page;
+    mPendingPage = QString();
+    mPageLoaded = false;
+    HTMLViewerArea()->page()->runJavaScript(PreviewRender::ReplaceScript(page, false, false));
+}
+
 // ---- The render ----
 
 QString EditEntry::SetPreview() {
@@ -459,6 +470,10 @@ QString EditEntry::RenderPreview(bool restarted) {
                     return;
                 }
                 if (!out.PageWritten) {
+                    // The page could not be written (a full disk, a folder
+                    // that cannot be written): the viewer says so in place of
+                    // the last page, and the next render loads its page anew.
+                    ShowWriteFailure(out.Error);
                     emit PreviewRendered(QString());
                     return;
                 }
@@ -510,13 +525,8 @@ QString EditEntry::getHTML() {
     QFile::remove(html);
     // The summary's source: the body without its title line.
     const QString body = app->GetTitleBody(mBodyArea->toPlainText(), true).value(1);
-    QFile file(markdown);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    const QByteArray bytes = body.toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    if (!written)
+    QString error;
+    if (!PreviewRender::WriteFile(markdown, body, &error))
         return QString();
     const ConversionResult converted = app->MarkdownToHTML(ConversionSource::FromFile(markdown));
     QFile::remove(html);

@@ -80,6 +80,11 @@ Patch Difference(const QString& shown, const QString& next);
 
 // ---- One render's file work ----
 
+// Writes a working file of the preview whole, for its owner alone (0600);
+// false, with the file's path and the reason, where it could not (a full
+// disk, a folder that cannot be written).
+bool WriteFile(const QString& path, const QString& text, QString* error);
+
 using Converter = std::function<ConversionResult(const ConversionSource& source)>;
 
 struct Job {

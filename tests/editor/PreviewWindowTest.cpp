@@ -37,6 +37,8 @@
 #include <atomic>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString Read(const QString& path) {
@@ -350,6 +352,52 @@ TEST_F(PreviewTest, AFolderDeletedSinceIsMadeAgainAndAFailingConverterShowsItsEr
     EXPECT_TRUE(Page().contains("Markdown: died at line 3")) << Page();
     EXPECT_FALSE(Page().contains("second"));
     EXPECT_FALSE(editor->InPreview);
+}
+
+// The working files are their owner's alone; a page that cannot be written
+// (a full disk) leaves no empty page behind and is reported in the viewer,
+// and the next render that can write shows its page again.
+TEST_F(PreviewTest, TheWorkingFilesAreTheOwnersAndAFullDiskIsReported) {
+    const auto mode = [](const QString& path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
+                                                                         : 0u;
+    };
+    const QDir folder(editor->TemporaryFolder);
+    editor->resize(900, 400);
+    editor->show();
+    Settle();
+    QWebEngineView* view = editor->HTMLViewerArea();
+    const auto shows = [&](const char* text) {
+        return QTest::qWaitFor(
+            [&] {
+                return HostilePage::Evaluate(view, "document.body ? document.body.innerText : ''")
+                    .toString()
+                    .contains(text);
+            },
+            10000);
+    };
+    Set(editor->BodyArea(), "# T\nfirst");
+    RenderAndShow();
+    EXPECT_EQ(mode(folder.filePath("entry.md")), 0600u);
+    EXPECT_EQ(mode(folder.filePath("entry.html")), 0600u);
+
+    // The next page goes to a device that is always full.
+    ASSERT_TRUE(QFile::link("/dev/full", folder.filePath("entry.html.part")));
+    clock.Advance(1);
+    Set(editor->BodyArea(), "# T\nsecond");
+    Render();
+    EXPECT_FALSE(QFileInfo(folder.filePath("entry.html")).size() == 0 &&
+                 QFile::exists(folder.filePath("entry.html")))
+        << "an empty page was left";
+    EXPECT_TRUE(shows("No space left on device")) << "the failure is not shown";
+    EXPECT_TRUE(shows("entry.html")) << "the failure does not name the file";
+
+    clock.Advance(1);
+    Set(editor->BodyArea(), "# T\nthird");
+    RenderAndShow();
+    EXPECT_TRUE(shows("third"));
+    EXPECT_EQ(mode(folder.filePath("entry.html")), 0600u);
 }
 
 TEST_F(PreviewTest, TheExtendedTextIsPreviewedAloneAndLeavesTheTitle) {
