@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QBuffer>
+#include "tests/support/TestPictures.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
-#include <QImage>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -62,12 +62,7 @@ private:
     }
 
     static QByteArray Answer() {
-        QImage image(8, 6, QImage::Format_RGB32);
-        image.fill(QColor(200, 60, 20));
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        const QByteArray png = TestPictures::Png(8, 6, QColor(200, 60, 20));
         return "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nCache-Control: no-store\r\n"
                "Content-Length: " +
                QByteArray::number(png.size()) + "\r\n\r\n" + png;
