@@ -467,12 +467,15 @@ private:
     void LoadPage(const QString& address);
     // Puts mPendingPage into the loaded page in place of its content.
     void ReplaceShownPage();
-    // The page of mLoadingURL has finished loading, or failed to.
+    // Shows why a render's page could not be written, in place of the page.
+    void ShowWriteFailure(const QString& error);
+    // The page of mLoadingURL is in place (its document parsed, whatever it
+    // still fetches), or failed to load.
     void PageLoadEnded(bool loaded);
     // A navigation that the page's own script began while it loaded, and the
     // guard refused, can take the end of the page's load with it: the web
     // engine then tells of the refused one alone. The document tells instead,
-    // once it is the page's and complete (asked again until then, while the
+    // once it is the page's and parsed (asked again until then, while the
     // page of `address` is still the one loading).
     void AskWhetherPageLoaded(const QString& address);
 
@@ -553,7 +556,7 @@ private:
     // the next render replaces its content in place.
     QString mShownFolder;
     QString mShownHeader, mShownFooter;  // the head and tail of the page shown
-    bool mPageLoaded = false;            // that page has finished loading
+    bool mPageLoaded = false;            // that page is in place
     bool mPageLoading = false;           // that page is loading
     QString mLoadingURL;                 // from this address
     bool mRenderRunning = false;         // a render's work runs on the worker

@@ -83,9 +83,37 @@ void Arm(QTimer* timer, qint64 ms) {
     timer->start(int(std::clamp<qint64>(ms, 1, 1000)));
 }
 
-// How long a page may take to show before the next render stops waiting
-// for it.
+// How long a render's page may take to go into the viewer's page (its
+// script's answer) before the next render stops waiting for it. Nothing the
+// page still fetches counts: a page is in place once its document is parsed.
 constexpr qint64 kShowingLimitMs = 5000;
+
+bool SamePage(const QUrl& a, const QUrl& b) {
+    return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
+}
+
+// The viewer's page, which tells when its document is parsed: a page's load
+// ends only once its last picture, style sheet, script and frame has come or
+// failed, and a picture on a host that never answers would hold every render
+// back until then.
+class PreviewPage : public GuardedWebPage {
+public:
+    PreviewPage(QObject* parent, const QString& folder, std::function<void(const QUrl&)> parsed)
+        : GuardedWebPage(parent, folder), mParsed(std::move(parsed)) {}
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override {
+        if (message.startsWith(PreviewRender::ParsedMessage())) {
+            mParsed(QUrl(message.mid(PreviewRender::ParsedMessage().size())));
+            return;
+        }
+        GuardedWebPage::javaScriptConsoleMessage(level, message, line, source);
+    }
+
+private:
+    std::function<void(const QUrl&)> mParsed;
+};
 
 // Loads a render's page into a viewer: the one page that viewer accepts.
 void ShowPage(QWebEngineView* viewer, const QString& folder, const QString& address) {
@@ -170,25 +198,39 @@ void EditEntry::SetUpViewer(QWebEngineView* view) {
     // The pages are made from the entry's text and run its scripts: they stay
     // on the preview page and load only what an ordinary page of the blog
     // would, and the preview folder's files.
-    view->setPage(new GuardedWebPage(view, TemporaryFolder));
+    const QPointer<EditEntry> self(this);
+    view->setPage(new PreviewPage(view, TemporaryFolder, [self](const QUrl& address) {
+        // The page that loads is in place once parsed; what it fetches comes
+        // in the background.
+        if (self && !self->mViewerGoing && self->mPageLoading &&
+            SamePage(address, QUrl(self->mLoadingURL)))
+            self->PageLoadEnded(true);
+    }));
     // A long entry shows its first screen without waiting for the rest.
-    QWebEngineScript drawing;
-    drawing.setName(QStringLiteral("lazy-drawing"));
-    drawing.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    drawing.setWorldId(QWebEngineScript::MainWorld);
-    drawing.setRunsOnSubFrames(false);
-    drawing.setSourceCode(PreviewRender::LazyDrawingScript());
-    view->page()->scripts().insert(drawing);
+    const auto addScript = [view](const char* name, const QString& source) {
+        QWebEngineScript script;
+        script.setName(QString::fromLatin1(name));
+        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        script.setWorldId(QWebEngineScript::MainWorld);
+        script.setRunsOnSubFrames(false);
+        script.setSourceCode(source);
+        view->page()->scripts().insert(script);
+    };
+    addScript("lazy-drawing", PreviewRender::LazyDrawingScript());
+    addScript("parsed", PreviewRender::ParsedScript());
     connect(view, &QWebEngineView::loadStarted, this, &EditEntry::HTMLViewerArea_DocumentBegin);
     connect(view->page(), &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) {
                 if (mViewerGoing || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
                     return;
+                // The end of a load whose page went in place when it was
+                // parsed, if it ever ends.
+                if (!mPageLoading && SamePage(info.url(), QUrl(mLoadingURL)))
+                    return;
                 // A load that a later one replaced ends as well, unfinished;
                 // so does a navigation the page began and the guard refused.
                 if (mPageLoading && info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
-                    info.url().adjusted(QUrl::RemoveFragment) !=
-                        QUrl(mLoadingURL).adjusted(QUrl::RemoveFragment)) {
+                    !SamePage(info.url(), QUrl(mLoadingURL))) {
                     AskWhetherPageLoaded(mLoadingURL);
                     return;
                 }
@@ -224,9 +266,8 @@ void EditEntry::AskWhetherPageLoaded(const QString& address) {
             if (!loading())
                 return; // the load's own end came, or another page loads
             const QVariantList state = answer.toList();
-            const bool ours = QUrl(state.value(1).toString()).adjusted(QUrl::RemoveFragment) ==
-                              QUrl(address).adjusted(QUrl::RemoveFragment);
-            if (ours && state.value(0).toString() == QLatin1String("complete")) {
+            const bool ours = SamePage(QUrl(state.value(1).toString()), QUrl(address));
+            if (ours && state.value(0).toString() != QLatin1String("loading")) {
                 self->PageLoadEnded(true);
                 return;
             }
@@ -295,6 +336,17 @@ void EditEntry::ReplaceShownPage() {
                                                 }
                                                 self->HTMLViewerArea_DocumentComplete();
                                             });
+}
+
+void EditEntry::ShowWriteFailure(const QString& error) {
+    const QString page = PreviewRender::ErrorPage(error);
+    if (mShownPage == page)
+        return;
+    mShownPage = page;
+    mViewerPage = page;
+    mPendingPage = QString();
+    mPageLoaded = false;
+    HTMLViewerArea()->page()->runJavaScript(PreviewRender::ReplaceScript(page, false, false));
 }
 
 // ---- The render ----
@@ -423,6 +475,10 @@ QString EditEntry::RenderPreview(bool restarted) {
                     return;
                 }
                 if (!out.PageWritten) {
+                    // The page could not be written (a full disk, a folder
+                    // that cannot be written): the viewer says so in place of
+                    // the last page, and the next render loads its page anew.
+                    ShowWriteFailure(out.Error);
                     emit PreviewRendered(QString());
                     return;
                 }
@@ -474,13 +530,8 @@ QString EditEntry::getHTML() {
     QFile::remove(html);
     // The summary's source: the body without its title line.
     const QString body = app->GetTitleBody(mBodyArea->toPlainText(), true).value(1);
-    QFile file(markdown);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    const QByteArray bytes = body.toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    if (!written)
+    QString error;
+    if (!PreviewRender::WriteFile(markdown, body, &error))
         return QString();
     const ConversionResult converted = app->MarkdownToHTML(ConversionSource::FromFile(markdown));
     QFile::remove(html);

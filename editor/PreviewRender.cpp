@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
@@ -23,19 +24,35 @@ QString LineFeedsOnly(QString text) {
     return text;
 }
 
-bool WriteText(const QString& path, const QString& text, QString* error) {
+} // namespace
+
+bool WriteFile(const QString& path, const QString& text, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto fail = [&] {
         *error = path + QStringLiteral(": ") + file.errorString();
         return false;
-    }
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, owner))
+        return fail();
+    // A file that was there keeps its mode on opening: a plain one is made
+    // the owner's alone.
+    const QFileInfo info(path);
+    if (info.isFile() && !info.isSymLink() &&
+        (info.permissions() & ~(owner | QFileDevice::ReadUser | QFileDevice::WriteUser)) &&
+        !file.setPermissions(owner))
+        return fail();
     const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        *error = path + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
+    // A full disk shows only when the buffer goes out.
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return fail();
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return fail();
     return true;
 }
+
+namespace {
 
 // The viewer may be reading the last page while the next one is written: the
 // new page is written beside it and renamed over it, so the viewer finds the
@@ -43,7 +60,7 @@ bool WriteText(const QString& path, const QString& text, QString* error) {
 // need of its flush to the disk.)
 bool ReplacePage(const QString& path, const QString& page, QString* error) {
     const QString part = path + QStringLiteral(".part");
-    if (WriteText(part, page, error)) {
+    if (WriteFile(part, page, error)) {
         if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) ==
             0)
             return true;
@@ -178,7 +195,7 @@ Outcome Run(const Job& job) {
     const QString markdownPath = folder.filePath(QStringLiteral("entry.md"));
     out.PagePath = folder.filePath(QStringLiteral("entry.html"));
     QFile::remove(markdownPath);
-    if (!WriteText(markdownPath, job.Markdown, &out.Error)) {
+    if (!WriteFile(markdownPath, job.Markdown, &out.Error)) {
         if (!job.SourceView) {
             out.Page = ErrorPage(out.Error);
             out.PageWritten = ReplacePage(out.PagePath, out.Page, &out.Error);
@@ -616,6 +633,21 @@ QString LazyDrawingScript() {
     requestAnimationFrame(function () { setTimeout(lift, 0); });
     setTimeout(lift, 1000);
   });
+})();)JS");
+}
+
+QString ParsedMessage() {
+    return QStringLiteral("VURN-parsed ");
+}
+
+QString ParsedScript() {
+    return QStringLiteral(R"JS((function () {
+  var mark = ')JS") +
+           ParsedMessage() + QStringLiteral(R"JS(';
+  if (document.readyState !== 'loading')
+    console.debug(mark + location.href);
+  else
+    document.addEventListener('DOMContentLoaded', function () { console.debug(mark + location.href); });
 })();)JS");
 }
 

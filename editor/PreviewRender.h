@@ -80,6 +80,11 @@ Patch Difference(const QString& shown, const QString& next);
 
 // ---- One render's file work ----
 
+// Writes a working file of the preview whole, for its owner alone (0600);
+// false, with the file's path and the reason, where it could not (a full
+// disk, a folder that cannot be written).
+bool WriteFile(const QString& path, const QString& text, QString* error);
+
 using Converter = std::function<ConversionResult(const ConversionSource& source)>;
 
 struct Job {
@@ -146,6 +151,13 @@ QString PatchScript(const Patch& patch, bool anchored);
 // estimated size). A page that opens at a fragment is laid out whole from
 // the start. The page file stays as the template makes it.
 QString LazyDrawingScript();
+
+// The script the viewer runs as each page is made, which tells the viewer
+// once the page's document is parsed (its pictures, frames and style sheets
+// may still be loading): it prints ParsedMessage() and the page's address on
+// the page's console.
+QString ParsedScript();
+QString ParsedMessage();
 
 // The script that scrolls the viewer's page to its end or its top.
 QString ScrollScript(bool toEnd);

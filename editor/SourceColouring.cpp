@@ -3,9 +3,12 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <limits>
 
 namespace SourceColouring {
 
@@ -53,14 +56,66 @@ QColor ColourOf(char colour) {
 }
 
 Colourer::Colourer(QPlainTextEdit* area) : QObject(area), mArea(area) {
-    connect(area, &QPlainTextEdit::textChanged, this, &Colourer::Restart);
+    connect(area->document(), &QTextDocument::contentsChange, this, &Colourer::Changed);
 }
 
 void Colourer::Restart() {
     if (!mArea)
         return;
-    mColours = Colours(mArea->toPlainText());
-    mNext = 0;
+    mText = mArea->toPlainText();
+    mColours = Colours(mText);
+    Colour(0, std::numeric_limits<int>::max());
+}
+
+void Colourer::Changed(int from, int removed, int added) {
+    if (!mArea)
+        return;
+    QTextDocument* document = mArea->document();
+    const qsizetype length = document->characterCount() - 1;
+    // Text set anew counts the document's last separator as well.
+    if (from < 0 || from > mText.size() - removed || mText.size() - removed + added != length ||
+        from + added > length) {
+        Restart();
+        return;
+    }
+    QTextCursor cursor(document);
+    cursor.setPosition(from);
+    cursor.setPosition(from + added, QTextCursor::KeepAnchor);
+    const QString piece =
+        cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    if (piece.size() != added) {
+        Restart();
+        return;
+    }
+    mText.replace(from, removed, piece);
+    const qsizetype shift = added - removed;
+    // What lies before the last "<" ahead of the change, and from the first
+    // "<" after it, keeps its colours (the latter moved with the change).
+    const qsizetype start =
+        from > 0 ? std::max<qsizetype>(mText.lastIndexOf(QLatin1Char('<'), from - 1), 0) : 0;
+    qsizetype end = mText.indexOf(QLatin1Char('<'), from + added);
+    if (end < 0)
+        end = mText.size();
+    mColours =
+        mColours.left(start) + Colours(mText.mid(start, end - start)) + mColours.mid(end - shift);
+    const int first = document->findBlock(int(start)).blockNumber();
+    // The block after an inserted line break is a new one, without colours.
+    const int last =
+        document
+            ->findBlock(
+                int(std::min<qsizetype>(std::max<qsizetype>(end, from + added + 1), length)))
+            .blockNumber();
+    // A slice still to be coloured goes on to the end.
+    if (Busy())
+        Colour(std::min(first, mNext), std::numeric_limits<int>::max());
+    else
+        Colour(first, last < 0 ? std::numeric_limits<int>::max() : last);
+}
+
+void Colourer::Colour(int firstBlock, int lastBlock) {
+    mNext = firstBlock;
+    mLast = lastBlock;
+    mColoured = 0;
     if (!mScheduled) {
         mScheduled = true;
         QTimer::singleShot(0, this, &Colourer::Slice);
@@ -91,7 +146,7 @@ bool Colourer::ColourBlock() {
         return false;
     QTextDocument* document = mArea->document();
     const QTextBlock block = document->findBlockByNumber(mNext);
-    if (!block.isValid()) {
+    if (!block.isValid() || mNext > mLast) {
         mNext = -1;
         emit Finished();
         return false;
@@ -120,6 +175,7 @@ bool Colourer::ColourBlock() {
         }
     }
     ++mNext;
+    ++mColoured;
     return true;
 }
 

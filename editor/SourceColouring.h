@@ -23,7 +23,10 @@ QColor ColourOf(char colour);
 
 // Colours a read-only text area's text block by block, a slice of blocks per
 // turn of the event loop, so that colouring a long source never stalls the
-// window. Every change of the area's text starts over.
+// window. A change colours again only what it can have changed: from the last
+// "<" before it (a tag may begin there) to the first "<" after it (every "<"
+// begins a piece of its own, so what follows is coloured as it was). Text
+// set anew, or a change that cannot be followed, starts over.
 class Colourer : public QObject {
     Q_OBJECT
 public:
@@ -34,17 +37,24 @@ public:
     bool Busy() const { return mNext >= 0; }
     // Colours all remaining blocks now (tests, printing).
     void Finish();
+    // How many blocks were coloured since the last change began.
+    int Coloured() const { return mColoured; }
 
 signals:
     void Finished();
 
 private:
+    void Changed(int from, int removed, int added);
+    void Colour(int firstBlock, int lastBlock);
     void Slice();
     bool ColourBlock();
 
     QPointer<QPlainTextEdit> mArea;
+    QString mText; // the area's text as last followed
     QByteArray mColours;
     int mNext = -1; // the next block to colour; -1: done
+    int mLast = -1; // the last block to colour
+    int mColoured = 0;
     bool mScheduled = false;
 };
 

@@ -5,6 +5,7 @@
 #include "editor/Register.h"
 #include "editor/SourceColouring.h"
 #include "settings/AppSettings.h"
+#include "tests/support/PictureHost.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -26,8 +27,9 @@
 // The live preview of a 280 KB entry in a real editor window (offscreen),
 // with the program's own Markdown converter:
 // - a refresh: from a changed text to its page shown in the viewer (convert,
-//   write "entry.html", put the page into the viewer; mean and largest), and
-//   the same at 20 KB;
+//   write "entry.html", put the page into the viewer; mean and largest), the
+//   same at 20 KB, and at 280 KB with 500 pictures on a host that never
+//   answers (as on a train or behind a captive portal);
 // - typing while renders run: 200 key events, 40 ms apart in bursts of ten
 //   with 1.2 s pauses, the renders the editor starts itself, the longest
 //   key and the longest time the window's event loop did not turn; with the
@@ -38,16 +40,23 @@
 //   and the longest time the event loop did not turn).
 namespace {
 
-QString Entry(int bytes) {
+// The entry; its first `pictures` sections have a picture each, on a host
+// that takes the requests and never answers.
+QString Entry(int bytes, int pictures = 0) {
     const QString section = QStringLiteral(
         "## Section\n\nA paragraph with *emphasis*, **strong text**, `inline code` and a "
         "[link](https://example.com/page \"Title\"). 日本語のテキストも少し。\n\n"
         "- first item\n- second item with `code`\n\n> A quoted line\n\n"
         "    code block line\n    if (a < b && c > d) {}\n\n"
         "<div class=\"note\">Raw <b>HTML</b> block</div>\n\n");
+    static PictureHost silent;
     QString text = QStringLiteral("# Title\n\n");
-    while (text.toUtf8().size() < bytes)
+    for (int n = 0; text.toUtf8().size() < bytes; ++n) {
         text += section;
+        if (n < pictures)
+            text +=
+                QStringLiteral("![A picture](%1 \"Picture %2\")\n\n").arg(silent.Address(n)).arg(n);
+    }
     return text;
 }
 
@@ -59,7 +68,7 @@ void Spin(int ms) {
 
 // The program's own template, as a new user has it; or none at all, so that
 // a change cannot be told by the page's elements and the whole page goes in.
-EditEntry* NewEditor(int bytes = 280 * 1024, bool ownTemplate = true) {
+EditEntry* NewEditor(int bytes = 280 * 1024, bool ownTemplate = true, int pictures = 0) {
     class App* app = App();
     auto* editor = new EditEntry();
     editor->TemporaryFolder = app->GetTemporaryItem(true);
@@ -73,7 +82,7 @@ EditEntry* NewEditor(int bytes = 280 * 1024, bool ownTemplate = true) {
     editor->SetContentSize(1200, 800);
     {
         const QSignalBlocker quiet(editor->BodyArea());
-        editor->BodyArea()->setPlainText(Entry(bytes));
+        editor->BodyArea()->setPlainText(Entry(bytes, pictures));
     }
     editor->show();
     Spin(500);
@@ -87,7 +96,7 @@ EditEntry* NewEditor(int bytes = 280 * 1024, bool ownTemplate = true) {
 }
 
 void BM_PreviewRefresh(benchmark::State& state) {
-    EditEntry* editor = NewEditor(int(state.range(0)) * 1024);
+    EditEntry* editor = NewEditor(int(state.range(0)) * 1024, true, int(state.range(1)));
     double total = 0, longest = 0;
     int count = 0;
     for (auto _ : state) {
@@ -119,8 +128,10 @@ void BM_PreviewRefresh(benchmark::State& state) {
     delete editor;
 }
 BENCHMARK(BM_PreviewRefresh)
-    ->Arg(280)
-    ->Arg(20)
+    ->ArgNames({"kb", "pictures"})
+    ->Args({280, 0})
+    ->Args({20, 0})
+    ->Args({280, 500})
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/HostilePage.h"
+#include "tests/support/PictureHost.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
@@ -13,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -34,6 +36,8 @@
 
 #include <atomic>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -152,6 +156,92 @@ TEST_F(PreviewTest, ARenderWaitsForTheOneUnderWayAndItsPage) {
         << "the page never showed";
 }
 
+namespace {
+
+// Each block's colours, as (start, length, colour) rows.
+QStringList BlockColours(QPlainTextEdit& area) {
+    QStringList rows;
+    for (QTextBlock block = area.document()->begin(); block.isValid(); block = block.next())
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            rows << QString("%1+%2:%3 %4")
+                        .arg(block.position() + range.start)
+                        .arg(range.length)
+                        .arg(range.format.foreground().color().name())
+                        .arg(block.blockNumber());
+    return rows;
+}
+
+} // namespace
+
+// A change in a long source colours again only the blocks it can have
+// changed, and the colours are then those of the whole text coloured anew.
+TEST(SourceColouringArea, AChangeColoursOnlyWhatItChanged) {
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << QString("<p>para %1 with \"q\" and <a href=\"x\">link</a></p>").arg(i);
+    lines[1000] = "d > e";
+    lines[1001] = "a < b and c";
+    lines[1500] = "plain words";
+    const QString source = lines.join('\n');
+    const int line1000 = int(source.indexOf("d > e"));
+    const int line1001 = int(source.indexOf("a < b"));
+    const int line1500 = int(source.indexOf("plain words"));
+    const struct {
+        const char* Name;
+        int At;
+        int Removed;
+        QString Added;
+    } changes[] = {
+        {"a letter in the middle", int(source.indexOf("para 700 ")) + 4, 0, "x"},
+        {"a < that opens no tag", line1500 + 5, 0, "<b"},
+        {"a tag opened before the lone >", line1000, 0, "<"},
+        {"the lone < closed after it", line1001 + 5, 0, ">"},
+        {"the lone < removed", line1001 + 1, 3, ""},
+        {"lines added", line1500, 0, "<i>new</i>\nline \"2\"\n"},
+        {"lines removed", int(source.indexOf("<p>para 300 ")), 200, ""},
+        {"at the start", 0, 1, ""},
+        {"at the end", int(source.size()) - 4, 4, "</q>"},
+    };
+    QPlainTextEdit area;
+    area.setReadOnly(true);
+    SourceColouring::Colourer colourer(&area);
+    area.setPlainText(source);
+    colourer.Finish();
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.Name);
+        area.setPlainText(source);
+        colourer.Finish();
+        QTextCursor cursor(area.document());
+        cursor.beginEditBlock();
+        cursor.setPosition(change.At);
+        cursor.setPosition(change.At + change.Removed, QTextCursor::KeepAnchor);
+        cursor.insertText(change.Added);
+        cursor.endEditBlock();
+        colourer.Finish();
+        EXPECT_LE(colourer.Coloured(), 5) << "of 2000 blocks";
+
+        QPlainTextEdit fresh;
+        SourceColouring::Colourer anew(&fresh);
+        fresh.setPlainText(area.toPlainText());
+        anew.Finish();
+        EXPECT_EQ(BlockColours(area), BlockColours(fresh));
+    }
+
+    // Two changes, the second while the first is still being coloured.
+    QPlainTextEdit fresh;
+    SourceColouring::Colourer anew(&fresh);
+    area.setPlainText(source);
+    QTextCursor cursor(area.document());
+    cursor.setPosition(10);
+    cursor.insertText("<em");
+    cursor.setPosition(line1001);
+    cursor.insertText(">");
+    colourer.Finish();
+    fresh.setPlainText(area.toPlainText());
+    anew.Finish();
+    EXPECT_EQ(BlockColours(area), BlockColours(fresh));
+}
+
 TEST_F(PreviewTest, TheCaretAnchorAndThePage) {
     editor->IsOpend = true;
     const QString text = Lines(10);
@@ -262,6 +352,52 @@ TEST_F(PreviewTest, AFolderDeletedSinceIsMadeAgainAndAFailingConverterShowsItsEr
     EXPECT_TRUE(Page().contains("Markdown: died at line 3")) << Page();
     EXPECT_FALSE(Page().contains("second"));
     EXPECT_FALSE(editor->InPreview);
+}
+
+// The working files are their owner's alone; a page that cannot be written
+// (a full disk) leaves no empty page behind and is reported in the viewer,
+// and the next render that can write shows its page again.
+TEST_F(PreviewTest, TheWorkingFilesAreTheOwnersAndAFullDiskIsReported) {
+    const auto mode = [](const QString& path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
+                                                                         : 0u;
+    };
+    const QDir folder(editor->TemporaryFolder);
+    editor->resize(900, 400);
+    editor->show();
+    Settle();
+    QWebEngineView* view = editor->HTMLViewerArea();
+    const auto shows = [&](const char* text) {
+        return QTest::qWaitFor(
+            [&] {
+                return HostilePage::Evaluate(view, "document.body ? document.body.innerText : ''")
+                    .toString()
+                    .contains(text);
+            },
+            10000);
+    };
+    Set(editor->BodyArea(), "# T\nfirst");
+    RenderAndShow();
+    EXPECT_EQ(mode(folder.filePath("entry.md")), 0600u);
+    EXPECT_EQ(mode(folder.filePath("entry.html")), 0600u);
+
+    // The next page goes to a device that is always full.
+    ASSERT_TRUE(QFile::link("/dev/full", folder.filePath("entry.html.part")));
+    clock.Advance(1);
+    Set(editor->BodyArea(), "# T\nsecond");
+    Render();
+    EXPECT_FALSE(QFileInfo(folder.filePath("entry.html")).size() == 0 &&
+                 QFile::exists(folder.filePath("entry.html")))
+        << "an empty page was left";
+    EXPECT_TRUE(shows("No space left on device")) << "the failure is not shown";
+    EXPECT_TRUE(shows("entry.html")) << "the failure does not name the file";
+
+    clock.Advance(1);
+    Set(editor->BodyArea(), "# T\nthird");
+    RenderAndShow();
+    EXPECT_TRUE(shows("third"));
+    EXPECT_EQ(mode(folder.filePath("entry.html")), 0600u);
 }
 
 TEST_F(PreviewTest, TheExtendedTextIsPreviewedAloneAndLeavesTheTitle) {
@@ -669,6 +805,62 @@ TEST_F(PreviewTest, AChangedElementGoesInAsALoadWouldHaveIt) {
     render(blocks);
     EXPECT_EQ(HostilePage::Evaluate(view, "window.ran").toInt(), 1) << "the script stayed";
     EXPECT_EQ(starts.size(), loads);
+}
+
+// Pictures on hosts that never answer, or answer late, hold no render back:
+// the page is in place once parsed, each keystroke goes into it at once, and
+// a late picture still appears when it comes.
+TEST_F(PreviewTest, TypingReachesThePageWhilePicturesNeverCome) {
+    app->EntryPoints.MarkdownToHTML = [](const ConversionSource& source) {
+        return ConversionResult{true, Read(source.Path), {}};
+    };
+    PictureHost silent;
+    PictureHost late(3000);
+    ASSERT_TRUE(silent.isListening() && late.isListening());
+    QStringList blocks{"<h1>Title</h1>", "<p>first word</p>"};
+    for (int i = 0; i < 240; ++i)
+        blocks << QString("<p>para %1 <img src=\"%2\" width=\"20\" height=\"20\"></p>")
+                      .arg(i)
+                      .arg(i < 3 ? late.Address(i) : silent.Address(i));
+    blocks << "<p>last</p>";
+    Set(editor->BodyArea(), blocks.join("\n\n"));
+    editor->IsOpend = true;
+    editor->resize(900, 400);
+    QWebEngineView* view = editor->HTMLViewerArea();
+    QSignalSpy starts(view, &QWebEngineView::loadStarted);
+    editor->show();
+    const auto pageText = [&] {
+        return HostilePage::Evaluate(view, "document.body ? document.body.innerText : ''")
+            .toString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageText().contains("last"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.Requests() > 0; }, 10000))
+        << "the page asked for its pictures";
+
+    // Each keystroke, typed a while after the last, reaches the page well
+    // before a wait for the pictures would end.
+    QElapsedTimer since;
+    QString word = "first";
+    for (int i = 0; i < 4; ++i) {
+        clock.Advance(1);
+        QTextCursor cursor = editor->BodyArea()->textCursor();
+        cursor.setPosition(int(editor->BodyArea()->toPlainText().indexOf(word) + word.size()));
+        editor->BodyArea()->setTextCursor(cursor);
+        since.start();
+        editor->BodyArea()->insertPlainText("x");
+        word += "x";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pageText().contains(word + " word"); }, 2000))
+            << "keystroke " << i + 1 << " not in the page after " << since.elapsed() << " ms";
+        QTest::qWait(300);
+    }
+    EXPECT_EQ(starts.size(), 1) << "the page loaded once";
+    // The picture that answers late appears; the text typed is shown.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return HostilePage::Evaluate(view, "document.images[0].naturalWidth").toInt() == 8; },
+        20000))
+        << "the late picture never appeared";
+    EXPECT_TRUE(editor->LastPreviewText == editor->BodyArea()->toPlainText())
+        << "the last text typed counts as shown";
 }
 
 TEST_F(PreviewTest, ThePreviewButtonHasItsPictureAndHelp) {

@@ -80,6 +80,11 @@ const FidelityCase kCases[] = {
     {"alphabetic_like", "a. one\nb. two\n"},
     {"class_quote_like", ">%class%\n> text\n"},
     {"tabs", "*\tfoo\n\n\tcode\ttab\n"},
+    {"numbered_item_paragraph_under_indented", "1. one\n\n  para under one\n\n2. two\n"},
+    {"bulleted_item_paragraph_under_indented", "* a\n\n   three spaces\n\n* b\n\n para\n"},
+    {"strong_next_to_intra_word",
+     "__strong_with_underscore__ next to snake_case and snake_case __strong__ here\n"},
+    {"not_a_tag", "a <notatag and b, x <b and y, 1 <2 and <a\n"},
 };
 
 QString CaseSource(const FidelityCase& c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/UrlCatcher.h"
 
 #include <QBuffer>
@@ -20,13 +21,7 @@
 namespace HostilePage {
 
 inline QByteArray Png() {
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(QColor(20, 80, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestPictures::Png(4, 3, QColor(20, 80, 200));
 }
 
 // What a script gives back in the page of the view.

@@ -1,9 +1,23 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QColor>
+#include <QImage>
 
 // Picture bytes that tests and benchmarks make for themselves.
 namespace TestPictures {
+
+// A PNG of one colour.
+inline QByteArray Png(int width, int height, const QColor& colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // The JPEG with an EXIF block whose orientation tag is 6: "turn 90 degrees
 // clockwise to show".
