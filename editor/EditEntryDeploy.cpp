@@ -135,6 +135,9 @@ void EditEntry::UpdateEntry() {
         return;
     }
 
+    // The fields mean the blog's clock: it is asked for before a date goes.
+    EntryEditors::LearnBlogClockNow(*this);
+
     if (!MetadataSaved &&
         app->ShowMetadata.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
         ShowMetadata(true);
@@ -296,6 +299,7 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     // entry's date in it from now on (the same moment, in its wall time).
     if (const std::optional<int> blog =
             Deploy::ClockOfServerDate(reply.value(QStringLiteral("date")).toString())) {
+        mDateTyped = false; // the server holds the moment that was sent
         EntryEditors::RememberBlogOffset(*this, *blog);
         if (mSelectedDate.isValid() && mSelectedDate.offsetFromUtc() != *blog) {
             const std::optional<QDateTime> shown =
@@ -339,8 +343,7 @@ void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
         DataApiClient::StrToDate(serverEntry.value(QStringLiteral("modifiedDate")).toString());
     const MsgBoxButton pressed =
         app->MessageBoxButton(this, FillFirst(AppTexts::kMessageServerNewer(), name), true,
-                              FillFirst(AppTexts::kMessageServerNewerDesc(),
-                                        DateToYMD(changed) + QLatin1Char(' ') + DateToHMS(changed)),
+                              FillFirst(AppTexts::kMessageServerNewerDesc(), DateWithZone(changed)),
                               AppTexts::kButtonOverwrite(), AppTexts::kButtonCancel(),
                               AppTexts::kButtonOpenServerVersion(), QStringLiteral("Caution"));
     if (pressed == MsgBoxButton::Action) {
@@ -365,9 +368,7 @@ void EditEntry::CreateFound_Action(const QJsonObject& found) {
     const MsgBoxButton pressed = app->MessageBoxButton(
         this,
         FillFirst(AppTexts::kMessageCreateFound(), found.value(QStringLiteral("title")).toString()),
-        true,
-        FillFirst(AppTexts::kMessageCreateFoundDesc(),
-                  DateToYMD(created) + QLatin1Char(' ') + DateToHMS(created)),
+        true, FillFirst(AppTexts::kMessageCreateFoundDesc(), DateWithZone(created)),
         AppTexts::kButtonUpdateFound(), AppTexts::kButtonCancel(), AppTexts::kButtonCreateAnother(),
         QStringLiteral("Caution"));
     if (pressed == MsgBoxButton::Cancel || pressed == MsgBoxButton::None) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace EntryDates {
 
@@ -69,6 +70,12 @@ QString DateToHMS(const QDateTime& date) {
     const QTime time = date.time();
     return Two(time.hour()) + QLatin1Char(':') + Two(time.minute()) + QLatin1Char(':') +
            Two(time.second());
+}
+
+QString ZoneText(int offset) {
+    const int minutes = std::abs(offset) / 60;
+    return (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) + Two(minutes / 60) +
+           QLatin1Char(':') + Two(minutes % 60);
 }
 
 qint64 LeadingNumber(const QString& text) {

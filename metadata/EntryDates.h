@@ -25,6 +25,9 @@ QString DateToYMD(const QDateTime& date);
 // "09:05:03": hours, minutes and seconds in two digits each.
 QString DateToHMS(const QDateTime& date);
 
+// A clock as the date fields' zone shows it: "+09:00", "-05:00", "+05:30".
+QString ZoneText(int offset);
+
 // Reads the two fields the way the editor and its sheets read them: the date
 // text is split at "-" (year, month, day), the time text at ":" (hour,
 // minute, second); each piece counts as the number its leading characters
