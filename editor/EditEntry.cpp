@@ -251,7 +251,6 @@ void EditEntry::CreateControls() {
     place(mYMDField, QStringLiteral("YMDField"), QRect(1, 3, 66, 16), T | L);
     mHMSField = dateField(mDateRoundRectangle);
     place(mHMSField, QStringLiteral("HMSField"), QRect(76, 3, 48, 16), T | L);
-    mHMSField->setText(QStringLiteral("00:00:00"));
     mDateZone = new QLabel(mDateRoundRectangle);
     place(mDateZone, QStringLiteral("DateZone"), QRect(123, 3, 27, 16), T | L);
     {

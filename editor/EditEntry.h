@@ -418,6 +418,7 @@ public:
     QString TimeFieldText() const override;
     void SetDateFieldText(const QString& text) override;
     void SetTimeFieldText(const QString& text) override;
+    QString DateZoneText() const override;
     QString ExtendedText() const override;
     void SetExtendedText(const QString& text) override;
     void ShowStatusRow(int row) override;

@@ -153,14 +153,23 @@ void EditEntry::UpdateEntry() {
         }
     }
 
-    const auto date = Deploy::DateFromFields(mYMDField->text(), mHMSField->text(), DateOffset());
-    if (!date) {
+    // Empty fields: the server dates the entry. A date it cannot hold as
+    // typed is never sent.
+    const bool undated = mYMDField->text().trimmed().isEmpty() &&
+                         mHMSField->text().trimmed().isEmpty() && !mSelectedDate.isValid();
+    const auto date =
+        undated ? std::optional<QDateTime>()
+                : Deploy::DateFromFields(mYMDField->text(), mHMSField->text(), DateOffset());
+    if (!undated && !date) {
         QString detail = AppTexts::kErrorDeployDate();
         detail.replace(QLatin1String("[_1]"), mYMDField->text());
         detail.replace(QLatin1String("[_2]"), mHMSField->text());
         stop(detail);
         return;
     }
+    // A date typed without its separators shows as it is sent.
+    if (date && (DateToYMD(*date) != mYMDField->text() || DateToHMS(*date) != mHMSField->text()))
+        ShowDateQuietly(*date);
 
     const QStringList titleBody = app->GetTitleBody(mBodyArea->toPlainText(), true);
     Deploy::Pieces pieces;
@@ -179,7 +188,7 @@ void EditEntry::UpdateEntry() {
     }
     pieces.MarkdownFormat =
         app->DeployTextFormat.compare(QStringLiteral("Markdown"), Qt::CaseInsensitive) == 0;
-    pieces.Date = DataApiClient::DateToStr(*date);
+    pieces.Date = date ? DataApiClient::DateToStr(*date) : QString();
     pieces.Status = EntryStatus;
     pieces.OGImageCF = OGImageCF;
     pieces.OGImageID = OGImageID;
@@ -301,6 +310,11 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
             Deploy::ClockOfServerDate(reply.value(QStringLiteral("date")).toString())) {
         mDateTyped = false; // the server holds the moment that was sent
         EntryEditors::RememberBlogOffset(*this, *blog);
+        // An entry sent without a date has the server's now.
+        if (!sent.contains(QStringLiteral("date")) && !mSelectedDate.isValid() &&
+            mYMDField->text().isEmpty() && mHMSField->text().isEmpty())
+            ShowDateQuietly(
+                DataApiClient::StrToDate(reply.value(QStringLiteral("date")).toString()));
         if (mSelectedDate.isValid() && mSelectedDate.offsetFromUtc() != *blog) {
             const std::optional<QDateTime> shown =
                 Deploy::DateFromFields(mYMDField->text(), mHMSField->text(), DateOffset());

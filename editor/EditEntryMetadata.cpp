@@ -162,6 +162,13 @@ void EditEntry::ShowDateZone() {
     }
 }
 
+QString EditEntry::DateZoneText() const {
+    QString text = ClockGuessed() ? AppTexts::kDateInMachineZone() : AppTexts::kDateInBlogZone();
+    text.replace(QLatin1String("[_1]"), QString());
+    text.replace(QLatin1String("[_2]"), EntryDates::ZoneText(DateOffset()));
+    return text.trimmed();
+}
+
 QString EditEntry::DateWithZone(const QDateTime& date) const {
     const QDateTime shown = date.toOffsetFromUtc(DateOffset());
     QString text = ClockGuessed() ? AppTexts::kDateInMachineZone() : AppTexts::kDateInBlogZone();

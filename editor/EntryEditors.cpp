@@ -11,6 +11,7 @@
 #include "metadata/EntryDates.h"
 #include "platform/DesktopScripts.h"
 #include "platform/DetachedThreads.h"
+#include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
 
 #include <QApplication>
@@ -218,9 +219,24 @@ EditEntry* OpenMarkdownDocument(const QString& path, const QString& text) {
     return editor;
 }
 
+// A document's place and size, held to the screen it falls on: the window
+// is shown whole where it fits, and its title bar is always in reach.
+QRect PlaceOnScreen(EditEntry& editor, const EntryDocument::WindowState& state) {
+    const QRect asked(state.Left, state.Top, qMax(1, state.Width), qMax(1, state.Height));
+    const QRect available = WindowPlacement::AvailableAreaFor(asked);
+    if (available.isEmpty())
+        return asked;
+    // What the window adds to its content: the menu bar, and the frame the
+    // window manager puts around it (not known before it is shown).
+    const QSize around = editor.size() - QSize(editor.ContentWidth(), editor.ContentHeight());
+    const QMargins frame(4, 30 + qMax(0, around.height()), 4 + qMax(0, around.width()), 4);
+    return WindowPlacement::FittedWithin(asked, frame, available, editor.Content()->minimumSize());
+}
+
 void ApplyWindowState(EditEntry& editor, const EntryDocument::WindowState& state) {
-    editor.move(state.Left, state.Top);
-    editor.SetContentSize(state.Width, state.Height);
+    const QRect place = PlaceOnScreen(editor, state);
+    editor.move(place.topLeft());
+    editor.SetContentSize(place.width(), place.height());
     editor.LeftCol = state.ColL;
     editor.RightCol = state.ColR;
     editor.ViewerMode = state.ViewerMode;
@@ -258,7 +274,8 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
     if (plan.HasEntry)
         editor->EntryJSON = plan.Entry;
     editor->BlogID = plan.BlogID;
-    if (plan.Date)
+    // An empty date stays empty.
+    if (plan.Date && !plan.Date->isEmpty())
         ShowDate(*editor, DataApiClient::StrToDate(*plan.Date));
     if (plan.Status)
         ApplyStatus(*editor, *plan.Status);
@@ -279,7 +296,7 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
     // Shown once already by NewEntry: a window manager may put it back where
     // it stood then.
     if (plan.Window)
-        editor->move(plan.Window->Left, plan.Window->Top);
+        editor->move(PlaceOnScreen(*editor, *plan.Window).topLeft());
     RecordDocument(*editor, path);
     ClearModified(*editor);
 

@@ -550,3 +550,40 @@ TEST_F(DeployTest, AChangeElsewhereAfterTheEditorsOwnUpdateIsAskedAbout) {
     EXPECT_EQ(server.Count("PUT", put), 2); // the editor's own and the one elsewhere
     EXPECT_EQ(server.Entry(id)->value("body").toString(), "Changed elsewhere");
 }
+
+// Dates the server cannot hold as typed are refused before anything is sent;
+// a time typed without its separators goes as the writer meant it; an entry
+// without a date is dated by the server and then shows that date.
+TEST_F(DeployTest, WhatTheDateFieldsHoldIsSentAsMeantOrNotAtAll) {
+    seam.Answer = "OK";
+    editor->YMDField()->setText("20266-01-15");
+    editor->HMSField()->setText("10:15:00");
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    EXPECT_FALSE(editor->DeployPending());
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Explanation,
+              "The date fields do not form a valid date: 20266-01-15 10:15:00.");
+    EXPECT_EQ(Creates(), 0);
+
+    editor->YMDField()->setText("2026-12-29");
+    editor->HMSField()->setText("101500");
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_GT(editor->EntryID, 0);
+    EXPECT_EQ(server.Entry(editor->EntryID)->value("date").toString(), "2026-12-29T10:15:00+09:00");
+    EXPECT_EQ(editor->HMSField()->text(), "10:15:00");
+
+    NewEditor();
+    editor->YMDField()->clear();
+    editor->HMSField()->clear();
+    editor->mSelectedDate = QDateTime();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_GT(editor->EntryID, 0);
+    const QString dated = server.Entry(editor->EntryID)->value("date").toString();
+    const QDateTime at = DataApiClient::StrToDate(dated);
+    EXPECT_LT(qAbs(at.secsTo(QDateTime::currentDateTimeUtc())), 60) << dated;
+    EXPECT_EQ(editor->YMDField()->text(), EntryDates::DateToYMD(at));
+    EXPECT_EQ(editor->HMSField()->text(), EntryDates::DateToHMS(at));
+}

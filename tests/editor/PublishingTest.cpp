@@ -124,11 +124,21 @@ TEST(DeployEntry, DateFields) {
         {"20x6-01-02", "10:00:00", false},
         {"", "", false},
         {"2026-01-02", "-1:00:00", false},
+        // Only years the server holds as typed; no separators: as meant.
+        {"20266-01-15", "10:15:00", false},
+        {"999-01-15", "10:15:00", false},
+        {"9999-12-31", "23:59:59", true},
+        {"1000-01-01", "00:00:00", true},
+        {"2026-12-29", "101500", true},
+        {"20261229", "1015", true},
+        {"2026-12-29", "10150", false},
     };
     for (const Case& c : cases) {
         const auto date = Deploy::DateFromFields(c.YMD, c.HMS, 9 * 3600);
         EXPECT_EQ(date.has_value(), c.Valid) << c.YMD << " " << c.HMS;
     }
+    EXPECT_EQ(Deploy::DateFromFields("20261229", "101500", 0),
+              QDateTime(QDate(2026, 12, 29), QTime(10, 15), Qt::OffsetFromUTC, 0));
     // The wall time of the blog's clock, whatever the machine's zone.
     for (const int offset : {9 * 3600, -5 * 3600, 5 * 3600 + 1800}) {
         const auto date = Deploy::DateFromFields("2026-01-02", "03:04:05", offset);

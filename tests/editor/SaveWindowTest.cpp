@@ -410,3 +410,28 @@ TEST_F(SaveTest, WithoutSettingsADocumentKeepsItsServer) {
     EXPECT_EQ(vorn.value("blog_id"), 7);
     EXPECT_EQ(vorn.value("entry_id"), 12);
 }
+
+// An entry without a date keeps none: a Markdown document saved as an entry
+// document, opened again and saved again still has an empty date, and its
+// fields show nothing that looks like a date.
+TEST_F(SaveTest, AnEmptyDateStaysEmptyThroughSaveAndOpen) {
+    TestFiles::Write(Path("plain.md"), "# Plain\n\nText");
+    EditEntry* editor = EntryEditors::OpenEntryFile(Path("plain.md"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->YMDField()->text(), "");
+    EXPECT_EQ(editor->YMDField()->placeholderText(), "");
+    EXPECT_EQ(editor->HMSField()->text(), "");
+    dialogAnswer = {Path("plain.json")};
+    ASSERT_TRUE(editor->SaveFile(true));
+    EXPECT_EQ(ReadJson(Path("plain.json")).value("entry").toObject().value("date"), "");
+
+    EditEntry* reopened = EntryEditors::OpenEntryFile(Path("plain.json"));
+    ASSERT_NE(reopened, nullptr);
+    editors.append(reopened);
+    EXPECT_EQ(reopened->YMDField()->text(), "");
+    EXPECT_EQ(reopened->HMSField()->text(), "");
+    EXPECT_FALSE(reopened->mSelectedDate.isValid());
+    reopened->BodyArea()->setPlainText("# Plain\n\nText again");
+    ASSERT_TRUE(reopened->SaveFile(false));
+    EXPECT_EQ(ReadJson(Path("plain.json")).value("entry").toObject().value("date"), "");
+}
