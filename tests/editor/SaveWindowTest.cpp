@@ -164,6 +164,7 @@ TEST_F(SaveTest, MarkdownSaveShowsTheHintAndWritesTheBodyAlone) {
     app->SaveFileExtension = QStringLiteral(".md");
     EditEntry* editor = Typed("\nNo title");
     dialogAnswer = {Path("Untitled.md")};
+    answer = "OK";
     editor->_FileSave_Action();
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].Message, AppTexts::kMessageNotJSON());
@@ -179,6 +180,28 @@ TEST_F(SaveTest, MarkdownSaveShowsTheHintAndWritesTheBodyAlone) {
     EXPECT_EQ(panels, QStringList{"EntryToolButton"});
     EXPECT_EQ(TestFiles::Read(Path("Untitled.md")), QByteArray("\nNo title"));
     EXPECT_TRUE(editor->SaveChanges);
+
+    // Cancel, or Escape (no button), cancels: the document keeps its text.
+    for (const char* pressed : {"Cancel", ""}) {
+        answer = pressed;
+        editor->_FileSave_Action();
+        EXPECT_EQ(TestFiles::Read(Path("Untitled.md")), QByteArray("\nNo title")) << pressed;
+        EXPECT_TRUE(editor->SaveChanges);
+    }
+}
+
+// Save As honours the ending chosen in the dialog: the setting is only the
+// format offered first.
+TEST_F(SaveTest, SaveAsWritesTheFormatOfTheNameChosen) {
+    EditEntry* editor = Typed();
+    dialogAnswer = {Path("chosen.md")};
+    ASSERT_TRUE(editor->SaveFile(true));
+    EXPECT_EQ(dialogs, QStringList{"Hello.json"});
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_EQ(editor->SavedFile, Path("chosen.md"));
+    EXPECT_EQ(TestFiles::Read(Path("chosen.md")), QByteArray("Hello\n\nSome *text*"));
+    EXPECT_FALSE(QFileInfo::exists(Path("chosen.json")));
+    EXPECT_FALSE(editor->SaveChanges);
 }
 
 TEST_F(SaveTest, AFailedWriteSaysWhereAndWhyAndKeepsTheMarks) {
