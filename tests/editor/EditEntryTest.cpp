@@ -428,6 +428,12 @@ TEST_F(EditorTest, TheEntryPointsReachTheEditor) {
     e->BodyArea()->setTextCursor(cursor);
     EXPECT_EQ(app->EntryPoints.EditorBodyText(e), "# Title\n\nBody");
 
+    // A font change changes only the font: no change mark, no lost history.
+    e->SaveChanges = false;
+    e->setWindowModified(false);
+    e->SaveChangesOnline = false;
+    e->SyncOnline = true;
+    const qsizetype history = e->Editing()->History().Count();
     app->EntryPoints.ApplyEditorFont(
         e, SettingsStore::EditorFontFor(QStringLiteral("DejaVu Serif"), QStringLiteral("20")));
     for (QPlainTextEdit* area : {e->BodyArea(), e->MoreArea()}) {
@@ -436,6 +442,10 @@ TEST_F(EditorTest, TheEntryPointsReachTheEditor) {
     }
     EXPECT_EQ(e->BodyArea()->toPlainText(), "# Title\n\nBody");
     EXPECT_EQ(e->BodyArea()->textCursor().selectedText(), "Title");
+    EXPECT_FALSE(e->SaveChanges);
+    EXPECT_FALSE(e->isWindowModified());
+    EXPECT_FALSE(e->SaveChangesOnline);
+    EXPECT_EQ(e->Editing()->History().Count(), history);
 
     e->OGImageCF = QStringLiteral("before");
     app->EntryPoints.ApplyOgImageField(e, QStringLiteral("4"), QStringLiteral("other"));
