@@ -123,6 +123,12 @@ void EditEntry::UpdateEntry() {
     const EntryDocument::Link link = EntryEditors::SaveLink(*this);
     const QString clientEndpoint =
         EntryDocument::ValueText(APISettings.toObject().value(QStringLiteral("Endpoint")));
+    // The settings now name another server than this editor's.
+    if (!clientEndpoint.isEmpty() &&
+        clientEndpoint.compare(app->Endpoint, Qt::CaseInsensitive) != 0) {
+        stop(FillFirst(AppTexts::kErrorDeployOtherServer(), clientEndpoint));
+        return;
+    }
     if (Deploy::OtherEndpoint(link.EntryID, link.Endpoint, clientEndpoint)) {
         stop(FillFirst(AppTexts::kErrorDeployOtherServer(), link.Endpoint));
         return;
