@@ -293,6 +293,12 @@ public:
     // Every deploy reply starts here: the worker is joined, the busy wheel
     // stops and the gate may let the next deploy go.
     void EndDeployRun();
+    // A close (or quit) that waited for this editor's deploy: after a deploy
+    // that went through the editor closes, asking what is still due, and a
+    // quit held by it goes on; otherwise the close and the quit are off.
+    void CloseAfterDeploy(bool deployed);
+    // The close waits for the deploy under way or just started.
+    void HoldCloseForDeploy();
     void SaveControls_Action(int index);
     bool DeployPending() const { return mDeployGate.Pending(); }
 

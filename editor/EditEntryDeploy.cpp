@@ -293,7 +293,7 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     IsNewEntry = isNew;
     class App* app = App();
     if (!Deploy::Succeeded(reply)) {
-        IsClosing = false; // the close waits for a deploy that went through
+        CloseAfterDeploy(false); // the close waits for a deploy that went through
         // A create that may have gone through all the same: the next deploy
         // looks for it first (from the earliest such attempt on).
         if (isNew && Deploy::OutcomeUnknown(reply) && !mLostCreate)
@@ -336,6 +336,12 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     // Only what was sent is deployed; an edit made while the request ran is
     // still to deploy, so the close questions ask about it.
     SaveChangesOnline = mChangeCount != mChangeCountSent;
+    // The entry document on disk now lacks what the server gave the entry
+    // (its id above all): it is older than the editor until it is saved.
+    if (EntryDocument::IsEntryDocumentName(SavedFile)) {
+        SaveChanges = true;
+        setWindowModified(true);
+    }
     if (app) {
         QString text = FillFirst(AppTexts::kMessageBodyCompleteDeploy(), title);
         // The editor keeps its og:image for a server that has the field.
@@ -345,15 +351,41 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
         if (app->EntryPoints.RefreshEntryList)
             app->EntryPoints.RefreshEntryList(isNew);
     }
-    if (IsClosing)
-        close();
+    CloseAfterDeploy(true);
+}
+
+void EditEntry::HoldCloseForDeploy() {
+    IsClosing = true;
+    if (class App* app = App(); app && app->Quitting)
+        app->QuitHeldByDeploy = true;
+}
+
+void EditEntry::CloseAfterDeploy(bool deployed) {
+    if (!IsClosing)
+        return;
+    IsClosing = false;
+    class App* app = App();
+    const bool quit = app && app->QuitHeldByDeploy;
+    if (app)
+        app->QuitHeldByDeploy = false;
+    if (!deployed)
+        return; // the deploy's own message says why; the quit is off
+    // Asks what is still due (a change made meanwhile, the document); the
+    // answer may keep the window, and with it the quit, open.
+    if (!close() || !quit || !app)
+        return;
+    QPointer<class App> going(app);
+    QTimer::singleShot(0, app, [going] {
+        if (going)
+            going->_FileQuit_Action();
+    });
 }
 
 void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
     EndDeployRun();
     class App* app = App();
     if (!app) {
-        IsClosing = false;
+        CloseAfterDeploy(false);
         return;
     }
     QString name = app->GetTitleBody(mBodyArea->toPlainText(), false).value(0);
@@ -371,7 +403,7 @@ void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
         UpdateEntry(); // the close, if it asked for this deploy, still waits for it
         return;
     }
-    IsClosing = false;
+    CloseAfterDeploy(false);
     if (pressed == MsgBoxButton::Alternate && app->EntryPoints.OpenEntryReply)
         app->EntryPoints.OpenEntryReply(this, serverEntry);
 }
@@ -380,7 +412,7 @@ void EditEntry::CreateFound_Action(const QJsonObject& found) {
     EndDeployRun();
     class App* app = App();
     if (!app) {
-        IsClosing = false;
+        CloseAfterDeploy(false);
         return;
     }
     const QDateTime created =
@@ -392,7 +424,7 @@ void EditEntry::CreateFound_Action(const QJsonObject& found) {
         AppTexts::kButtonUpdateFound(), AppTexts::kButtonCancel(), AppTexts::kButtonCreateAnother(),
         QStringLiteral("Caution"));
     if (pressed == MsgBoxButton::Cancel || pressed == MsgBoxButton::None) {
-        IsClosing = false; // asked again at the next deploy
+        CloseAfterDeploy(false); // asked again at the next deploy
         return;
     }
     mLostCreate.reset();
@@ -410,7 +442,9 @@ void EditEntry::CreateFound_Action(const QJsonObject& found) {
 
 bool EditEntry::Event_CancelClose() {
     if (DeployPending()) {
-        QApplication::beep(); // the reply of the running deploy is still to come
+        // The reply of the running deploy is still to come: the close (and a
+        // quit) goes on once it is handled.
+        HoldCloseForDeploy();
         return true;
     }
     class App* app = App();
@@ -427,10 +461,12 @@ bool EditEntry::Event_CancelClose() {
         QString message =
             question == ClosePrompt::Question::Server        ? AppTexts::kMessageSaveChangesToMT()
             : question == ClosePrompt::Question::FileChanges ? AppTexts::kMessageSaveChanges()
+            : question == ClosePrompt::Question::Both        ? AppTexts::kMessageSaveChangesBoth()
                                                              : AppTexts::kMessageSaveNew();
-        QString detail = question == ClosePrompt::Question::FileNew
-                             ? AppTexts::kMessageSaveNewDesc()
-                             : AppTexts::kMessageSaveChangesDesc();
+        QString detail =
+            question == ClosePrompt::Question::FileNew ? AppTexts::kMessageSaveNewDesc()
+            : question == ClosePrompt::Question::Both  ? AppTexts::kMessageSaveChangesBothDesc()
+                                                       : AppTexts::kMessageSaveChangesDesc();
         const QString answer =
             app->MessageBox(this, FillFirst(message, name), true, FillFirst(detail, name),
                             AppTexts::kButtonSaveEntry(), AppTexts::kButtonCancel(),
@@ -446,7 +482,7 @@ bool EditEntry::Event_CancelClose() {
     const ClosePrompt::Outcome outcome =
         ClosePrompt::Run({SyncOnline, SaveChangesOnline, !SavedFile.isEmpty(), SaveChanges}, steps);
     if (outcome == ClosePrompt::Outcome::KeepOpenUntilDeployed)
-        IsClosing = true;
+        HoldCloseForDeploy();
     return outcome != ClosePrompt::Outcome::Close;
 }
 

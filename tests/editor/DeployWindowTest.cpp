@@ -8,16 +8,19 @@
 #include "tests/support/MachineZone.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -586,4 +589,81 @@ TEST_F(DeployTest, WhatTheDateFieldsHoldIsSentAsMeantOrNotAtAll) {
     EXPECT_LT(qAbs(at.secsTo(QDateTime::currentDateTimeUtc())), 60) << dated;
     EXPECT_EQ(editor->YMDField()->text(), EntryDates::DateToYMD(at));
     EXPECT_EQ(editor->HMSField()->text(), EntryDates::DateToHMS(at));
+}
+
+// A deployed entry document is older than its editor (it lacks the entry's
+// id): the mark stays, the quit asks about the document, and the document
+// saved then deploys to the same entry when opened again.
+TEST_F(DeployTest, ADeployedDocumentKeepsItsMarkAndItsLinkThroughAQuit) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("entry.json");
+    TestFiles::Write(path, "");
+    app->SaveFileExtension = ".json";
+    editor->SavedFile = path;
+    ASSERT_TRUE(editor->SaveFile(false));
+    ASSERT_FALSE(editor->isWindowModified());
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    const int id = editor->EntryID;
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(editor->isWindowModified());
+    EXPECT_TRUE(editor->SaveChanges);
+
+    editor->show();
+    seam.Answer = "Save";
+    seam.Requests.clear();
+    app->_FileQuit_Action();
+    EXPECT_EQ(seam.Messages(),
+              QStringList{"Save changes for this entry \"Hello\" before closing?"});
+    const QJsonObject saved = QJsonDocument::fromJson(TestFiles::Read(path)).object();
+    EXPECT_EQ(saved.value("vorn").toObject().value("entry_id").toInt(), id);
+    app->Quitting = false;
+
+    editor = EntryEditors::OpenEntryFile(path);
+    ASSERT_TRUE(editor);
+    editors.append(editor);
+    editor->APISettings = editors.first()->APISettings;
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_EQ(Creates(), 1);
+    EXPECT_EQ(editor->EntryID, id);
+}
+
+// The quit question's deploy holds the quit until the deploy has gone
+// through; then the editor closes and the quit goes on with the other
+// windows. A close asked for while a deploy runs waits for it the same way.
+TEST_F(DeployTest, AQuitOrCloseThatADeployHeldGoesOnAfterIt) {
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    const int id = editor->EntryID;
+    editor->BodyArea()->setPlainText("# Hello\n\nChanged");
+    editor->SaveChanges = false;
+    editor->show();
+
+    seam.Answer = "Save";
+    seam.Requests.clear();
+    app->_FileQuit_Action();
+    EXPECT_EQ(seam.Messages(), QStringList{"Save changes for this entry \"Hello\" to Movable Type "
+                                           "before closing?"});
+    EXPECT_FALSE(app->Quitting); // held by the deploy
+    EXPECT_TRUE(editor->isVisible());
+    WaitForDeploy();
+    QTRY_VERIFY_WITH_TIMEOUT(app->Quitting, 10000); // the quit went on
+    EXPECT_TRUE(!editor || !editor->isVisible());
+    EXPECT_FALSE(app->QuitHeldByDeploy);
+    EXPECT_EQ(server.Entry(id)->value("body").toString(), "Changed");
+    app->Quitting = false;
+
+    NewEditor();
+    editor->show();
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    ASSERT_TRUE(editor->DeployPending());
+    EXPECT_FALSE(editor->close());
+    WaitForDeploy();
+    QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
+    EXPECT_EQ(Creates(), 2);
 }

@@ -279,7 +279,8 @@ TEST(ClosePrompt, StateTable) {
         {false, false, false, true, D, C, {Question::FileNew}, false, false, Outcome::KeepOpen},
         {false, true, true, true, D, S, {Question::FileChanges}, false, true, Outcome::Close},
         {false, false, true, false, D, S, {}, false, false, Outcome::Close},
-        {true, false, true, true, D, S, {}, false, false, Outcome::Close},
+        // On the server and deployed, but the document lacks the editor's changes.
+        {true, false, true, true, D, S, {Question::FileChanges}, false, true, Outcome::Close},
         {true, true, false, true, D, S, {Question::Server}, false, false, Outcome::Close},
         {true, true, false, true, C, S, {Question::Server}, false, false, Outcome::KeepOpen},
         {true,
@@ -292,26 +293,19 @@ TEST(ClosePrompt, StateTable) {
          true,
          false,
          Outcome::KeepOpenUntilDeployed},
+        // Both due: one question; its Save writes the document, then deploys.
         {true,
          true,
          true,
          true,
-         D,
          S,
-         {Question::Server, Question::FileChanges},
-         false,
-         true,
-         Outcome::Close},
-        {true,
-         true,
-         true,
-         true,
-         D,
          C,
-         {Question::Server, Question::FileChanges},
-         false,
-         false,
-         Outcome::KeepOpen},
+         {Question::Both},
+         true,
+         true,
+         Outcome::KeepOpenUntilDeployed},
+        {true, true, true, true, D, S, {Question::Both}, false, false, Outcome::Close},
+        {true, true, true, true, C, S, {Question::Both}, false, false, Outcome::KeepOpen},
         {true, true, true, false, D, S, {Question::Server}, false, false, Outcome::Close},
     };
     int row = 0;
@@ -321,7 +315,7 @@ TEST(ClosePrompt, StateTable) {
         ClosePrompt::Steps steps;
         steps.Ask = [&](Question q) {
             asked.append(q);
-            return q == Question::Server ? c.Server : c.File;
+            return q == Question::Server || q == Question::Both ? c.Server : c.File;
         };
         steps.Deploy = [&] { deployed = true; };
         steps.Save = [&] {
@@ -343,6 +337,11 @@ TEST(ClosePrompt, SaveThatWroteNothingKeepsTheWindowOpen) {
     steps.Deploy = [] {};
     steps.Save = [] { return false; }; // the save dialog was cancelled
     EXPECT_EQ(ClosePrompt::Run({false, false, false, true}, steps), ClosePrompt::Outcome::KeepOpen);
+    // Nor does the question about both deploy then.
+    bool deployed = false;
+    steps.Deploy = [&] { deployed = true; };
+    EXPECT_EQ(ClosePrompt::Run({true, true, true, true}, steps), ClosePrompt::Outcome::KeepOpen);
+    EXPECT_FALSE(deployed);
 }
 
 TEST(Share, PublishedPageAndAdminScreen) {

@@ -223,14 +223,16 @@ TEST_F(SaveTest, CloseQuestionsForEveryStateAndAtQuit) {
     const QString saveChanges = "Save changes for this entry \"Hello\" before closing?";
     const QString toServer =
         "Save changes for this entry \"Hello\" to Movable Type before closing?";
+    const QString both =
+        "Save changes for this entry \"Hello\" to Movable Type and to its document before closing?";
     const struct {
         bool Sync, Online, Doc, Changes;
         QStringList Asked; // answered with Don't Save: the window closes after them
     } rows[] = {
         {false, false, false, true, {saveNew}}, {false, false, true, true, {saveChanges}},
-        {false, false, true, false, {}},        {true, false, true, true, {}},
-        {true, true, false, true, {toServer}},  {true, true, true, true, {toServer, saveChanges}},
-        {true, true, true, false, {toServer}},
+        {false, false, true, false, {}},        {true, false, true, true, {saveChanges}},
+        {true, true, false, true, {toServer}},  {true, true, true, true, {both}},
+        {true, true, true, false, {toServer}},  {true, false, false, true, {}},
     };
     answer = "Don't Save";
     for (const auto& row : rows) {
