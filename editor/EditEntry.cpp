@@ -230,14 +230,14 @@ void EditEntry::CreateControls() {
     mShareOffButton->SetIcon(0, ShareIconOff());
 
     mDateRoundRectangle = new EditorRoundRect(w, Hex(0xB2B2B2), Hex(0xE8E8E8), 8);
-    place(mDateRoundRectangle, QStringLiteral("DateRoundRectangle"), QRect(483, 4, 151, 22), T | R);
+    place(mDateRoundRectangle, QStringLiteral("DateRoundRectangle"), QRect(481, 4, 153, 22), T | R);
 
     auto dateField = [](QWidget* parent) {
         auto* field = new QLineEdit(parent);
         field->setFrame(false);
         field->setAlignment(Qt::AlignCenter);
         QFont font = field->font();
-        font.setPixelSize(11);
+        font.setPixelSize(10);
         field->setFont(font);
         field->setTextMargins(0, 0, 0, 0);
         field->setContentsMargins(0, 0, 0, 0);
@@ -248,11 +248,11 @@ void EditEntry::CreateControls() {
     };
     // The frame holds the date, the "@", the time and the clock they mean.
     mYMDField = dateField(mDateRoundRectangle);
-    place(mYMDField, QStringLiteral("YMDField"), QRect(1, 3, 66, 16), T | L);
+    place(mYMDField, QStringLiteral("YMDField"), QRect(1, 3, 63, 16), T | L);
     mHMSField = dateField(mDateRoundRectangle);
-    place(mHMSField, QStringLiteral("HMSField"), QRect(76, 3, 48, 16), T | L);
+    place(mHMSField, QStringLiteral("HMSField"), QRect(73, 3, 49, 16), T | L);
     mDateZone = new QLabel(mDateRoundRectangle);
-    place(mDateZone, QStringLiteral("DateZone"), QRect(123, 3, 27, 16), T | L);
+    place(mDateZone, QStringLiteral("DateZone"), QRect(122, 3, 30, 16), T | L);
     {
         QFont font = mDateZone->font();
         font.setPixelSize(8);
@@ -261,7 +261,7 @@ void EditEntry::CreateControls() {
     }
 
     mResetDate = new QLabel(QStringLiteral("@"), w);
-    place(mResetDate, QStringLiteral("ResetDate"), QRect(550, 4, 9, 20), T | R);
+    place(mResetDate, QStringLiteral("ResetDate"), QRect(545, 4, 9, 20), T | R);
     {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(10);
