@@ -67,6 +67,14 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(!editor || !editor->DeployPending());
     }
+    // Deploys the editor's new entry: its id on the server.
+    int DeployNew() {
+        seam.Answer = "OK";
+        editor->UpdateEntry();
+        WaitForDeploy();
+        EXPECT_GT(editor->EntryID, 0);
+        return editor->EntryID;
+    }
     int Creates() const {
         return server.Count("POST", QStringLiteral("/sites/%1/entries").arg(site));
     }
@@ -337,10 +345,7 @@ TEST_F(DeployTest, EditsMadeWhileTheDeployRunsStayToDeploy) {
 // A document older than the server's entry (the entry changed elsewhere since
 // this editor last had it): the update is not sent until the user chooses.
 TEST_F(DeployTest, ANewerVersionOnTheServerIsNotOverwrittenWithoutAsking) {
-    seam.Answer = "OK";
-    editor->UpdateEntry();
-    WaitForDeploy();
-    const int id = editor->EntryID;
+    const int id = DeployNew();
     ASSERT_GT(id, 0);
     const QString put = QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id);
     // As a document saved before the server's last change holds it.
@@ -515,10 +520,7 @@ TEST_F(DeployTest, ANewEditorShowsNowInTheBlogsClock) {
 // deploy until the user chooses, and the question names the change in the
 // blog's clock.
 TEST_F(DeployTest, AChangeElsewhereAfterTheEditorsOwnUpdateIsAskedAbout) {
-    seam.Answer = "OK";
-    editor->UpdateEntry();
-    WaitForDeploy();
-    const int id = editor->EntryID;
+    const int id = DeployNew();
     ASSERT_GT(id, 0);
     const QString put = QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id);
     server.AdvanceClock(60);
