@@ -87,6 +87,9 @@ public:
 
     // ---- Application state ----
     bool Quitting = false;
+    // An editor's close question chose a deploy (or its deploy was running)
+    // during a quit: the quit goes on once that editor has closed after it.
+    bool QuitHeldByDeploy = false;
     bool AppOpened = false;
     bool AppOpenDocument = false;
     bool IsMavericks = false; // user notifications are available

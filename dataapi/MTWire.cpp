@@ -9,6 +9,19 @@
 
 namespace MTWire {
 
+std::optional<int> SiteClock(const QJsonObject& site) {
+    static const QRegularExpression form(QStringLiteral("^([+-])(\\d\\d):([0-5]\\d)$"));
+    const QRegularExpressionMatch match =
+        form.match(site.value(QStringLiteral("timezone")).toString().trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const int hours = match.captured(2).toInt();
+    if (hours > 14)
+        return std::nullopt;
+    const int seconds = hours * 3600 + match.captured(3).toInt() * 60;
+    return match.captured(1) == QLatin1String("-") ? -seconds : seconds;
+}
+
 int VersionNumber(const QString& apiVersion) {
     static const QRegularExpression digits(QStringLiteral("(\\d+)"));
     const auto match = digits.match(apiVersion);

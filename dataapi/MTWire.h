@@ -37,6 +37,11 @@ QString ContentVersion(const QString& apiVersion);
 // there is none.
 QString IdText(const QJsonValue& value);
 
+// The clock of a site, from its resource's "timezone" ("+09:00", "-05:30";
+// version 2 and later send it): seconds east of UTC. Nothing when the site
+// carries none or it is not in that form.
+std::optional<int> SiteClock(const QJsonObject& site);
+
 // Adds "format" and "categories" to an entry object that is about to be sent.
 void EntryToServer(QJsonObject& entry);
 // Fills "convertBreaks", "categoryId" and "categoryIds" of an entry object

@@ -4,9 +4,24 @@ namespace ClosePrompt {
 
 Outcome Run(const State& state, const Steps& steps) {
     const bool serverDue = state.SyncOnline && state.SaveChangesOnline;
-    const bool fileAllowed = !state.SyncOnline || (state.SaveChangesOnline && state.HasDocument);
-    const bool fileDue = fileAllowed && state.SaveChanges;
+    // An entry only on the server needs no document; one that has a
+    // document keeps it up to date.
+    const bool fileDue = state.SaveChanges && (!state.SyncOnline || state.HasDocument);
 
+    if (serverDue && fileDue) {
+        switch (steps.Ask(Question::Both)) {
+        case Answer::Cancel:
+            return Outcome::KeepOpen;
+        case Answer::Save:
+            // The document first: a deploy cannot be taken back.
+            if (!steps.Save())
+                return Outcome::KeepOpen;
+            steps.Deploy();
+            return Outcome::KeepOpenUntilDeployed;
+        case Answer::DontSave:
+            return Outcome::Close;
+        }
+    }
     if (serverDue) {
         switch (steps.Ask(Question::Server)) {
         case Answer::Cancel:
@@ -15,7 +30,7 @@ Outcome Run(const State& state, const Steps& steps) {
             steps.Deploy();
             return Outcome::KeepOpenUntilDeployed;
         case Answer::DontSave:
-            break;
+            return Outcome::Close;
         }
     }
     if (!fileDue)

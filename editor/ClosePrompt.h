@@ -3,16 +3,21 @@
 #include <functional>
 
 // The questions an entry editor asks before it closes, as a plain function of
-// its flags over injected steps. At most two questions, in a fixed order:
-// changes not yet deployed (the server question), then changes not yet saved
-// to the local document (the file question). The same questions are asked
-// when the application quits.
+// its flags over injected steps. One question: about changes not yet deployed
+// (the server question), about changes its local document lacks (the file
+// question), or, when both are due, one question whose Save does both. The
+// file question is due whenever the document on disk is older than the
+// editor, also for an entry on the server: a document that lacks what a
+// deploy gave the entry (its id above all) would make a second entry when
+// opened and deployed again. The same questions are asked when the
+// application quits.
 namespace ClosePrompt {
 
 enum class Question {
     Server,      // "Save changes … to Movable Type before closing?"
     FileChanges, // the entry has a document: "Save changes … before closing?"
     FileNew,     // no document yet: "Do you want to keep this new document …?"
+    Both,        // "Save changes … to Movable Type and to its document …?"
 };
 
 enum class Answer { Cancel, Save, DontSave };

@@ -2,6 +2,7 @@
 
 #include "dataapi/DataApiClient.h"
 #include "dataapi/ErrorReason.h"
+#include "metadata/EntryDates.h"
 #include "texts/AppTexts.h"
 
 #include <QDate>
@@ -55,7 +56,11 @@ QJsonObject BuildEntry(QJsonObject entry, const Pieces& pieces) {
                  pieces.MarkdownFormat ? QStringLiteral("markdown") : QString());
     entry.insert(QStringLiteral("body"), pieces.Body);
     entry.insert(QStringLiteral("more"), pieces.More);
-    entry.insert(QStringLiteral("date"), pieces.Date);
+    // An entry without a date is dated by the server.
+    if (pieces.Date.isEmpty())
+        entry.remove(QStringLiteral("date"));
+    else
+        entry.insert(QStringLiteral("date"), pieces.Date);
     entry.insert(QStringLiteral("status"), pieces.Status);
     if (!pieces.OGImageCF.isEmpty()) {
         QJsonObject field;
@@ -102,13 +107,14 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
 }
 
 std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset) {
-    const auto day = ThreeNumbers(ymd, u'-');
-    const auto time = ThreeNumbers(hms, u':');
+    const auto day = ThreeNumbers(EntryDates::WithDateSeparators(ymd), u'-');
+    const auto time = ThreeNumbers(EntryDates::WithTimeSeparators(hms), u':');
     if (!day || !time)
         return std::nullopt;
     const QDate date((*day)[0], (*day)[1], (*day)[2]);
     const QTime clock((*time)[0], (*time)[1], (*time)[2]);
-    if (!date.isValid() || !clock.isValid())
+    if (!date.isValid() || !clock.isValid() || date.year() < EntryDates::kFirstYear ||
+        date.year() > EntryDates::kLastYear)
         return std::nullopt;
     const QDateTime result(date, clock, Qt::OffsetFromUTC, offset);
     if (!result.isValid())

@@ -22,7 +22,7 @@ struct Pieces {
     QString Body;               // Markdown, or the converter's HTML with the HTML format
     QString More;               // likewise
     bool MarkdownFormat = true; // "convertBreaks" is "markdown" only then
-    QString Date;               // the client's date text
+    QString Date;               // the client's date text; empty: the server dates the entry
     QString Status;             // "Draft", "Publish" or "Future"
     QString OGImageCF;          // empty: the blog has no og:image field
     QString OGImageID;
@@ -54,8 +54,10 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
 // The date of the two date fields "YYYY-MM-DD" and "HH:MM:SS" as the wall
 // time of the editor's clock, `offset` seconds east of UTC (the blog's: the
 // fields show it, whatever the machine's time zone). Each field must be a
-// whole number and the six must form a real date; any other text gives no
-// date, so the deploy stops instead of sending one the user did not mean.
+// whole number and the six must form a real date in the years the server
+// holds (EntryDates::kFirstYear to kLastYear); a field typed without its
+// separators ("101500") is read as the writer meant it. Any other text gives
+// no date, so the deploy stops instead of sending one the user did not mean.
 std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset);
 
 // The editor's clock after a reply whose date is `replyDate`: the offset that

@@ -43,9 +43,16 @@ QString DefaultName(const QString& title, const QString& untitled, Format format
 
 Outcome Run(const Request& request, const Steps& steps) {
     Outcome outcome;
-    if (request.Kind == Format::Markdown && steps.HintShowsSettings()) {
-        steps.ShowSettings();
-        return outcome;
+    if (request.Kind == Format::Markdown) {
+        switch (steps.Hint()) {
+        case HintAnswer::GoOn:
+            break;
+        case HintAnswer::ShowSettings:
+            steps.ShowSettings();
+            return outcome;
+        case HintAnswer::Cancel:
+            return outcome;
+        }
     }
 
     QString document = request.SavedFile;
@@ -61,17 +68,18 @@ Outcome Run(const Request& request, const Steps& steps) {
 
     QString target = request.SaveAs ? QString() : document;
     if (!target.isEmpty() && !HasExtension(target, request.Kind)) {
-        // A document of the other format is never overwritten in this one.
+        // A document of the other format is replaced only when the user
+        // chooses it in the dialog.
         suggested = WithExtension(target, request.Kind);
         target.clear();
     }
+    Format kind = request.Kind;
     while (target.isEmpty()) {
         const QString chosen = steps.ChooseFile(suggested);
         if (chosen.isEmpty())
             return outcome;
-        const QString fixed = WithExtension(chosen, request.Kind);
-        if (HasExtension(chosen, Other(request.Kind)) && steps.OtherFormat)
-            steps.OtherFormat(chosen, fixed);
+        kind = HasExtension(chosen, Other(request.Kind)) ? Other(request.Kind) : request.Kind;
+        const QString fixed = WithExtension(chosen, kind);
         if (fixed != chosen && steps.Exists(fixed)) {
             // The dialog asked about the name chosen, not about this one: it
             // shows again and asks before the existing file is replaced.
@@ -82,7 +90,8 @@ Outcome Run(const Request& request, const Steps& steps) {
     }
 
     outcome.File = target;
-    outcome.Error = steps.Write(target);
+    outcome.Kind = kind;
+    outcome.Error = steps.Write(target, kind);
     outcome.Written = outcome.Error.isEmpty();
     return outcome;
 }

@@ -7,16 +7,17 @@
 class QWidget;
 
 // Saving an entry to a local document, as a plain function over injected
-// steps: which file is written, when the save dialog shows and what name it
-// offers. The editor supplies the prompts and the writing (EditEntrySave.cpp).
+// steps: which file is written, in which format, when the save dialog shows
+// and what name it offers. The editor supplies the prompts and the writing
+// (EditEntrySave.cpp).
 //
-// The format is the setting's, never the chosen file's: ".json" (any case)
-// writes the entry document, anything else the Markdown document (the body
-// text alone). The file written always carries its format's extension, so a
-// Markdown save never replaces an entry document: a Save onto a document of
-// the other format goes through the dialog, with the name in this format. A
-// name typed with the other format's extension is not refused without a word:
-// the user is told that the setting decides and which file is written.
+// The setting's format (".json" in any case: the entry document, anything
+// else the Markdown document, the body text alone) is the default: the name
+// the dialog offers carries its extension, and a name chosen without either
+// extension gets it. A name chosen with the other format's extension is
+// written in that format: what the user chose is what is saved. A Save onto a
+// document of the other format goes through the dialog, so a Markdown save
+// never replaces an entry document without the user choosing that file.
 namespace DocumentSave {
 
 enum class Format { Markdown, EntryDocument };
@@ -45,27 +46,32 @@ struct Request {
     QString Untitled;  // the name of an entry without a title
 };
 
+// What the user answered to the format hint.
+enum class HintAnswer {
+    GoOn,         // OK: the save goes on
+    Cancel,       // Cancel or Escape: nothing is saved
+    ShowSettings, // the editor settings are shown instead
+};
+
 struct Steps {
-    // The hint before a Markdown save that only the entry document keeps the
-    // metadata, the status and the date; true when the user chose to see the
-    // editor settings, which ends the save.
-    std::function<bool()> HintShowsSettings;
+    // The hint before a save in the Markdown setting that only the entry
+    // document keeps the metadata, the status and the date.
+    std::function<HintAnswer()> Hint;
     // Shows the settings window's Entry panel.
     std::function<void()> ShowSettings;
     std::function<bool(const QString& path)> Exists;
     // The save dialog offering `suggested` (a name, or a path in its folder);
     // "" when it was cancelled.
     std::function<QString(const QString& suggested)> ChooseFile;
-    // Tells that `chosen` names the other format and the document is written
-    // as `written` (the setting decides the format).
-    std::function<void(const QString& chosen, const QString& written)> OtherFormat;
-    // Writes the document to `path`: "" when it was written, else the reason.
-    std::function<QString(const QString& path)> Write;
+    // Writes the document to `path` in `format`: "" when it was written, else
+    // the reason.
+    std::function<QString(const QString& path, Format format)> Write;
 };
 
 struct Outcome {
     bool Written = false;
-    QString File; // the file written, or whose write failed
+    QString File;                   // the file written, or whose write failed
+    Format Kind = Format::Markdown; // the format it was written in
     // The editor's document no longer exists: the editor forgets it, also
     // when the save then writes nothing.
     bool ForgetDocument = false;
@@ -74,7 +80,8 @@ struct Outcome {
 
 Outcome Run(const Request& request, const Steps& steps);
 
-// The editor's save dialog, filtering by the format written; tests replace it.
+// The editor's save dialog, offering the setting's format first; tests
+// replace it.
 std::function<QString(QWidget* parent, const QString& suggested, Format format)>& SaveDialog();
 
 } // namespace DocumentSave

@@ -230,14 +230,14 @@ void EditEntry::CreateControls() {
     mShareOffButton->SetIcon(0, ShareIconOff());
 
     mDateRoundRectangle = new EditorRoundRect(w, Hex(0xB2B2B2), Hex(0xE8E8E8), 8);
-    place(mDateRoundRectangle, QStringLiteral("DateRoundRectangle"), QRect(483, 4, 151, 22), T | R);
+    place(mDateRoundRectangle, QStringLiteral("DateRoundRectangle"), QRect(481, 4, 153, 22), T | R);
 
     auto dateField = [](QWidget* parent) {
         auto* field = new QLineEdit(parent);
         field->setFrame(false);
         field->setAlignment(Qt::AlignCenter);
         QFont font = field->font();
-        font.setPixelSize(12);
+        font.setPixelSize(10);
         field->setFont(font);
         field->setTextMargins(0, 0, 0, 0);
         field->setContentsMargins(0, 0, 0, 0);
@@ -246,15 +246,22 @@ void EditEntry::CreateControls() {
         field->hide();
         return field;
     };
+    // The frame holds the date, the "@", the time and the clock they mean.
     mYMDField = dateField(mDateRoundRectangle);
-    place(mYMDField, QStringLiteral("YMDField"), QRect(1, 3, 78, 16), T | L);
-    mYMDField->setPlaceholderText(QStringLiteral("2001-10-08"));
+    place(mYMDField, QStringLiteral("YMDField"), QRect(1, 3, 63, 16), T | L);
     mHMSField = dateField(mDateRoundRectangle);
-    place(mHMSField, QStringLiteral("HMSField"), QRect(90, 3, 58, 16), T | L);
-    mHMSField->setText(QStringLiteral("00:00:00"));
+    place(mHMSField, QStringLiteral("HMSField"), QRect(73, 3, 49, 16), T | L);
+    mDateZone = new QLabel(mDateRoundRectangle);
+    place(mDateZone, QStringLiteral("DateZone"), QRect(122, 3, 30, 16), T | L);
+    {
+        QFont font = mDateZone->font();
+        font.setPixelSize(8);
+        mDateZone->setFont(font);
+        mDateZone->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    }
 
     mResetDate = new QLabel(QStringLiteral("@"), w);
-    place(mResetDate, QStringLiteral("ResetDate"), QRect(562, 4, 13, 20), T | R);
+    place(mResetDate, QStringLiteral("ResetDate"), QRect(545, 4, 9, 20), T | R);
     {
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(10);
@@ -711,7 +718,8 @@ void EditEntry::TogglePanels(bool visible) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              mRectangle1, mActionsControls, mHeadingOffButton, mListOffButton, mOtherListOffButton,
              mHTMLViewButton, mShareOffButton, mSaveControls, mDateRoundRectangle, mYMDField,
-             mResetDate, mHMSField, mMetaControls, mStatusOffButton, mViewButton, mPreViewButton})
+             mResetDate, mHMSField, mDateZone, mMetaControls, mStatusOffButton, mViewButton,
+             mPreViewButton})
         control->setVisible(visible);
     EditorLayout::State s = LayoutState();
     EditorLayout::TogglePanels(s, mGeometry, visible);

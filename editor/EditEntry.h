@@ -150,6 +150,8 @@ public:
     QLineEdit* YMDField() const { return mYMDField; }
     QLineEdit* HMSField() const { return mHMSField; }
     QLabel* ResetDate() const { return mResetDate; }
+    // The clock the date fields mean, beside them ("+09:00").
+    QLabel* DateZone() const { return mDateZone; }
     EditorSegments* PreViewButton() const { return mPreViewButton; }
     EditorSegments* StatusOffButton() const { return mStatusOffButton; }
     QPlainTextEdit* MoreArea() const { return mMoreArea; }
@@ -291,6 +293,12 @@ public:
     // Every deploy reply starts here: the worker is joined, the busy wheel
     // stops and the gate may let the next deploy go.
     void EndDeployRun();
+    // A close (or quit) that waited for this editor's deploy: after a deploy
+    // that went through the editor closes, asking what is still due, and a
+    // quit held by it goes on; otherwise the close and the quit are off.
+    void CloseAfterDeploy(bool deployed);
+    // The close waits for the deploy under way or just started.
+    void HoldCloseForDeploy();
     void SaveControls_Action(int index);
     bool DeployPending() const { return mDeployGate.Pending(); }
 
@@ -326,6 +334,19 @@ public:
     int DateOffset() const;
     // Shows `date` in the date fields and keeps it, without marking a change.
     void ShowDateQuietly(const QDateTime& date);
+    // The blog's clock became known (`offset` seconds east of UTC): the
+    // editor's date is shown in it from now on. A date the user set while
+    // the machine's clock stood in for the blog's keeps its wall time (the
+    // fields always mean the blog's clock); any other keeps its moment.
+    void TakeBlogClock(int offset);
+    // Whether the date fields show the machine's clock because the blog's is
+    // not known (yet, or the server gives none).
+    bool ClockGuessed() const;
+    // The zone beside the date fields, and its note when it is the machine's.
+    void ShowDateZone();
+    // A date of the entry as the questions and sheets show it: in the
+    // editor's clock, followed by that clock ("2026-12-29 10:15:00 (UTC+09:00)").
+    QString DateWithZone(const QDateTime& date) const;
     static QString DateToYMD(const QDateTime& date);
     static QString DateToHMS(const QDateTime& date);
     void YMDField_TextChange();
@@ -403,6 +424,7 @@ public:
     QString TimeFieldText() const override;
     void SetDateFieldText(const QString& text) override;
     void SetTimeFieldText(const QString& text) override;
+    QString DateZoneText() const override;
     QString ExtendedText() const override;
     void SetExtendedText(const QString& text) override;
     void ShowStatusRow(int row) override;
@@ -521,6 +543,7 @@ private:
     QLineEdit* mYMDField = nullptr;
     QLineEdit* mHMSField = nullptr;
     QLabel* mResetDate = nullptr;
+    QLabel* mDateZone = nullptr;
     EditorSegments* mPreViewButton = nullptr;
     EditorSegments* mStatusOffButton = nullptr;
     QPlainTextEdit* mMoreArea = nullptr;
@@ -537,6 +560,8 @@ private:
     // count it was sent at, so its reply can tell what changed meanwhile.
     quint64 mChangeCount = 0;
     quint64 mChangeCountSent = 0;
+    // The date was set by the user (typed, picked), not only shown.
+    bool mDateTyped = false;
     // The user chose to overwrite a newer version on the server: the next
     // update goes without comparing.
     bool mOverwriteNewer = false;

@@ -123,6 +123,12 @@ void EditEntry::UpdateEntry() {
     const EntryDocument::Link link = EntryEditors::SaveLink(*this);
     const QString clientEndpoint =
         EntryDocument::ValueText(APISettings.toObject().value(QStringLiteral("Endpoint")));
+    // The settings now name another server than this editor's.
+    if (!clientEndpoint.isEmpty() &&
+        clientEndpoint.compare(app->Endpoint, Qt::CaseInsensitive) != 0) {
+        stop(FillFirst(AppTexts::kErrorDeployOtherServer(), clientEndpoint));
+        return;
+    }
     if (Deploy::OtherEndpoint(link.EntryID, link.Endpoint, clientEndpoint)) {
         stop(FillFirst(AppTexts::kErrorDeployOtherServer(), link.Endpoint));
         return;
@@ -134,6 +140,9 @@ void EditEntry::UpdateEntry() {
         stop(FillFirst(AppTexts::kErrorDeploySettings(), missing.join(QStringLiteral(", "))));
         return;
     }
+
+    // The fields mean the blog's clock: it is asked for before a date goes.
+    EntryEditors::LearnBlogClockNow(*this);
 
     if (!MetadataSaved &&
         app->ShowMetadata.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
@@ -150,14 +159,23 @@ void EditEntry::UpdateEntry() {
         }
     }
 
-    const auto date = Deploy::DateFromFields(mYMDField->text(), mHMSField->text(), DateOffset());
-    if (!date) {
+    // Empty fields: the server dates the entry. A date it cannot hold as
+    // typed is never sent.
+    const bool undated = mYMDField->text().trimmed().isEmpty() &&
+                         mHMSField->text().trimmed().isEmpty() && !mSelectedDate.isValid();
+    const auto date =
+        undated ? std::optional<QDateTime>()
+                : Deploy::DateFromFields(mYMDField->text(), mHMSField->text(), DateOffset());
+    if (!undated && !date) {
         QString detail = AppTexts::kErrorDeployDate();
         detail.replace(QLatin1String("[_1]"), mYMDField->text());
         detail.replace(QLatin1String("[_2]"), mHMSField->text());
         stop(detail);
         return;
     }
+    // A date typed without its separators shows as it is sent.
+    if (date && (DateToYMD(*date) != mYMDField->text() || DateToHMS(*date) != mHMSField->text()))
+        ShowDateQuietly(*date);
 
     const QStringList titleBody = app->GetTitleBody(mBodyArea->toPlainText(), true);
     Deploy::Pieces pieces;
@@ -176,7 +194,7 @@ void EditEntry::UpdateEntry() {
     }
     pieces.MarkdownFormat =
         app->DeployTextFormat.compare(QStringLiteral("Markdown"), Qt::CaseInsensitive) == 0;
-    pieces.Date = DataApiClient::DateToStr(*date);
+    pieces.Date = date ? DataApiClient::DateToStr(*date) : QString();
     pieces.Status = EntryStatus;
     pieces.OGImageCF = OGImageCF;
     pieces.OGImageID = OGImageID;
@@ -275,7 +293,7 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     IsNewEntry = isNew;
     class App* app = App();
     if (!Deploy::Succeeded(reply)) {
-        IsClosing = false; // the close waits for a deploy that went through
+        CloseAfterDeploy(false); // the close waits for a deploy that went through
         // A create that may have gone through all the same: the next deploy
         // looks for it first (from the earliest such attempt on).
         if (isNew && Deploy::OutcomeUnknown(reply) && !mLostCreate)
@@ -296,7 +314,13 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     // entry's date in it from now on (the same moment, in its wall time).
     if (const std::optional<int> blog =
             Deploy::ClockOfServerDate(reply.value(QStringLiteral("date")).toString())) {
+        mDateTyped = false; // the server holds the moment that was sent
         EntryEditors::RememberBlogOffset(*this, *blog);
+        // An entry sent without a date has the server's now.
+        if (!sent.contains(QStringLiteral("date")) && !mSelectedDate.isValid() &&
+            mYMDField->text().isEmpty() && mHMSField->text().isEmpty())
+            ShowDateQuietly(
+                DataApiClient::StrToDate(reply.value(QStringLiteral("date")).toString()));
         if (mSelectedDate.isValid() && mSelectedDate.offsetFromUtc() != *blog) {
             const std::optional<QDateTime> shown =
                 Deploy::DateFromFields(mYMDField->text(), mHMSField->text(), DateOffset());
@@ -312,6 +336,12 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     // Only what was sent is deployed; an edit made while the request ran is
     // still to deploy, so the close questions ask about it.
     SaveChangesOnline = mChangeCount != mChangeCountSent;
+    // The entry document on disk now lacks what the server gave the entry
+    // (its id above all): it is older than the editor until it is saved.
+    if (EntryDocument::IsEntryDocumentName(SavedFile)) {
+        SaveChanges = true;
+        setWindowModified(true);
+    }
     if (app) {
         QString text = FillFirst(AppTexts::kMessageBodyCompleteDeploy(), title);
         // The editor keeps its og:image for a server that has the field.
@@ -321,15 +351,41 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
         if (app->EntryPoints.RefreshEntryList)
             app->EntryPoints.RefreshEntryList(isNew);
     }
-    if (IsClosing)
-        close();
+    CloseAfterDeploy(true);
+}
+
+void EditEntry::HoldCloseForDeploy() {
+    IsClosing = true;
+    if (class App* app = App(); app && app->Quitting)
+        app->QuitHeldByDeploy = true;
+}
+
+void EditEntry::CloseAfterDeploy(bool deployed) {
+    if (!IsClosing)
+        return;
+    IsClosing = false;
+    class App* app = App();
+    const bool quit = app && app->QuitHeldByDeploy;
+    if (app)
+        app->QuitHeldByDeploy = false;
+    if (!deployed)
+        return; // the deploy's own message says why; the quit is off
+    // Asks what is still due (a change made meanwhile, the document); the
+    // answer may keep the window, and with it the quit, open.
+    if (!close() || !quit || !app)
+        return;
+    QPointer<class App> going(app);
+    QTimer::singleShot(0, app, [going] {
+        if (going)
+            going->_FileQuit_Action();
+    });
 }
 
 void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
     EndDeployRun();
     class App* app = App();
     if (!app) {
-        IsClosing = false;
+        CloseAfterDeploy(false);
         return;
     }
     QString name = app->GetTitleBody(mBodyArea->toPlainText(), false).value(0);
@@ -339,8 +395,7 @@ void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
         DataApiClient::StrToDate(serverEntry.value(QStringLiteral("modifiedDate")).toString());
     const MsgBoxButton pressed =
         app->MessageBoxButton(this, FillFirst(AppTexts::kMessageServerNewer(), name), true,
-                              FillFirst(AppTexts::kMessageServerNewerDesc(),
-                                        DateToYMD(changed) + QLatin1Char(' ') + DateToHMS(changed)),
+                              FillFirst(AppTexts::kMessageServerNewerDesc(), DateWithZone(changed)),
                               AppTexts::kButtonOverwrite(), AppTexts::kButtonCancel(),
                               AppTexts::kButtonOpenServerVersion(), QStringLiteral("Caution"));
     if (pressed == MsgBoxButton::Action) {
@@ -348,7 +403,7 @@ void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
         UpdateEntry(); // the close, if it asked for this deploy, still waits for it
         return;
     }
-    IsClosing = false;
+    CloseAfterDeploy(false);
     if (pressed == MsgBoxButton::Alternate && app->EntryPoints.OpenEntryReply)
         app->EntryPoints.OpenEntryReply(this, serverEntry);
 }
@@ -357,7 +412,7 @@ void EditEntry::CreateFound_Action(const QJsonObject& found) {
     EndDeployRun();
     class App* app = App();
     if (!app) {
-        IsClosing = false;
+        CloseAfterDeploy(false);
         return;
     }
     const QDateTime created =
@@ -365,13 +420,11 @@ void EditEntry::CreateFound_Action(const QJsonObject& found) {
     const MsgBoxButton pressed = app->MessageBoxButton(
         this,
         FillFirst(AppTexts::kMessageCreateFound(), found.value(QStringLiteral("title")).toString()),
-        true,
-        FillFirst(AppTexts::kMessageCreateFoundDesc(),
-                  DateToYMD(created) + QLatin1Char(' ') + DateToHMS(created)),
+        true, FillFirst(AppTexts::kMessageCreateFoundDesc(), DateWithZone(created)),
         AppTexts::kButtonUpdateFound(), AppTexts::kButtonCancel(), AppTexts::kButtonCreateAnother(),
         QStringLiteral("Caution"));
     if (pressed == MsgBoxButton::Cancel || pressed == MsgBoxButton::None) {
-        IsClosing = false; // asked again at the next deploy
+        CloseAfterDeploy(false); // asked again at the next deploy
         return;
     }
     mLostCreate.reset();
@@ -389,7 +442,9 @@ void EditEntry::CreateFound_Action(const QJsonObject& found) {
 
 bool EditEntry::Event_CancelClose() {
     if (DeployPending()) {
-        QApplication::beep(); // the reply of the running deploy is still to come
+        // The reply of the running deploy is still to come: the close (and a
+        // quit) goes on once it is handled.
+        HoldCloseForDeploy();
         return true;
     }
     class App* app = App();
@@ -406,10 +461,12 @@ bool EditEntry::Event_CancelClose() {
         QString message =
             question == ClosePrompt::Question::Server        ? AppTexts::kMessageSaveChangesToMT()
             : question == ClosePrompt::Question::FileChanges ? AppTexts::kMessageSaveChanges()
+            : question == ClosePrompt::Question::Both        ? AppTexts::kMessageSaveChangesBoth()
                                                              : AppTexts::kMessageSaveNew();
-        QString detail = question == ClosePrompt::Question::FileNew
-                             ? AppTexts::kMessageSaveNewDesc()
-                             : AppTexts::kMessageSaveChangesDesc();
+        QString detail =
+            question == ClosePrompt::Question::FileNew ? AppTexts::kMessageSaveNewDesc()
+            : question == ClosePrompt::Question::Both  ? AppTexts::kMessageSaveChangesBothDesc()
+                                                       : AppTexts::kMessageSaveChangesDesc();
         const QString answer =
             app->MessageBox(this, FillFirst(message, name), true, FillFirst(detail, name),
                             AppTexts::kButtonSaveEntry(), AppTexts::kButtonCancel(),
@@ -425,7 +482,7 @@ bool EditEntry::Event_CancelClose() {
     const ClosePrompt::Outcome outcome =
         ClosePrompt::Run({SyncOnline, SaveChangesOnline, !SavedFile.isEmpty(), SaveChanges}, steps);
     if (outcome == ClosePrompt::Outcome::KeepOpenUntilDeployed)
-        IsClosing = true;
+        HoldCloseForDeploy();
     return outcome != ClosePrompt::Outcome::Close;
 }
 

@@ -21,8 +21,9 @@ bool SameText(const QString& a, const QString& b) {
 } // namespace
 
 void Enable(const State& s) {
-    // 1. Deploy only to the endpoint the entry belongs to.
-    FileDeployEntry()->SetEnabled(s.Uploadable);
+    // 1. Deploy: always offered. An entry of another endpoint than the
+    // current one is not sent; the deploy says why and what to do.
+    FileDeployEntry()->SetEnabled(true);
     // 2, 3.
     MarkdownSelectColor()->SetVisible(true);
     MarkdownSelectColor()->SetEnabled(true);

@@ -22,6 +22,11 @@
 
 namespace {
 
+QString FillFirstMark(QString text, const QString& value) {
+    text.replace(QLatin1String("[_1]"), value);
+    return text;
+}
+
 QString SettingText(const QJsonValue& settings, const char* key) {
     const QJsonValue value = settings.toObject().value(QLatin1String(key));
     return value.isDouble() ? QString::number(value.toInteger()) : value.toString();
@@ -107,6 +112,7 @@ void EditEntry::SetAuthoredOn() {
     if (const std::optional<QDateTime> date =
             EntryDates::ReadDateFields(mYMDField->text(), mHMSField->text(), DateOffset()))
         mSelectedDate = *date;
+    mDateTyped = true;
     MarkChanged();
 }
 
@@ -122,8 +128,53 @@ void EditEntry::ShowDateQuietly(const QDateTime& date) {
     const QSignalBlocker quietDay(mYMDField);
     const QSignalBlocker quietTime(mHMSField);
     mSelectedDate = date;
+    mDateTyped = false;
     mYMDField->setText(DateToYMD(date));
     mHMSField->setText(DateToHMS(date));
+    ShowDateZone();
+}
+
+void EditEntry::TakeBlogClock(int offset) {
+    if (mSelectedDate.isValid() && mSelectedDate.offsetFromUtc() != offset) {
+        if (mDateTyped)
+            mSelectedDate =
+                QDateTime(mSelectedDate.date(), mSelectedDate.time(), Qt::OffsetFromUTC, offset);
+        else
+            ShowDateQuietly(mSelectedDate.toOffsetFromUtc(offset));
+    }
+    ShowDateZone();
+}
+
+bool EditEntry::ClockGuessed() const {
+    return !EntryEditors::KnownBlogOffset(*this);
+}
+
+void EditEntry::ShowDateZone() {
+    const QString zone = EntryDates::ZoneText(DateOffset());
+    if (ClockGuessed()) {
+        mDateZone->setText(zone + QLatin1Char('?'));
+        mDateZone->setToolTip(FillFirstMark(AppTexts::kDateZoneMachineNote(), zone));
+        mDateZone->setStyleSheet(QStringLiteral("color: #B34700;"));
+    } else {
+        mDateZone->setText(zone);
+        mDateZone->setToolTip(FillFirstMark(AppTexts::kDateZoneBlogNote(), zone));
+        mDateZone->setStyleSheet(QStringLiteral("color: #3F3F3F;"));
+    }
+}
+
+QString EditEntry::DateZoneText() const {
+    QString text = ClockGuessed() ? AppTexts::kDateInMachineZone() : AppTexts::kDateInBlogZone();
+    text.replace(QLatin1String("[_1]"), QString());
+    text.replace(QLatin1String("[_2]"), EntryDates::ZoneText(DateOffset()));
+    return text.trimmed();
+}
+
+QString EditEntry::DateWithZone(const QDateTime& date) const {
+    const QDateTime shown = date.toOffsetFromUtc(DateOffset());
+    QString text = ClockGuessed() ? AppTexts::kDateInMachineZone() : AppTexts::kDateInBlogZone();
+    text.replace(QLatin1String("[_1]"), DateToYMD(shown) + QLatin1Char(' ') + DateToHMS(shown));
+    text.replace(QLatin1String("[_2]"), EntryDates::ZoneText(shown.offsetFromUtc()));
+    return text;
 }
 
 void EditEntry::YMDField_TextChange() {

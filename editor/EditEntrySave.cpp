@@ -30,10 +30,12 @@ namespace DocumentSave {
 std::function<QString(QWidget*, const QString&, Format)>& SaveDialog() {
     static std::function<QString(QWidget*, const QString&, Format)> dialog =
         [](QWidget* parent, const QString& suggested, Format format) {
-            const QString filter = format == Format::EntryDocument
-                                       ? QStringLiteral("JSON (*.json)")
-                                       : QStringLiteral("Markdown (*.md)");
-            return QFileDialog::getSaveFileName(parent, AppTexts::kFileSave(), suggested, filter);
+            const QString json = QStringLiteral("JSON (*.json)");
+            const QString markdown = QStringLiteral("Markdown (*.md)");
+            const QString filters = format == Format::EntryDocument
+                                        ? json + QStringLiteral(";;") + markdown
+                                        : markdown + QStringLiteral(";;") + json;
+            return QFileDialog::getSaveFileName(parent, AppTexts::kFileSave(), suggested, filters);
         };
     return dialog;
 }
@@ -67,11 +69,14 @@ bool EditEntry::SaveFile(bool saveAs) {
     request.Untitled = AppTexts::kUntitled();
 
     DocumentSave::Steps steps;
-    steps.HintShowsSettings = [&] {
+    steps.Hint = [&] {
         const MsgBoxButton pressed = app->MessageBoxButton(
             this, AppTexts::kMessageNotJSON(), true, QString(), QStringLiteral("OK"),
             AppTexts::kButtonCancel(), AppTexts::kOpenEditorSettings(), QStringLiteral("Caution"));
-        return pressed == MsgBoxButton::Alternate;
+        if (pressed == MsgBoxButton::Alternate)
+            return DocumentSave::HintAnswer::ShowSettings;
+        return pressed == MsgBoxButton::Action ? DocumentSave::HintAnswer::GoOn
+                                               : DocumentSave::HintAnswer::Cancel;
     };
     steps.ShowSettings = [app] {
         if (app->EntryPoints.ShowPreferencesPanel) {
@@ -83,17 +88,9 @@ bool EditEntry::SaveFile(bool saveAs) {
     steps.ChooseFile = [&](const QString& suggested) {
         return DocumentSave::SaveDialog()(this, suggested, format);
     };
-    steps.OtherFormat = [&](const QString& chosen, const QString& written) {
-        QString text = AppTexts::kMessageSavedInSettingFormat();
-        text.replace(QLatin1String("[_1]"), QFileInfo(chosen).fileName());
-        text.replace(QLatin1String("[_2]"), DocumentSave::ExtensionOf(format));
-        text.replace(QLatin1String("[_3]"), QFileInfo(written).fileName());
-        app->MessageBox(this, text, false, AppTexts::kMessageFileFormatSetting(),
-                        QStringLiteral("OK"), QString(), QString(), QStringLiteral("Note"));
-    };
-    steps.Write = [&](const QString& path) -> QString {
+    steps.Write = [&](const QString& path, DocumentSave::Format written) -> QString {
         try {
-            if (format == DocumentSave::Format::Markdown) {
+            if (written == DocumentSave::Format::Markdown) {
                 app->WriteToFile(path, mBodyArea->toPlainText());
             } else {
                 // The four members stay on the editor's own entry object.

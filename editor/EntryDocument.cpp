@@ -1,14 +1,18 @@
 #include "editor/EntryDocument.h"
 
+#include "metadata/EntryDates.h"
 #include "platform/OutsideNumbers.h"
 #include "settings/SettingsStore.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTime>
 #include <QVariant>
 
 namespace EntryDocument {
@@ -34,6 +38,40 @@ std::optional<QString> Member(const QJsonObject& object, const char* name) {
 
 QString Quoted(const char* name) {
     return QStringLiteral("\"%1\"").arg(QLatin1String(name));
+}
+
+// The entry's "date": a date in the Data API's form within the years the
+// server holds, or empty (missing, null or ""). What an earlier version wrote
+// for an entry without a date (year -1, 30 November) is read as empty too.
+bool ReadDate(const QJsonObject& entry, std::optional<QString>* date, QString* error) {
+    const auto found = entry.constFind(QLatin1String("date"));
+    if (found == entry.constEnd())
+        return true;
+    if (found->isNull()) {
+        *date = QString();
+        return true;
+    }
+    const QString text = found->isString() ? found->toString().trimmed() : QString();
+    static const QRegularExpression emptyMark(QStringLiteral("^-0*1-11-30T00:00:00"));
+    if (found->isString() && (text.isEmpty() || emptyMark.match(text).hasMatch())) {
+        *date = QString();
+        return true;
+    }
+    static const QRegularExpression form(QStringLiteral(
+        "^(\\d{4})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)([+-]\\d\\d:\\d\\d|Z)?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    const int year = match.captured(1).toInt();
+    if (!found->isString() || !match.hasMatch() ||
+        !QDate(year, match.captured(2).toInt(), match.captured(3).toInt()).isValid() ||
+        !QTime(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt())
+             .isValid() ||
+        year < EntryDates::kFirstYear || year > EntryDates::kLastYear) {
+        *error = QStringLiteral("Its entry's \"date\" (%1) is not a date.")
+                     .arg(found->isString() ? text : ValueText(*found));
+        return false;
+    }
+    *date = text;
+    return true;
 }
 
 bool ReadWindowState(const QJsonObject& settings, WindowState* state, QString* error) {
@@ -219,9 +257,20 @@ bool Parse(const QString& text, Document* document, QString* error) {
         }
         read.HasEntry = true;
         read.Entry = entryValue->toObject();
+        // A text member that holds a list or an object would open as an
+        // empty editor whose next save replaces the document's text.
+        for (const char* name :
+             {"title", "body", "more", "excerpt", "keywords", "status", "basename"}) {
+            const QJsonValue value = read.Entry.value(QLatin1String(name));
+            if (value.isArray() || value.isObject()) {
+                *error = QStringLiteral("Its entry's %1 is not text.").arg(Quoted(name));
+                return false;
+            }
+        }
         read.Body = Member(read.Entry, "body");
         read.More = Member(read.Entry, "more");
-        read.Date = Member(read.Entry, "date");
+        if (!ReadDate(read.Entry, &read.Date, error))
+            return false;
         read.Status = Member(read.Entry, "status");
     }
     const auto entryID = Member(vorn, "entry_id");
@@ -237,6 +286,11 @@ bool Parse(const QString& text, Document* document, QString* error) {
     read.OGImageBasename = Member(vorn, "ogimage_basename");
     read.OGImageURL = Member(vorn, "ogimage_url");
     read.OGImageID = Member(vorn, "ogimage_id");
+    if (vorn.value(QLatin1String("markdown")).isArray() ||
+        vorn.value(QLatin1String("markdown")).isObject()) {
+        *error = QStringLiteral("Its \"markdown\" is not text.");
+        return false;
+    }
     read.Markdown = Member(vorn, "markdown");
     const auto settings = vorn.constFind(QLatin1String("docSettings"));
     if (settings != vorn.constEnd()) {

@@ -3,12 +3,15 @@
 #include "app/App.h"
 #include "app/MenuBar.h"
 #include "dataapi/DataApiClient.h"
+#include "dataapi/MTWire.h"
 #include "editor/EditEntry.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/MarkdownEditing.h"
 #include "editor/MarkdownText.h"
 #include "metadata/EntryDates.h"
 #include "platform/DesktopScripts.h"
+#include "platform/DetachedThreads.h"
+#include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
 
 #include <QApplication>
@@ -21,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextCursor>
+#include <QThread>
 #include <QWebEngineView>
 
 namespace EntryEditors {
@@ -44,18 +48,11 @@ Prompts DefaultPrompts() {
     return prompts;
 }
 
-QString DateToYMD(const QDateTime& date) {
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString DateToHMS(const QDateTime& date) {
-    return date.toString(QStringLiteral("HH:mm:ss"));
-}
-
+// Shows a date the editor was given (not one the user set), in the blog's
+// clock when this session knows it.
 void ShowDate(EditEntry& editor, const QDateTime& date) {
-    editor.mSelectedDate = date;
-    editor.YMDField()->setText(DateToYMD(date));
-    editor.HMSField()->setText(DateToHMS(date));
+    const std::optional<int> blog = KnownBlogOffset(editor);
+    editor.ShowDateQuietly(blog ? date.toOffsetFromUtc(*blog) : date);
 }
 
 // The date fields sit in the toolbar row: they show only while it does.
@@ -122,14 +119,70 @@ void Caution(EditEntry& editor, const QString& message) {
                         QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
 }
 
-QMap<QPair<QString, int>, int>& BlogOffsets() {
-    static QMap<QPair<QString, int>, int> offsets;
-    return offsets;
+// What this session knows of a blog's clock.
+struct BlogClock {
+    enum class State { Asking, Known, NoneGiven };
+    State Now = State::Asking;
+    int Offset = 0; // when Known
+};
+
+using BlogClockKey = QPair<QString, int>;
+
+QMap<BlogClockKey, BlogClock>& BlogClocks() {
+    static QMap<BlogClockKey, BlogClock> clocks;
+    return clocks;
 }
 
-QPair<QString, int> BlogKey(const EditEntry& editor) {
+// Counts the forgettings: an answer to a question asked before one is dropped.
+int& ClockGeneration() {
+    static int generation = 0;
+    return generation;
+}
+
+BlogClockKey BlogKey(const EditEntry& editor) {
     return qMakePair(LinkOf(editor).Endpoint.value_or(QString()), int(editor.BlogID));
 }
+
+// The open editors of that blog, and `also` (an editor not listed yet).
+QList<EditEntry*> EditorsOf(const BlogClockKey& key, EditEntry* also) {
+    QList<EditEntry*> found;
+    if (also && BlogKey(*also) == key)
+        found.append(also);
+    if (class App* app = App())
+        for (QWidget* window : app->ListedEditors())
+            if (auto* editor = qobject_cast<EditEntry*>(window))
+                if (editor != also && BlogKey(*editor) == key)
+                    found.append(editor);
+    return found;
+}
+
+// The site's answer: its clock is known, or the server gives none (an older
+// API version), or, after a failure, it is asked again the next time.
+void TakeSiteReply(const BlogClockKey& key, const QJsonObject& site, EditEntry* also) {
+    const std::optional<int> clock = MTWire::SiteClock(site);
+    if (clock) {
+        BlogClocks().insert(key, {BlogClock::State::Known, *clock});
+        for (EditEntry* editor : EditorsOf(key, also))
+            editor->TakeBlogClock(*clock);
+        return;
+    }
+    if (site.contains(QLatin1String("id")))
+        BlogClocks().insert(key, {BlogClock::State::NoneGiven, 0});
+    else
+        BlogClocks().remove(key);
+    for (EditEntry* editor : EditorsOf(key, also))
+        editor->ShowDateZone();
+}
+
+// Whether the editor can ask its server: it has an account and a blog.
+std::shared_ptr<DataApiClient> SiteClient(EditEntry& editor) {
+    if (editor.BlogID <= 0 || !editor.APISettings.isObject())
+        return nullptr;
+    editor.InitAPI();
+    return editor.DataAPI;
+}
+
+const QString kSiteClockQuery = QStringLiteral("fields=id,timezone");
 
 EntryDocument::Current CurrentSide() {
     EntryDocument::Current current;
@@ -162,12 +215,28 @@ EditEntry* OpenMarkdownDocument(const QString& path, const QString& text) {
     editor->show();
     RecordDocument(*editor, path);
     ShowDateFields(*editor);
+    LearnBlogClock(*editor);
     return editor;
 }
 
+// A document's place and size, held to the screen it falls on: the window
+// is shown whole where it fits, and its title bar is always in reach.
+QRect PlaceOnScreen(EditEntry& editor, const EntryDocument::WindowState& state) {
+    const QRect asked(state.Left, state.Top, qMax(1, state.Width), qMax(1, state.Height));
+    const QRect available = WindowPlacement::AvailableAreaFor(asked);
+    if (available.isEmpty())
+        return asked;
+    // What the window adds to its content: the menu bar, and the frame the
+    // window manager puts around it (not known before it is shown).
+    const QSize around = editor.size() - QSize(editor.ContentWidth(), editor.ContentHeight());
+    const QMargins frame(4, 30 + qMax(0, around.height()), 4 + qMax(0, around.width()), 4);
+    return WindowPlacement::FittedWithin(asked, frame, available, editor.Content()->minimumSize());
+}
+
 void ApplyWindowState(EditEntry& editor, const EntryDocument::WindowState& state) {
-    editor.move(state.Left, state.Top);
-    editor.SetContentSize(state.Width, state.Height);
+    const QRect place = PlaceOnScreen(editor, state);
+    editor.move(place.topLeft());
+    editor.SetContentSize(place.width(), place.height());
     editor.LeftCol = state.ColL;
     editor.RightCol = state.ColR;
     editor.ViewerMode = state.ViewerMode;
@@ -204,7 +273,9 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
     editor->EntryID = plan.EntryID;
     if (plan.HasEntry)
         editor->EntryJSON = plan.Entry;
-    if (plan.Date)
+    editor->BlogID = plan.BlogID;
+    // An empty date stays empty.
+    if (plan.Date && !plan.Date->isEmpty())
         ShowDate(*editor, DataApiClient::StrToDate(*plan.Date));
     if (plan.Status)
         ApplyStatus(*editor, *plan.Status);
@@ -217,7 +288,6 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
     if (plan.Window)
         ApplyWindowState(*editor, *plan.Window);
     editor->OGImageCF = plan.OGImageCF;
-    editor->BlogID = plan.BlogID;
     if (plan.BlogName)
         editor->BlogName = *plan.BlogName;
     editor->IsOnline = plan.IsOnline;
@@ -226,7 +296,7 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
     // Shown once already by NewEntry: a window manager may put it back where
     // it stood then.
     if (plan.Window)
-        editor->move(plan.Window->Left, plan.Window->Top);
+        editor->move(PlaceOnScreen(*editor, *plan.Window).topLeft());
     RecordDocument(*editor, path);
     ClearModified(*editor);
 
@@ -254,6 +324,7 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
         break;
     }
     ShowDateFields(*editor);
+    LearnBlogClock(*editor);
     return editor;
 }
 
@@ -324,6 +395,7 @@ EditEntry* MakeEditor(bool forDocument) {
         ShowDate(*editor, EntryDates::NowIn(editor->DateOffset()));
         editor->YMDField()->setVisible(true);
         editor->HMSField()->setVisible(true);
+        LearnBlogClock(*editor);
     }
     editor->move(place);
     editor->SetContentSize(app->EditorWidth, app->EditorHeight);
@@ -420,14 +492,66 @@ EditorEntryLink LinkOf(const EditEntry& editor) {
 }
 
 std::optional<int> KnownBlogOffset(const EditEntry& editor) {
-    const auto found = BlogOffsets().constFind(BlogKey(editor));
-    if (found == BlogOffsets().constEnd())
+    const auto found = BlogClocks().constFind(BlogKey(editor));
+    if (found == BlogClocks().constEnd() || found->Now != BlogClock::State::Known)
         return std::nullopt;
-    return *found;
+    return found->Offset;
 }
 
-void RememberBlogOffset(const EditEntry& editor, int offset) {
-    BlogOffsets().insert(BlogKey(editor), offset);
+void RememberBlogOffset(EditEntry& editor, int offset) {
+    const BlogClockKey key = BlogKey(editor);
+    BlogClocks().insert(key, {BlogClock::State::Known, offset});
+    for (EditEntry* other : EditorsOf(key, &editor))
+        other->TakeBlogClock(offset);
+}
+
+void LearnBlogClock(EditEntry& editor) {
+    const BlogClockKey key = BlogKey(editor);
+    if (BlogClocks().contains(key))
+        return;
+    const std::shared_ptr<DataApiClient> client = SiteClient(editor);
+    if (!client)
+        return;
+    BlogClocks().insert(key, {});
+    const int blogID = editor.BlogID;
+    const int generation = ClockGeneration();
+    QThread* worker = QThread::create([client, blogID, key, generation] {
+        QJsonObject site;
+        try {
+            site = client->GetBlog(blogID, kSiteClockQuery, true);
+        } catch (...) {
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [key, site, generation] {
+                if (generation == ClockGeneration())
+                    TakeSiteReply(key, site, nullptr);
+            },
+            Qt::QueuedConnection);
+    });
+    DetachedThreads::Start(worker);
+}
+
+void ForgetBlogClocks() {
+    BlogClocks().clear();
+    ++ClockGeneration();
+}
+
+void LearnBlogClockNow(EditEntry& editor) {
+    const BlogClockKey key = BlogKey(editor);
+    const auto found = BlogClocks().constFind(key);
+    if (found != BlogClocks().constEnd() && found->Now != BlogClock::State::Asking)
+        return;
+    const std::shared_ptr<DataApiClient> client = SiteClient(editor);
+    if (!client)
+        return;
+    BlogClocks().insert(key, {});
+    QJsonObject site;
+    try {
+        site = client->GetBlog(editor.BlogID, kSiteClockQuery, true);
+    } catch (...) {
+    }
+    TakeSiteReply(key, site, &editor);
 }
 
 void TakeServerStatus(EditEntry& editor, const QString& status) {

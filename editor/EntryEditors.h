@@ -66,10 +66,25 @@ void ForgetServerEntry(EditEntry& editor);
 // "Future" (any case) also set the button's row and picture.
 void ApplyStatus(EditEntry& editor, const QString& status);
 
-// The blogs' clocks seen in this session (the offset from UTC, in seconds,
-// that the server's dates of a blog carry), by the editor's endpoint and blog.
+// The blogs' clocks (the offset from UTC, in seconds, that the server's dates
+// of a blog carry), by the editor's endpoint and blog, kept for the session:
+// from the site's "timezone", or from a date of the blog's that the server
+// sent. The date fields always mean the blog's clock; the machine's stands in
+// only while it is not known (the editor then says so).
 std::optional<int> KnownBlogOffset(const EditEntry& editor);
-void RememberBlogOffset(const EditEntry& editor, int offset);
+// A date of the blog's came with this clock: kept, and every open editor of
+// that blog shows its date in it.
+void RememberBlogOffset(EditEntry& editor, int offset);
+// Asks the editor's server for its blog's clock unless the session knows it,
+// is asking, or the server gave none; off the GUI thread, without holding up
+// the user. The editors of that blog take it when it comes. A failed request
+// is asked again next time.
+void LearnBlogClock(EditEntry& editor);
+// The same, waiting for the answer when it is not known yet: the deploy,
+// which is about to send a date in that clock.
+void LearnBlogClockNow(EditEntry& editor);
+// Forgets every clock and drops the answers still to come (a new session).
+void ForgetBlogClocks();
 
 // The link a save writes for an editor: from its settings object, or, when it
 // lost that to the endpoint rule, what its document said.

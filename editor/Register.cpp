@@ -19,8 +19,8 @@ EditEntry* AsEditor(QWidget* window) {
     return qobject_cast<EditEntry*>(window);
 }
 
-// Sets a text area's font and puts its text back with the same selection, so
-// the editor's own handling of a text change runs as for any other change.
+// Sets a text area's font, and only that: the text, the selection, the
+// scroll position, the undo history and the change marks stay as they are.
 void ApplyFont(QPlainTextEdit* area, const SettingsStore::EditorFont& font) {
     QFont text = area->font();
     if (font.Family == QLatin1String("System"))
@@ -32,14 +32,6 @@ void ApplyFont(QPlainTextEdit* area, const SettingsStore::EditorFont& font) {
     else
         text.setPointSizeF(QFont().pointSizeF());
     area->setFont(text);
-    const QTextCursor before = area->textCursor();
-    const int start = before.selectionStart();
-    const int end = before.selectionEnd();
-    area->setPlainText(area->toPlainText());
-    QTextCursor after = area->textCursor();
-    after.setPosition(start);
-    after.setPosition(end, QTextCursor::KeepAnchor);
-    area->setTextCursor(after);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace EntryDates {
 
@@ -41,7 +42,7 @@ std::optional<QDateTime> Compose(qint64 year, qint64 month, qint64 day, qint64 h
         offset ? QDateTime(date, time, Qt::OffsetFromUTC, *offset) : QDateTime(date, time);
     if (!keepTime)
         result = result.addSecs(hour * 3600 + minute * 60 + second);
-    if (!result.isValid())
+    if (!result.isValid() || result.date().year() < kFirstYear || result.date().year() > kLastYear)
         return std::nullopt;
     return result;
 }
@@ -69,6 +70,39 @@ QString DateToHMS(const QDateTime& date) {
     const QTime time = date.time();
     return Two(time.hour()) + QLatin1Char(':') + Two(time.minute()) + QLatin1Char(':') +
            Two(time.second());
+}
+
+namespace {
+
+// Digits only, of one of the lengths given.
+bool AllDigits(const QString& text, std::initializer_list<int> lengths) {
+    const QString t = text.trimmed();
+    if (std::find(lengths.begin(), lengths.end(), int(t.size())) == lengths.end())
+        return false;
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
+QString WithDateSeparators(const QString& ymd) {
+    if (!AllDigits(ymd, {8}))
+        return ymd;
+    const QString t = ymd.trimmed();
+    return t.left(4) + QLatin1Char('-') + t.mid(4, 2) + QLatin1Char('-') + t.mid(6, 2);
+}
+
+QString WithTimeSeparators(const QString& hms) {
+    if (!AllDigits(hms, {4, 6}))
+        return hms;
+    const QString t = hms.trimmed();
+    return t.left(2) + QLatin1Char(':') + t.mid(2, 2) + QLatin1Char(':') +
+           (t.size() == 6 ? t.mid(4, 2) : QStringLiteral("00"));
+}
+
+QString ZoneText(int offset) {
+    const int minutes = std::abs(offset) / 60;
+    return (offset < 0 ? QLatin1Char('-') : QLatin1Char('+')) + Two(minutes / 60) +
+           QLatin1Char(':') + Two(minutes % 60);
 }
 
 qint64 LeadingNumber(const QString& text) {
@@ -99,8 +133,8 @@ qint64 LeadingNumber(const QString& text) {
 }
 
 std::optional<QDateTime> ReadDateFields(const QString& ymd, const QString& hms, int offset) {
-    const QStringList date = ymd.split(QLatin1Char('-'));
-    const QStringList time = hms.split(QLatin1Char(':'));
+    const QStringList date = WithDateSeparators(ymd).split(QLatin1Char('-'));
+    const QStringList time = WithTimeSeparators(hms).split(QLatin1Char(':'));
     return Compose(LeadingNumber(Piece(date, 0)), LeadingNumber(Piece(date, 1)),
                    LeadingNumber(Piece(date, 2)), LeadingNumber(Piece(time, 0)),
                    LeadingNumber(Piece(time, 1)), LeadingNumber(Piece(time, 2)), QTime(), false,

@@ -25,6 +25,20 @@ QString DateToYMD(const QDateTime& date);
 // "09:05:03": hours, minutes and seconds in two digits each.
 QString DateToHMS(const QDateTime& date);
 
+// The years a date may have: the server keeps four digits of year, and reads
+// a longer one as its first four.
+constexpr int kFirstYear = 1000;
+constexpr int kLastYear = 9999;
+
+// A date or time typed without its separators, as the writer meant it:
+// "20261229" is "2026-12-29", "101500" is "10:15:00" and "1015" "10:15:00".
+// Any other text comes back as it is.
+QString WithDateSeparators(const QString& ymd);
+QString WithTimeSeparators(const QString& hms);
+
+// A clock as the date fields' zone shows it: "+09:00", "-05:00", "+05:30".
+QString ZoneText(int offset);
+
 // Reads the two fields the way the editor and its sheets read them: the date
 // text is split at "-" (year, month, day), the time text at ":" (hour,
 // minute, second); each piece counts as the number its leading characters
@@ -32,7 +46,9 @@ QString DateToHMS(const QDateTime& date);
 // next larger one (month 13 is January of the next year, day 0 the last day
 // of the month before), as the fields take any text. A text without a year
 // (empty, or not starting with a number) is no date: the result is empty and
-// the caller keeps the date it had. The result is the wall time at `offset`
+// the caller keeps the date it had, and so does a result outside the years
+// the server holds. Texts without separators are read as WithDateSeparators
+// and WithTimeSeparators read them. The result is the wall time at `offset`
 // seconds east of UTC (the editor's clock).
 std::optional<QDateTime> ReadDateFields(const QString& ymd, const QString& hms, int offset);
 

@@ -59,6 +59,9 @@ public:
     virtual QString TimeFieldText() const = 0;
     virtual void SetDateFieldText(const QString& text) = 0;
     virtual void SetTimeFieldText(const QString& text) = 0;
+    // The clock the fields mean, as the sheet shows it beside them: the
+    // blog's zone, or the machine's with a note while the blog's is unknown.
+    virtual QString DateZoneText() const { return QString(); }
     // The extended-text area.
     virtual QString ExtendedText() const = 0;
     virtual void SetExtendedText(const QString& text) = 0;

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -170,6 +171,7 @@ void ShowMetadata(MetadataEditor& editor, bool deploy) {
     sheet->Slider1()->setValue(editor.RememberedSummaryLevel());
     sheet->YMDField()->setText(editor.DateFieldText());
     sheet->HMSField()->setText(editor.TimeFieldText());
+    sheet->DateZone()->setText(editor.DateZoneText());
     sheet->SetHTML(editor.EntryHTML());
     sheet->ExcerptArea()->setPlainText(sheet->origExcerpt);
 

@@ -417,13 +417,16 @@ void MetadataSheet::CreateControls() {
     mReEditButton->setAutoDefault(false);
     Place(mReEditButton, {20, 405, 127, 20}, "LB");
 
+    // An entry without a date shows empty fields.
     mYMDField = Field(new TabTakingField(this), 0xE8E8E8);
-    mYMDField->setPlaceholderText(QStringLiteral("2001-10-08"));
     mYMDField->setAlignment(Qt::AlignCenter);
     Place(mYMDField, {124, 367, 94, 22}, "LB");
-    mHMSField = Field(new TabTakingField(QStringLiteral("00:00:00"), this), 0xE8E8E8);
+    mHMSField = Field(new TabTakingField(this), 0xE8E8E8);
     mHMSField->setAlignment(Qt::AlignCenter);
     Place(mHMSField, {243, 367, 71, 22}, "LB");
+    // The clock the fields mean.
+    mDateZone = Label(this, QString(), Qt::AlignLeft);
+    Place(mDateZone, {320, 367, 250, 22}, "LB");
     mResetDate = Label(this, QStringLiteral("@"), Qt::AlignHCenter);
     mResetDate->setContextMenuPolicy(Qt::CustomContextMenu);
     // A click gives it the focus, so the context-menu key opens its menu too.

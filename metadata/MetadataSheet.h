@@ -142,6 +142,7 @@ public:
     QLineEdit* YMDField() const { return mYMDField; }
     QLineEdit* HMSField() const { return mHMSField; }
     QLabel* ResetDate() const { return mResetDate; }
+    QLabel* DateZone() const { return mDateZone; }
     QLabel* DateLabel() const { return mDateLabel; }
     QToolButton* CalBevelButton() const { return mCalBevelButton; }
     QProgressBar* DeployProgressBar() const { return mDeployProgressBar; }
@@ -223,6 +224,7 @@ private:
     QLineEdit* mYMDField = nullptr;
     QLineEdit* mHMSField = nullptr;
     QLabel* mResetDate = nullptr;
+    QLabel* mDateZone = nullptr;
     QLabel* mDateLabel = nullptr;
     QToolButton* mCalBevelButton = nullptr;
     QProgressBar* mDeployProgressBar = nullptr;

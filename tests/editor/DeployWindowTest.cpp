@@ -1,19 +1,26 @@
 #include "dataapi/DataApiClient.h"
 #include "editor/Deploy.h"
 #include "editor/EditEntryWidgets.h"
+#include "editor/EntryEditors.h"
+#include "metadata/EntryDates.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/AppTestSupport.h"
+#include "tests/support/MachineZone.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -59,6 +66,14 @@ protected:
         while (editor && editor->DeployPending() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(!editor || !editor->DeployPending());
+    }
+    // Deploys the editor's new entry: its id on the server.
+    int DeployNew() {
+        seam.Answer = "OK";
+        editor->UpdateEntry();
+        WaitForDeploy();
+        EXPECT_GT(editor->EntryID, 0);
+        return editor->EntryID;
     }
     int Creates() const {
         return server.Count("POST", QStringLiteral("/sites/%1/entries").arg(site));
@@ -330,10 +345,7 @@ TEST_F(DeployTest, EditsMadeWhileTheDeployRunsStayToDeploy) {
 // A document older than the server's entry (the entry changed elsewhere since
 // this editor last had it): the update is not sent until the user chooses.
 TEST_F(DeployTest, ANewerVersionOnTheServerIsNotOverwrittenWithoutAsking) {
-    seam.Answer = "OK";
-    editor->UpdateEntry();
-    WaitForDeploy();
-    const int id = editor->EntryID;
+    const int id = DeployNew();
     ASSERT_GT(id, 0);
     const QString put = QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id);
     // As a document saved before the server's last change holds it.
@@ -429,4 +441,231 @@ TEST_F(DeployTest, ACreateWithoutAReplyIsLookedForBeforeTheNextOne) {
     EXPECT_EQ(Creates(), again + 1);
     EXPECT_GT(editor->EntryID, 0);
     EXPECT_NE(editor->EntryID, made);
+}
+
+// The date fields mean the blog's clock, read from the site's "timezone":
+// a wall time typed into a new entry reaches the server as typed whatever
+// the machine's zone, and the fields keep showing it.
+TEST_F(DeployTest, ANewEntrysTypedTimeIsTheBlogsWhateverTheMachinesZone) {
+    const MachineZone machine("<-05>5");
+    struct Case {
+        int Clock;
+        const char* Zone;
+        const char* Stored;
+    };
+    const Case cases[] = {{9 * 3600, "+09:00", "2026-12-29T10:15:00+09:00"},
+                          {-5 * 3600, "-05:00", "2026-12-29T10:15:00-05:00"},
+                          {5 * 3600 + 1800, "+05:30", "2026-12-29T10:15:00+05:30"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Zone);
+        EntryEditors::ForgetBlogClocks();
+        server.SetSiteClock(site, c.Clock);
+        NewEditor();
+        editor->YMDField()->setText("2026-12-29");
+        editor->HMSField()->setText("10:15:00");
+        seam.Answer = "OK";
+        editor->UpdateEntry();
+        WaitForDeploy();
+        ASSERT_GT(editor->EntryID, 0);
+        EXPECT_EQ(server.Entry(editor->EntryID)->value("date").toString(), c.Stored);
+        EXPECT_EQ(editor->YMDField()->text(), "2026-12-29");
+        EXPECT_EQ(editor->HMSField()->text(), "10:15:00");
+        EXPECT_EQ(editor->DateZone()->text(), c.Zone);
+    }
+}
+
+// A server that gives no zone (version 1): the machine's clock stands in,
+// and the editor says so beside the fields until a date of the blog's comes.
+TEST_F(DeployTest, WithoutTheBlogsZoneTheMachinesIsUsedAndSaidSo) {
+    const MachineZone machine("<-05>5");
+    QJsonObject settings = editor->APISettings.toObject();
+    settings.insert("APIVersion", "v1");
+    editor->APISettings = settings;
+    editor->mSelectedDate = QDateTime();
+    editor->YMDField()->setText("2026-01-03");
+    EntryEditors::LearnBlogClockNow(*editor);
+    EXPECT_EQ(editor->DateZone()->text(), "-05:00?");
+    EXPECT_EQ(editor->DateZone()->toolTip(),
+              "The blog's time zone is not known: the date is in this computer's time zone "
+              "(-05:00).");
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_GT(editor->EntryID, 0);
+    // Sent at the machine's clock; the server holds that moment in the blog's.
+    EXPECT_EQ(server.Entry(editor->EntryID)->value("date").toString(), "2026-01-03T17:04:05+09:00");
+    EXPECT_EQ(editor->DateZone()->text(), "+09:00");
+    EXPECT_EQ(editor->HMSField()->text(), "17:04:05");
+}
+
+// A new editor asks for the blog's zone without holding up the user, and
+// shows the current moment in the blog's clock once it is in.
+TEST_F(DeployTest, ANewEditorShowsNowInTheBlogsClock) {
+    const MachineZone machine("<-05>5");
+    app->CurrentSetting = editor->APISettings;
+    app->BlogID = QString::number(site);
+    QPointer<EditEntry> made = EntryEditors::NewEntry(false);
+    ASSERT_TRUE(made);
+    editors.append(made);
+    QTRY_COMPARE_WITH_TIMEOUT(made->DateZone()->text(), QStringLiteral("+09:00"), 10000);
+    EXPECT_EQ(made->mSelectedDate.offsetFromUtc(), 9 * 3600);
+    EXPECT_LT(qAbs(made->mSelectedDate.secsTo(QDateTime::currentDateTimeUtc())), 60);
+    EXPECT_EQ(made->YMDField()->text(), EntryDates::DateToYMD(made->mSelectedDate));
+    EXPECT_EQ(made->HMSField()->text(), EntryDates::DateToHMS(made->mSelectedDate));
+    EXPECT_FALSE(made->isWindowModified());
+}
+
+// The guard compares the server's last change with the one this editor last
+// had: its own update asks nothing, a later change elsewhere stops the next
+// deploy until the user chooses, and the question names the change in the
+// blog's clock.
+TEST_F(DeployTest, AChangeElsewhereAfterTheEditorsOwnUpdateIsAskedAbout) {
+    const int id = DeployNew();
+    ASSERT_GT(id, 0);
+    const QString put = QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id);
+    server.AdvanceClock(60);
+    editor->BodyArea()->setPlainText("# Hello\n\nUpdated here");
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_EQ(server.Count("PUT", put), 1);
+    EXPECT_EQ(seam.Messages(), (QStringList{"Entry deploy completed.", "Entry deploy completed."}));
+
+    server.AdvanceClock(60);
+    DataApiClient other;
+    other.CGIPath = server.CGIPath();
+    other.UserName = "melody";
+    other.Password = "secret";
+    other.APIVersion = "v2";
+    QJsonObject change{{"body", "Changed elsewhere"}};
+    ASSERT_TRUE(other.UpdateEntry(site, &change, id).contains("id"));
+    const QString changed = server.Entry(id)->value("modifiedDate").toString();
+
+    seam.Answer = "Cancel";
+    seam.Requests.clear();
+    editor->BodyArea()->setPlainText("# Hello\n\nMine");
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Message,
+              "The entry \"Hello\" was changed on the server after this editor last had it.");
+    const QDateTime at = DataApiClient::StrToDate(changed);
+    EXPECT_TRUE(seam.Requests[0].Explanation.contains(EntryDates::DateToYMD(at) + " " +
+                                                      EntryDates::DateToHMS(at) + " (UTC+09:00)"))
+        << seam.Requests[0].Explanation;
+    EXPECT_EQ(server.Count("PUT", put), 2); // the editor's own and the one elsewhere
+    EXPECT_EQ(server.Entry(id)->value("body").toString(), "Changed elsewhere");
+}
+
+// Dates the server cannot hold as typed are refused before anything is sent;
+// a time typed without its separators goes as the writer meant it; an entry
+// without a date is dated by the server and then shows that date.
+TEST_F(DeployTest, WhatTheDateFieldsHoldIsSentAsMeantOrNotAtAll) {
+    seam.Answer = "OK";
+    editor->YMDField()->setText("20266-01-15");
+    editor->HMSField()->setText("10:15:00");
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    EXPECT_FALSE(editor->DeployPending());
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Explanation,
+              "The date fields do not form a valid date: 20266-01-15 10:15:00.");
+    EXPECT_EQ(Creates(), 0);
+
+    editor->YMDField()->setText("2026-12-29");
+    editor->HMSField()->setText("101500");
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_GT(editor->EntryID, 0);
+    EXPECT_EQ(server.Entry(editor->EntryID)->value("date").toString(), "2026-12-29T10:15:00+09:00");
+    EXPECT_EQ(editor->HMSField()->text(), "10:15:00");
+
+    NewEditor();
+    editor->YMDField()->clear();
+    editor->HMSField()->clear();
+    editor->mSelectedDate = QDateTime();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_GT(editor->EntryID, 0);
+    const QString dated = server.Entry(editor->EntryID)->value("date").toString();
+    const QDateTime at = DataApiClient::StrToDate(dated);
+    EXPECT_LT(qAbs(at.secsTo(QDateTime::currentDateTimeUtc())), 60) << dated;
+    EXPECT_EQ(editor->YMDField()->text(), EntryDates::DateToYMD(at));
+    EXPECT_EQ(editor->HMSField()->text(), EntryDates::DateToHMS(at));
+}
+
+// A deployed entry document is older than its editor (it lacks the entry's
+// id): the mark stays, the quit asks about the document, and the document
+// saved then deploys to the same entry when opened again.
+TEST_F(DeployTest, ADeployedDocumentKeepsItsMarkAndItsLinkThroughAQuit) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("entry.json");
+    TestFiles::Write(path, "");
+    app->SaveFileExtension = ".json";
+    editor->SavedFile = path;
+    ASSERT_TRUE(editor->SaveFile(false));
+    ASSERT_FALSE(editor->isWindowModified());
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    const int id = editor->EntryID;
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(editor->isWindowModified());
+    EXPECT_TRUE(editor->SaveChanges);
+
+    editor->show();
+    seam.Answer = "Save";
+    seam.Requests.clear();
+    app->_FileQuit_Action();
+    EXPECT_EQ(seam.Messages(),
+              QStringList{"Save changes for this entry \"Hello\" before closing?"});
+    const QJsonObject saved = QJsonDocument::fromJson(TestFiles::Read(path)).object();
+    EXPECT_EQ(saved.value("vorn").toObject().value("entry_id").toInt(), id);
+    app->Quitting = false;
+
+    editor = EntryEditors::OpenEntryFile(path);
+    ASSERT_TRUE(editor);
+    editors.append(editor);
+    editor->APISettings = editors.first()->APISettings;
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_EQ(Creates(), 1);
+    EXPECT_EQ(editor->EntryID, id);
+}
+
+// The quit question's deploy holds the quit until the deploy has gone
+// through; then the editor closes and the quit goes on with the other
+// windows. A close asked for while a deploy runs waits for it the same way.
+TEST_F(DeployTest, AQuitOrCloseThatADeployHeldGoesOnAfterIt) {
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    const int id = editor->EntryID;
+    editor->BodyArea()->setPlainText("# Hello\n\nChanged");
+    editor->SaveChanges = false;
+    editor->show();
+
+    seam.Answer = "Save";
+    seam.Requests.clear();
+    app->_FileQuit_Action();
+    EXPECT_EQ(seam.Messages(), QStringList{"Save changes for this entry \"Hello\" to Movable Type "
+                                           "before closing?"});
+    EXPECT_FALSE(app->Quitting); // held by the deploy
+    EXPECT_TRUE(editor->isVisible());
+    WaitForDeploy();
+    QTRY_VERIFY_WITH_TIMEOUT(app->Quitting, 10000); // the quit went on
+    EXPECT_TRUE(!editor || !editor->isVisible());
+    EXPECT_FALSE(app->QuitHeldByDeploy);
+    EXPECT_EQ(server.Entry(id)->value("body").toString(), "Changed");
+    app->Quitting = false;
+
+    NewEditor();
+    editor->show();
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    ASSERT_TRUE(editor->DeployPending());
+    EXPECT_FALSE(editor->close());
+    WaitForDeploy();
+    QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
+    EXPECT_EQ(Creates(), 2);
 }

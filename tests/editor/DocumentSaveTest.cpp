@@ -45,7 +45,7 @@ namespace {
 struct SaveRun {
     QSet<QString> files;
     QStringList dialogAnswers; // one per dialog shown; "" cancels
-    bool hintToSettings = false;
+    DocumentSave::HintAnswer hint = DocumentSave::HintAnswer::GoOn;
     QString writeError;
 
     QStringList shown; // "hint", "settings", "dialog:<suggested>", "write:<path>"
@@ -54,9 +54,9 @@ struct SaveRun {
     SaveRun& Go(DocumentSave::Request request) {
         request.Untitled = "Untitled";
         DocumentSave::Steps steps;
-        steps.HintShowsSettings = [this] {
+        steps.Hint = [this] {
             shown << "hint";
-            return hintToSettings;
+            return hint;
         };
         steps.ShowSettings = [this] { shown << "settings"; };
         steps.Exists = [this](const QString& path) { return files.contains(path); };
@@ -64,11 +64,8 @@ struct SaveRun {
             shown << "dialog:" + suggested;
             return dialogAnswers.isEmpty() ? QString() : dialogAnswers.takeFirst();
         };
-        steps.OtherFormat = [this](const QString& chosen, const QString& written) {
-            shown << "note:" + chosen + ">" + written;
-        };
-        steps.Write = [this](const QString& path) {
-            shown << "write:" + path;
+        steps.Write = [this](const QString& path, Format format) {
+            shown << (format == Format::Markdown ? "write md:" : "write json:") + path;
             if (writeError.isEmpty())
                 files.insert(path);
             return writeError;
@@ -90,12 +87,13 @@ DocumentSave::Request Req(Format kind, const QString& saved, bool saveAs = false
 } // namespace
 
 TEST(DocumentSave, WhichFileIsWrittenAndWhatTheDialogOffers) {
+    using enum DocumentSave::HintAnswer;
     const struct {
         const char* Name;
         Format Kind;
         const char* Saved; // the editor's document
         bool SaveAs;
-        bool HintToSettings;
+        DocumentSave::HintAnswer Hint;
         QStringList Answers;
         QStringList Shown;
         const char* Written; // "" when nothing was written
@@ -105,16 +103,16 @@ TEST(DocumentSave, WhichFileIsWrittenAndWhatTheDialogOffers) {
          Format::Markdown,
          "",
          false,
-         false,
+         GoOn,
          {"/d/Hello.md"},
-         {"hint", "dialog:Hello.md", "write:/d/Hello.md"},
+         {"hint", "dialog:Hello.md", "write md:/d/Hello.md"},
          "/d/Hello.md",
          false},
         {"Show Editor Settings ends the save",
          Format::Markdown,
          "/d/old.md",
          false,
-         true,
+         ShowSettings,
          {},
          {"hint", "settings"},
          "",
@@ -123,43 +121,43 @@ TEST(DocumentSave, WhichFileIsWrittenAndWhatTheDialogOffers) {
          Format::EntryDocument,
          "",
          false,
-         false,
+         GoOn,
          {"/d/Hello.json"},
-         {"dialog:Hello.json", "write:/d/Hello.json"},
+         {"dialog:Hello.json", "write json:/d/Hello.json"},
          "/d/Hello.json",
          false},
         {"a second save writes without a dialog",
          Format::EntryDocument,
          "/d/old.json",
          false,
-         false,
+         GoOn,
          {},
-         {"write:/d/old.json"},
+         {"write json:/d/old.json"},
          "/d/old.json",
          false},
         {"Save As offers the title, not the file's name",
          Format::EntryDocument,
          "/d/old.json",
          true,
-         false,
+         GoOn,
          {"/e/new.json"},
-         {"dialog:Hello.json", "write:/e/new.json"},
+         {"dialog:Hello.json", "write json:/e/new.json"},
          "/e/new.json",
          false},
         {"a vanished document offers its old name",
          Format::Markdown,
          "/d/gone.md",
          false,
-         false,
+         GoOn,
          {"/d/gone.md"},
-         {"hint", "dialog:/d/gone.md", "write:/d/gone.md"},
+         {"hint", "dialog:/d/gone.md", "write md:/d/gone.md"},
          "/d/gone.md",
          true},
         {"a vanished document stays forgotten when the dialog is cancelled",
          Format::EntryDocument,
          "/d/gone.json",
          false,
-         false,
+         GoOn,
          {""},
          {"dialog:/d/gone.json"},
          "",
@@ -168,44 +166,61 @@ TEST(DocumentSave, WhichFileIsWrittenAndWhatTheDialogOffers) {
          Format::Markdown,
          "/d/old.json",
          false,
-         false,
+         GoOn,
          {"/d/old.md"},
-         {"hint", "dialog:/d/old.md", "write:/d/old.md"},
+         {"hint", "dialog:/d/old.md", "write md:/d/old.md"},
          "/d/old.md",
          false},
         {"a chosen name gets the format's extension",
          Format::EntryDocument,
          "",
          false,
-         false,
+         GoOn,
          {"/d/notes"},
-         {"dialog:Hello.json", "write:/d/notes.json"},
+         {"dialog:Hello.json", "write json:/d/notes.json"},
          "/d/notes.json",
          false},
         {"a fixed name that exists asks again",
          Format::Markdown,
          "",
          false,
-         false,
-         {"/d/old.json", "/d/old.md"},
-         {"hint", "dialog:Hello.md", "note:/d/old.json>/d/old.md", "dialog:/d/old.md",
-          "write:/d/old.md"},
+         GoOn,
+         {"/d/old", "/d/old.md"},
+         {"hint", "dialog:Hello.md", "dialog:/d/old.md", "write md:/d/old.md"},
          "/d/old.md",
          false},
-        {"a Markdown name under the .json setting says which file is written",
+        {"a Markdown name chosen under the .json setting is saved as Markdown",
          Format::EntryDocument,
          "/d/old.json",
          true,
-         false,
+         GoOn,
          {"/e/a.md"},
-         {"dialog:Hello.json", "note:/e/a.md>/e/a.json", "write:/e/a.json"},
-         "/e/a.json",
+         {"dialog:Hello.json", "write md:/e/a.md"},
+         "/e/a.md",
+         false},
+        {"an entry document chosen under the .md setting is saved as one",
+         Format::Markdown,
+         "",
+         true,
+         GoOn,
+         {"/e/a.JSON"},
+         {"hint", "dialog:Hello.md", "write json:/e/a.JSON"},
+         "/e/a.JSON",
+         false},
+        {"Cancel in the hint saves nothing, also to a document it has",
+         Format::Markdown,
+         "/d/old.md",
+         false,
+         Cancel,
+         {},
+         {"hint"},
+         "",
          false},
         {"a cancelled dialog writes nothing",
          Format::Markdown,
          "",
          false,
-         false,
+         GoOn,
          {""},
          {"hint", "dialog:Hello.md"},
          "",
@@ -215,7 +230,7 @@ TEST(DocumentSave, WhichFileIsWrittenAndWhatTheDialogOffers) {
         SaveRun run;
         run.files = {"/d/old.md", "/d/old.json"};
         run.dialogAnswers = c.Answers;
-        run.hintToSettings = c.HintToSettings;
+        run.hint = c.Hint;
         run.Go(Req(c.Kind, c.Saved, c.SaveAs));
         EXPECT_EQ(run.shown, c.Shown) << c.Name;
         EXPECT_EQ(run.outcome.Written, QString(c.Written) != "") << c.Name;

@@ -6,6 +6,7 @@
 #include "metadata/MetadataSheet.h"
 #include "platform/AppPaths.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/MachineZone.h"
 #include "tests/support/StandInServer.h"
 #include "texts/Pictures.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -272,4 +274,26 @@ TEST_F(EditorSheetsTest, DISABLED_Screenshots) {
     });
     editor->MetaControls()->Segment(0)->click();
     EXPECT_TRUE(editor->MetadataSaved);
+}
+
+// The sheet shows beside its date the clock the fields mean: the blog's once
+// the server gave it, the machine's with a note before.
+TEST_F(EditorSheetsTest, TheSheetShowsTheZoneOfTheDate) {
+    const MachineZone machine("<-05>5");
+    StandInServer server;
+    server.AddUser("melody", "secret");
+    const int site = server.AddSite("Blog");
+    EditEntry* editor = MakeEditor();
+    ConnectEditor(editor, server, site);
+    QString shown;
+    act = [&shown](QDialog& dialog) {
+        auto& sheet = dynamic_cast<MetadataSheet&>(dialog);
+        shown = sheet.DateZone()->text();
+        sheet.CancelButton()->click();
+    };
+    editor->ShowMetadata(false);
+    EXPECT_EQ(shown, "(UTC-05:00, this computer's time zone)");
+    EntryEditors::LearnBlogClockNow(*editor);
+    editor->ShowMetadata(false);
+    EXPECT_EQ(shown, "(UTC+09:00)");
 }

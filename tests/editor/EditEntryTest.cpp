@@ -284,17 +284,31 @@ TEST_F(EditorTest, ClosingRemovesOnlyItsOwnWindowMenuItem) {
     EXPECT_EQ(app->ListedEditors().first(), first);
 }
 
-// Deploy Entry follows Uploadable, also for an entry with unsaved changes.
-TEST_F(EditorTest, DeployIsNeverEnabledForAnEntryOfAnotherEndpoint) {
+// An entry of another endpoint than the settings' now: Deploy Entry is
+// there, and says why nothing is sent and what to do.
+TEST_F(EditorTest, DeployOfAnEntryOfAnotherEndpointSaysWhy) {
     EditEntry* e = MakeEditor();
-    e->APISettings = QJsonObject{{"Endpoint", "http://127.0.0.2/mt/mt-data-api.cgi"}};
+    e->APISettings = QJsonObject{{"Endpoint", "http://127.0.0.2/mt/mt-data-api.cgi"},
+                                 {"Username", "melody"},
+                                 {"Password", "secret"},
+                                 {"CGIPath", "http://127.0.0.2/mt/"},
+                                 {"BlogID", "1"}};
+    e->BlogID = 1;
     e->SaveChanges = true;
     Activate(e);
     EXPECT_FALSE(e->Uploadable);
     EXPECT_TRUE(app->IsActiveEditorSaveChanged);
     app->EnableMenuItems();
     EXPECT_TRUE(FileSave()->Enabled());
-    EXPECT_FALSE(FileDeployEntry()->Enabled());
+    EXPECT_TRUE(FileDeployEntry()->Enabled());
+    answer = "OK";
+    seam.Requests.clear();
+    e->UpdateEntry();
+    EXPECT_FALSE(e->DeployPending());
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Explanation,
+              "This entry belongs to another server (http://127.0.0.2/mt/mt-data-api.cgi). Open "
+              "the settings of that server to deploy it.");
 
     e->APISettings = app->CurrentSetting;
     e->SetIcons();
@@ -428,6 +442,12 @@ TEST_F(EditorTest, TheEntryPointsReachTheEditor) {
     e->BodyArea()->setTextCursor(cursor);
     EXPECT_EQ(app->EntryPoints.EditorBodyText(e), "# Title\n\nBody");
 
+    // A font change changes only the font: no change mark, no lost history.
+    e->SaveChanges = false;
+    e->setWindowModified(false);
+    e->SaveChangesOnline = false;
+    e->SyncOnline = true;
+    const qsizetype history = e->Editing()->History().Count();
     app->EntryPoints.ApplyEditorFont(
         e, SettingsStore::EditorFontFor(QStringLiteral("DejaVu Serif"), QStringLiteral("20")));
     for (QPlainTextEdit* area : {e->BodyArea(), e->MoreArea()}) {
@@ -436,6 +456,10 @@ TEST_F(EditorTest, TheEntryPointsReachTheEditor) {
     }
     EXPECT_EQ(e->BodyArea()->toPlainText(), "# Title\n\nBody");
     EXPECT_EQ(e->BodyArea()->textCursor().selectedText(), "Title");
+    EXPECT_FALSE(e->SaveChanges);
+    EXPECT_FALSE(e->isWindowModified());
+    EXPECT_FALSE(e->SaveChangesOnline);
+    EXPECT_EQ(e->Editing()->History().Count(), history);
 
     e->OGImageCF = QStringLiteral("before");
     app->EntryPoints.ApplyOgImageField(e, QStringLiteral("4"), QStringLiteral("other"));

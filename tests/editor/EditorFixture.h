@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/MenuBar.h"
 #include "editor/EditEntry.h"
+#include "editor/EntryEditors.h"
 #include "editor/Register.h"
 #include "tests/app/AppFixture.h"
 
@@ -20,6 +21,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         RegisterEditorWindow();
+        EntryEditors::ForgetBlogClocks();
         app->Endpoint = QStringLiteral("http://127.0.0.1/mt/mt-data-api.cgi");
         app->CurrentSetting = QJsonObject{{"Endpoint", app->Endpoint}, {"AdminCGI", "mt.cgi"}};
     }

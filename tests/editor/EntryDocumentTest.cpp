@@ -68,6 +68,13 @@ QJsonObject Minimal(const QJsonObject& vornExtra = {}) {
     return QJsonObject{{"vorn", vorn}};
 }
 
+// A minimal document with an "entry" of these members.
+QJsonObject WithEntry(const QJsonObject& entry) {
+    QJsonObject document = Minimal();
+    document.insert("entry", entry);
+    return document;
+}
+
 } // namespace
 
 TEST(EntryDocumentFormat, WritesBothSectionsAndReadsThemBack) {
@@ -286,6 +293,24 @@ TEST(EntryDocumentEndpoint, OgImageFieldFollowsTheDocumentsBlog) {
     EXPECT_EQ(Planned(Text(doc), At(kHere)).OGImageCF, "stored");
 }
 
+// An empty date stays empty: missing, null, "" and what an earlier version
+// wrote for no date (year -1) read as "", a real date as it is.
+TEST(EntryDocumentChecks, EmptyDatesReadAsEmpty) {
+    const std::pair<QJsonValue, QString> cases[] = {
+        {QJsonValue(QJsonValue::Null), ""},
+        {"", ""},
+        {"-1-11-30T00:00:00+00:00", ""},
+        {"-0001-11-30T00:00:00+09:00", ""},
+        {"2026-12-29T10:15:00+09:00", "2026-12-29T10:15:00+09:00"},
+    };
+    for (const auto& [value, read] : cases) {
+        const Plan plan = Planned(Text(WithEntry({{"date", value}})), At(kHere));
+        ASSERT_TRUE(plan.Date) << value.toString().toStdString();
+        EXPECT_EQ(*plan.Date, read);
+    }
+    EXPECT_FALSE(Planned(Text(WithEntry({})), At(kHere)).Date);
+}
+
 TEST(EntryDocumentChecks, MalformedDocumentsAreRefusedWithAReason) {
     struct Case {
         const char* What;
@@ -324,6 +349,18 @@ TEST(EntryDocumentChecks, MalformedDocumentsAreRefusedWithAReason) {
         {"docSettings lacks toolBar", settingsLacking, kHere, "\"toolBar\""},
         {"no endpoint", Text(noEndpoint), kHere, "\"endpoint\""},
         {"no is_online under another endpoint", Text(noOnline), kHere, "\"is_online\""},
+        // A member of the wrong shape would open as an empty editor whose
+        // save replaces it; a date the server cannot hold would be changed.
+        {"body a list", Text(WithEntry({{"body", QJsonArray{"a"}}})), kHere, "\"body\""},
+        {"more an object", Text(WithEntry({{"more", QJsonObject{}}})), kHere, "\"more\""},
+        {"title a list", Text(WithEntry({{"title", QJsonArray{}}})), kHere, "\"title\""},
+        {"markdown a list", Text(Minimal({{"markdown", QJsonArray{}}})), kHere, "\"markdown\""},
+        {"date a number", Text(WithEntry({{"date", 12345}})), kHere, "12345"},
+        {"date of five-digit year", Text(WithEntry({{"date", "20266-01-15T00:00:00+09:00"}})),
+         kHere, "20266"},
+        {"date not a day", Text(WithEntry({{"date", "2026-02-30T00:00:00+09:00"}})), kHere,
+         "\"date\""},
+        {"date a word", Text(WithEntry({{"date", "soon"}})), kHere, "soon"},
     };
     for (const Case& c : cases) {
         Document document;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -219,8 +220,10 @@ TEST_F(EntryEditorsTest, EntryDocumentOpensWithEverythingItKeeps) {
     EXPECT_EQ(editor->OGImageURL, "https://blog.example/og.png");
     EXPECT_EQ(editor->EntryJSON.toObject()["permalink"].toString(),
               "https://blog.example/travel.html");
-    EXPECT_EQ(editor->ContentWidth(), 1000);
-    EXPECT_EQ(editor->ContentHeight(), 700);
+    // 1000 x 700 as far as the screen of the tests has room for it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(editor->ContentWidth(), qBound(800, screen.width() - 8, 1000)) << screen.width();
+    EXPECT_EQ(editor->ContentHeight(), 700) << screen.height();
     EXPECT_DOUBLE_EQ(editor->LeftCol, 0.6);
     EXPECT_DOUBLE_EQ(editor->EditorUpperCol, 0.7);
     EXPECT_EQ(editor->ViewerMode, "HTML");
@@ -296,6 +299,8 @@ TEST_F(EntryEditorsTest, DocumentsThatCannotBeOpenedLeaveNoEditor) {
         File("novorn.json", "{\"entry\": {}}"),
         File("noid.json", Json(noEntryID)),
         File("lacking.json", Json(lacking)),
+        File("bodylist.json", R"({"vorn": {"entry_id": 0}, "entry": {"body": ["x"]}})"),
+        File("datenumber.json", R"({"vorn": {"entry_id": 0}, "entry": {"date": 12345}})"),
         File("latin1.md", "caf\xe9"),
         dir.filePath("missing.md"),
     };
@@ -309,6 +314,56 @@ TEST_F(EntryEditorsTest, DocumentsThatCannotBeOpenedLeaveNoEditor) {
     }
     EXPECT_EQ(Listed(), 0);
     EXPECT_TRUE(editors.isEmpty());
+}
+
+// Sizes and places a document holds are kept to the screen: a window that is
+// never shown, or whose title bar cannot be reached, opens where it can be used.
+TEST_F(EntryEditorsTest, ADocumentsWindowIsHeldToTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* Left;
+        const char* Top;
+        const char* Width;
+        const char* Height;
+    };
+    const Case cases[] = {{"100", "100", "800", "99999999999"},
+                          {"-5000", "-5000", "800", "400"},
+                          {"99999", "99999", "99999", "400"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Left) + "," + c.Top + " " + c.Width + "x" + c.Height);
+        QJsonObject document = Example(kHere, "true");
+        QJsonObject vorn = document["vorn"].toObject();
+        QJsonObject settings = vorn["docSettings"].toObject();
+        settings["left"] = c.Left;
+        settings["top"] = c.Top;
+        settings["width"] = c.Width;
+        settings["height"] = c.Height;
+        vorn["docSettings"] = settings;
+        document["vorn"] = vorn;
+        EditEntry* editor = EntryEditors::OpenEntryFile(File("far.json", Json(document)));
+        ASSERT_NE(editor, nullptr);
+        editors.append(editor);
+        EXPECT_TRUE(screen.contains(editor->geometry().topLeft()))
+            << editor->x() << "," << editor->y();
+        EXPECT_LE(editor->ContentHeight(), screen.height());
+        EXPECT_LE(editor->ContentWidth(), qMax(800, screen.width()));
+        delete editor;
+    }
+    // A place and size that fit stay as the document says.
+    QJsonObject document = Example(kHere, "true");
+    QJsonObject vorn = document["vorn"].toObject();
+    QJsonObject settings = vorn["docSettings"].toObject();
+    settings["left"] = "0";
+    settings["top"] = "44";
+    settings["width"] = "800";
+    settings["height"] = "300";
+    vorn["docSettings"] = settings;
+    document["vorn"] = vorn;
+    EditEntry* editor = EntryEditors::OpenEntryFile(File("fits.json", Json(document)));
+    ASSERT_NE(editor, nullptr);
+    editors.append(editor);
+    EXPECT_EQ(editor->ContentWidth(), 800);
+    EXPECT_EQ(editor->ContentHeight(), 300);
 }
 
 TEST_F(EntryEditorsTest, UndoRightAfterOpeningKeepsTheLoadedText) {

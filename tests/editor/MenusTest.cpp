@@ -129,9 +129,9 @@ TEST_F(EditorTest, MenuEnablingTheOtherRules) {
     EditorMenus::Enable(s);
     EXPECT_FALSE(PanelsShow()->Enabled());
 
-    s.Uploadable = false;
+    s.Uploadable = false; // offered all the same: the deploy says why it cannot go
     EditorMenus::Enable(s);
-    EXPECT_FALSE(FileDeployEntry()->Enabled());
+    EXPECT_TRUE(FileDeployEntry()->Enabled());
     s.Uploadable = true;
     EditorMenus::Enable(s);
     EXPECT_TRUE(FileDeployEntry()->Enabled());

@@ -124,11 +124,21 @@ TEST(DeployEntry, DateFields) {
         {"20x6-01-02", "10:00:00", false},
         {"", "", false},
         {"2026-01-02", "-1:00:00", false},
+        // Only years the server holds as typed; no separators: as meant.
+        {"20266-01-15", "10:15:00", false},
+        {"999-01-15", "10:15:00", false},
+        {"9999-12-31", "23:59:59", true},
+        {"1000-01-01", "00:00:00", true},
+        {"2026-12-29", "101500", true},
+        {"20261229", "1015", true},
+        {"2026-12-29", "10150", false},
     };
     for (const Case& c : cases) {
         const auto date = Deploy::DateFromFields(c.YMD, c.HMS, 9 * 3600);
         EXPECT_EQ(date.has_value(), c.Valid) << c.YMD << " " << c.HMS;
     }
+    EXPECT_EQ(Deploy::DateFromFields("20261229", "101500", 0),
+              QDateTime(QDate(2026, 12, 29), QTime(10, 15), Qt::OffsetFromUTC, 0));
     // The wall time of the blog's clock, whatever the machine's zone.
     for (const int offset : {9 * 3600, -5 * 3600, 5 * 3600 + 1800}) {
         const auto date = Deploy::DateFromFields("2026-01-02", "03:04:05", offset);
@@ -269,7 +279,8 @@ TEST(ClosePrompt, StateTable) {
         {false, false, false, true, D, C, {Question::FileNew}, false, false, Outcome::KeepOpen},
         {false, true, true, true, D, S, {Question::FileChanges}, false, true, Outcome::Close},
         {false, false, true, false, D, S, {}, false, false, Outcome::Close},
-        {true, false, true, true, D, S, {}, false, false, Outcome::Close},
+        // On the server and deployed, but the document lacks the editor's changes.
+        {true, false, true, true, D, S, {Question::FileChanges}, false, true, Outcome::Close},
         {true, true, false, true, D, S, {Question::Server}, false, false, Outcome::Close},
         {true, true, false, true, C, S, {Question::Server}, false, false, Outcome::KeepOpen},
         {true,
@@ -282,26 +293,19 @@ TEST(ClosePrompt, StateTable) {
          true,
          false,
          Outcome::KeepOpenUntilDeployed},
+        // Both due: one question; its Save writes the document, then deploys.
         {true,
          true,
          true,
          true,
-         D,
          S,
-         {Question::Server, Question::FileChanges},
-         false,
-         true,
-         Outcome::Close},
-        {true,
-         true,
-         true,
-         true,
-         D,
          C,
-         {Question::Server, Question::FileChanges},
-         false,
-         false,
-         Outcome::KeepOpen},
+         {Question::Both},
+         true,
+         true,
+         Outcome::KeepOpenUntilDeployed},
+        {true, true, true, true, D, S, {Question::Both}, false, false, Outcome::Close},
+        {true, true, true, true, C, S, {Question::Both}, false, false, Outcome::KeepOpen},
         {true, true, true, false, D, S, {Question::Server}, false, false, Outcome::Close},
     };
     int row = 0;
@@ -311,7 +315,7 @@ TEST(ClosePrompt, StateTable) {
         ClosePrompt::Steps steps;
         steps.Ask = [&](Question q) {
             asked.append(q);
-            return q == Question::Server ? c.Server : c.File;
+            return q == Question::Server || q == Question::Both ? c.Server : c.File;
         };
         steps.Deploy = [&] { deployed = true; };
         steps.Save = [&] {
@@ -333,6 +337,11 @@ TEST(ClosePrompt, SaveThatWroteNothingKeepsTheWindowOpen) {
     steps.Deploy = [] {};
     steps.Save = [] { return false; }; // the save dialog was cancelled
     EXPECT_EQ(ClosePrompt::Run({false, false, false, true}, steps), ClosePrompt::Outcome::KeepOpen);
+    // Nor does the question about both deploy then.
+    bool deployed = false;
+    steps.Deploy = [&] { deployed = true; };
+    EXPECT_EQ(ClosePrompt::Run({true, true, true, true}, steps), ClosePrompt::Outcome::KeepOpen);
+    EXPECT_FALSE(deployed);
 }
 
 TEST(Share, PublishedPageAndAdminScreen) {

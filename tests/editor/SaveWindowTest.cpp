@@ -164,6 +164,7 @@ TEST_F(SaveTest, MarkdownSaveShowsTheHintAndWritesTheBodyAlone) {
     app->SaveFileExtension = QStringLiteral(".md");
     EditEntry* editor = Typed("\nNo title");
     dialogAnswer = {Path("Untitled.md")};
+    answer = "OK";
     editor->_FileSave_Action();
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].Message, AppTexts::kMessageNotJSON());
@@ -179,6 +180,28 @@ TEST_F(SaveTest, MarkdownSaveShowsTheHintAndWritesTheBodyAlone) {
     EXPECT_EQ(panels, QStringList{"EntryToolButton"});
     EXPECT_EQ(TestFiles::Read(Path("Untitled.md")), QByteArray("\nNo title"));
     EXPECT_TRUE(editor->SaveChanges);
+
+    // Cancel, or Escape (no button), cancels: the document keeps its text.
+    for (const char* pressed : {"Cancel", ""}) {
+        answer = pressed;
+        editor->_FileSave_Action();
+        EXPECT_EQ(TestFiles::Read(Path("Untitled.md")), QByteArray("\nNo title")) << pressed;
+        EXPECT_TRUE(editor->SaveChanges);
+    }
+}
+
+// Save As honours the ending chosen in the dialog: the setting is only the
+// format offered first.
+TEST_F(SaveTest, SaveAsWritesTheFormatOfTheNameChosen) {
+    EditEntry* editor = Typed();
+    dialogAnswer = {Path("chosen.md")};
+    ASSERT_TRUE(editor->SaveFile(true));
+    EXPECT_EQ(dialogs, QStringList{"Hello.json"});
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_EQ(editor->SavedFile, Path("chosen.md"));
+    EXPECT_EQ(TestFiles::Read(Path("chosen.md")), QByteArray("Hello\n\nSome *text*"));
+    EXPECT_FALSE(QFileInfo::exists(Path("chosen.json")));
+    EXPECT_FALSE(editor->SaveChanges);
 }
 
 TEST_F(SaveTest, AFailedWriteSaysWhereAndWhyAndKeepsTheMarks) {
@@ -200,14 +223,16 @@ TEST_F(SaveTest, CloseQuestionsForEveryStateAndAtQuit) {
     const QString saveChanges = "Save changes for this entry \"Hello\" before closing?";
     const QString toServer =
         "Save changes for this entry \"Hello\" to Movable Type before closing?";
+    const QString both =
+        "Save changes for this entry \"Hello\" to Movable Type and to its document before closing?";
     const struct {
         bool Sync, Online, Doc, Changes;
         QStringList Asked; // answered with Don't Save: the window closes after them
     } rows[] = {
         {false, false, false, true, {saveNew}}, {false, false, true, true, {saveChanges}},
-        {false, false, true, false, {}},        {true, false, true, true, {}},
-        {true, true, false, true, {toServer}},  {true, true, true, true, {toServer, saveChanges}},
-        {true, true, true, false, {toServer}},
+        {false, false, true, false, {}},        {true, false, true, true, {saveChanges}},
+        {true, true, false, true, {toServer}},  {true, true, true, true, {both}},
+        {true, true, true, false, {toServer}},  {true, false, false, true, {}},
     };
     answer = "Don't Save";
     for (const auto& row : rows) {
@@ -409,4 +434,29 @@ TEST_F(SaveTest, WithoutSettingsADocumentKeepsItsServer) {
     EXPECT_EQ(vorn.value("endpoint"), there);
     EXPECT_EQ(vorn.value("blog_id"), 7);
     EXPECT_EQ(vorn.value("entry_id"), 12);
+}
+
+// An entry without a date keeps none: a Markdown document saved as an entry
+// document, opened again and saved again still has an empty date, and its
+// fields show nothing that looks like a date.
+TEST_F(SaveTest, AnEmptyDateStaysEmptyThroughSaveAndOpen) {
+    TestFiles::Write(Path("plain.md"), "# Plain\n\nText");
+    EditEntry* editor = EntryEditors::OpenEntryFile(Path("plain.md"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->YMDField()->text(), "");
+    EXPECT_EQ(editor->YMDField()->placeholderText(), "");
+    EXPECT_EQ(editor->HMSField()->text(), "");
+    dialogAnswer = {Path("plain.json")};
+    ASSERT_TRUE(editor->SaveFile(true));
+    EXPECT_EQ(ReadJson(Path("plain.json")).value("entry").toObject().value("date"), "");
+
+    EditEntry* reopened = EntryEditors::OpenEntryFile(Path("plain.json"));
+    ASSERT_NE(reopened, nullptr);
+    editors.append(reopened);
+    EXPECT_EQ(reopened->YMDField()->text(), "");
+    EXPECT_EQ(reopened->HMSField()->text(), "");
+    EXPECT_FALSE(reopened->mSelectedDate.isValid());
+    reopened->BodyArea()->setPlainText("# Plain\n\nText again");
+    ASSERT_TRUE(reopened->SaveFile(false));
+    EXPECT_EQ(ReadJson(Path("plain.json")).value("entry").toObject().value("date"), "");
 }

@@ -295,7 +295,13 @@ TEST(EntryDatesFormat, FieldTextsAndReadingThemBack) {
     const Case cases[] = {
         {"2014-10-08", "12:30:05", InClock(2014, 10, 8, 12, 30, 5)},
         {"2014-10-08", "", InClock(2014, 10, 8, 0, 0, 0)},
-        {"14-1-8", "00:00:00", InClock(14, 1, 8, 0, 0, 0)},
+        {"2014-1-8", "00:00:00", InClock(2014, 1, 8, 0, 0, 0)},
+        // The years the server holds only; texts without separators as meant.
+        {"14-1-8", "00:00:00", std::nullopt},
+        {"20266-01-15", "10:15:00", std::nullopt},
+        {"9999-12-31", "24:00:00", std::nullopt},
+        {"20261229", "101500", InClock(2026, 12, 29, 10, 15, 0)},
+        {"2026-12-29", "1015", InClock(2026, 12, 29, 10, 15, 0)},
         {"2014/10/08", "00:00:00", InClock(2013, 11, 30, 0, 0, 0)}, // month 0, day 0
         {"2014-13-01", "24:00:00", InClock(2015, 1, 2, 0, 0, 0)},
         {"2014-10-8.7", "9:5", InClock(2014, 10, 8, 9, 5, 0)},

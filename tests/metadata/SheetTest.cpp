@@ -44,8 +44,9 @@ TEST(SheetLayout, AsMadeBeforeTheOpenerFillsIt) {
     EXPECT_TRUE(sheet.Slider1()->hasTracking());
     EXPECT_FALSE(sheet.ResetButton()->isEnabled());
     EXPECT_EQ(sheet.MetaStatusMenu()->currentText(), "Draft");
-    EXPECT_EQ(sheet.YMDField()->placeholderText(), "2001-10-08");
-    EXPECT_EQ(sheet.HMSField()->text(), "00:00:00");
+    // Empty until the editor's date is filled in: no made-up date.
+    EXPECT_EQ(sheet.YMDField()->placeholderText(), "");
+    EXPECT_EQ(sheet.HMSField()->text(), "");
     EXPECT_EQ(sheet.CategoriesList()->count(), 0);
     EXPECT_TRUE(sheet.DeployProgressBar()->isHidden());
     EXPECT_TRUE(sheet.SetExcerpt()->isActive());

@@ -14,10 +14,12 @@
 #include "tests/realserver/RealServer.h"
 
 #include "dataapi/DataApiClient.h"
+#include "dataapi/MTWire.h"
 #include "editor/Deploy.h"
 #include "editor/EntryDocument.h"
 #include "entrylist/EntryOpening.h"
 #include "metadata/EntryDates.h"
+#include "tests/support/MachineZone.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 
@@ -37,30 +39,6 @@ namespace {
 const QString kUser = QStringLiteral("admin");
 const QString kApiPassword = QStringLiteral("Passw0rd-vorn-api");
 const QString kSignInPassword = QStringLiteral("Passw0rd-vorn");
-
-// The machine's zone for the life of the object (POSIX TZ texts: no zone
-// files needed); the one before is put back.
-class MachineZone {
-public:
-    explicit MachineZone(const char* tz) {
-        if (const char* before = std::getenv("TZ"))
-            mBefore = QByteArray(before);
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~MachineZone() {
-        if (mBefore)
-            qputenv("TZ", *mBefore);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    MachineZone(const MachineZone&) = delete;
-    MachineZone& operator=(const MachineZone&) = delete;
-
-private:
-    std::optional<QByteArray> mBefore;
-};
 
 struct Zone {
     const char* TZ;
@@ -237,12 +215,16 @@ QJsonObject FromADocument(const Target& t, const Site& site) {
 // A new editor (in a session that has not seen the blog yet: the machine's
 // clock) deployed twice: the moment stays; after the first reply the fields
 // show it in the blog's clock.
+// A new entry: the writer types a wall time, which means the blog's clock as
+// the site's "timezone" gives it, whatever the machine's zone.
 QJsonObject NewEntry(const Target& t, const Site& site) {
     auto api = t.Client();
-    const QDateTime now = EntryDates::NowIn(QDateTime::currentDateTime().offsetFromUtc());
-    Fields fields = Show(now);
-    const std::optional<QDateTime> meant = Deploy::DateFromFields(fields.YMD, fields.HMS,
-                                                                  fields.Clock); // whole seconds
+    const std::optional<int> clock =
+        MTWire::SiteClock(api->GetBlog(site.Id, QStringLiteral("fields=id,timezone"), true));
+    EXPECT_EQ(clock, std::optional<int>(site.Offset));
+    Fields fields{QStringLiteral("2026-12-29"), QStringLiteral("10:15:00"), clock.value_or(0)};
+    const std::optional<QDateTime> meant =
+        Deploy::DateFromFields(fields.YMD, fields.HMS, fields.Clock);
     int entryID = 0;
     QJsonObject entry;
     Outcome outcome;
@@ -250,7 +232,8 @@ QJsonObject NewEntry(const Target& t, const Site& site) {
     for (int round = 0; round < 2; ++round) {
         DeployOnce(*api, site.Id, &entryID, &entry, &fields, QStringLiteral("Dated new entry"));
         const QString stored = ServerDate(*api, site.Id, entryID);
-        const bool same = meant && DataApiClient::StrToDate(stored) == *meant;
+        const bool same = meant && DataApiClient::StrToDate(stored) == *meant &&
+                          stored.startsWith(QLatin1String("2026-12-29T10:15:00"));
         outcome.ServerKept[round] = same;
         EXPECT_TRUE(same) << stored.toStdString() << " for "
                           << (meant ? DataApiClient::DateToStr(*meant).toStdString() : "?");
@@ -303,6 +286,7 @@ struct SeededStandIn {
         out.CGIPath = Server.CGIPath();
         out.Sites[0] = {Server.AddSite(QStringLiteral("First")), 9 * 3600};
         out.Sites[1] = {Server.AddSite(QStringLiteral("Second")), -5 * 3600};
+        Server.SetSiteClock(out.Sites[1].Id, out.Sites[1].Offset);
         return out;
     }
 };

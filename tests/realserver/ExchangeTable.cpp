@@ -137,6 +137,7 @@ struct SeededStandIn {
                          QStringLiteral("Passw0rd-vorn-w-api"));
         out.First = Server.AddSite(QStringLiteral("First"));
         out.Second = Server.AddSite(QStringLiteral("Second"));
+        Server.SetSiteClock(out.Second, -5 * 3600); // as the real server's site 2
         out.Category.insert(QStringLiteral("News"),
                             Server.AddCategory(out.First, QStringLiteral("News")));
         out.Category.insert(QStringLiteral("Notes"),

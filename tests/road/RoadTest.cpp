@@ -32,6 +32,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/realserver/RealServer.h"
 #include "tests/road/RoadKit.h"
+#include "tests/support/MachineZone.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestEnvironment.h"
 #include "texts/AppTexts.h"
@@ -48,6 +49,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -400,6 +402,21 @@ protected:
             if (item.toObject().value(QStringLiteral("title")).toString() == title)
                 same.append(item);
         return same;
+    }
+
+    // Ctrl+N in the front window: the new editor, once it is shown, and the
+    // editors there were before it.
+    void NewEditorByKeys(QPointer<EditEntry>* made, QList<EditEntry*>* before) {
+        QWidget* front = ShownTopLevels().value(0);
+        ASSERT_NE(front, nullptr);
+        *before = Shown<EditEntry>();
+        front->activateWindow();
+        Key(front, Qt::Key_N, Qt::ControlModifier);
+        ASSERT_TRUE(WaitFor([&] { return Shown<EditEntry>().size() == before->size() + 1; }));
+        for (EditEntry* shown : Shown<EditEntry>())
+            if (!before->contains(shown))
+                *made = shown;
+        ASSERT_TRUE(WaitShown(*made));
     }
 
     // Waits for the editor's deploy to be answered and its report pressed.
@@ -976,18 +993,42 @@ TEST_F(RoadStep, Step8_APictureInsertedAndItsAssetEdited) {
     boxes.Reset();
 }
 
-TEST_F(RoadStep, Step9_QuitWithAnUnsavedEditorAsksAndCancelKeepsVORN) {
-    QWidget* front = ShownTopLevels().value(0);
-    ASSERT_NE(front, nullptr);
-    const QList<EditEntry*> before = Shown<EditEntry>();
-    front->activateWindow();
-    Key(front, Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(WaitFor([&] { return Shown<EditEntry>().size() == before.size() + 1; }));
+// The date fields mean the blog's clock: with the program five hours west of
+// UTC, a new entry's typed time reaches site First (+09:00) as typed, and the
+// fields keep showing it with the blog's zone beside them.
+TEST_F(RoadStep, Step9_ANewEntrysTypedTimeIsTheBlogsWhateverTheMachinesZone) {
+    const MachineZone machine("<-05>5");
+    const QString showMetadata = app->ShowMetadata;
+    app->ShowMetadata = QStringLiteral("false");
+    QList<EditEntry*> before;
     QPointer<EditEntry> editor;
-    for (EditEntry* shown : Shown<EditEntry>())
-        if (!before.contains(shown))
-            editor = shown;
-    ASSERT_TRUE(WaitShown(editor));
+    ASSERT_NO_FATAL_FAILURE(NewEditorByKeys(&editor, &before));
+    ASSERT_TRUE(WaitFor([&] { return editor->DateZone()->text() == QLatin1String("+09:00"); }))
+        << editor->DateZone()->text().toStdString();
+    const QString title = QStringLiteral("Dated road %1").arg(QDateTime::currentSecsSinceEpoch());
+    Click(editor->BodyArea());
+    QTest::keyClick(editor->BodyArea(), Qt::Key_A, Qt::ControlModifier);
+    Keys(editor->BodyArea(), title + QStringLiteral("\n\nAt a typed time."));
+    Retype(editor->YMDField(), QStringLiteral("2026-12-29"));
+    Retype(editor->HMSField(), QStringLiteral("10:15:00"));
+    Click(editor->BodyArea());
+    ASSERT_TRUE(XKeys(editor, QStringLiteral("ctrl+alt+s")));
+    ASSERT_NO_FATAL_FAILURE(WaitForDeployReport());
+    ASSERT_TRUE(WaitFor([&] { return !editor->DeployPending(); }));
+    app->ShowMetadata = showMetadata;
+
+    const QJsonArray same = EntriesTitled(title);
+    ASSERT_EQ(same.size(), 1);
+    EXPECT_EQ(same.at(0).toObject().value("date").toString(), "2026-12-29T10:15:00+09:00");
+    EXPECT_EQ(editor->YMDField()->text(), "2026-12-29");
+    EXPECT_EQ(editor->HMSField()->text(), "10:15:00");
+    EXPECT_EQ(editor->DateZone()->text(), "+09:00");
+}
+
+TEST_F(RoadStep, Step10_QuitWithAnUnsavedEditorAsksAndCancelKeepsVORN) {
+    QList<EditEntry*> before;
+    QPointer<EditEntry> editor;
+    ASSERT_NO_FATAL_FAILURE(NewEditorByKeys(&editor, &before));
     Click(editor->BodyArea());
     QTest::keyClick(editor->BodyArea(), Qt::Key_A, Qt::ControlModifier);
     Keys(editor->BodyArea(), QStringLiteral("Not kept yet\n\nA thought."));

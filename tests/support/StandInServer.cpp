@@ -234,7 +234,9 @@ public:
         int Id;
         QString Name;
         QString TextFormat;
+        int Clock = 9 * 3600; // the site's time zone, seconds east of UTC
     };
+    qint64 ClockAhead = 0; // seconds the server's clock is ahead of the machine's
     struct Category {
         int Id;
         int Site;
@@ -673,10 +675,60 @@ public:
     }
 
     QJsonObject SiteOut(const Site& site, int version) const {
-        return QJsonObject{{QStringLiteral("id"), IdOut(site.Id, version)},
-                           {QStringLiteral("name"), site.Name},
-                           {QStringLiteral("class"), QStringLiteral("website")},
-                           {QStringLiteral("url"), SiteUrl(site.Id)}};
+        QJsonObject out{{QStringLiteral("id"), IdOut(site.Id, version)},
+                        {QStringLiteral("name"), site.Name},
+                        {QStringLiteral("class"), QStringLiteral("website")},
+                        {QStringLiteral("url"), SiteUrl(site.Id)}};
+        // As the server: from version 2 on, in its "+09:00" form.
+        if (version >= 2)
+            out.insert(QStringLiteral("timezone"), ZoneText(site.Clock));
+        return out;
+    }
+
+    static QString ZoneText(int clock) {
+        const int minutes = std::abs(clock) / 60;
+        return QStringLiteral("%1%2:%3")
+            .arg(clock < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+            .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+            .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    }
+
+    int ClockOf(int siteId) const {
+        for (const Site& site : Sites)
+            if (site.Id == siteId)
+                return site.Clock;
+        return 9 * 3600;
+    }
+
+    // A date as the server stores and sends it: read as its ISO reader reads
+    // it (four digits of year, then what follows while it has the form; an
+    // offset moves the moment into the site's clock) and written in the
+    // site's clock. A text it cannot read stays as it came.
+    static QString ServerDate(const QString& text, int clock) {
+        static const QRegularExpression iso(QStringLiteral(
+            "^(\\d{4})(?:-?(\\d{2})(?:-?(\\d\\d?)(?:T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.\\d+)?"
+            "(Z|[+-]\\d{2}:\\d{2})?)?)?)?"));
+        const QRegularExpressionMatch m = iso.match(text);
+        if (!m.hasMatch())
+            return text;
+        auto part = [&](int i, int none) {
+            return m.captured(i).isEmpty() ? none : m.captured(i).toInt();
+        };
+        QDateTime wall(QDate(part(1, 1), 1, 1).addMonths(part(2, 1) - 1).addDays(part(3, 1) - 1),
+                       QTime(0, 0), Qt::OffsetFromUTC, clock);
+        wall = wall.addSecs(part(4, 0) * 3600 + part(5, 0) * 60 + part(6, 0));
+        const QString zone = m.captured(7);
+        if (!zone.isEmpty()) {
+            int offset = 0;
+            if (zone != QLatin1String("Z")) {
+                offset = zone.mid(1, 2).toInt() * 3600 + zone.mid(4, 2).toInt() * 60;
+                if (zone.startsWith(QLatin1Char('-')))
+                    offset = -offset;
+            }
+            const QDateTime moment(wall.date(), wall.time(), Qt::OffsetFromUTC, offset);
+            wall = moment.toOffsetFromUtc(clock);
+        }
+        return wall.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + ZoneText(clock);
     }
 
     // A category of the list, or (inEntry) as an entry names it. The parent
@@ -888,6 +940,11 @@ public:
                 stored.insert(name, KnownCustomFields(input.value(name)));
                 continue;
             }
+            if (name == QLatin1String("date") && input.contains(name)) {
+                stored.insert(name,
+                              ServerDate(input.value(name).toVariant().toString(), ClockOf(site)));
+                continue;
+            }
             if (input.contains(name))
                 stored.insert(name, input.value(name));
         }
@@ -1004,7 +1061,7 @@ public:
             if (!input)
                 return ErrorReply(400, QStringLiteral("A resource \"entry\" is required."));
             ApplyEntryFields(*it, *input, version, site.Id);
-            it->insert(QStringLiteral("modifiedDate"), Now());
+            it->insert(QStringLiteral("modifiedDate"), Now(site.Clock));
             RecordNote(id, request);
             return JsonReply(EntryOut(*it, version, renderWrite));
         }
@@ -1016,14 +1073,16 @@ public:
         return ErrorReply(404, QStringLiteral("Unknown endpoint"));
     }
 
-    static QString Now() {
-        return QDateTime::currentDateTimeUtc().toOffsetFromUtc(9 * 3600).toString(
-                   QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-               QStringLiteral("+09:00");
+    QString Now(int clock) const {
+        return QDateTime::currentDateTimeUtc()
+                   .addSecs(ClockAhead)
+                   .toOffsetFromUtc(clock)
+                   .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+               ZoneText(clock);
     }
 
     QJsonObject NewEntryObject(int id, const Site& site, int author) const {
-        const QString now = Now();
+        const QString now = Now(site.Clock);
         return QJsonObject{{QStringLiteral("id"), id},
                            {QStringLiteral("blog"), QJsonObject{{QStringLiteral("id"), site.Id}}},
                            {QStringLiteral("author"), QJsonObject{{QStringLiteral("id"), author}}},
@@ -1405,6 +1464,18 @@ int StandInServer::AddSite(const QString& name, const QString& textFormat) {
     const int id = mWorker->NextId++;
     mWorker->Sites.append({id, name, textFormat});
     return id;
+}
+
+void StandInServer::AdvanceClock(int seconds) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->ClockAhead += seconds;
+}
+
+void StandInServer::SetSiteClock(int site, int offset) {
+    QMutexLocker locker(&mWorker->Lock);
+    for (auto& candidate : mWorker->Sites)
+        if (candidate.Id == site)
+            candidate.Clock = offset;
 }
 
 int StandInServer::AddCategory(int site, const QString& label, int parent) {

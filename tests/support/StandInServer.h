@@ -135,6 +135,13 @@ public:
     // may upload and replace files, and gets 403 on asset updates and deletes.
     int AddAuthor(const QString& name, const QString& password, const QString& apiPassword = {});
     int AddSite(const QString& name, const QString& textFormat = QStringLiteral("richtext"));
+    // A site's time zone in seconds east of UTC (+09:00 unless set): its
+    // resource's "timezone" from version 2 on, and the clock the dates of its
+    // entries are stored and sent in (a date sent with another offset is
+    // moved into it, as the server does).
+    void SetSiteClock(int site, int offset);
+    // Moves the server's clock on (the dates it gives entries from now on).
+    void AdvanceClock(int seconds);
     int AddCategory(int site, const QString& label, int parent = 0);
     // An entry in the server's own form ("title", "body", "format", "status",
     // "categories" as an array of ids, ...).
