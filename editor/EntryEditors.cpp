@@ -9,6 +9,7 @@
 #include "editor/MarkdownText.h"
 #include "metadata/EntryDates.h"
 #include "platform/DesktopScripts.h"
+#include "platform/WindowPlacement.h"
 #include "texts/Pictures.h"
 
 #include <QApplication>
@@ -25,9 +26,14 @@
 
 namespace EntryEditors {
 
-// NewEntry's editor. A document's editor renders nothing until its opener
-// has filled it and calls SetPreview.
+// NewEntry's editor, made and placed but not shown: the caller fills it and
+// then shows it with Present. A document's editor renders nothing until its
+// opener has filled it and calls SetPreview.
 EditEntry* MakeEditor(bool forDocument);
+// Shows a made editor once, in front, and lists it in the Window menu. An
+// editor is shown once only: one shown, hidden and shown again before the
+// window manager has framed it can stay unmapped for good.
+void Present(EditEntry& editor);
 
 namespace {
 
@@ -153,13 +159,12 @@ EditEntry* OpenMarkdownDocument(const QString& path, const QString& text) {
     EditEntry* editor = MakeEditor(true);
     if (!editor)
         return nullptr;
-    editor->hide();
     SetText(editor->BodyArea(), text);
     StartBodyHistory(*editor);
     editor->SavedFile = path;
     SetPreview(*editor);
     ClearModified(*editor);
-    editor->show();
+    Present(*editor);
     RecordDocument(*editor, path);
     ShowDateFields(*editor);
     return editor;
@@ -187,7 +192,6 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
     EditEntry* editor = MakeEditor(true);
     if (!editor)
         return nullptr;
-    editor->hide();
     if (plan.MoreText)
         SetText(editor->MoreArea(), *plan.MoreText);
     if (plan.BodyText) {
@@ -222,11 +226,7 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
         editor->BlogName = *plan.BlogName;
     editor->IsOnline = plan.IsOnline;
     SetPreview(*editor);
-    editor->show();
-    // Shown once already by NewEntry: a window manager may put it back where
-    // it stood then.
-    if (plan.Window)
-        editor->move(plan.Window->Left, plan.Window->Top);
+    Present(*editor);
     RecordDocument(*editor, path);
     ClearModified(*editor);
 
@@ -255,6 +255,23 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
     }
     ShowDateFields(*editor);
     return editor;
+}
+
+// A new editor's frame origin: off the active editor's, cascading as desktops
+// do; the first, and one after an editor at 0,0, at the screen's left + 10,
+// top 50.
+QPoint NewEditorPlace(class App& app, const EditEntry& editor) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint first((screen ? screen->availableGeometry().left() : 0) + 10, 50);
+    QWidget* active = app.GetActiveDoc();
+    if (!active || (active->x() == 0 && active->y() == 0))
+        return first;
+    const QRect previous = active->frameGeometry();
+    const QSize frameSize = editor.size() + previous.size() - active->size();
+    const QRect available = WindowPlacement::AvailableAreaFor(previous);
+    if (available.isEmpty())
+        return active->pos() + QPoint(20, 20);
+    return WindowPlacement::Cascaded(previous, frameSize, available, first);
 }
 
 } // namespace
@@ -298,8 +315,11 @@ void ApplyStatus(EditEntry& editor, const QString& status) {
 
 EditEntry* NewEntry(bool forDocument) {
     EditEntry* editor = MakeEditor(forDocument);
-    if (editor && forDocument)
+    if (!editor)
+        return nullptr;
+    if (forDocument)
         SetPreview(*editor); // ends the hold: no opener fills this one
+    Present(*editor);
     return editor;
 }
 
@@ -309,15 +329,6 @@ EditEntry* MakeEditor(bool forDocument) {
         return nullptr;
     const QStringList pieces = MarkdownText::GetTemplate(app->EntryTemplate);
 
-    QPoint place;
-    QWidget* active = app->GetActiveDoc();
-    if (active && !(active->x() == 0 && active->y() == 0)) {
-        place = active->pos() + QPoint(20, 20);
-    } else {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        place = QPoint((screen ? screen->availableGeometry().left() : 0) + 10, 50);
-    }
-
     auto* editor = new EditEntry();
     if (!forDocument) {
         // Now, in the blog's clock when this session has seen it.
@@ -325,7 +336,6 @@ EditEntry* MakeEditor(bool forDocument) {
         editor->YMDField()->setVisible(true);
         editor->HMSField()->setVisible(true);
     }
-    editor->move(place);
     editor->SetContentSize(app->EditorWidth, app->EditorHeight);
     editor->RightCol = app->EditorRightCol;
     editor->LeftCol = app->EditorLeftCol;
@@ -359,20 +369,30 @@ EditEntry* MakeEditor(bool forDocument) {
     editor->BodyArea()->setTextCursor(cursor);
 
     ClearModified(*editor);
-    editor->show();
     StartBodyHistory(*editor);
-    MenuItem* item = app->AddWindowMenuItem(editor);
-    QString shown = editor->windowTitle();
+    // Placed once it has its size, so a cascade knows how far it reaches.
+    editor->move(NewEditorPlace(*app, *editor));
+    return editor;
+}
+
+void Present(EditEntry& editor) {
+    BringForward(&editor);
+    class App* app = App();
+    if (!app)
+        return;
+    // The editor in front is the active one: the next new editor steps off
+    // it, also when several open before the window manager activates any.
+    app->ActiveWin = &editor;
+    MenuItem* item = app->AddWindowMenuItem(&editor);
+    QString shown = editor.windowTitle();
     shown.remove(QStringLiteral("[*]"));
     item->SetText(shown);
-    return editor;
 }
 
 EditEntry* OpenServerEntry(const ServerEntryFill& fill) {
     EditEntry* editor = MakeEditor(true);
     if (!editor)
         return nullptr;
-    editor->hide();
     editor->EntryJSON = fill.Entry;
     SetText(editor->MoreArea(), fill.More);
     editor->BodyArea()->setPlainText(fill.BodyText);
@@ -401,9 +421,8 @@ EditEntry* OpenServerEntry(const ServerEntryFill& fill) {
     ClearModified(*editor);
     editor->SyncOnline = true;
     editor->SaveChangesOnline = false;
-    editor->show();
+    Present(*editor);
     ShowDateFields(*editor);
-    BringForward(editor);
     return editor;
 }
 

@@ -110,6 +110,21 @@ void KeepOnScreen(QWidget* window) {
     CheckOnceOnScreen(window);
 }
 
+QPoint Cascaded(const QRect& previous, const QSize& frameSize, const QRect& available,
+                const QPoint& first, int step) {
+    // An axis starts again where the step would pass the edge, but only when
+    // the window fits from the start: one larger than the area steps on.
+    const auto along = [step](int previousStart, int length, int firstStart, int areaEnd) {
+        const int next = previousStart + step;
+        if (next + length > areaEnd && firstStart + length <= areaEnd)
+            return firstStart;
+        return next;
+    };
+    return QPoint(
+        along(previous.x(), frameSize.width(), first.x(), available.x() + available.width()),
+        along(previous.y(), frameSize.height(), first.y(), available.y() + available.height()));
+}
+
 QRect FittedWithin(const QRect& client, const QMargins& frame, const QRect& available,
                    const QSize& minimum) {
     const QSize room(available.width() - frame.left() - frame.right(),

@@ -49,6 +49,17 @@ QPoint KeptWithin(const QRect& client, const QMargins& frame, const QRect& avail
 QRect FittedWithin(const QRect& client, const QMargins& frame, const QRect& available,
                    const QSize& minimum);
 
+// Where the frame of a new document window goes, stepping off the frame of the
+// one opened before it as desktops cascade their document windows: `step`
+// right and down from `previous`, each axis starting again at `first` (the
+// frame origin of a cascade's first window) where the new frame, of
+// `frameSize`, would pass the available area's edge (a window too large to
+// fit from `first` steps on along that axis). The two axes start again
+// at different times, so a long run of windows does not come back onto one
+// spot before it has used every step the area has room for.
+QPoint Cascaded(const QRect& previous, const QSize& frameSize, const QRect& available,
+                const QPoint& first, int step = 20);
+
 // Keeps a top-level window wholly on the available screen it opens on, title
 // bar included: at once with the frame known so far, and again once it is on
 // screen and its frame is known. For windows that the window manager or the

@@ -1,5 +1,6 @@
 #include "platform/WindowPlacement.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,3 +77,39 @@ TEST(FittedWithin, AWindowOpensWhollyOnTheArea) {
 }
 
 } // namespace
+
+// New document windows step 20 right and down off the one before, each axis
+// starting again where the next would pass the edge of 0,0 to 1599,999.
+TEST(Cascaded, StepsOffThePreviousAndStartsAgainAtTheEdges) {
+    const QRect available(0, 0, 1600, 1000);
+    const QPoint first(10, 50);
+    const QSize frame(1122, 822);
+    const struct {
+        const char* Name;
+        QPoint Previous;
+        QSize Frame;
+        QPoint Expected;
+    } cases[] = {
+        {"steps right and down", first, frame, {30, 70}},
+        {"the last step that fits", {458, 158}, frame, {478, 178}},
+        {"past the bottom starts again at the top only", {150, 170}, frame, {170, 50}},
+        {"past the right starts again at the left only", {470, 60}, frame, {10, 80}},
+        {"past both", {470, 170}, frame, {10, 50}},
+        {"a window taller than the area steps on", {30, 70}, {600, 1200}, {50, 90}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(WindowPlacement::Cascaded(QRect(c.Previous, c.Frame), c.Frame, available, first),
+                  c.Expected);
+    }
+    // Fifty windows in a row land on fifty spots, all wholly on the area.
+    QSet<QPair<int, int>> spots;
+    QRect previous(first, frame);
+    spots.insert({first.x(), first.y()});
+    for (int i = 1; i < 50; ++i) {
+        previous = QRect(WindowPlacement::Cascaded(previous, frame, available, first), frame);
+        EXPECT_TRUE(available.contains(previous)) << i;
+        spots.insert({previous.x(), previous.y()});
+    }
+    EXPECT_EQ(spots.size(), 50);
+}
