@@ -112,17 +112,18 @@ void KeepOnScreen(QWidget* window) {
 
 QPoint Cascaded(const QRect& previous, const QSize& frameSize, const QRect& available,
                 const QPoint& first, int step) {
-    // An axis starts again where the step would pass the edge, but only when
-    // the window fits from the start: one larger than the area steps on.
-    const auto along = [step](int previousStart, int length, int firstStart, int areaEnd) {
-        const int next = previousStart + step;
-        if (next + length > areaEnd && firstStart + length <= areaEnd)
-            return firstStart;
-        return next;
+    const auto fits = [&](const QPoint& at) {
+        return at.x() + frameSize.width() <= available.x() + available.width() &&
+               at.y() + frameSize.height() <= available.y() + available.height();
     };
-    return QPoint(
-        along(previous.x(), frameSize.width(), first.x(), available.x() + available.width()),
-        along(previous.y(), frameSize.height(), first.y(), available.y() + available.height()));
+    const QPoint next = previous.topLeft() + QPoint(step, step);
+    // A window too large for the area steps on: there is no run to start.
+    if (fits(next) || !fits(first))
+        return next;
+    // A new run at the top, one step right of where the previous one started.
+    const int runStart = previous.x() - qMax(0, previous.y() - first.y());
+    const QPoint start(qMax(first.x(), runStart) + step, first.y());
+    return fits(start) ? start : first;
 }
 
 QRect FittedWithin(const QRect& client, const QMargins& frame, const QRect& available,

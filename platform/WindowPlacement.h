@@ -51,12 +51,13 @@ QRect FittedWithin(const QRect& client, const QMargins& frame, const QRect& avai
 
 // Where the frame of a new document window goes, stepping off the frame of the
 // one opened before it as desktops cascade their document windows: `step`
-// right and down from `previous`, each axis starting again at `first` (the
-// frame origin of a cascade's first window) where the new frame, of
-// `frameSize`, would pass the available area's edge (a window too large to
-// fit from `first` steps on along that axis). The two axes start again
-// at different times, so a long run of windows does not come back onto one
-// spot before it has used every step the area has room for.
+// right and down from `previous`, in runs down the available area. Where the
+// new frame, of `frameSize`, would pass the area's edge, a new run starts at
+// the top (`first` is the frame origin of the first run's first window), one
+// step right of where the previous run started, and back at `first` once the
+// runs reach the right edge; so a long row of windows uses every spot before
+// one comes back onto another. A window too large to fit at `first` just
+// steps on.
 QPoint Cascaded(const QRect& previous, const QSize& frameSize, const QRect& available,
                 const QPoint& first, int step = 20);
 
