@@ -178,6 +178,12 @@ void DeleteTmp(const QString& path) {
     }
 }
 
+QString CacheFolder() {
+    const QString root = CacheRoot();
+    EnsurePrivateFolder(root);
+    return root;
+}
+
 QString GetWorkingDir() {
     // Every level of ours is private: the cache root holds drafts, downloads
     // and captures, and the levels below it are made and removed again.

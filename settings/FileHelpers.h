@@ -54,6 +54,10 @@ void WriteToFile(const QString& path, const QByteArray& bytes);
 // Every failure is ignored.
 void DeleteTmp(const QString& path);
 
+// VORN's own caches folder $XDG_CACHE_HOME/VORN, created when missing, for its
+// owner alone (0700; tightened when found wider). Throws when it cannot be made.
+QString CacheFolder();
+
 // The working folder $XDG_CACHE_HOME/VORN/Cleanup At Startup/VORN, created
 // when missing (also after DeleteTmp removed it). It and the two levels above
 // it are for their owner alone (0700), tightened when found wider: what lives
