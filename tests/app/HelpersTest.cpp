@@ -26,6 +26,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -143,6 +145,32 @@ TEST_F(HelpersTest, ErrorsInTimerActionsAndHandOversStopAtTheirGuard) {
     QTimer::singleShot(0, app, Guarded([] { throw std::runtime_error("timer"); }));
     EXPECT_TRUE(WaitForEqual([&] { return prompts.size(); }, 2)) << "messages: the timer's error";
     EXPECT_EQ(app->TestHooks.ErrorsReachingNotify, 0);
+}
+
+// A file that could not be written is named with why, in words where the
+// system's reason is a common one, else in the system's own.
+TEST_F(HelpersTest, AWriteFailureSaysWhy) {
+    const QString folder = SettingsStore::PreferencesFolder();
+    const struct {
+        int Error;
+        QString Reason;
+    } cases[] = {
+        {ENOSPC, app->kReasonNoSpace()},      {EDQUOT, app->kReasonNoSpace()},
+        {EACCES, app->kReasonNoPermission()}, {EPERM, app->kReasonNoPermission()},
+        {EROFS, app->kReasonReadOnly()},      {EIO, QString::fromLocal8Bit(std::strerror(EIO))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Error);
+        SettingsStore::FailWritesForTest(folder, c.Error);
+        try {
+            app->WriteToFile(folder + QStringLiteral("/x.prefs"), QStringLiteral("x"));
+            ADD_FAILURE() << "written";
+        } catch (const SettingsStore::SettingsError& error) {
+            EXPECT_EQ(error.Path, folder + QStringLiteral("/x.prefs"));
+            EXPECT_EQ(App::WriteFailureReason(error), c.Reason);
+        }
+    }
+    SettingsStore::FailWritesForTest(QString(), 0);
 }
 
 TEST_F(HelpersTest, ErrorReportNeverAttachesToAWindowThatIsGone) {
