@@ -4,6 +4,7 @@
 // platform maps nothing and cannot show a window that never comes up.
 
 #include "app/App.h"
+#include "assets/Register.h"
 #include "editor/EditEntry.h"
 #include "editor/Register.h"
 #include "entrylist/EntryListWindow.h"
@@ -29,6 +30,7 @@ namespace {
 const AppTestSupport::AtStart kRegister([] {
     RegisterEditorWindow();
     RegisterEntryListWindow();
+    RegisterAssetManagerWindow();
 });
 
 constexpr int kMany = 50;
