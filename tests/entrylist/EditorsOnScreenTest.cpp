@@ -11,6 +11,7 @@
 #include "entrylist/Register.h"
 #include "settings/AppSettings.h"
 #include "tests/entrylist/ListFixture.h"
+#include "tests/entrylist/OnScreenFixture.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/StandInServer.h"
@@ -75,16 +76,14 @@ protected:
     }
 };
 
-class EditorsOnScreen : public AppTestSupport::WindowTest {
+class EditorsOnScreen : public OnScreenTest {
 protected:
     ShowCounter counter;
 
     void SetUp() override {
-        QString why;
-        if (!DesktopSession::Available(&why))
-            GTEST_SKIP() << why.toStdString();
-        WindowTest::SetUp();
-        seam.Answer = QStringLiteral("OK");
+        OnScreenTest::SetUp();
+        if (IsSkipped())
+            return;
         QString entryTemplate = AppSettings::DefaultEntryTemplate();
         app->EntryTemplate = entryTemplate.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
         // An editor's default size on this screen: 70 % by 80 %.
@@ -93,12 +92,7 @@ protected:
     }
 
     void TearDown() override {
-        for (QWidget* editor : app->ListedEditors()) {
-            if (auto* entry = qobject_cast<EditEntry*>(editor))
-                entry->SaveChanges = entry->SaveChangesOnline = entry->SyncOnline = false;
-            delete editor;
-        }
-        AppTestSupport::ForgetEditors(*app);
+        DropEditors();
         QTest::qWait(0);
     }
 

@@ -11,6 +11,7 @@
 #include "entrylist/QuickLookWindow.h"
 #include "lists/ListRows.h"
 #include "tests/entrylist/ListFixture.h"
+#include "tests/entrylist/OnScreenFixture.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/StandInServer.h"
@@ -75,17 +76,15 @@ void ExpectWhollyOnScreen(QWidget* window, const char* when) {
         << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
 }
 
-class WindowsOnScreen : public AppTestSupport::WindowTest {
+class WindowsOnScreen : public OnScreenTest {
 protected:
     StandInServer server;
     int site = 0;
 
     void SetUp() override {
-        QString why;
-        if (!DesktopSession::Available(&why))
-            GTEST_SKIP() << why.toStdString();
-        WindowTest::SetUp();
-        seam.Answer = QStringLiteral("OK");
+        OnScreenTest::SetUp();
+        if (IsSkipped())
+            return;
         server.AddUser("melody", "secret");
         site = server.AddSite("My Blog");
         server.AddEntry(site, {{"title", "Hello"},
