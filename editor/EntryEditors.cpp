@@ -24,6 +24,8 @@
 #include <QTextCursor>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 namespace EntryEditors {
 
 // NewEntry's editor, made and placed but not shown: the caller fills it and
@@ -258,20 +260,32 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
 }
 
 // A new editor's frame origin: off the active editor's, cascading as desktops
-// do; the first, and one after an editor at 0,0, at the screen's left + 10,
-// top 50.
+// do, and on past the spots other editors already stand on (the window
+// manager's activation of an editor opened a moment ago can arrive after a
+// newer one was opened, and the next would land on that newer one); the
+// first, and one after an editor at 0,0, at the screen's left + 10, top 50.
 QPoint NewEditorPlace(class App& app, const EditEntry& editor) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QPoint first((screen ? screen->availableGeometry().left() : 0) + 10, 50);
     QWidget* active = app.GetActiveDoc();
     if (!active || (active->x() == 0 && active->y() == 0))
         return first;
-    const QRect previous = active->frameGeometry();
-    const QSize frameSize = editor.size() + previous.size() - active->size();
-    const QRect available = WindowPlacement::AvailableAreaFor(previous);
+    const QSize frameSize = editor.size() + active->frameGeometry().size() - active->size();
+    const QRect available = WindowPlacement::AvailableAreaFor(active->frameGeometry());
     if (available.isEmpty())
         return active->pos() + QPoint(20, 20);
-    return WindowPlacement::Cascaded(previous, frameSize, available, first);
+    const QList<QWidget*> listed = app.ListedEditors();
+    QWidget* previous = active;
+    QPoint place;
+    for (qsizetype step = 0; step <= listed.size(); ++step) {
+        place = WindowPlacement::Cascaded(previous->frameGeometry(), frameSize, available, first);
+        const auto there = std::find_if(listed.begin(), listed.end(),
+                                        [&](QWidget* other) { return other->pos() == place; });
+        if (there == listed.end())
+            break;
+        previous = *there;
+    }
+    return place;
 }
 
 } // namespace
