@@ -125,8 +125,8 @@ QString App::ReadPanelPrefs() const {
 }
 
 void App::WritePanelPrefs(bool inUse) {
-    WriteToFile(GetPreferencesFile(kPanelPrefs),
-                inUse ? QStringLiteral("true") : QStringLiteral("false"));
+    WriteStateFile(GetPreferencesFile(kPanelPrefs),
+                   inUse ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void App::Event_Open() {
@@ -148,6 +148,8 @@ void App::Event_Open() {
         }
     });
     PreferencesHeight = 272;
+    // Copies a write cut short by a kill left behind.
+    SettingsStore::RemoveLeftoverCopies();
     AppSettingsHost host(*this);
     if (SettingsStore::ReadPreferences(*this, host) == SettingsStore::ReadResult::Reset)
         return; // the settings were reset and the program is quitting
@@ -284,7 +286,7 @@ void App::Event_Close() {
         QStringLiteral("{\"LinkInsertAsHTML\":\"%1\",\"ImageInsertAsHTML\":\"%2\"}")
             .arg(LinkInsertAsHTML ? QStringLiteral("true") : QStringLiteral("false"),
                  ImageInsertAsHTML ? QStringLiteral("true") : QStringLiteral("false"));
-    WriteToFile(general, text);
+    WriteStateFile(general, text);
     // A run cut short says what did not go up.
     const QStringList unsent = CallEntryPoint<QStringList>(EntryPoints.StopUploads);
     if (!unsent.isEmpty())

@@ -6,6 +6,7 @@
 #include "app/SharedDataAPI.h"
 #include "app/WindowOrder.h"
 #include "settings/AppSettings.h"
+#include "settings/FileHelpers.h"
 #include "texts/AppTexts.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QThread>
 #include <QVariantMap>
@@ -253,6 +255,19 @@ public:
     QString GetWorkingDir() const;
     QString ReadFromFile(const QString& path) const;
     void WriteToFile(const QString& path, const QString& text, bool binary = false);
+    // Writes a file VORN keeps for itself that the user did not ask to save
+    // (panel.prefs, a window's place, the general settings at quit): never
+    // throws, so a folder that cannot be written stops no window from
+    // opening or closing and no quit. A failure is said once per folder and
+    // reason (ReportWriteFailure); false then.
+    bool WriteStateFile(const QString& path, const QString& text);
+    // The one message for a file that could not be written: it names the file
+    // and says why (WriteFailureReason), over `parent` (else the active
+    // window). `once`: not again for the same folder and reason this run.
+    void ReportWriteFailure(QWidget* parent, const SettingsStore::SettingsError& error, bool once);
+    // Why a write failed, in the user's words: no space left, no permission,
+    // a disk that is read only, else the system's own words.
+    static QString WriteFailureReason(const SettingsStore::SettingsError& error);
     void DeleteTmp(const QString& path);
     QString GetTemporaryItem(bool asFolder, const QString& extension = QString());
     QString GetOGImageBasename(const QString& endpoint, int blogID) const;
@@ -345,6 +360,8 @@ private:
     // The last window closed while files were being uploaded: the quit waits
     // for the runs' end.
     bool mQuitAfterUploads = false;
+    // The folders and reasons of write failures said already (ReportWriteFailure).
+    QSet<QString> mWriteFailuresSaid;
     bool mOffscreen = false; // no screen a user sees (the tests' platform)
     bool mFirstWindowReported = false;
 };

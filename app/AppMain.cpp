@@ -24,12 +24,22 @@ int AppMain(int& argc, char** argv, void (*registerWindowLibraries)()) {
     for (qsizetype i = 1; i < arguments.size(); ++i)
         files.append(QFileInfo(arguments.at(i)).absoluteFilePath());
 
-    // A VORN of this user and settings folder runs already: it takes the files
-    // (without files: re-opens) and this launch ends.
-    if (SingleInstance::SendToRunning(files))
-        return 0;
+    // A VORN of this user and settings folder runs already, or starts at this
+    // very moment: it takes the files (without files: re-opens) and this
+    // launch ends.
     SingleInstance instance;
-    instance.Listen();
+    instance.ListenDelayMs = qEnvironmentVariableIntValue("VORN_LISTEN_DELAY_MS");
+    switch (instance.Claim(files)) {
+    case SingleInstance::Claimed::HandedOver:
+        return 0;
+    case SingleInstance::Claimed::NoAnswer:
+        app.MessageBox(nullptr, app.kErrorAlreadyRunning(), false, QString(), QStringLiteral("OK"),
+                       QString(), QString(), QStringLiteral("Caution"));
+        return 1;
+    case SingleInstance::Claimed::First:
+    case SingleInstance::Claimed::Alone:
+        break;
+    }
     app.SetSingleInstance(&instance);
 
     // Test and benchmark hooks: quit through the normal quit steps once

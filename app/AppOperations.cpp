@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
+
 // ---- Shared operations ----
 
 void App::InitAPI() {
@@ -155,6 +157,52 @@ QString App::ReadFromFile(const QString& path) const {
 }
 void App::WriteToFile(const QString& path, const QString& text, bool binary) {
     SettingsStore::WriteToFile(path, text, binary);
+}
+
+bool App::WriteStateFile(const QString& path, const QString& text) {
+    try {
+        SettingsStore::WriteToFile(path, text);
+        // The folder takes writes again: a later failure there is news.
+        if (!mWriteFailuresSaid.isEmpty()) {
+            const QString folder = QFileInfo(path).absolutePath() + u'\n';
+            mWriteFailuresSaid.removeIf([&](const QString& key) { return key.startsWith(folder); });
+        }
+        return true;
+    } catch (const SettingsStore::SettingsError& error) {
+        ReportWriteFailure(nullptr, error, true);
+        return false;
+    }
+}
+
+void App::ReportWriteFailure(QWidget* parent, const SettingsStore::SettingsError& error,
+                             bool once) {
+    const QString key = QFileInfo(error.Path).absolutePath() + u'\n' + QString::number(error.Error);
+    if (once && mWriteFailuresSaid.contains(key))
+        return;
+    mWriteFailuresSaid.insert(key);
+    if (!parent) {
+        parent = ActiveWindow.data();
+        if (parent && !parent->isVisible())
+            parent = nullptr;
+    }
+    const QString file = error.Path.isEmpty() ? QString() : QDir::toNativeSeparators(error.Path);
+    MessageBox(parent, Translate(kErrorWritingFile(), file), false, WriteFailureReason(error),
+               QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+}
+
+QString App::WriteFailureReason(const SettingsStore::SettingsError& error) {
+    switch (error.Error) {
+    case ENOSPC:
+    case EDQUOT:
+        return kReasonNoSpace();
+    case EACCES:
+    case EPERM:
+        return kReasonNoPermission();
+    case EROFS:
+        return kReasonReadOnly();
+    default:
+        return error.Reason.isEmpty() ? QString::fromStdString(error.what()) : error.Reason;
+    }
 }
 void App::DeleteTmp(const QString& path) {
     SettingsStore::DeleteTmp(path);

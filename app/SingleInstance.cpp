@@ -1,6 +1,9 @@
 #include "app/SingleInstance.h"
 
+#include "settings/FileHelpers.h"
+
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -9,9 +12,12 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,18 +36,36 @@ bool IsPrivateFolder(const QByteArray& path) {
 }
 
 // The folder the socket lives in: the session's runtime folder where it is
-// private, else a folder of our own in the temporary folder, made for this
-// user alone. Empty when neither can be had: the other users of the machine
-// share the temporary folder, and one of them may have taken the name.
+// private, else VORN's own caches folder (0700, in the user's home, where no
+// other user can make anything first; the shared temporary folder is no such
+// place). Empty when neither can be had.
 QString SocketFolder() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && runtime.startsWith('/') && IsPrivateFolder(runtime))
         return QFile::decodeName(runtime);
-    const QByteArray own =
-        QFile::encodeName(QDir::tempPath() + QStringLiteral("/vorn-%1").arg(::geteuid()));
-    if (::mkdir(own.constData(), S_IRWXU) != 0 && errno != EEXIST)
+    QString own;
+    try {
+        own = SettingsStore::CacheFolder();
+    } catch (const SettingsStore::SettingsError&) {
         return QString();
-    return IsPrivateFolder(own) ? QFile::decodeName(own) : QString();
+    }
+    return IsPrivateFolder(QFile::encodeName(own)) ? own : QString();
+}
+
+// Takes the lock file's lock without waiting: the descriptor that holds it, or
+// -1 when another process holds it (or it cannot be had at all: `busy` says
+// which).
+int TakeLock(const QString& path, bool* busy) {
+    *busy = false;
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC,
+                                  S_IRUSR | S_IWUSR);
+    if (descriptor < 0)
+        return -1;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+        return descriptor;
+    *busy = errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return -1;
 }
 
 // The user at the other end of a connected local socket.
@@ -61,6 +85,34 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 SingleInstance::~SingleInstance() {
     if (mServer)
         mServer->close();
+    if (mLock >= 0)
+        ::close(mLock);
+}
+
+SingleInstance::Claimed SingleInstance::Claim(const QStringList& files, int waitMs) {
+    const QString name = ServerName();
+    if (name.isEmpty())
+        return Claimed::Alone;
+    QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        if (SendToRunning(files))
+            return Claimed::HandedOver;
+        bool busy = false;
+        mLock = TakeLock(name + QStringLiteral(".lock"), &busy);
+        if (mLock >= 0) {
+            if (ListenDelayMs > 0)
+                QThread::msleep(ulong(ListenDelayMs));
+            return Listen() ? Claimed::First : Claimed::Alone;
+        }
+        // No lock to be had at all: nothing can tell two launches apart.
+        if (!busy)
+            return Listen() ? Claimed::First : Claimed::Alone;
+        // Another launch holds it and is about to listen (or is too busy to
+        // answer): ask it again in a moment.
+        if (deadline.hasExpired())
+            return Claimed::NoAnswer;
+        QThread::msleep(50);
+    }
 }
 
 QString SingleInstance::ServerName() {

@@ -10,15 +10,21 @@
 
 class QLocalServer;
 
-// One VORN per user and settings folder. The first launch listens on a local
-// socket that only its own user may open; a later launch hands its files to it
-// (or, without files, asks it to re-open) and ends.
+// One VORN per user and settings folder, whatever the timing. The first launch
+// listens on a local socket that only its own user may open; a later launch
+// hands its files to it (or, without files, asks it to re-open) and ends.
+//
+// Which launch is the first is settled by a lock beside the socket that the
+// first holds for as long as it runs (the system lets it go when the process
+// ends, however it ends): two launches at the same moment cannot both take it,
+// and the one that does not waits until the other listens. A socket left by a
+// VORN that ended is known by its free lock and taken over.
 //
 // The socket lives in a folder no other user can enter ($XDG_RUNTIME_DIR, or
-// a 0700 folder of our own in the temporary folder), so no one else can take
-// its name first; both ends also check that the other is the same user
-// (SO_PEERCRED). Where no such folder can be had, or the other end is someone
-// else, a launch starts on its own.
+// VORN's own 0700 caches folder), so no one else can take its name first;
+// both ends also check that the other is the same user (SO_PEERCRED). Where no
+// such folder can be had, or the other end is someone else, a launch starts on
+// its own.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +42,21 @@ public:
 
     // The first launch: starts listening. False when the socket cannot be made.
     bool Listen();
+
+    // How a launch goes on after Claim.
+    enum class Claimed {
+        HandedOver, // a VORN of this settings folder runs and has the files: end
+        First,      // this launch is the one, and listens
+        Alone,      // no private place for the socket: start without one
+        NoAnswer,   // a VORN of this folder runs but never answered: end
+    };
+    // Settles whether this launch is the one for its settings folder: hands the
+    // files over to a running VORN, waiting up to `waitMs` for one that is
+    // starting at this moment to listen, or takes the lock and listens.
+    Claimed Claim(const QStringList& files, int waitMs = 30000);
+    // Tests: how long the first launch takes between claiming the folder and
+    // listening (as on a slow machine); none by default.
+    int ListenDelayMs = 0;
 
     // Tests: the user id both ends accept at the other end (this process's
     // own by default), so a peer of another user can be stood in for.
@@ -57,4 +78,6 @@ signals:
 private:
     void Accept();
     QLocalServer* mServer = nullptr;
+    // The lock of the settings folder, held while this instance runs.
+    int mLock = -1;
 };

@@ -303,8 +303,8 @@ void AssetManagerWindow::SetPrefs() {
     for (int column = 0; column < 3; ++column)
         widths << QString::number(mList->columnWidth(column));
     state.ColumnWidths = widths.join(QLatin1Char(','));
-    App()->WriteToFile(App()->GetPreferencesFile(QStringLiteral("listimagewindow.prefs")),
-                       QString::fromUtf8(Lists::EncodeWindowState(state)));
+    App()->WriteStateFile(App()->GetPreferencesFile(QStringLiteral("listimagewindow.prefs")),
+                          QString::fromUtf8(Lists::EncodeWindowState(state)));
 }
 
 void AssetManagerWindow::closeEvent(QCloseEvent* event) {

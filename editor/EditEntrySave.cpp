@@ -104,6 +104,9 @@ bool EditEntry::SaveFile(bool saveAs) {
                     *this, entry.value(QStringLiteral("date")).toString()));
                 app->WriteToFile(path, QString::fromUtf8(bytes));
             }
+        } catch (const SettingsStore::SettingsError& error) {
+            // The file is named above the reason: why it failed, in words.
+            return App::WriteFailureReason(error);
         } catch (const std::exception& error) {
             return QString::fromLocal8Bit(error.what());
         }

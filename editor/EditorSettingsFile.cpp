@@ -67,7 +67,12 @@ bool EditEntry::_FileSaveEditorSetting_Action() {
     const SettingsStore::EditorDefaults d =
         EditorSettingsFile::FromEditor(ContentWidth(), ContentHeight(), LeftCol, RightCol,
                                        EditorUpperCol, ToolBarVisible, !HTMLArea()->isHidden());
-    app->WriteToFile(file, SettingsStore::EncodeEditorDefaults(d));
+    try {
+        app->WriteToFile(file, SettingsStore::EncodeEditorDefaults(d));
+    } catch (const SettingsStore::SettingsError& error) {
+        app->ReportWriteFailure(this, error, false);
+        return true;
+    }
     app->ReadPreferences();
     return true;
 }

@@ -27,11 +27,18 @@
 #include <QThread>
 #include <QWebEngineView>
 
+#include <algorithm>
+
 namespace EntryEditors {
 
-// NewEntry's editor. A document's editor renders nothing until its opener
-// has filled it and calls SetPreview.
+// NewEntry's editor, made and placed but not shown: the caller fills it and
+// then shows it with Present. A document's editor renders nothing until its
+// opener has filled it and calls SetPreview.
 EditEntry* MakeEditor(bool forDocument);
+// Shows a made editor once, in front, and lists it in the Window menu. An
+// editor is shown once only: one shown, hidden and shown again before the
+// window manager has framed it can stay unmapped for good.
+void Present(EditEntry& editor);
 
 namespace {
 
@@ -206,13 +213,12 @@ EditEntry* OpenMarkdownDocument(const QString& path, const QString& text) {
     EditEntry* editor = MakeEditor(true);
     if (!editor)
         return nullptr;
-    editor->hide();
     SetText(editor->BodyArea(), text);
     StartBodyHistory(*editor);
     editor->SavedFile = path;
     SetPreview(*editor);
     ClearModified(*editor);
-    editor->show();
+    Present(*editor);
     RecordDocument(*editor, path);
     ShowDateFields(*editor);
     LearnBlogClock(*editor);
@@ -256,7 +262,6 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
     EditEntry* editor = MakeEditor(true);
     if (!editor)
         return nullptr;
-    editor->hide();
     if (plan.MoreText)
         SetText(editor->MoreArea(), *plan.MoreText);
     if (plan.BodyText) {
@@ -292,11 +297,7 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
         editor->BlogName = *plan.BlogName;
     editor->IsOnline = plan.IsOnline;
     SetPreview(*editor);
-    editor->show();
-    // Shown once already by NewEntry: a window manager may put it back where
-    // it stood then.
-    if (plan.Window)
-        editor->move(PlaceOnScreen(*editor, *plan.Window).topLeft());
+    Present(*editor);
     RecordDocument(*editor, path);
     ClearModified(*editor);
 
@@ -326,6 +327,35 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
     ShowDateFields(*editor);
     LearnBlogClock(*editor);
     return editor;
+}
+
+// A new editor's frame origin: off the active editor's, cascading as desktops
+// do, and on past the spots other editors already stand on (the window
+// manager's activation of an editor opened a moment ago can arrive after a
+// newer one was opened, and the next would land on that newer one); the
+// first, and one after an editor at 0,0, at the screen's left + 10, top 50.
+QPoint NewEditorPlace(class App& app, const EditEntry& editor) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint first((screen ? screen->availableGeometry().left() : 0) + 10, 50);
+    QWidget* active = app.GetActiveDoc();
+    if (!active || (active->x() == 0 && active->y() == 0))
+        return first;
+    const QSize frameSize = editor.size() + active->frameGeometry().size() - active->size();
+    const QRect available = WindowPlacement::AvailableAreaFor(active->frameGeometry());
+    if (available.isEmpty())
+        return active->pos() + QPoint(20, 20);
+    const QList<QWidget*> listed = app.ListedEditors();
+    QWidget* previous = active;
+    QPoint place;
+    for (qsizetype step = 0; step <= listed.size(); ++step) {
+        place = WindowPlacement::Cascaded(previous->frameGeometry(), frameSize, available, first);
+        const auto there = std::find_if(listed.begin(), listed.end(),
+                                        [&](QWidget* other) { return other->pos() == place; });
+        if (there == listed.end())
+            break;
+        previous = *there;
+    }
+    return place;
 }
 
 } // namespace
@@ -369,8 +399,11 @@ void ApplyStatus(EditEntry& editor, const QString& status) {
 
 EditEntry* NewEntry(bool forDocument) {
     EditEntry* editor = MakeEditor(forDocument);
-    if (editor && forDocument)
+    if (!editor)
+        return nullptr;
+    if (forDocument)
         SetPreview(*editor); // ends the hold: no opener fills this one
+    Present(*editor);
     return editor;
 }
 
@@ -380,15 +413,6 @@ EditEntry* MakeEditor(bool forDocument) {
         return nullptr;
     const QStringList pieces = MarkdownText::GetTemplate(app->EntryTemplate);
 
-    QPoint place;
-    QWidget* active = app->GetActiveDoc();
-    if (active && !(active->x() == 0 && active->y() == 0)) {
-        place = active->pos() + QPoint(20, 20);
-    } else {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        place = QPoint((screen ? screen->availableGeometry().left() : 0) + 10, 50);
-    }
-
     auto* editor = new EditEntry();
     if (!forDocument) {
         // Now, in the blog's clock when this session has seen it.
@@ -397,7 +421,6 @@ EditEntry* MakeEditor(bool forDocument) {
         editor->HMSField()->setVisible(true);
         LearnBlogClock(*editor);
     }
-    editor->move(place);
     editor->SetContentSize(app->EditorWidth, app->EditorHeight);
     editor->RightCol = app->EditorRightCol;
     editor->LeftCol = app->EditorLeftCol;
@@ -431,20 +454,30 @@ EditEntry* MakeEditor(bool forDocument) {
     editor->BodyArea()->setTextCursor(cursor);
 
     ClearModified(*editor);
-    editor->show();
     StartBodyHistory(*editor);
-    MenuItem* item = app->AddWindowMenuItem(editor);
-    QString shown = editor->windowTitle();
+    // Placed once it has its size, so a cascade knows how far it reaches.
+    editor->move(NewEditorPlace(*app, *editor));
+    return editor;
+}
+
+void Present(EditEntry& editor) {
+    BringForward(&editor);
+    class App* app = App();
+    if (!app)
+        return;
+    // The editor in front is the active one: the next new editor steps off
+    // it, also when several open before the window manager activates any.
+    app->ActiveWin = &editor;
+    MenuItem* item = app->AddWindowMenuItem(&editor);
+    QString shown = editor.windowTitle();
     shown.remove(QStringLiteral("[*]"));
     item->SetText(MenuCaptionOf(shown));
-    return editor;
 }
 
 EditEntry* OpenServerEntry(const ServerEntryFill& fill) {
     EditEntry* editor = MakeEditor(true);
     if (!editor)
         return nullptr;
-    editor->hide();
     editor->EntryJSON = fill.Entry;
     SetText(editor->MoreArea(), fill.More);
     editor->BodyArea()->setPlainText(fill.BodyText);
@@ -473,9 +506,8 @@ EditEntry* OpenServerEntry(const ServerEntryFill& fill) {
     ClearModified(*editor);
     editor->SyncOnline = true;
     editor->SaveChangesOnline = false;
-    editor->show();
+    Present(*editor);
     ShowDateFields(*editor);
-    BringForward(editor);
     return editor;
 }
 

@@ -331,8 +331,8 @@ void EntryListWindow::SetPrefs() {
     for (int column = 0; column < 4; ++column)
         widths << QString::number(mList->columnWidth(column));
     state.ColumnWidths = widths.join(QLatin1Char(','));
-    App()->WriteToFile(App()->GetPreferencesFile(QStringLiteral("listwindow.prefs")),
-                       QString::fromUtf8(EntryList::EncodeWindowState(state)));
+    App()->WriteStateFile(App()->GetPreferencesFile(QStringLiteral("listwindow.prefs")),
+                          QString::fromUtf8(EntryList::EncodeWindowState(state)));
 }
 
 void EntryListWindow::moveEvent(QMoveEvent* event) {

@@ -36,20 +36,43 @@ bool Managed(const QWidget* window) {
 }
 
 // Checks the window again the first time it is on screen, when its frame is
-// known, and then goes. One check at a time per window.
+// known, and then goes. One check at a time per window. It follows the
+// window's native window: a window that gets a new one (as a window does when
+// a web view inside it needs another kind of surface) is checked on the new
+// one, never left with a check that waits on a native window that is gone.
 class FirstShowCheck : public QObject {
 public:
-    FirstShowCheck(QWidget* window, QWindow* handle) : QObject(window), mWindow(window) {
+    explicit FirstShowCheck(QWidget* window) : QObject(window), mWindow(window) {
         setObjectName(QStringLiteral("WindowPlacementCheck"));
-        handle->installEventFilter(this);
+        window->installEventFilter(this);
+        Attach();
+    }
+
+    // Watches the window's current native window.
+    void Attach() {
+        QWindow* handle = mWindow ? mWindow->windowHandle() : nullptr;
+        if (handle == mHandle)
+            return;
+        if (mHandle)
+            mHandle->removeEventFilter(this);
+        mHandle = handle;
+        if (handle)
+            handle->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == mWindow) {
+            if (event->type() == QEvent::WinIdChange)
+                Attach();
+            return false;
+        }
         auto* handle = qobject_cast<QWindow*>(watched);
-        if (event->type() != QEvent::Expose || !handle || !handle->isExposed() || !mWindow)
+        if (event->type() != QEvent::Expose || !handle || handle != mHandle ||
+            !handle->isExposed() || !mWindow)
             return false;
         handle->removeEventFilter(this);
+        mWindow->removeEventFilter(this);
         setObjectName(QString()); // done: the next opening may check again
         deleteLater();
         if (Managed(mWindow))
@@ -63,14 +86,16 @@ protected:
 
 private:
     QPointer<QWidget> mWindow;
+    QPointer<QWindow> mHandle;
 };
 
 void CheckOnceOnScreen(QWidget* window) {
-    QWindow* handle = window->windowHandle();
-    if (!handle || window->findChild<FirstShowCheck*>(QStringLiteral("WindowPlacementCheck"),
-                                                      Qt::FindDirectChildrenOnly))
+    if (auto* pending = window->findChild<FirstShowCheck*>(QStringLiteral("WindowPlacementCheck"),
+                                                           Qt::FindDirectChildrenOnly)) {
+        pending->Attach();
         return;
-    new FirstShowCheck(window, handle);
+    }
+    new FirstShowCheck(window);
 }
 
 qint64 Area(const QRect& rect) {
@@ -108,6 +133,22 @@ void KeepOnScreen(QWidget* window) {
     if (kept != client)
         window->setGeometry(kept);
     CheckOnceOnScreen(window);
+}
+
+QPoint Cascaded(const QRect& previous, const QSize& frameSize, const QRect& available,
+                const QPoint& first, int step) {
+    const auto fits = [&](const QPoint& at) {
+        return at.x() + frameSize.width() <= available.x() + available.width() &&
+               at.y() + frameSize.height() <= available.y() + available.height();
+    };
+    const QPoint next = previous.topLeft() + QPoint(step, step);
+    // A window too large for the area steps on: there is no run to start.
+    if (fits(next) || !fits(first))
+        return next;
+    // A new run at the top, one step right of where the previous one started.
+    const int runStart = previous.x() - qMax(0, previous.y() - first.y());
+    const QPoint start(qMax(first.x(), runStart) + step, first.y());
+    return fits(start) ? start : first;
 }
 
 QRect FittedWithin(const QRect& client, const QMargins& frame, const QRect& available,

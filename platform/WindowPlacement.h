@@ -49,6 +49,18 @@ QPoint KeptWithin(const QRect& client, const QMargins& frame, const QRect& avail
 QRect FittedWithin(const QRect& client, const QMargins& frame, const QRect& available,
                    const QSize& minimum);
 
+// Where the frame of a new document window goes, stepping off the frame of the
+// one opened before it as desktops cascade their document windows: `step`
+// right and down from `previous`, in runs down the available area. Where the
+// new frame, of `frameSize`, would pass the area's edge, a new run starts at
+// the top (`first` is the frame origin of the first run's first window), one
+// step right of where the previous run started, and back at `first` once the
+// runs reach the right edge; so a long row of windows uses every spot before
+// one comes back onto another. A window too large to fit at `first` just
+// steps on.
+QPoint Cascaded(const QRect& previous, const QSize& frameSize, const QRect& available,
+                const QPoint& first, int step = 20);
+
 // Keeps a top-level window wholly on the available screen it opens on, title
 // bar included: at once with the frame known so far, and again once it is on
 // screen and its frame is known. For windows that the window manager or the

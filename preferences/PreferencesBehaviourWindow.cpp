@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/AppSettingsHost.h"
+#include "app/ServerErrorBox.h"
 #include "platform/WindowPlacement.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesPrompts.h"
@@ -119,9 +120,16 @@ void Preferences::SetWindowPrefs() {
     const QString text = WindowState::Encode(state);
     if (!WindowProps.isEmpty() && WindowProps.compare(text, Qt::CaseInsensitive) == 0)
         return;
+    const QString file =
+        SettingsStore::GetPreferencesFile(QString::fromLatin1(WindowState::kFileName));
+    // A file that cannot be written is said once; the window goes on.
+    if (class App* app = App()) {
+        if (app->WriteStateFile(file, text))
+            WindowProps = text;
+        return;
+    }
+    SettingsStore::WriteToFile(file, text);
     WindowProps = text;
-    SettingsStore::WriteToFile(
-        SettingsStore::GetPreferencesFile(QString::fromLatin1(WindowState::kFileName)), text);
 }
 
 void Preferences::InitPanel() {
@@ -181,7 +189,17 @@ bool Preferences::SavePreferences(bool reread) {
     if (!app)
         return false;
     AppSettingsHost host(*app);
-    return SettingsStore::SavePreferences(*app, *this, host, reread);
+    try {
+        return SettingsStore::SavePreferences(*app, *this, host, reread);
+    } catch (const SettingsStore::SettingsError& error) {
+        // Not saved: the window stays as it is, its changes and its Save
+        // button with it, and says which file failed and why.
+        if (!error.Path.isEmpty())
+            app->ReportWriteFailure(this, error, false);
+        else
+            ShowErrorWithReason(this, QString::fromStdString(error.what()));
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -5,10 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -81,39 +85,74 @@ void RemoveTree(const QString& path) {
     std::filesystem::remove_all(std::filesystem::path(path.toStdString()), error);
 }
 
-bool WriteOnce(const QString& path, const QByteArray& bytes) {
+// Why a write failed: the system's error number of the failing step and its
+// words.
+struct WriteFailure {
+    int Error = 0;
+    QString Reason;
+};
+
+WriteFailure FailureNow(const QString& fallback) {
+    const int error = errno;
+    return {error, error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : fallback};
+}
+
+// FailWritesForTest's folder and error.
+QString gFailingFolder;
+int gFailingError = 0;
+
+std::optional<WriteFailure> WriteOnce(const QString& path, const QByteArray& bytes) {
+    if (!gFailingFolder.isEmpty() && IsWithin(ResolvedPath(path), gFailingFolder)) {
+        errno = gFailingError;
+        return FailureNow(QString());
+    }
     const QFileInfo info(path);
     const QString parent = info.absolutePath();
     // The settings hold a password, the working files drafts and downloads:
     // what lives in our own folders is for its owner alone, and a file
     // written there again is tightened.
     const bool isPrivate = IsInsideOwnFolders(path);
+    errno = 0;
     if (!QFileInfo(parent).isDir() &&
         !(isPrivate ? QDir().mkdir(parent, kPrivateFolder) : QDir().mkdir(parent)))
-        return false;
+        return FailureNow(QStringLiteral("The folder cannot be made."));
     QSaveFile file(path);
     // Unbuffered, so a short write shows in the count written and is never
     // committed as the whole file.
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
+        return FailureNow(file.errorString());
     // The new content is private before its first byte is written.
+    errno = 0;
     if (isPrivate && ::fchmod(file.handle(), kPrivateFileMode) != 0) {
+        const WriteFailure failure = FailureNow(file.errorString());
         file.cancelWriting();
-        return false;
+        return failure;
     }
+    errno = 0;
     if (file.write(bytes) != bytes.size()) {
+        // A short write without an error of its own is a full disk.
+        WriteFailure failure = FailureNow(file.errorString());
+        if (failure.Error == 0)
+            failure = {ENOSPC, QString::fromLocal8Bit(std::strerror(ENOSPC))};
         file.cancelWriting();
-        return false;
+        return failure;
     }
-    return file.commit();
+    errno = 0;
+    if (!file.commit())
+        return FailureNow(file.errorString());
+    return std::nullopt;
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
     if (path.isEmpty())
         throw SettingsError(QStringLiteral("No file to write."));
+    WriteFailure last;
     for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-        if (WriteOnce(path, bytes))
+        const std::optional<WriteFailure> failure = WriteOnce(path, bytes);
+        if (!failure)
             return;
+        last = *failure;
         // A folder (or a dangling entry) standing where the file belongs is
         // removed before the next try; an existing file is never removed, so
         // a failed write leaves it whole.
@@ -122,12 +161,17 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
             IsInsideOwnFolders(path))
             RemoveTree(path);
     }
-    throw SettingsError(QStringLiteral("Cannot write the file \"%1\".").arg(path));
+    throw SettingsError(path, last.Error, last.Reason);
 }
 
 } // namespace
 
 SettingsError::SettingsError(const QString& what) : std::runtime_error(what.toStdString()) {}
+
+SettingsError::SettingsError(const QString& path, int error, const QString& reason)
+    : std::runtime_error(
+          QStringLiteral("Cannot write the file \"%1\": %2").arg(path, reason).toStdString()),
+      Path(path), Error(error), Reason(reason) {}
 
 QString AppIdentifier() {
     return QStringLiteral("VORN");
@@ -163,6 +207,11 @@ void WriteToFile(const QString& path, const QByteArray& bytes) {
     WriteBytes(path, bytes);
 }
 
+void FailWritesForTest(const QString& folder, int error) {
+    gFailingFolder = folder.isEmpty() ? QString() : QDir::cleanPath(folder);
+    gFailingError = error;
+}
+
 void DeleteTmp(const QString& path) {
     try {
         if (path.isEmpty())
@@ -176,6 +225,31 @@ void DeleteTmp(const QString& path) {
     } catch (...) {
         // Nothing to report: a leftover is removed at the next clean-up.
     }
+}
+
+void RemoveLeftoverCopies() {
+    try {
+        const QDir folder(ConfigRoot());
+        // A copy is the file's name, a dot and six letters or digits; the
+        // files copied are the settings and window-state files, all named
+        // ".preferences" or ".prefs" (the general file ".preferences.general").
+        static const QRegularExpression copy(
+            QStringLiteral("^[A-Za-z0-9.]+\\.(preferences|prefs)(\\.general)?\\.[A-Za-z0-9]{6}$"));
+        for (const QFileInfo& item :
+             folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (item.isSymLink() || !copy.match(item.fileName()).hasMatch())
+                continue;
+            QFile::remove(item.absoluteFilePath());
+        }
+    } catch (...) {
+        // Nothing to report: a leftover is tried again at the next start.
+    }
+}
+
+QString CacheFolder() {
+    const QString root = CacheRoot();
+    EnsurePrivateFolder(root);
+    return root;
 }
 
 QString GetWorkingDir() {

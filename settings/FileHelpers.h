@@ -16,6 +16,14 @@ namespace SettingsStore {
 class SettingsError : public std::runtime_error {
 public:
     explicit SettingsError(const QString& what);
+    // A file that could not be written: the message names it and the system's
+    // reason; the reason is also kept as the system's error number (0 where
+    // the system gave none) and its text, so a window can say it in words.
+    SettingsError(const QString& path, int error, const QString& reason);
+
+    QString Path;   // the file that could not be written; "" for other failures
+    int Error = 0;  // errno of the failing step
+    QString Reason; // the system's words for it
 };
 
 // The application's identifier: the name of the preferences folder and of the
@@ -43,16 +51,30 @@ QString ReadFromFile(const QString& path);
 // an existing one too, and a folder made there is 0700: the settings hold a
 // password, the working files drafts and downloads. A failing write is tried again a bounded number
 // of times (a folder standing in the way inside VORN's own folders is removed first); when it keeps
-// failing a SettingsError is thrown.
+// failing a SettingsError is thrown that names the file and why (no space left, no permission).
 void WriteToFile(const QString& path, const QString& text, bool binary = false);
 // Raw bytes, for callers that hold binary data.
 void WriteToFile(const QString& path, const QByteArray& bytes);
+// Tests: every write into `folder` or below fails as the system fails it with
+// `error` (an errno: ENOSPC for a full disk, EROFS for a read-only one), as a
+// process that runs as root cannot otherwise see; an empty folder ends it.
+void FailWritesForTest(const QString& folder, int error);
 
 // Removes a file or a whole folder tree. A missing item or an empty path does
 // nothing; so does an item outside VORN's own folders (the preferences folder
 // and $XDG_CACHE_HOME/VORN). Symbolic links are removed, never followed.
 // Every failure is ignored.
 void DeleteTmp(const QString& path);
+
+// Removes what a write cut short left in the preferences folder: the copy a
+// settings or window-state file is written to before it takes the file's
+// place ("vorn.preferences.Ab12Cd"), left there for good when VORN was killed
+// in between. Nothing else is touched; every failure is ignored.
+void RemoveLeftoverCopies();
+
+// VORN's own caches folder $XDG_CACHE_HOME/VORN, created when missing, for its
+// owner alone (0700; tightened when found wider). Throws when it cannot be made.
+QString CacheFolder();
 
 // The working folder $XDG_CACHE_HOME/VORN/Cleanup At Startup/VORN, created
 // when missing (also after DeleteTmp removed it). It and the two levels above

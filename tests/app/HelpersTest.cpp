@@ -26,9 +26,13 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +149,32 @@ TEST_F(HelpersTest, ErrorsInTimerActionsAndHandOversStopAtTheirGuard) {
     QTimer::singleShot(0, app, Guarded([] { throw std::runtime_error("timer"); }));
     EXPECT_TRUE(WaitForEqual([&] { return prompts.size(); }, 2)) << "messages: the timer's error";
     EXPECT_EQ(app->TestHooks.ErrorsReachingNotify, 0);
+}
+
+// A file that could not be written is named with why, in words where the
+// system's reason is a common one, else in the system's own.
+TEST_F(HelpersTest, AWriteFailureSaysWhy) {
+    const QString folder = SettingsStore::PreferencesFolder();
+    const struct {
+        int Error;
+        QString Reason;
+    } cases[] = {
+        {ENOSPC, app->kReasonNoSpace()},      {EDQUOT, app->kReasonNoSpace()},
+        {EACCES, app->kReasonNoPermission()}, {EPERM, app->kReasonNoPermission()},
+        {EROFS, app->kReasonReadOnly()},      {EIO, QString::fromLocal8Bit(std::strerror(EIO))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Error);
+        SettingsStore::FailWritesForTest(folder, c.Error);
+        try {
+            app->WriteToFile(folder + QStringLiteral("/x.prefs"), QStringLiteral("x"));
+            ADD_FAILURE() << "written";
+        } catch (const SettingsStore::SettingsError& error) {
+            EXPECT_EQ(error.Path, folder + QStringLiteral("/x.prefs"));
+            EXPECT_EQ(App::WriteFailureReason(error), c.Reason);
+        }
+    }
+    SettingsStore::FailWritesForTest(QString(), 0);
 }
 
 TEST_F(HelpersTest, ErrorReportNeverAttachesToAWindowThatIsGone) {
@@ -407,24 +437,31 @@ int ModeOf(const QString& path) {
 }
 
 // The socket lies in a folder no other user can enter: the session's runtime
-// folder where it is private, else a 0700 folder of our own in the temporary
-// folder. Where someone else holds that place, there is no socket: a launch
-// neither hands over nor listens, and starts on its own.
+// folder where it is private, else VORN's own 0700 caches folder (never the
+// shared temporary folder, where another user could make our folder's name
+// first). Where that place is not ours, there is no socket: a launch neither
+// hands over nor listens, and starts on its own.
 TEST(SingleInstanceTest, TheSocketLivesInAPrivateFolderOrNowhere) {
     QTemporaryDir dir;
     const QString runtime = dir.filePath(QStringLiteral("run"));
     const QString temp = dir.filePath(QStringLiteral("tmp"));
+    const QString cache = dir.filePath(QStringLiteral("cache"));
     ASSERT_TRUE(QDir().mkdir(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                           QFileDevice::ExeOwner));
     ASSERT_TRUE(QDir().mkdir(temp));
     ::chmod(QFile::encodeName(temp).constData(), 01777);
     EnvironmentValue runtimeDir("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     EnvironmentValue tempDir("TMPDIR", QFile::encodeName(temp));
+    EnvironmentValue cacheDir("XDG_CACHE_HOME", QFile::encodeName(cache));
     EXPECT_EQ(QFileInfo(SingleInstance::ServerName()).absolutePath(), runtime);
 
-    // A runtime folder others may enter is passed over.
+    // A runtime folder others may enter is passed over; so is another user's
+    // folder of our name in the temporary folder, made there first.
     ::chmod(QFile::encodeName(runtime).constData(), 0755);
-    const QString own = temp + QStringLiteral("/vorn-%1").arg(::geteuid());
+    const QString own = cache + QStringLiteral("/VORN");
+    const QString inTemp = temp + QStringLiteral("/vorn-%1").arg(::geteuid());
+    ASSERT_TRUE(QDir().mkdir(inTemp));
+    ::chmod(QFile::encodeName(inTemp).constData(), 0777);
     EXPECT_EQ(QFileInfo(SingleInstance::ServerName()).absolutePath(), own);
     EXPECT_TRUE(QFileInfo(own).isDir());
     EXPECT_EQ(ModeOf(own), 0700);
@@ -436,10 +473,14 @@ TEST(SingleInstanceTest, TheSocketLivesInAPrivateFolderOrNowhere) {
         EXPECT_TRUE(WaitForEqual([&] { return files.size(); }, 1))
             << "files received: the sent one";
     }
+    // Ours but opened up: closed again, and used.
+    ::chmod(QFile::encodeName(own).constData(), 0755);
+    EXPECT_EQ(QFileInfo(SingleInstance::ServerName()).absolutePath(), own);
+    EXPECT_EQ(ModeOf(own), 0700);
     QDir(own).removeRecursively();
 
-    // Someone was first at our folder's name: a file, a link to a folder of
-    // theirs, a folder others may enter; as root, also a folder of another user.
+    // Not ours: a file, a link to someone else's folder; as root, also a
+    // folder of another user.
     const QString theirs = dir.filePath(QStringLiteral("theirs"));
     ASSERT_TRUE(QDir().mkdir(theirs));
     const std::function<void()> takes[] = {
@@ -450,10 +491,6 @@ TEST(SingleInstanceTest, TheSocketLivesInAPrivateFolderOrNowhere) {
         },
         [&] { QFile::link(theirs, own); },
         [&] {
-            QDir().mkdir(own);
-            ::chmod(QFile::encodeName(own).constData(), 0777);
-        },
-        [&] {
             QDir().mkdir(own,
                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             if (::geteuid() == 0) {
@@ -463,7 +500,7 @@ TEST(SingleInstanceTest, TheSocketLivesInAPrivateFolderOrNowhere) {
     };
     for (size_t i = 0; i < std::size(takes); ++i) {
         SCOPED_TRACE(i);
-        if (i == 3 && ::geteuid() != 0)
+        if (i == 2 && ::geteuid() != 0)
             continue;
         takes[i]();
         EXPECT_EQ(SingleInstance::ServerName(), QString());
@@ -498,6 +535,47 @@ TEST(SingleInstanceTest, APeerOfAnotherUserIsRefused) {
     EXPECT_TRUE(SingleInstance::SendToRunning({QStringLiteral("/tmp/own.md")}));
     ASSERT_TRUE(WaitForEqual([&] { return files.size(); }, 1)) << "files received: the own one";
     EXPECT_EQ(files.first().first().toStringList(), QStringList{QStringLiteral("/tmp/own.md")});
+}
+
+// Which launch is the first is settled by the lock beside the socket: while
+// another process holds it a launch waits for that one to listen and never
+// takes its socket over; a socket left behind with a free lock is taken over.
+TEST(SingleInstanceTest, TheLockDecidesWhichLaunchListens) {
+    const QString name = SingleInstance::ServerName();
+    ASSERT_FALSE(name.isEmpty());
+    // Another launch, between claiming the folder and listening (a lock of
+    // another open file conflicts with this process's own as with another's).
+    const int holder = ::open(QFile::encodeName(name + QStringLiteral(".lock")).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    {
+        SingleInstance late;
+        EXPECT_EQ(late.Claim({QStringLiteral("/tmp/a.md")}, 300),
+                  SingleInstance::Claimed::NoAnswer);
+        EXPECT_FALSE(QFileInfo::exists(name));
+    }
+    // The holder listens now: the launch hands over.
+    {
+        SingleInstance holderSocket;
+        ASSERT_TRUE(holderSocket.Listen());
+        QSignalSpy files(&holderSocket, &SingleInstance::FilesReceived);
+        SingleInstance late;
+        EXPECT_EQ(late.Claim({QStringLiteral("/tmp/a.md")}, 300),
+                  SingleInstance::Claimed::HandedOver);
+        EXPECT_TRUE(WaitForEqual([&] { return files.size(); }, 1)) << "files received";
+    }
+    ::close(holder);
+    // A VORN that ended without closing its socket left the name behind: the
+    // lock is free, so the next launch takes the name over and listens.
+    {
+        QFile leftover(name);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    }
+    SingleInstance next;
+    EXPECT_EQ(next.Claim({}, 300), SingleInstance::Claimed::First);
+    SingleInstance after;
+    EXPECT_EQ(after.Claim({}, 300), SingleInstance::Claimed::HandedOver);
 }
 
 TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {

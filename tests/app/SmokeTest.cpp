@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
+
+#include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -47,10 +51,11 @@ TEST(Smoke, ProgramStartsAndQuitsCleanly) {
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/cache/VORN/Cleanup At Startup/VORN")));
 }
 
-// Another user was first at the name of the socket's folder (no runtime
-// folder, a plain file where ours belongs): the program starts on its own,
-// without a socket, and leaves the file alone.
-TEST(Smoke, StartsOnItsOwnWhereTheSocketsPlaceIsTaken) {
+// Without a runtime folder the socket goes into VORN's own caches folder:
+// another user who was first at a name in the shared temporary folder (here a
+// plain file where a folder of ours once went) switches nothing off. The
+// running program takes a second launch's file, and the file is left alone.
+TEST(Smoke, WithoutARuntimeFolderAnotherUsersTemporaryFileChangesNothing) {
     const QString root = TestEnvironment::Root() + QStringLiteral("/taken");
     QProcessEnvironment env = ProgramEnvironment(root);
     const QString temp = root + QStringLiteral("/tmp");
@@ -63,19 +68,88 @@ TEST(Smoke, StartsOnItsOwnWhereTheSocketsPlaceIsTaken) {
     }
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     env.insert(QStringLiteral("TMPDIR"), temp);
-    env.insert(QStringLiteral("VORN_QUIT_AFTER_STARTUP"), QStringLiteral("1"));
 
-    QProcess vorn;
-    vorn.setProcessEnvironment(env);
-    vorn.start(QStringLiteral(VORN_PROGRAM), {});
-    ASSERT_TRUE(vorn.waitForStarted(10000));
-    ASSERT_TRUE(vorn.waitForFinished(60000)) << "the program did not quit";
-    EXPECT_EQ(vorn.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(vorn.exitCode(), 0) << vorn.readAllStandardError().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/config/VORN/vorn.preferences.general")));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(VORN_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const QString socket = root + QStringLiteral("/cache/VORN");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !QDir(socket).entryList({QStringLiteral("vorn-*.lock")}).isEmpty(); }, 20000))
+        << "the first instance never claimed its settings folder";
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(VORN_PROGRAM), {root + QStringLiteral("/entry.md")});
+    EXPECT_TRUE(second.waitForFinished(40000)) << "the second launch did not hand over";
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(10000);
+    second.kill();
+    second.waitForFinished(10000);
     QFile file(taken);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("someone else's"));
+}
+
+// Launches at the same moment with one settings folder: one VORN runs, the
+// others hand it their files and end, whoever gets furthest first, also when
+// the first takes its time to listen (as on a slow or busy machine).
+TEST(Smoke, SimultaneousStartsLeaveOneProgramWithEveryFile) {
+    constexpr int kStarts = 8;
+    const QString root = TestEnvironment::Root() + QStringLiteral("/together");
+    QProcessEnvironment env = ProgramEnvironment(root);
+    env.insert(QStringLiteral("VORN_LISTEN_DELAY_MS"), QStringLiteral("500"));
+    QStringList files;
+    for (int i = 0; i < kStarts; ++i) {
+        files << root + QStringLiteral("/d%1.md").arg(i);
+        QFile file(files.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Doc\n");
+    }
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < kStarts; ++i) {
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->setProcessEnvironment(env);
+        starts.back()->setStandardOutputFile(QProcess::nullDevice());
+        starts.back()->setStandardErrorFile(QProcess::nullDevice());
+    }
+    for (int i = 0; i < kStarts; ++i)
+        starts[i]->start(QStringLiteral(VORN_PROGRAM), {files[i]});
+    const auto running = [&] {
+        int count = 0;
+        for (const auto& start : starts)
+            if (start->state() != QProcess::NotRunning)
+                ++count;
+        return count;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running() <= 1; }, 60000))
+        << running() << " programs run with one settings folder";
+    EXPECT_EQ(running(), 1);
+    for (const auto& start : starts) {
+        if (start->state() == QProcess::NotRunning) {
+            EXPECT_EQ(start->exitCode(), 0);
+        }
+    }
+    // The one that runs opened every file (its recent documents, links in
+    // their folder, lead to them).
+    const QDir recent(root + QStringLiteral("/config/VORN/vorn.recentitems"));
+    const auto listed = [&] {
+        QSet<QString> targets;
+        for (const QFileInfo& link : recent.entryInfoList(QDir::System | QDir::Files))
+            targets.insert(link.symLinkTarget());
+        int count = 0;
+        for (const QString& path : files)
+            count += targets.contains(path) ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == kStarts; }, 30000))
+        << listed() << " of " << kStarts << " files opened";
+    for (const auto& start : starts) {
+        start->kill();
+        start->waitForFinished(10000);
+    }
 }
 
 // A second launch with the same settings folder hands its file to the running
@@ -87,8 +161,10 @@ TEST(Smoke, SecondLaunchHandsOverAndEnds) {
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(VORN_PROGRAM), {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    // The socket's name follows the settings folder.
+    // The socket's name follows the settings folder (and without a runtime
+    // folder, it lies in the caches folder).
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     const QString name = SingleInstance::ServerName();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

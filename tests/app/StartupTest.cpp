@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -220,6 +221,34 @@ TEST_F(StartupTest, CancelledQuitClearsTheQuittingFlag) {
     app->_AppPreferences_Action();
     settingsWindow->close();
     EXPECT_EQ(ReadBytes(Prefs(QStringLiteral("panel.prefs"))), QByteArray("false"));
+}
+
+// A settings folder that cannot be written (read only, or a full disk): what
+// VORN writes for itself unasked is said once, naming the file and why, and
+// the program goes on: the settings window opens and closes, Quit quits.
+TEST_F(StartupTest, AFolderThatCannotBeWrittenIsSaidOnceAndQuitStillQuits) {
+    const QString folder = SettingsStore::PreferencesFolder();
+    SettingsStore::FailWritesForTest(folder, EROFS);
+    ASSERT_TRUE(app->_AppPreferences_Action()); // records the window as in use
+    EXPECT_TRUE(SettingsVisible());
+    for (int activation = 0; activation < 5; ++activation)
+        app->WritePanelPrefs(activation % 2 == 0);
+    app->LinkInsertAsHTML = true;
+    EXPECT_TRUE(app->_FileQuit_Action());
+    SettingsStore::FailWritesForTest(QString(), 0);
+    EXPECT_EQ(settingsWindow->Closes, 1);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].Message,
+              App::Translate(app->kErrorWritingFile(), Prefs(QStringLiteral("panel.prefs"))));
+    EXPECT_EQ(prompts[0].Explanation, app->kReasonReadOnly());
+    EXPECT_FALSE(QFileInfo::exists(Prefs(QStringLiteral("vorn.preferences.general"))));
+
+    // Once the folder takes a write again, a new failure is said again.
+    app->WritePanelPrefs(false);
+    SettingsStore::FailWritesForTest(folder, EROFS);
+    app->WritePanelPrefs(true);
+    SettingsStore::FailWritesForTest(QString(), 0);
+    EXPECT_EQ(prompts.size(), 2);
 }
 
 struct ReopenCase {

@@ -135,6 +135,18 @@ TEST_F(EntryEditorsTest, NewEntryShowsTheTemplateWithItsTitleSelected) {
     EXPECT_EQ(Listed(), 2);
 }
 
+// The window manager's activation of an editor opened a moment ago can come
+// after a newer one opened: the next editor still steps off the newer one
+// instead of landing on it.
+TEST_F(EntryEditorsTest, ANewEditorNeverLandsOnAnotherOne) {
+    EditEntry* first = EntryEditors::NewEntry(false);
+    EditEntry* second = EntryEditors::NewEntry(false);
+    EXPECT_EQ(second->pos(), first->pos() + QPoint(20, 20));
+    app->ActiveWin = first; // the first one's late activation
+    EditEntry* third = EntryEditors::NewEntry(false);
+    EXPECT_EQ(third->pos(), second->pos() + QPoint(20, 20));
+}
+
 TEST_F(EntryEditorsTest, NewEntryFollowsTheEditorDefaults) {
     app->DefaultStatus = QStringLiteral("publish");
     app->EditorToolBarVisible = false;

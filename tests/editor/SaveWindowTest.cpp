@@ -9,6 +9,7 @@
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryEditors.h"
 #include "settings/AppSettings.h"
+#include "settings/FileHelpers.h"
 #include "settings/RecentItems.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
@@ -24,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <sys/xattr.h>
 
@@ -216,6 +219,27 @@ TEST_F(SaveTest, AFailedWriteSaysWhereAndWhyAndKeepsTheMarks) {
     EXPECT_TRUE(editor->isWindowModified());
     EXPECT_TRUE(editor->SavedFile.isEmpty());
     EXPECT_FALSE(Recent(Path("file/sub/x.json")));
+}
+
+// A full disk or a folder without permission: the message says which, in words.
+TEST_F(SaveTest, AFailedWriteSaysWhyInWords) {
+    const struct {
+        int Error;
+        QString Reason;
+    } cases[] = {{ENOSPC, AppTexts::kReasonNoSpace()}, {EACCES, AppTexts::kReasonNoPermission()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Error);
+        prompts.clear();
+        SettingsStore::FailWritesForTest(Path(QString()), c.Error);
+        EditEntry* editor = Typed();
+        dialogAnswer = {Path("x.json")};
+        EXPECT_FALSE(editor->SaveFile(false));
+        SettingsStore::FailWritesForTest(QString(), 0);
+        ASSERT_EQ(prompts.size(), 1) << prompts.last().Message.toStdString();
+        EXPECT_TRUE(prompts[0].Message.contains(Path("x.json"))) << prompts[0].Message;
+        EXPECT_EQ(prompts[0].Explanation, c.Reason);
+        EXPECT_TRUE(editor->SaveChanges);
+    }
 }
 
 TEST_F(SaveTest, CloseQuestionsForEveryStateAndAtQuit) {

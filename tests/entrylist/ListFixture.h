@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/App.h"
+#include "editor/EditEntry.h"
 #include "entrylist/EntryListWindow.h"
 #include "tests/support/AppTestSupport.h"
 
@@ -22,3 +23,15 @@ inline EntryListWindow* OpenListOf(int site, const QString& blogName = QStringLi
 }
 
 using AppTestSupport::WaitForReplies;
+
+// Deletes the editors a test opened, without their close questions: nothing
+// in them is to be saved.
+inline void DropEditors() {
+    class App* app = App();
+    for (QWidget* editor : app->ListedEditors()) {
+        if (auto* entry = qobject_cast<EditEntry*>(editor))
+            entry->SaveChanges = entry->SaveChangesOnline = entry->SyncOnline = false;
+        delete editor;
+    }
+    AppTestSupport::ForgetEditors(*app);
+}

@@ -1,5 +1,6 @@
 #include "platform/WindowPlacement.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,3 +77,45 @@ TEST(FittedWithin, AWindowOpensWhollyOnTheArea) {
 }
 
 } // namespace
+
+// New document windows step 20 right and down off the one before, in runs
+// down the area of 0,0 to 1599,999.
+TEST(Cascaded, StepsOffThePreviousInRunsDownTheArea) {
+    const QRect available(0, 0, 1600, 1000);
+    const QPoint first(10, 50);
+    const QSize frame(1122, 822);
+    const struct {
+        const char* Name;
+        QPoint Previous;
+        QSize Frame;
+        QPoint Expected;
+    } cases[] = {
+        {"steps right and down", first, frame, {30, 70}},
+        {"the last step that fits", {458, 158}, frame, {478, 178}},
+        {"past the bottom: a new run one step right of the last run's start",
+         {150, 170},
+         frame,
+         {50, 50}},
+        {"past the right: back at the first spot", {470, 60}, frame, {10, 50}},
+        {"a window taller than the area steps on", {30, 70}, {600, 1200}, {50, 90}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(WindowPlacement::Cascaded(QRect(c.Previous, c.Frame), c.Frame, available, first),
+                  c.Expected);
+    }
+    // Fifty windows in a row land on fifty spots, all wholly on the area, for
+    // any height (the runs' lengths and the area's width share no period).
+    for (const QSize size : {frame, QSize(1122, 842), QSize(700, 500)}) {
+        SCOPED_TRACE(size.height());
+        QSet<QPair<int, int>> spots;
+        QRect previous(first, size);
+        spots.insert({first.x(), first.y()});
+        for (int i = 1; i < 50; ++i) {
+            previous = QRect(WindowPlacement::Cascaded(previous, size, available, first), size);
+            EXPECT_TRUE(available.contains(previous)) << i;
+            spots.insert({previous.x(), previous.y()});
+        }
+        EXPECT_EQ(spots.size(), 50);
+    }
+}

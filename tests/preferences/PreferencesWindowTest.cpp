@@ -48,6 +48,8 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 struct Shown {
@@ -846,6 +848,35 @@ TEST_F(PreferencesWindowTest, PanelPrefsFollowsTheWindow) {
     EXPECT_EQ(ReadFile(path), "false");
     EXPECT_FALSE(app->PanelVisible);
     EXPECT_FALSE(QDir(editorFolder).exists());
+}
+
+// A settings folder that cannot be written (here a full disk): the window
+// opens, activations and closing pile up no boxes, and Save says which file
+// failed and why, and keeps the window and its changes.
+TEST_F(PreferencesWindowTest, AFolderThatCannotBeWrittenKeepsTheWindowUsable) {
+    SettingsStore::FailWritesForTest(SettingsStore::PreferencesFolder(), ENOSPC);
+    ASSERT_NE(Open(), nullptr);
+    for (int activation = 0; activation < 4; ++activation)
+        window->Event_Activate();
+    EXPECT_LE(shown.size(), 1) << "one message at most for the window's own records";
+    const qsizetype before = shown.size();
+    const QString endpoint = QStringLiteral("https://blog.example/mt/mt-data-api.cgi");
+    window->EndpointField()->setText(endpoint);
+    ASSERT_TRUE(SaveEnabled());
+    window->SaveButton(0)->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.size(), before + 1);
+    EXPECT_EQ(shown.last().Message,
+              App::Translate(AppTexts::kErrorWritingFile(), PreferencesFile("vorn.preferences")));
+    EXPECT_EQ(shown.last().Detail, AppTexts::kReasonNoSpace());
+    EXPECT_TRUE(SaveEnabled());
+    EXPECT_EQ(window->EndpointField()->text(), endpoint);
+    // It closes, and says nothing more.
+    app->Quitting = false;
+    EXPECT_TRUE(window->close());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.size(), before + 1);
+    SettingsStore::FailWritesForTest(QString(), 0);
 }
 
 // While an editor (and with it an image sheet) is open, closing the settings

@@ -8,7 +8,9 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -74,7 +76,17 @@ TEST(FileHelpers, FailedWriteLeavesTheOldFileWhole) {
     rlimit small = old;
     small.rlim_cur = 16;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(WriteToFile(path, QString(200, u'n')), SettingsError);
+    // The failure names the file and the system's reason for it.
+    try {
+        WriteToFile(path, QString(200, u'n'));
+        ADD_FAILURE() << "the write went through";
+    } catch (const SettingsError& error) {
+        EXPECT_EQ(error.Path, path);
+        EXPECT_EQ(error.Error, EFBIG);
+        EXPECT_EQ(error.Reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        EXPECT_TRUE(QString::fromStdString(error.what()).contains(path));
+        EXPECT_TRUE(QString::fromStdString(error.what()).contains(error.Reason));
+    }
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
 
@@ -228,4 +240,33 @@ TEST(FileHelpers, WorkingFolderComesBackAfterDeletion) {
     EXPECT_FALSE(QFileInfo::exists(working));
     EXPECT_TRUE(QFileInfo(GetTemporaryItem(true)).isDir());
     EXPECT_TRUE(QFileInfo(working).isDir());
+}
+
+// A write cut short by a kill leaves its copy beside the file for good; the
+// next start removes such copies of our settings and window-state files, and
+// nothing else.
+TEST(FileHelpers, LeftoverCopiesOfSettingsFilesAreRemoved) {
+    const QString folder = PreferencesFolder();
+    const struct {
+        const char* Name;
+        bool Removed;
+    } cases[] = {
+        {"vorn.preferences.Ab12Cd", true},
+        {"vorn.preferences.general.x9Y8z7", true},
+        {"vorn.window.preferences.QWErty", true},
+        {"listwindow.prefs.a1b2c3", true},
+        {"vorn.preferences", false},
+        {"vorn.preferences.general", false},
+        {"vorn.preferences.Ab12C", false},   // five letters: not a copy
+        {"vorn.preferences.Ab12Cde", false}, // seven
+        {"notes.txt.Ab12Cd", false},         // not one of our files
+    };
+    for (const auto& c : cases)
+        Put(folder + u'/' + QLatin1String(c.Name), "x");
+    RemoveLeftoverCopies();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(QFileInfo::exists(folder + u'/' + QLatin1String(c.Name)), !c.Removed);
+        QFile::remove(folder + u'/' + QLatin1String(c.Name));
+    }
 }
