@@ -136,33 +136,34 @@ bool DataApiClient::CheckJSON(const QByteArray& text) {
     return !text.isEmpty() && (text.contains('{') || text.contains('['));
 }
 
-QJsonObject DataApiClient::RecordUnknownError(const QString& networkFailure) {
+QJsonObject DataApiClient::RecordUnknownError(const QString& networkFailure, int status) {
     QJsonObject error = UnkownError();
-    if (!networkFailure.isEmpty()) {
-        QJsonObject inner = error.value(QStringLiteral("error")).toObject();
+    QJsonObject inner = error.value(QStringLiteral("error")).toObject();
+    if (!networkFailure.isEmpty())
         inner.insert(QStringLiteral("network"), networkFailure);
-        error.insert(QStringLiteral("error"), inner);
-    }
+    else if (status != 0 && (status < 200 || status > 299))
+        inner.insert(QStringLiteral("status"), status);
+    error.insert(QStringLiteral("error"), inner);
     SetLastError(error);
     return error;
 }
 
-QJsonObject DataApiClient::toJSONItem(const QByteArray& text, const QString& networkFailure) {
+QJsonObject DataApiClient::toJSONItem(const QByteArray& text, const QString& networkFailure,
+                                      int status) {
     // A reply that only looks like JSON (a proxy's HTML error page, a body cut
     // by a time-out) is no reply the caller can use: it counts as unknown.
     const std::optional<QJsonObject> reply = MTWire::ParseReply(text);
     if (!reply)
-        return RecordUnknownError(networkFailure);
+        return RecordUnknownError(networkFailure, status);
     if (reply->contains(QStringLiteral("error")))
         SetLastError(*reply);
     return *reply;
 }
 
 QJsonObject DataApiClient::HandleReply(const HttpExchangeResult& result) {
-    if (!CheckJSON(result.Body)) {
-        return RecordUnknownError(result.NetworkFailure);
-    }
-    return toJSONItem(result.Body, result.NetworkFailure);
+    if (!CheckJSON(result.Body))
+        return RecordUnknownError(result.NetworkFailure, result.Status);
+    return toJSONItem(result.Body, result.NetworkFailure, result.Status);
 }
 
 qint32 DataApiClient::GetEpoc(const std::optional<QDateTime>& date) {
@@ -174,6 +175,7 @@ qint32 DataApiClient::GetEpoc(const std::optional<QDateTime>& date) {
 // ---------------------------------------------------------------- sign-in
 
 QString DataApiClient::Authentication() {
+    const HttpRequestScope request(RequestDeadlineMs);
     return SignIn().Token;
 }
 
@@ -229,8 +231,9 @@ void DataApiClient::DropToken(const QString& token) {
     }
 }
 
-QJsonObject
-DataApiClient::Authorized(const std::function<HttpExchangeResult(const QString&)>& send) {
+QJsonObject DataApiClient::Authorized(const std::function<HttpExchangeResult(const QString&)>& send,
+                                      int deadlineMs) {
+    const HttpRequestScope request(deadlineMs > 0 ? deadlineMs : RequestDeadlineMs);
     bool kept = false;
     const QString token = GetToken(&kept);
     InitRequest();
@@ -278,6 +281,7 @@ QJsonObject DataApiClient::GetAt(const QString& base, const QString& path, bool 
     };
     if (auth)
         return Authorized([&](const QString& token) { return send(&token); });
+    const HttpRequestScope request(RequestDeadlineMs);
     InitRequest();
     return HandleReply(send(nullptr));
 }
@@ -292,6 +296,7 @@ QJsonObject DataApiClient::Post(const QString& path, const QString& body, bool a
     if (auth)
         return Authorized(
             [&](const QString& token) { return SendForm(url, fields, &token, PostTimeout); });
+    const HttpRequestScope request(RequestDeadlineMs);
     InitRequest();
     return HandleReply(SendForm(url, fields, nullptr, PostTimeout));
 }
@@ -592,7 +597,7 @@ DataApiClient::Upload(qint32 siteID, const QString& filePath, QString path, bool
         lastFailure = result.Status == 0 ? result.NetworkFailure : QString();
         return result;
     };
-    const QJsonObject reply = Authorized(send);
+    const QJsonObject reply = Authorized(send, HttpLimits::kFileDeadlineMs);
 
     if (verify) {
         if (reply.contains(QStringLiteral("url"))) {

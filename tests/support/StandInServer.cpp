@@ -81,6 +81,7 @@ struct Reply {
     QByteArray ContentType = "application/json";
     QByteArray Body;
     bool Stall = false;
+    bool Drop = false;        // the connection closes without a reply
     bool Endless = false;     // the body again and again, without a length
     int DelayMs = 0;          // the reply leaves this much later
     QByteArray Location = {}; // a redirect's target
@@ -396,6 +397,10 @@ public:
         }
         if (reply.Stall)
             return;
+        if (reply.Drop) {
+            socket->disconnectFromHost();
+            return;
+        }
         if (reply.Endless) {
             StandInServer::Page endless;
             endless.Headers = {{"Content-Type", reply.ContentType}};
@@ -531,6 +536,11 @@ public:
                 Reply delayed = Answer(request, false);
                 delayed.DelayMs = rule.DelayMs;
                 return delayed;
+            }
+            case Fault::DropAfterApplying: {
+                Reply applied = Answer(request, false);
+                applied.Drop = true;
+                return applied;
             }
             case Fault::EndlessBody: {
                 Reply endless{200, "application/json", "{\"items\":[0"};

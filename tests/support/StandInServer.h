@@ -98,17 +98,18 @@ public:
     };
 
     enum class Fault {
-        EmptyBody,     // 200 with no body
-        HtmlPage,      // 502 HTML page without braces or brackets
-        HtmlWithBrace, // 502 HTML page holding "{" (a proxy's page with a style)
-        BrokenJson,    // 200 with a JSON text cut short
-        Stall,         // never answers
-        ServerError,   // 500 with a plain-text body
-        NotFoundPage,  // 404 HTML page
-        EmptyObject,   // 200 with "{}"
-        ErrorMessage,  // 409 error reply with a given message (SetErrorReply)
-        Delay,         // the right answer, sent late (SetReplyDelay)
-        EndlessBody,   // 200 JSON without a length whose body never ends
+        EmptyBody,         // 200 with no body
+        HtmlPage,          // 502 HTML page without braces or brackets
+        HtmlWithBrace,     // 502 HTML page holding "{" (a proxy's page with a style)
+        BrokenJson,        // 200 with a JSON text cut short
+        Stall,             // never answers
+        ServerError,       // 500 with a plain-text body
+        NotFoundPage,      // 404 HTML page
+        EmptyObject,       // 200 with "{}"
+        ErrorMessage,      // 409 error reply with a given message (SetErrorReply)
+        Delay,             // the right answer, sent late (SetReplyDelay)
+        EndlessBody,       // 200 JSON without a length whose body never ends
+        DropAfterApplying, // does what was asked, then closes the connection without a reply
     };
 
     StandInServer();
