@@ -65,7 +65,13 @@ bool HasName(const QList<QPair<QString, QString>>& pairs, const QString& name) {
     return false;
 }
 
-bool FaultMatches(const QString& match, const QString& endpoint) {
+bool FaultMatches(QString match, const QString& method, const QString& endpoint) {
+    // "PUT /sites/1/entries/2$": only requests of that method.
+    if (const qsizetype blank = match.indexOf(QLatin1Char(' ')); blank > 0) {
+        if (match.left(blank) != method)
+            return false;
+        match = match.mid(blank + 1);
+    }
     if (match.endsWith(QLatin1Char('$')))
         return endpoint.endsWith(match.chopped(1));
     return endpoint.contains(match);
@@ -503,7 +509,8 @@ public:
         for (FaultRule& rule : Faults) {
             if (!withFaults)
                 break;
-            if (rule.Remaining <= 0 || !FaultMatches(rule.Match, request.Endpoint))
+            if (rule.Remaining <= 0 ||
+                !FaultMatches(rule.Match, EffectiveMethod(request), request.Endpoint))
                 continue;
             --rule.Remaining;
             switch (rule.Kind) {

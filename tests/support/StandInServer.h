@@ -154,8 +154,9 @@ public:
 
     // Faults: the next `count` API requests whose endpoint contains `match`
     // (all when empty; a match ending in "$" must end the endpoint, so
-    // "/sites/1$" is the site itself and not its entries) get the fault
-    // instead of their answer.
+    // "/sites/1$" is the site itself and not its entries; a match that begins
+    // with a method and a blank, "POST /sites/1/entries$", takes only requests
+    // of that method) get the fault instead of their answer.
     void SetFault(Fault fault, int count = 1, const QString& match = {});
     // The next `count` matching API requests get an error reply whose
     // "message" is the given text.
