@@ -420,7 +420,7 @@ public:
     QString ExtendedText() const override;
     void SetExtendedText(const QString& text) override;
     void ShowStatusRow(int row) override;
-    void ShowBusy(bool busy) override;
+    void ShowBusy(bool busy);
     void CheckSpelling(QPlainTextEdit* area) override;
     void MarkChanged() override;
     void DeployEntry() override;
