@@ -39,6 +39,9 @@ class QTimer;
 class QWebEngineView;
 class DataApiClient;
 class HttpCancel;
+namespace ServerPreview {
+struct Outcome;
+}
 class QPushButton;
 class QShortcut;
 
@@ -391,7 +394,10 @@ public:
     // The server's preview of the entry as it stands in the editor: in the
     // preview sheet, or (inBrowser, or Alt held when the reply is in) in the
     // browser.
+    // Starts the server's preview and returns; the page opens (or the reason
+    // there is none is said) once the administration script has answered.
     void BuildEntryPreview(bool inBrowser);
+    bool PreviewPending() const { return mPreviewPending; }
     SourceColouring::Colourer* SourceColourer() const { return mColourer; }
 
     // What the metadata sheet and the date picker see of the editor.
@@ -560,6 +566,9 @@ private:
     // that holds its text is this editor's own.
     std::optional<QJsonObject> mUnansweredUpdate;
     QString mDeployServer; // the endpoint the last deploy went to
+    bool mPreviewPending = false;
+    void ShowServerPreview(const ServerPreview::Outcome& outcome, bool inBrowser,
+                           const QString& memoryKey);
     void EndCancellable();
     // Beside the busy wheel, wherever the layout put it.
     void PlaceCancelDeployButton();
