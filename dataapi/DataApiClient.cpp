@@ -4,6 +4,7 @@
 #include "dataapi/HttpExchange.h"
 #include "dataapi/JsonText.h"
 #include "dataapi/MTWire.h"
+#include "dataapi/MultipartBody.h"
 #include "platform/OutsideNumbers.h"
 
 #include <QFile>
@@ -549,38 +550,26 @@ DataApiClient::Upload(qint32 siteID, const QString& filePath, QString path, bool
         while (boundaryOccurs(boundary))
             boundary = kBoundary + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 
-        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        multipart->setBoundary(boundary);
+        // Read once: a dropped connection never sends the file a second time.
+        auto* multipart = new MultipartBody(boundary);
         auto dispositionFor = [](const QByteArray& name) {
             return QByteArrayLiteral("form-data; name=\"") + name + '"';
         };
-        for (const auto& [name, value] : textParts) {
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition", dispositionFor(name));
-            part.setBody(value);
-            multipart->append(part);
-        }
-        {
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition",
-                              dispositionFor("file") + "; filename=\"" + sentName.toUtf8() + '"');
-            part.setRawHeader("Content-Type", mimeType.toUtf8());
-            part.setRawHeader("Content-Length", QByteArray::number(fileSize));
-            part.setRawHeader("Content-Transfer-Encoding", "binary");
-            if (streamed) {
-                file->setParent(multipart);
-                part.setBodyDevice(file.release());
-            } else {
-                part.setBody(smallContent);
-            }
-            multipart->append(part);
-        }
-        if (asset) {
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition", dispositionFor("asset"));
-            part.setBody(assetText);
-            multipart->append(part);
-        }
+        for (const auto& [name, value] : textParts)
+            multipart->AddPart({{"Content-Disposition", dispositionFor(name)}}, value);
+        const MultipartBody::Headers fileHeaders{
+            {"Content-Disposition",
+             dispositionFor("file") + "; filename=\"" + sentName.toUtf8() + '"'},
+            {"Content-Type", mimeType.toUtf8()},
+            {"Content-Length", QByteArray::number(fileSize)},
+            {"Content-Transfer-Encoding", "binary"}};
+        if (streamed)
+            multipart->AddPart(fileHeaders, std::move(file), fileSize);
+        else
+            multipart->AddPart(fileHeaders, smallContent);
+        if (asset)
+            multipart->AddPart({{"Content-Disposition", dispositionFor("asset")}}, assetText);
+        multipart->Finish();
 
         HttpExchangeRequest request;
         request.Url = QUrl(url);
@@ -588,7 +577,9 @@ DataApiClient::Upload(qint32 siteID, const QString& filePath, QString path, bool
         request.Headers.append(AuthorizationHeader(token));
         request.Headers.append(
             qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + boundary));
-        request.Multipart = multipart;
+        request.Headers.append(qMakePair(QByteArray("MIME-Version"), QByteArray("1.0")));
+        request.BodyLength = multipart->Length();
+        request.BodyDevice = multipart;
         request.TimeoutSeconds = PostTimeout;
         request.DeadlineMs = HttpLimits::kFileDeadlineMs; // the file goes out
         request.Yield = true;

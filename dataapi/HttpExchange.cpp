@@ -127,6 +127,7 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     if (!request.Url.isValid() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         delete request.Multipart;
+        delete request.BodyDevice;
         result.NetworkFailure = QStringLiteral("Not an http or https address");
         return result;
     }
@@ -139,6 +140,7 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
         deadlineMs = int(qMin<qint64>(deadlineMs, scope->Deadline().remainingTime()));
     if ((cancel && cancel->Cancelled()) || deadlineMs <= 0) {
         delete request.Multipart;
+        delete request.BodyDevice;
         result.NetworkFailure = cancel && cancel->Cancelled() ? QStringLiteral("Cancelled")
                                                               : QStringLiteral("Timed out");
         return result;
@@ -163,7 +165,12 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
         netRequest.setTransferTimeout(timeoutMs);
 
     QNetworkReply* reply = nullptr;
-    if (request.Multipart) {
+    if (request.BodyDevice) {
+        netRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.BodyLength);
+        netRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply = manager.post(netRequest, request.BodyDevice);
+        request.BodyDevice->setParent(reply);
+    } else if (request.Multipart) {
         reply = manager.post(netRequest, request.Multipart);
         request.Multipart->setParent(reply);
     } else if (request.Method == "POST") {

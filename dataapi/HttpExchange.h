@@ -13,6 +13,7 @@
 #include <memory>
 
 class QHttpMultiPart;
+class QIODevice;
 
 // One blocking HTTP exchange on a network manager and connection of its own,
 // made in the calling thread. The caller waits in a local event loop: one
@@ -41,7 +42,9 @@ class QHttpMultiPart;
 // request that changes the server that makes a second entry or asset. The
 // body of a POST therefore goes out of a device that can be read only once
 // and is not buffered by Qt, so a second send fails (ContentReSendError) and
-// the exchange ends with the connection's failure. A GET may go again.
+// the exchange ends with the connection's failure ("Connection closed"). An
+// upload's body is a MultipartBody for the same reason (a QHttpMultiPart can
+// be read again, and Qt sends it again). A GET may go again.
 // The limits per kind of request are in HttpLimits, each well above the
 // largest real reply or upload of its kind.
 namespace HttpLimits {
@@ -67,8 +70,12 @@ struct HttpExchangeRequest {
     QUrl Url;
     QByteArray Method = "GET"; // "GET" or "POST"
     QList<QPair<QByteArray, QByteArray>> Headers;
-    QByteArray Body;                             // a POST with an empty Body sends no body at all
-    QHttpMultiPart* Multipart = nullptr;         // taken over; sent in place of Body
+    QByteArray Body;                     // a POST with an empty Body sends no body at all
+    QHttpMultiPart* Multipart = nullptr; // taken over; sent in place of Body
+    // Taken over; sent in place of Body, read once (a MultipartBody): exactly
+    // BodyLength bytes of it go out, and a request with it is never sent again.
+    QIODevice* BodyDevice = nullptr;
+    qint64 BodyLength = 0;
     int TimeoutSeconds = 30;                     // idle time; 0 or less: only the deadline
     int DeadlineMs = HttpLimits::kApiDeadlineMs; // the whole exchange; 0 or less: the default
     qint64 MaxBody = HttpLimits::kApiReply;      // bytes of the reply body at most

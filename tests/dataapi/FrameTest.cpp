@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
@@ -202,6 +203,10 @@ TEST_F(DataApiTest, UnreachableServersGiveTheUnknownErrorWithTheReason) {
 TEST_F(DataApiTest, ChangesAreSentOnceWhenTheConnectionDropsWithoutAReply) {
     api->Authentication(); // the sign-in is not what is dropped
     const int kept = server.AddEntry(site, {{"title", "Kept"}, {"body", "b"}});
+    QTemporaryFile picture;
+    ASSERT_TRUE(picture.open());
+    picture.write(QByteArray(300 * 1024, 'p')); // more than one piece of the stream
+    picture.flush();
     struct Case {
         const char* Name;
         std::function<QJsonObject()> Send;
@@ -225,6 +230,14 @@ TEST_F(DataApiTest, ChangesAreSentOnceWhenTheConnectionDropsWithoutAReply) {
         {"form post",
          [&] { return api->Post(entries, QStringLiteral("entry={\"title\":\"Posted\"}"), true); },
          "POST", entries},
+        {"upload",
+         [&] {
+             return api
+                 ->UploadAsset(site, picture.fileName(), QString(), true, true, QString(), false, 0,
+                               std::nullopt)
+                 .value_or(QJsonObject());
+         },
+         "POST", QStringLiteral("/sites/%1/assets/upload").arg(site)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
