@@ -461,7 +461,7 @@ void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries) {
         return;
     }
     const QJsonObject found = entries.first(); // the newest
-    const auto when = [this](const QJsonObject& entry) {
+    const auto when = [](const QJsonObject& entry) {
         const QDateTime created =
             DataApiClient::StrToDate(entry.value(QStringLiteral("createdDate")).toString());
         return DateToYMD(created) + QLatin1Char(' ') + DateToHMS(created);
@@ -483,7 +483,8 @@ void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries) {
                 line += QLatin1Char(' ') + link;
             lines.append(line);
         }
-        detail = FillFirst(AppTexts::kMessageCreatesFoundDesc(), lines.join(QLatin1Char('\n')));
+        detail = AppTexts::kMessageCreatesFoundDesc() + QLatin1Char('\n') +
+                 lines.join(QLatin1Char('\n'));
     }
     const MsgBoxButton pressed = app->MessageBoxButton(
         this, message, true, detail, AppTexts::kButtonUpdateFound(), AppTexts::kButtonCancel(),

@@ -182,6 +182,17 @@ TEST_F(DeployTest, DISABLED_Screenshots) {
     QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/editor-tooltip.png");
     QToolTip::hideText();
 
+    // A deploy waiting for a server that does not answer: the wheel and Cancel.
+    server.SetFault(StandInServer::Fault::Stall, 1,
+                    QStringLiteral("POST /sites/%1/entries$").arg(site));
+    editor->UpdateEntry();
+    if (!QTest::qWaitFor([this] { return Creates() == 1; }, 10000))
+        ADD_FAILURE() << "the create did not reach the server";
+    QTest::qWait(300);
+    editor->grab().save(folder + "/editor-deploy-waiting.png");
+    editor->CancelDeploy();
+    WaitForDeploy();
+
     QJsonObject settings = editor->APISettings.toObject();
     settings.insert("CGIPath", QStringLiteral("http://127.0.0.1:9/cgi-bin/"));
     editor->APISettings = settings;

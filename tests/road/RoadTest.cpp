@@ -1022,18 +1022,22 @@ TEST_F(RoadStep, Step10_ASilentServerKeepsTheOtherWindowsAnsweringAndEscapeEndsT
     };
 
     Click(waiting->BodyArea());
-    const bool driven =
-        DriveWindow([&] { ASSERT_TRUE(XKeys(waiting, QStringLiteral("ctrl+alt+s"))); },
-                    [] { return static_cast<QWidget*>(Shown<MetadataSheet>().value(0)); },
-                    [&](QWidget* window) {
-                        auto* sheet = static_cast<MetadataSheet*>(window);
-                        EXPECT_TRUE(sheet->CategoriesLoading());
-                        EXPECT_TRUE(WaitFor([&] { return silent.hasPendingConnections(); }, 10000));
-                        typeIntoOther("abc");
-                        EXPECT_TRUE(sheet->CategoriesLoading()) << "the silent server answered?";
-                        Click(sheet->OKButton()); // Deploy
-                        ASSERT_TRUE(WaitFor([&] { return !sheet->isVisible(); }));
-                    });
+    const bool driven = DriveWindow(
+        [&] {
+            // File > Deploy Entry, as its menu item runs it.
+            QMetaObject::invokeMethod(
+                waiting, [waiting] { waiting->_FileDeployEntry_Action(); }, Qt::QueuedConnection);
+        },
+        [] { return static_cast<QWidget*>(Shown<MetadataSheet>().value(0)); },
+        [&](QWidget* window) {
+            auto* sheet = static_cast<MetadataSheet*>(window);
+            EXPECT_TRUE(sheet->CategoriesLoading());
+            EXPECT_TRUE(WaitFor([&] { return silent.hasPendingConnections(); }, 10000));
+            typeIntoOther("abc");
+            EXPECT_TRUE(sheet->CategoriesLoading()) << "the silent server answered?";
+            Click(sheet->OKButton()); // Deploy
+            ASSERT_TRUE(WaitFor([&] { return !sheet->isVisible(); }));
+        });
     app->ShowMetadata = showMetadata;
     ASSERT_TRUE(driven) << "the metadata sheet did not open while the categories loaded";
     ASSERT_TRUE(
