@@ -3,9 +3,12 @@
 #include "texts/AppTexts.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace MsgBox {
 
@@ -61,6 +64,29 @@ QString CaptionOf(const MsgBoxRequest& request, MsgBoxButton button) {
     return QString();
 }
 
+namespace {
+
+// Raises its box over the window it watches whenever that window shows.
+class RaiseOverOwner : public QObject {
+public:
+    explicit RaiseOverOwner(QWidget* box) : mBox(box) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && mBox)
+            QTimer::singleShot(0, mBox, [box = mBox] {
+                if (box && box->isVisible()) {
+                    box->raise();
+                    box->activateWindow();
+                }
+            });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> mBox;
+};
+
+} // namespace
+
 MsgBoxButton Show(const MsgBoxRequest& request) {
     QMessageBox box(request.Parent);
     box.setIcon(request.Caution ? QMessageBox::Warning : QMessageBox::Information);
@@ -78,6 +104,16 @@ MsgBoxButton Show(const MsgBoxRequest& request) {
     }
     if (request.Parent)
         box.setWindowModality(Qt::WindowModal);
+    // A box about a window that is not on the screen yet (an editor that is
+    // opening) stays in front of it once it shows: the window's own native
+    // window is made now, so the box is its transient from the start, and the
+    // box is raised over it when it shows.
+    QWidget* owner = request.Parent ? request.Parent->window() : nullptr;
+    if (owner && !owner->isVisible())
+        owner->winId();
+    RaiseOverOwner raiser(&box);
+    if (owner)
+        owner->installEventFilter(&raiser);
     QPushButton* action = box.addButton(request.ActionCaption, QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
     QPushButton* alternate = nullptr;

@@ -4,6 +4,7 @@
 #include "dataapi/HttpExchange.h"
 #include "dataapi/JsonText.h"
 #include "dataapi/MTWire.h"
+#include "dataapi/MultipartBody.h"
 #include "platform/OutsideNumbers.h"
 
 #include <QFile>
@@ -136,33 +137,34 @@ bool DataApiClient::CheckJSON(const QByteArray& text) {
     return !text.isEmpty() && (text.contains('{') || text.contains('['));
 }
 
-QJsonObject DataApiClient::RecordUnknownError(const QString& networkFailure) {
+QJsonObject DataApiClient::RecordUnknownError(const QString& networkFailure, int status) {
     QJsonObject error = UnkownError();
-    if (!networkFailure.isEmpty()) {
-        QJsonObject inner = error.value(QStringLiteral("error")).toObject();
+    QJsonObject inner = error.value(QStringLiteral("error")).toObject();
+    if (!networkFailure.isEmpty())
         inner.insert(QStringLiteral("network"), networkFailure);
-        error.insert(QStringLiteral("error"), inner);
-    }
+    else if (status != 0 && (status < 200 || status > 299))
+        inner.insert(QStringLiteral("status"), status);
+    error.insert(QStringLiteral("error"), inner);
     SetLastError(error);
     return error;
 }
 
-QJsonObject DataApiClient::toJSONItem(const QByteArray& text, const QString& networkFailure) {
+QJsonObject DataApiClient::toJSONItem(const QByteArray& text, const QString& networkFailure,
+                                      int status) {
     // A reply that only looks like JSON (a proxy's HTML error page, a body cut
     // by a time-out) is no reply the caller can use: it counts as unknown.
     const std::optional<QJsonObject> reply = MTWire::ParseReply(text);
     if (!reply)
-        return RecordUnknownError(networkFailure);
+        return RecordUnknownError(networkFailure, status);
     if (reply->contains(QStringLiteral("error")))
         SetLastError(*reply);
     return *reply;
 }
 
 QJsonObject DataApiClient::HandleReply(const HttpExchangeResult& result) {
-    if (!CheckJSON(result.Body)) {
-        return RecordUnknownError(result.NetworkFailure);
-    }
-    return toJSONItem(result.Body, result.NetworkFailure);
+    if (!CheckJSON(result.Body))
+        return RecordUnknownError(result.NetworkFailure, result.Status);
+    return toJSONItem(result.Body, result.NetworkFailure, result.Status);
 }
 
 qint32 DataApiClient::GetEpoc(const std::optional<QDateTime>& date) {
@@ -174,6 +176,7 @@ qint32 DataApiClient::GetEpoc(const std::optional<QDateTime>& date) {
 // ---------------------------------------------------------------- sign-in
 
 QString DataApiClient::Authentication() {
+    const HttpRequestScope request(RequestDeadlineMs);
     return SignIn().Token;
 }
 
@@ -229,8 +232,9 @@ void DataApiClient::DropToken(const QString& token) {
     }
 }
 
-QJsonObject
-DataApiClient::Authorized(const std::function<HttpExchangeResult(const QString&)>& send) {
+QJsonObject DataApiClient::Authorized(const std::function<HttpExchangeResult(const QString&)>& send,
+                                      int deadlineMs) {
+    const HttpRequestScope request(deadlineMs > 0 ? deadlineMs : RequestDeadlineMs);
     bool kept = false;
     const QString token = GetToken(&kept);
     InitRequest();
@@ -278,6 +282,7 @@ QJsonObject DataApiClient::GetAt(const QString& base, const QString& path, bool 
     };
     if (auth)
         return Authorized([&](const QString& token) { return send(&token); });
+    const HttpRequestScope request(RequestDeadlineMs);
     InitRequest();
     return HandleReply(send(nullptr));
 }
@@ -292,6 +297,7 @@ QJsonObject DataApiClient::Post(const QString& path, const QString& body, bool a
     if (auth)
         return Authorized(
             [&](const QString& token) { return SendForm(url, fields, &token, PostTimeout); });
+    const HttpRequestScope request(RequestDeadlineMs);
     InitRequest();
     return HandleReply(SendForm(url, fields, nullptr, PostTimeout));
 }
@@ -544,38 +550,26 @@ DataApiClient::Upload(qint32 siteID, const QString& filePath, QString path, bool
         while (boundaryOccurs(boundary))
             boundary = kBoundary + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 
-        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-        multipart->setBoundary(boundary);
+        // Read once: a dropped connection never sends the file a second time.
+        auto* multipart = new MultipartBody(boundary);
         auto dispositionFor = [](const QByteArray& name) {
             return QByteArrayLiteral("form-data; name=\"") + name + '"';
         };
-        for (const auto& [name, value] : textParts) {
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition", dispositionFor(name));
-            part.setBody(value);
-            multipart->append(part);
-        }
-        {
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition",
-                              dispositionFor("file") + "; filename=\"" + sentName.toUtf8() + '"');
-            part.setRawHeader("Content-Type", mimeType.toUtf8());
-            part.setRawHeader("Content-Length", QByteArray::number(fileSize));
-            part.setRawHeader("Content-Transfer-Encoding", "binary");
-            if (streamed) {
-                file->setParent(multipart);
-                part.setBodyDevice(file.release());
-            } else {
-                part.setBody(smallContent);
-            }
-            multipart->append(part);
-        }
-        if (asset) {
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition", dispositionFor("asset"));
-            part.setBody(assetText);
-            multipart->append(part);
-        }
+        for (const auto& [name, value] : textParts)
+            multipart->AddPart({{"Content-Disposition", dispositionFor(name)}}, value);
+        const MultipartBody::Headers fileHeaders{
+            {"Content-Disposition",
+             dispositionFor("file") + "; filename=\"" + sentName.toUtf8() + '"'},
+            {"Content-Type", mimeType.toUtf8()},
+            {"Content-Length", QByteArray::number(fileSize)},
+            {"Content-Transfer-Encoding", "binary"}};
+        if (streamed)
+            multipart->AddPart(fileHeaders, std::move(file), fileSize);
+        else
+            multipart->AddPart(fileHeaders, smallContent);
+        if (asset)
+            multipart->AddPart({{"Content-Disposition", dispositionFor("asset")}}, assetText);
+        multipart->Finish();
 
         HttpExchangeRequest request;
         request.Url = QUrl(url);
@@ -583,7 +577,9 @@ DataApiClient::Upload(qint32 siteID, const QString& filePath, QString path, bool
         request.Headers.append(AuthorizationHeader(token));
         request.Headers.append(
             qMakePair(QByteArray("Content-Type"), "multipart/form-data; boundary=" + boundary));
-        request.Multipart = multipart;
+        request.Headers.append(qMakePair(QByteArray("MIME-Version"), QByteArray("1.0")));
+        request.BodyLength = multipart->Length();
+        request.BodyDevice = multipart;
         request.TimeoutSeconds = PostTimeout;
         request.DeadlineMs = HttpLimits::kFileDeadlineMs; // the file goes out
         request.Yield = true;
@@ -592,7 +588,7 @@ DataApiClient::Upload(qint32 siteID, const QString& filePath, QString path, bool
         lastFailure = result.Status == 0 ? result.NetworkFailure : QString();
         return result;
     };
-    const QJsonObject reply = Authorized(send);
+    const QJsonObject reply = Authorized(send, HttpLimits::kFileDeadlineMs);
 
     if (verify) {
         if (reply.contains(QStringLiteral("url"))) {

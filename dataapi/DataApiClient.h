@@ -41,7 +41,10 @@ struct HttpExchangeResult;
 //   also holds "network", a short English reason: "Connection refused",
 //   "Timed out", "Host not found", "Not an http or https address", else Qt's
 //   own error text. "code" and "message" stay "500" and "Unknown", so
-//   callers that test them see no difference.
+//   callers that test them see no difference;
+// - when a reply came but was no JSON (a proxy's error page), the unknown-
+//   error object's "error" holds its HTTP status as "status" when that is no
+//   success (2xx).
 //
 // Tokens: a kept token is used until its expiry on our clock. When the server
 // answers an authenticated request with the error code 401 although the
@@ -82,6 +85,11 @@ public:
     QString Password;
     qint32 GetTimeout = 30;
     qint32 PostTimeout = 60;
+    // The whole of one request, its sign-in and renewal included, ends after
+    // this many milliseconds (HttpLimits::kApiDeadlineMs; uploads: the file
+    // deadline). Inside an HttpRequestScope of the caller's, the earlier of
+    // the two deadlines counts.
+    qint32 RequestDeadlineMs = 30 * 1000;
     // Extra form fields for the next upload only; the upload clears it.
     std::optional<QVariantMap> AssetOptions;
     QString AdminScript = QStringLiteral("mt.cgi");
@@ -172,14 +180,18 @@ private:
     void DropToken(const QString& token);
     // An authenticated request: send makes the exchange with the token it is
     // given; renews a refused kept token once (see the class comment).
-    QJsonObject Authorized(const std::function<HttpExchangeResult(const QString&)>& send);
+    // All of it happens within one deadline: `deadlineMs`, 0 for
+    // RequestDeadlineMs.
+    QJsonObject Authorized(const std::function<HttpExchangeResult(const QString&)>& send,
+                           int deadlineMs = 0);
     static QJsonObject UnkownError();
     // A new unknown-error object, with "network" when a reason is given,
     // also kept in LastErrorCode.
-    QJsonObject RecordUnknownError(const QString& networkFailure = {});
+    // With "status" for a reply of an error status.
+    QJsonObject RecordUnknownError(const QString& networkFailure = {}, int status = 0);
     // Parses a reply that passed CheckJSON; a text that does not parse as a
     // JSON object gives the unknown-error object.
-    QJsonObject toJSONItem(const QByteArray& text, const QString& networkFailure);
+    QJsonObject toJSONItem(const QByteArray& text, const QString& networkFailure, int status = 0);
     void SetLastError(const QJsonObject& error);
     // The reply check shared by every request.
     QJsonObject HandleReply(const HttpExchangeResult& result);

@@ -20,6 +20,14 @@ QString ErrorReason(const QJsonObject& reply, QString (*networkText)(const QStri
     const QString network = Text(error.value(QStringLiteral("network")));
     if (!network.isEmpty())
         return networkText ? networkText(network) : network;
+    const QString status = Text(error.value(QStringLiteral("status")));
+    if (!status.isEmpty()) {
+        const QString kind = QStringLiteral("Error page");
+        QString text = networkText ? networkText(kind) : QString();
+        if (text.isEmpty() || text == kind)
+            text = QStringLiteral("The server answered with an error page (HTTP [_1]).");
+        return text.replace(QLatin1String("[_1]"), status);
+    }
     const QString message = Text(error.value(QStringLiteral("message")));
     const QString code = Text(error.value(QStringLiteral("code")));
     if (message.isEmpty())

@@ -2,6 +2,8 @@
 
 #include <QEventLoop>
 #include <QHttpMultiPart>
+#include <QIODevice>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,6 +20,10 @@ QString NetworkFailure(const QNetworkReply& reply) {
     const QNetworkReply::NetworkError error = reply.error();
     if (error == QNetworkReply::NoError)
         return {};
+    // The stack wanted to send the request again after the connection
+    // closed without a reply; a POST goes once (see OnceBody).
+    if (error == QNetworkReply::ContentReSendError)
+        return QStringLiteral("Connection closed");
     if ((error >= QNetworkReply::ContentAccessDenied &&
          error < QNetworkReply::ProtocolUnknownError) ||
         error >= QNetworkReply::InternalServerError)
@@ -35,7 +41,85 @@ QString NetworkFailure(const QNetworkReply& reply) {
     }
 }
 
+// A request body that can be read once only: it cannot seek back, so Qt's
+// stack, which would send the request again on a new connection, cannot
+// read it a second time and gives up instead (see the header).
+class OnceBody : public QIODevice {
+public:
+    explicit OnceBody(QByteArray data) : mData(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool seek(qint64) override { return false; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override {
+        return (mData.size() - mAt) + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = qMin<qint64>(maxSize, mData.size() - mAt);
+        if (count <= 0)
+            return mAt >= mData.size() ? -1 : 0;
+        memcpy(data, mData.constData() + mAt, size_t(count));
+        mAt += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray mData;
+    qint64 mAt = 0;
+};
+
+thread_local const HttpRequestScope* gScope = nullptr;
+
 } // namespace
+
+void HttpCancel::Cancel() {
+    std::function<void()> abort;
+    {
+        QMutexLocker locker(&mLock);
+        mCancelled = true;
+        abort = mAbort;
+    }
+    if (abort)
+        abort();
+}
+
+bool HttpCancel::Cancelled() const {
+    QMutexLocker locker(&mLock);
+    return mCancelled;
+}
+
+void HttpCancel::Watch(std::function<void()> abort) {
+    QMutexLocker locker(&mLock);
+    mAbort = std::move(abort);
+    if (mCancelled) // cancelled just before the exchange began to wait
+        mAbort();
+}
+
+void HttpCancel::Unwatch() {
+    QMutexLocker locker(&mLock);
+    mAbort = nullptr;
+}
+
+HttpRequestScope::HttpRequestScope(int deadlineMs, std::shared_ptr<HttpCancel> cancel)
+    : mDeadline(qMax(0, deadlineMs)), mCancel(std::move(cancel)), mOuter(gScope) {
+    if (mOuter) {
+        if (mOuter->mDeadline < mDeadline)
+            mDeadline = mOuter->mDeadline;
+        if (!mCancel)
+            mCancel = mOuter->mCancel;
+    }
+    gScope = this;
+}
+
+HttpRequestScope::~HttpRequestScope() {
+    gScope = mOuter;
+}
+
+const HttpRequestScope* HttpRequestScope::Current() {
+    return gScope;
+}
 
 HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     HttpExchangeResult result;
@@ -43,7 +127,22 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     if (!request.Url.isValid() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         delete request.Multipart;
+        delete request.BodyDevice;
         result.NetworkFailure = QStringLiteral("Not an http or https address");
+        return result;
+    }
+    // The request's scope: its deadline counts for this exchange too, and a
+    // cancel or a deadline already past sends nothing.
+    const HttpRequestScope* scope = HttpRequestScope::Current();
+    const std::shared_ptr<HttpCancel> cancel = scope ? scope->Cancel() : nullptr;
+    int deadlineMs = request.DeadlineMs > 0 ? request.DeadlineMs : HttpLimits::kApiDeadlineMs;
+    if (scope)
+        deadlineMs = int(qMin<qint64>(deadlineMs, scope->Deadline().remainingTime()));
+    if ((cancel && cancel->Cancelled()) || deadlineMs <= 0) {
+        delete request.Multipart;
+        delete request.BodyDevice;
+        result.NetworkFailure = cancel && cancel->Cancelled() ? QStringLiteral("Cancelled")
+                                                              : QStringLiteral("Timed out");
         return result;
     }
     QNetworkAccessManager manager;
@@ -66,14 +165,24 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
         netRequest.setTransferTimeout(timeoutMs);
 
     QNetworkReply* reply = nullptr;
-    if (request.Multipart) {
+    if (request.BodyDevice) {
+        netRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.BodyLength);
+        netRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply = manager.post(netRequest, request.BodyDevice);
+        request.BodyDevice->setParent(reply);
+    } else if (request.Multipart) {
         reply = manager.post(netRequest, request.Multipart);
         request.Multipart->setParent(reply);
     } else if (request.Method == "POST") {
-        if (request.Body.isEmpty())
+        if (request.Body.isEmpty()) {
             reply = manager.sendCustomRequest(netRequest, "POST");
-        else
-            reply = manager.post(netRequest, request.Body);
+        } else {
+            netRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.Body.size());
+            netRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            auto* body = new OnceBody(request.Body);
+            reply = manager.post(netRequest, body);
+            body->setParent(reply);
+        }
     } else {
         reply = manager.get(netRequest);
     }
@@ -81,9 +190,10 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     QEventLoop loop;
     bool tooLarge = false;
     bool pastDeadline = false;
+    bool cancelled = false;
     qint64 received = 0;
     auto stop = [&](bool* why) {
-        if (tooLarge || pastDeadline)
+        if (tooLarge || pastDeadline || cancelled)
             return;
         *why = true;
         if (tooLarge)
@@ -109,14 +219,27 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
             stop(&tooLarge);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (!tooLarge && !pastDeadline && !take() && received > request.MaxBody)
+        if (!tooLarge && !pastDeadline && !cancelled && !take() && received > request.MaxBody)
             stop(&tooLarge);
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer deadline;
     deadline.setSingleShot(true);
+    // Never early: once it fired, the scope's deadline has passed too.
+    deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stop(&pastDeadline); });
-    deadline.start(request.DeadlineMs > 0 ? request.DeadlineMs : HttpLimits::kApiDeadlineMs);
+    deadline.start(deadlineMs);
+    // A cancel from another thread ends the exchange on this one.
+    if (cancel)
+        cancel->Watch([&loop, reply, &stop, &cancelled] {
+            QMetaObject::invokeMethod(
+                &loop,
+                [reply, &stop, &cancelled] {
+                    if (!reply->isFinished()) // a reply that came stays the outcome
+                        stop(&cancelled);
+                },
+                Qt::QueuedConnection);
+        });
     QTimer idle;
     idle.setSingleShot(true);
     if (request.CountSentBytes && timeoutMs > 0) {
@@ -132,9 +255,12 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
         loop.exec(request.Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     idle.stop();
     deadline.stop();
+    if (cancel)
+        cancel->Unwatch();
 
     // What is left once the reply finished (readyRead may not have run for it).
-    while (!tooLarge && !pastDeadline && reply->isOpen() && reply->bytesAvailable() > 0) {
+    while (!tooLarge && !pastDeadline && !cancelled && reply->isOpen() &&
+           reply->bytesAvailable() > 0) {
         if (!take()) {
             if (received > request.MaxBody) {
                 tooLarge = true;
@@ -150,6 +276,8 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
         result.NetworkFailure = QStringLiteral("Reply too large");
     else if (pastDeadline)
         result.NetworkFailure = QStringLiteral("Timed out");
+    else if (cancelled)
+        result.NetworkFailure = QStringLiteral("Cancelled");
     else
         result.NetworkFailure = NetworkFailure(*reply);
     reply->disconnect();

@@ -11,6 +11,8 @@
 #include <QTime>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace Deploy {
 
 namespace {
@@ -184,6 +186,39 @@ bool OutcomeUnknown(const QJsonObject& reply) {
            error.isEmpty();
 }
 
+bool WasCancelled(const QJsonObject& reply) {
+    return reply.value(QStringLiteral("error")).toObject().value(QStringLiteral("network")) ==
+           QLatin1String("Cancelled");
+}
+
+QJsonObject LostCreateToJson(const LostCreate& lost) {
+    return QJsonObject{{QStringLiteral("titles"), QJsonArray::fromStringList(lost.Titles)},
+                       {QStringLiteral("since"), lost.Since.toUTC().toString(Qt::ISODateWithMs)}};
+}
+
+std::optional<LostCreate> LostCreateFromJson(const QJsonValue& value) {
+    const QJsonObject object = value.toObject();
+    LostCreate lost;
+    for (const QJsonValue& title : object.value(QStringLiteral("titles")).toArray())
+        if (title.isString() && !lost.Titles.contains(title.toString()))
+            lost.Titles.append(title.toString());
+    lost.Since =
+        QDateTime::fromString(object.value(QStringLiteral("since")).toString(), Qt::ISODateWithMs);
+    if (lost.Titles.isEmpty() || !lost.Since.isValid())
+        return std::nullopt;
+    return lost;
+}
+
+LostCreate AddLostCreate(const std::optional<LostCreate>& lost, const QString& title,
+                         const QDateTime& at) {
+    LostCreate out = lost.value_or(LostCreate{{}, at});
+    if (!out.Since.isValid() || at < out.Since)
+        out.Since = at;
+    if (!out.Titles.contains(title))
+        out.Titles.append(title);
+    return out;
+}
+
 QString LostCreateQuery(const QString& title) {
     return QStringLiteral("search=") + QString::fromLatin1(QUrl::toPercentEncoding(title)) +
            QStringLiteral("&searchFields=title&limit=20&sortBy=created_on&sortOrder=descend"
@@ -193,9 +228,16 @@ QString LostCreateQuery(const QString& title) {
 
 std::optional<QJsonObject> FindLostCreate(const QJsonArray& items, const QString& title,
                                           const QString& userID, const QDateTime& since) {
+    const QList<QJsonObject> found = FindLostCreates(items, title, userID, since);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+QList<QJsonObject> FindLostCreates(const QJsonArray& items, const QString& title,
+                                   const QString& userID, const QDateTime& since) {
     constexpr qint64 kClockSlack = 5 * 60; // seconds the two clocks may differ by
-    std::optional<QJsonObject> found;
-    QDateTime foundAt;
+    QList<QPair<QDateTime, QJsonObject>> found;
     for (const QJsonValue& value : items) {
         const QJsonObject entry = value.toObject();
         if (entry.value(QStringLiteral("title")).toString() != title)
@@ -213,12 +255,29 @@ std::optional<QJsonObject> FindLostCreate(const QJsonArray& items, const QString
         const QDateTime at = DataApiClient::StrToDate(created.trimmed());
         if (at < since.addSecs(-kClockSlack))
             continue;
-        if (!found || at > foundAt) {
-            found = entry;
-            foundAt = at;
-        }
+        found.append({at, entry});
     }
-    return found;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<QJsonObject> entries;
+    for (const auto& [at, entry] : found)
+        entries.append(entry);
+    return entries;
+}
+
+bool HoldsSentText(const QJsonObject& sent, const QJsonObject& server) {
+    const auto text = [](const QJsonObject& entry, const char* key) {
+        QString value = entry.value(QLatin1String(key)).toString();
+        value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        while (value.endsWith(QLatin1Char('\n')))
+            value.chop(1);
+        return value;
+    };
+    for (const char* key : {"title", "body", "more"})
+        if (text(sent, key) != text(server, key))
+            return false;
+    return true;
 }
 
 QString ErrorDetail(const QJsonObject& reply, const QString& fallback) {

@@ -95,6 +95,24 @@ bool ServerIsNewer(const QString& known, const QString& server);
 // known, and the server may hold the entry all the same.
 bool OutcomeUnknown(const QJsonObject& reply);
 
+// True when the reply is the user's own cancel of the request.
+bool WasCancelled(const QJsonObject& reply);
+
+// The creates of an editor whose outcome is unknown (from the first such one
+// on, until a create or an update of a found entry goes through): the titles
+// they carried and when the first went (UTC). Kept with the editor's document
+// as `LostCreateToJson` writes it, so a reopened document still looks.
+struct LostCreate {
+    QStringList Titles;
+    QDateTime Since;
+};
+QJsonObject LostCreateToJson(const LostCreate& lost);
+// None for anything that is not such an object with a title and a date.
+std::optional<LostCreate> LostCreateFromJson(const QJsonValue& value);
+// `lost` with one more unknown create of `title` at `at`.
+LostCreate AddLostCreate(const std::optional<LostCreate>& lost, const QString& title,
+                         const QDateTime& at);
+
 // What the next deploy looks for after a create whose outcome is unknown:
 // this user's most recent entries whose title holds `title`.
 QString LostCreateQuery(const QString& title);
@@ -104,6 +122,15 @@ QString LostCreateQuery(const QString& title);
 // when there is none.
 std::optional<QJsonObject> FindLostCreate(const QJsonArray& items, const QString& title,
                                           const QString& userID, const QDateTime& since);
+// Every such entry of `items`, newest first: each unknown create may have
+// made one.
+QList<QJsonObject> FindLostCreates(const QJsonArray& items, const QString& title,
+                                   const QString& userID, const QDateTime& since);
+
+// True when the server's entry holds the text of `sent`, an update whose
+// reply never came: its title, body and extended text, line ends aside. A
+// change on the server that is that update is the editor's own.
+bool HoldsSentText(const QJsonObject& sent, const QJsonObject& server);
 
 // The explanation of a failed reply: why it failed as every window words it
 // (ErrorReason: the server's message and code, or the kind of network

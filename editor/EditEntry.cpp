@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar.h"
+#include "dataapi/HttpExchange.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/MarkdownTextArea.h"
 #include "settings/SettingsStore.h"
@@ -79,6 +80,8 @@ EditEntry::EditEntry() {
 EditEntry::~EditEntry() {
     if (mHTTPThread && mHTTPThread->isRunning()) {
         // A deploy still under way: its reply has nowhere to go.
+        if (mDeployCancel)
+            mDeployCancel->Cancel();
         mHTTPThread->wait();
     }
     // The viewer goes while the editor is whole: a page going away answers
@@ -446,6 +449,7 @@ void EditEntry::ApplyGeometry() {
     mViewSeparator->setGeometry(g.ViewSeparator);
     mResizeCanvas->setGeometry(g.ResizeCanvas);
     mDeployProgressWheel->setGeometry(g.DeployProgressWheel);
+    PlaceCancelDeployButton();
 }
 
 EditorLayout::State EditEntry::LayoutState() const {

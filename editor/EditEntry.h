@@ -38,6 +38,12 @@ class QPlainTextEdit;
 class QTimer;
 class QWebEngineView;
 class DataApiClient;
+class HttpCancel;
+namespace ServerPreview {
+struct Outcome;
+}
+class QPushButton;
+class QShortcut;
 
 // The entry editor: one document window per open entry. The entry's Markdown
 // body (first line: the title) sits above its extended text in the editor
@@ -109,6 +115,9 @@ public:
     QString OGImageCF;
     QString OGImageURL;
     QString OGImageID;
+    // The creates whose reply never came, until one goes through or the user
+    // answers the question of the next deploy; saved with the document.
+    std::optional<Deploy::LostCreate> UnansweredCreates;
     QString PageSetupSettings;
     bool IsNewEntry = false;
     bool isExcerpt = false;
@@ -287,9 +296,17 @@ public:
     // update was not sent; asks whether to overwrite, open the server's
     // version in a new editor, or cancel.
     void ServerNewer_Action(const QJsonObject& serverEntry);
-    // A create whose reply never came may have made `found`: the new create
-    // was not sent; asks whether to update that entry or create another.
-    void CreateFound_Action(const QJsonObject& found);
+    // A create whose reply never came may have made the entries `found`
+    // (newest first): the new create was not sent; asks whether to update the
+    // newest of them or create another, naming every one.
+    void CreateFound_Action(const QList<QJsonObject>& found);
+    // Ends the deploy under way at once (Escape, the button beside the busy
+    // wheel): nothing more is sent, no message comes, and the text and its
+    // marks stay as they are. A create it cut off may have been made: the
+    // next deploy looks for it.
+    void CancelDeploy();
+    bool DeployCancellable() const { return mDeployCancel != nullptr; }
+    QPushButton* CancelDeployButton() const { return mCancelDeployButton; }
     // Every deploy reply starts here: the worker is joined, the busy wheel
     // stops and the gate may let the next deploy go.
     void EndDeployRun();
@@ -398,7 +415,10 @@ public:
     // The server's preview of the entry as it stands in the editor: in the
     // preview sheet, or (inBrowser, or Alt held when the reply is in) in the
     // browser.
+    // Starts the server's preview and returns; the page opens (or the reason
+    // there is none is said) once the administration script has answered.
     void BuildEntryPreview(bool inBrowser);
+    bool PreviewPending() const { return mPreviewPending; }
     SourceColouring::Colourer* SourceColourer() const { return mColourer; }
 
     // What the metadata sheet and the date picker see of the editor.
@@ -428,7 +448,7 @@ public:
     QString ExtendedText() const override;
     void SetExtendedText(const QString& text) override;
     void ShowStatusRow(int row) override;
-    void ShowBusy(bool busy) override;
+    void ShowBusy(bool busy);
     void CheckSpelling(QPlainTextEdit* area) override;
     void MarkChanged() override;
     void DeployEntry() override;
@@ -565,13 +585,21 @@ private:
     // The user chose to overwrite a newer version on the server: the next
     // update goes without comparing.
     bool mOverwriteNewer = false;
-    // A create whose outcome is unknown: its title and when it went (UTC).
-    struct LostCreate {
-        QString Title;
-        QDateTime Since;
-    };
-    std::optional<LostCreate> mLostCreate;
-    QDateTime mSentAt;          // when the last request went (UTC)
+    QDateTime mSentAt; // when the last request went (UTC)
+    // The deploy under way ends through this (null while none can be cancelled).
+    std::shared_ptr<HttpCancel> mDeployCancel;
+    QPushButton* mCancelDeployButton = nullptr;
+    QShortcut* mCancelDeployKey = nullptr;
+    // An update whose reply never came (what was sent): a change on the server
+    // that holds its text is this editor's own.
+    std::optional<QJsonObject> mUnansweredUpdate;
+    QString mDeployServer; // the endpoint the last deploy went to
+    bool mPreviewPending = false;
+    void ShowServerPreview(const ServerPreview::Outcome& outcome, bool inBrowser,
+                           const QString& memoryKey);
+    void EndCancellable();
+    // Beside the busy wheel, wherever the layout put it.
+    void PlaceCancelDeployButton();
     QElapsedTimer mDeployClock; // started with the window
     MarkdownEditing* mEditing = nullptr;
     SourceColouring::Colourer* mColourer = nullptr;

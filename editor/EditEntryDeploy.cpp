@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "dataapi/DataApiClient.h"
+#include "dataapi/HttpExchange.h"
 #include "editor/ClosePrompt.h"
 #include "editor/Deploy.h"
 #include "editor/EditEntry.h"
@@ -20,6 +21,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include <exception>
@@ -40,6 +43,24 @@ QJsonObject WorkerError(const QString& message) {
                                               {QStringLiteral("message"), message}}}};
 }
 
+// The entries the unknown creates may have made, newest first, each once.
+QList<QJsonObject> MergeFound(QList<QJsonObject> found) {
+    std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
+        return DataApiClient::StrToDate(a.value(QStringLiteral("createdDate")).toString()) >
+               DataApiClient::StrToDate(b.value(QStringLiteral("createdDate")).toString());
+    });
+    QList<QJsonObject> out;
+    QStringList ids;
+    for (const QJsonObject& entry : found) {
+        const QString id = entry.value(QStringLiteral("id")).toVariant().toString();
+        if (!ids.contains(id)) {
+            ids.append(id);
+            out.append(entry);
+        }
+    }
+    return out;
+}
+
 // A failure to open is said, naming the address.
 void OpenInBrowser(QWidget* parent, const QString& address) {
     const QUrl url(address);
@@ -52,6 +73,17 @@ void OpenInBrowser(QWidget* parent, const QString& address) {
 
 void EditEntry::ConnectDeployControls() {
     mDeployClock.start();
+    // Beside the busy wheel while a deploy can be cancelled; Escape does the same.
+    mCancelDeployButton =
+        new QPushButton(AppTexts::kButtonCancel(), mDeployProgressWheel->parentWidget());
+    mCancelDeployButton->setObjectName(QStringLiteral("CancelDeployButton"));
+    mCancelDeployButton->setFocusPolicy(Qt::NoFocus); // the caret stays in the text
+    mCancelDeployButton->hide();
+    connect(mCancelDeployButton, &QPushButton::clicked, this, [this] { CancelDeploy(); });
+    mCancelDeployKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    mCancelDeployKey->setContext(Qt::WindowShortcut);
+    mCancelDeployKey->setEnabled(false);
+    connect(mCancelDeployKey, &QShortcut::activated, this, [this] { CancelDeploy(); });
     mSaveControls->SetHelpTag(0, AppTexts::kHelpSave());
     mSaveControls->SetHelpTag(1, AppTexts::kHelpDeploy());
     connect(mSaveControls, &EditorSegments::Action, this,
@@ -208,10 +240,18 @@ void EditEntry::UpdateEntry() {
     // What is edited from here on is not in this request.
     mChangeCountSent = mChangeCount;
     ShowBusy(true);
+    // The whole deploy (its checks and its send) has one deadline and one cancel.
+    const auto cancel = std::make_shared<HttpCancel>();
+    mDeployCancel = cancel;
+    PlaceCancelDeployButton();
+    mCancelDeployButton->show();
+    mCancelDeployButton->raise();
+    mCancelDeployKey->setEnabled(true);
 
     // The request holds what it was started with: later edits, a new client
     // or a closed window do not reach it.
     const std::shared_ptr<DataApiClient> client = DataAPI;
+    mDeployServer = client->CGIPath + client->DataAPIScript;
     const int blogID = BlogID;
     const int entryID = EntryID;
     const QString firstNote = AppTexts::kRevisionComment();
@@ -222,9 +262,18 @@ void EditEntry::UpdateEntry() {
                         : EntryJSON.toObject().value(QStringLiteral("modifiedDate")).toString();
     mOverwriteNewer = false;
     // Before a create: one whose reply never came may have made the entry.
-    const std::optional<LostCreate> lost = entryID == 0 ? mLostCreate : std::nullopt;
-    const auto send = [this, client, blogID, entryID, entry, firstNote, knownModified, lost] {
-        mHTTPThread->Body = [this, client, blogID, entryID, entry, firstNote, knownModified, lost] {
+    const std::optional<Deploy::LostCreate> lost = entryID == 0 ? UnansweredCreates : std::nullopt;
+    // Before an update: one whose reply never came changed the server itself.
+    const std::optional<QJsonObject> ownUpdate = entryID != 0 ? mUnansweredUpdate : std::nullopt;
+    const auto send = [this, client, blogID, entryID, entry, firstNote, knownModified, lost,
+                       ownUpdate, cancel] {
+        if (cancel->Cancelled()) { // cancelled while it waited to go
+            mDeployGate.Abandon();
+            return;
+        }
+        mHTTPThread->Body = [this, client, blogID, entryID, entry, firstNote, knownModified, lost,
+                             ownUpdate, cancel] {
+            const HttpRequestScope request(HttpLimits::kApiDeadlineMs, cancel);
             QJsonObject sent = entry;
             const bool isNew = entryID == 0;
             Deploy::AddRevisionFields(&sent, isNew, firstNote);
@@ -235,7 +284,8 @@ void EditEntry::UpdateEntry() {
                     if (Deploy::Succeeded(current) &&
                         Deploy::ServerIsNewer(
                             knownModified,
-                            current.value(QStringLiteral("modifiedDate")).toString())) {
+                            current.value(QStringLiteral("modifiedDate")).toString()) &&
+                        !(ownUpdate && Deploy::HoldsSentText(*ownUpdate, current))) {
                         QMetaObject::invokeMethod(
                             this, [this, current] { ServerNewer_Action(current); },
                             Qt::QueuedConnection);
@@ -247,14 +297,18 @@ void EditEntry::UpdateEntry() {
                                              .value(QStringLiteral("id"))
                                              .toVariant()
                                              .toString();
-                    const QJsonObject list =
-                        client->GetEntries(blogID, Deploy::LostCreateQuery(lost->Title), true);
-                    if (const std::optional<QJsonObject> found =
-                            Deploy::FindLostCreate(list.value(QStringLiteral("items")).toArray(),
-                                                   lost->Title, user, lost->Since)) {
-                        const QJsonObject entryFound = *found;
+                    QList<QJsonObject> found;
+                    for (const QString& title : lost->Titles) {
+                        const QJsonObject list =
+                            client->GetEntries(blogID, Deploy::LostCreateQuery(title), true);
+                        found +=
+                            Deploy::FindLostCreates(list.value(QStringLiteral("items")).toArray(),
+                                                    title, user, lost->Since);
+                    }
+                    found = MergeFound(found);
+                    if (!found.isEmpty()) {
                         QMetaObject::invokeMethod(
-                            this, [this, entryFound] { CreateFound_Action(entryFound); },
+                            this, [this, found] { CreateFound_Action(found); },
                             Qt::QueuedConnection);
                         return;
                     }
@@ -284,8 +338,36 @@ void EditEntry::UpdateEntry() {
 void EditEntry::EndDeployRun() {
     // The worker has returned; let it finish before another deploy may start it.
     mHTTPThread->wait();
+    EndCancellable();
     ShowBusy(false);
     mDeployGate.Finished(mDeployClock.elapsed());
+}
+
+void EditEntry::EndCancellable() {
+    mDeployCancel.reset();
+    if (mCancelDeployButton)
+        mCancelDeployButton->hide();
+    if (mCancelDeployKey)
+        mCancelDeployKey->setEnabled(false);
+}
+
+void EditEntry::PlaceCancelDeployButton() {
+    if (!mCancelDeployButton)
+        return;
+    const QRect wheel = mDeployProgressWheel->geometry();
+    const QSize size = mCancelDeployButton->sizeHint();
+    mCancelDeployButton->setGeometry(wheel.right() + 9, wheel.center().y() - size.height() / 2,
+                                     size.width(), size.height());
+}
+
+void EditEntry::CancelDeploy() {
+    if (!mDeployCancel)
+        return;
+    // The worker ends at once and its reply says so; until it has, the gate
+    // keeps another deploy from starting.
+    mDeployCancel->Cancel();
+    EndCancellable();
+    ShowBusy(false);
 }
 
 void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject& sent, bool isNew) {
@@ -295,19 +377,31 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     if (!Deploy::Succeeded(reply)) {
         CloseAfterDeploy(false); // the close waits for a deploy that went through
         // A create that may have gone through all the same: the next deploy
-        // looks for it first (from the earliest such attempt on).
-        if (isNew && Deploy::OutcomeUnknown(reply) && !mLostCreate)
-            mLostCreate = LostCreate{sent.value(QStringLiteral("title")).toString(), mSentAt};
+        // looks for what it made (from the earliest such attempt on).
+        if (isNew && Deploy::OutcomeUnknown(reply))
+            UnansweredCreates = Deploy::AddLostCreate(
+                UnansweredCreates, sent.value(QStringLiteral("title")).toString(), mSentAt);
+        // An update that may have: its text on the server is no one else's change.
+        if (!isNew && Deploy::OutcomeUnknown(reply))
+            mUnansweredUpdate = sent;
+        if (Deploy::WasCancelled(reply))
+            return; // the user's own choice: nothing to report
+        QString title = sent.value(QStringLiteral("title")).toString();
+        if (title.isEmpty())
+            title = AppTexts::kUntitled();
+        QString message = FillFirst(AppTexts::kErrorNotDeployed(), title);
+        message.replace(QLatin1String("[_2]"), mDeployServer);
         const QString detail =
             Deploy::ErrorDetail(reply, FillFirst(AppTexts::kErrorConverting(),
                                                  windowTitle().remove(QStringLiteral("[*]"))));
         if (app)
-            app->MessageBox(this, AppTexts::kErrorMessage(), false, detail, QStringLiteral("OK"),
+            app->MessageBox(this, message, false, detail, QStringLiteral("OK"),
                             AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
         return;
     }
     IsOnline = true;
-    mLostCreate.reset();
+    UnansweredCreates.reset();
+    mUnansweredUpdate.reset();
     EntryID = OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("id")));
     EntryEditors::TakeDeployedLink(*this);
     // The reply's date is in the blog's clock: the editor shows and sends the
@@ -382,7 +476,12 @@ void EditEntry::CloseAfterDeploy(bool deployed) {
 }
 
 void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
+    const bool cancelled = mDeployCancel && mDeployCancel->Cancelled();
     EndDeployRun();
+    if (cancelled) {
+        CloseAfterDeploy(false);
+        return;
+    }
     class App* app = App();
     if (!app) {
         CloseAfterDeploy(false);
@@ -408,26 +507,48 @@ void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
         app->EntryPoints.OpenEntryReply(this, serverEntry);
 }
 
-void EditEntry::CreateFound_Action(const QJsonObject& found) {
+void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries) {
+    const bool cancelled = mDeployCancel && mDeployCancel->Cancelled();
     EndDeployRun();
     class App* app = App();
-    if (!app) {
+    if (!app || cancelled || entries.isEmpty()) {
         CloseAfterDeploy(false);
         return;
     }
-    const QDateTime created =
-        DataApiClient::StrToDate(found.value(QStringLiteral("createdDate")).toString());
+    const QJsonObject found = entries.first(); // the newest
+    const auto when = [this](const QJsonObject& entry) {
+        const QDateTime created =
+            DataApiClient::StrToDate(entry.value(QStringLiteral("createdDate")).toString());
+        return DateWithZone(created);
+    };
+    const QString title = found.value(QStringLiteral("title")).toString();
+    QString message = FillFirst(AppTexts::kMessageCreateFound(), title);
+    QString detail = FillFirst(AppTexts::kMessageCreateFoundDesc(), when(found));
+    if (entries.size() > 1) {
+        // Each lost create may have made one: every one is named.
+        message = FillFirst(AppTexts::kMessageCreatesFound(), QString::number(entries.size()));
+        message.replace(QLatin1String("[_2]"), title);
+        QStringList lines;
+        for (const QJsonObject& entry : entries) {
+            QString line = FillFirst(AppTexts::kMessageCreatesFoundLine(), when(entry));
+            line.replace(QLatin1String("[_2]"),
+                         entry.value(QStringLiteral("id")).toVariant().toString());
+            const QString link = entry.value(QStringLiteral("permalink")).toString();
+            if (!link.isEmpty())
+                line += QLatin1Char(' ') + link;
+            lines.append(line);
+        }
+        detail = AppTexts::kMessageCreatesFoundDesc() + QLatin1Char('\n') +
+                 lines.join(QLatin1Char('\n'));
+    }
     const MsgBoxButton pressed = app->MessageBoxButton(
-        this,
-        FillFirst(AppTexts::kMessageCreateFound(), found.value(QStringLiteral("title")).toString()),
-        true, FillFirst(AppTexts::kMessageCreateFoundDesc(), DateWithZone(created)),
-        AppTexts::kButtonUpdateFound(), AppTexts::kButtonCancel(), AppTexts::kButtonCreateAnother(),
-        QStringLiteral("Caution"));
+        this, message, true, detail, AppTexts::kButtonUpdateFound(), AppTexts::kButtonCancel(),
+        AppTexts::kButtonCreateAnother(), QStringLiteral("Caution"));
     if (pressed == MsgBoxButton::Cancel || pressed == MsgBoxButton::None) {
         CloseAfterDeploy(false); // asked again at the next deploy
         return;
     }
-    mLostCreate.reset();
+    UnansweredCreates.reset();
     if (pressed == MsgBoxButton::Action) {
         // That entry is this editor's: the deploy updates it.
         EntryID = OutsideNumbers::JsonInteger<int>(found.value(QStringLiteral("id")));

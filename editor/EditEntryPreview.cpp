@@ -8,8 +8,10 @@
 #include "editor/Share.h"
 #include "editor/SourceColouring.h"
 #include "platform/GuardedWebPage.h"
+#include "platform/OffThreadCall.h"
 #include "texts/Pictures.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFutureWatcher>
@@ -686,6 +688,10 @@ bool EditEntry::_FilePreviewInBrowser_Action() {
 
 void EditEntry::BuildEntryPreview(bool inBrowser) {
     class App* app = App();
+    if (mPreviewPending) {
+        QApplication::beep(); // one preview at a time
+        return;
+    }
     mDeployProgressWheel->setVisible(true);
     mDeployProgressWheel->repaint();
 
@@ -716,21 +722,42 @@ void EditEntry::BuildEntryPreview(bool inBrowser) {
     entry.OGImageID = OGImageID;
     entry.OGImageURL = OGImageURL;
 
+    // The posts go off the window's thread; the question for the password
+    // between them comes back to it, and the worker waits for its answer.
     ServerPreview::Steps steps;
     steps.Post = ServerPreview::PostForm;
     QPointer<EditEntry> self(this);
     steps.AskPassword = [self](const QString& username) -> std::optional<QString> {
-        if (!self)
-            return std::nullopt;
-        self->mDeployProgressWheel->setVisible(false);
-        const auto answer = PreviewSeams::PasswordAsker()(self, username);
-        if (self)
-            self->mDeployProgressWheel->setVisible(true);
+        std::optional<QString> answer;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, &username, &answer] {
+                if (!self)
+                    return;
+                self->mDeployProgressWheel->setVisible(false);
+                answer = PreviewSeams::PasswordAsker()(self, username);
+                if (self)
+                    self->mDeployProgressWheel->setVisible(true);
+            },
+            Qt::BlockingQueuedConnection);
         return answer;
     };
-    const ServerPreview::Outcome outcome = ServerPreview::Request(entry, account, steps);
-    if (!self)
-        return;
+    // The editor takes keys and clicks meanwhile (the preview shows the text
+    // it was started with); its receiver holds no input.
+    mPreviewPending = true;
+    auto* receiver = new QObject(this);
+    OffThreadCall::Run(
+        receiver, [entry, account, steps] { return ServerPreview::Request(entry, account, steps); },
+        [this, receiver, inBrowser, memoryKey](const ServerPreview::Outcome& outcome) {
+            receiver->deleteLater();
+            mPreviewPending = false;
+            ShowServerPreview(outcome, inBrowser, memoryKey);
+        });
+}
+
+void EditEntry::ShowServerPreview(const ServerPreview::Outcome& outcome, bool inBrowser,
+                                  const QString& memoryKey) {
+    class App* app = App();
     mDeployProgressWheel->setVisible(false);
     if (!outcome.AcceptedPassword.isEmpty())
         SignInPasswords().insert(memoryKey, outcome.AcceptedPassword);

@@ -209,6 +209,8 @@ QByteArray Write(const SaveState& state) {
     vorn.insert(QStringLiteral("ogimage_url"), state.OGImageURL);
     vorn.insert(QStringLiteral("ogimage_id"), state.OGImageID);
     vorn.insert(QStringLiteral("docSettings"), settings);
+    if (!state.LostCreate.isEmpty())
+        vorn.insert(QStringLiteral("lost_create"), state.LostCreate);
 
     QJsonObject entry = state.Entry;
     entry.insert(QStringLiteral("date"), state.Date);
@@ -292,6 +294,7 @@ bool Parse(const QString& text, Document* document, QString* error) {
         return false;
     }
     read.Markdown = Member(vorn, "markdown");
+    read.LostCreate = vorn.value(QLatin1String("lost_create"));
     const auto settings = vorn.constFind(QLatin1String("docSettings"));
     if (settings != vorn.constEnd()) {
         if (!settings->isObject()) {
@@ -331,6 +334,7 @@ bool MakePlan(const Document& document, const Current& current, Plan* plan, QStr
     made.BlogID = currentBlog;
     made.OGImageCF = document.OGImageBasename.value_or(current.AppOgImageCF);
 
+    made.LostCreate = document.LostCreate; // dropped below when the server is another
     if (!current.Endpoint) {
         made.Rule = EndpointRule::None;
         made.IsOnline = online;
@@ -383,11 +387,13 @@ bool MakePlan(const Document& document, const Current& current, Plan* plan, QStr
         made.BlogID = 0;
         made.EntryID = 0;
         made.IsOnline = false;
+        made.LostCreate = QJsonValue();
     } else {
         // Never deployed: it goes to the current server, as a new entry.
         made.Rule = EndpointRule::MovedOffline;
         made.EntryID = 0;
         made.IsOnline = false;
+        made.LostCreate = QJsonValue();
         made.OGImageCF = current.AppOgImageCF;
     }
     *plan = made;

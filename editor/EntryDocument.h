@@ -16,6 +16,7 @@
 //   {"vorn": {"blog_id": 7, "entry_id": 12, "endpoint": "...", "is_online": "true",
 //             "meta_saved": "false", "ogimage_basename": "...", "ogimage_url": "...",
 //             "ogimage_id": "...",
+//             "lost_create": {"titles": ["..."], "since": "..."},  (only when there is one)
 //             "docSettings": {"width": "800", "left": "10", "top": "50", "height": "600",
 //                             "colL": "0.5", "colR": "0.5", "ColH": "0.8",
 //                             "toolBar": "true", "viewerMode": "WebKit"},
@@ -84,9 +85,10 @@ struct SaveState {
     QString OGImageCF;
     QString OGImageURL;
     QString OGImageID;
-    WindowState Window; // the window's own geometry; the top rule is applied here
-    QJsonObject Entry;  // the editor's entry object (empty when it has none)
-    QString Date;       // Data API date text ("" when the editor has no client)
+    WindowState Window;     // the window's own geometry; the top rule is applied here
+    QJsonObject Entry;      // the editor's entry object (empty when it has none)
+    QJsonObject LostCreate; // creates whose reply never came (Deploy.h); empty: none
+    QString Date;           // Data API date text ("" when the editor has no client)
     QString Body;
     QString More;
 };
@@ -103,6 +105,7 @@ struct Document {
     std::optional<QString> OGImageBasename;
     std::optional<QString> OGImageURL;
     std::optional<QString> OGImageID;
+    QJsonValue LostCreate; // as it stands in the document
     std::optional<QString> Markdown;
     std::optional<WindowState> Window;
     bool HasEntry = false;
@@ -149,6 +152,7 @@ struct Plan {
     std::optional<QString> OGImageURL;
     std::optional<QString> OGImageID;
     QString OGImageCF;
+    QJsonValue LostCreate; // the document's, while it is of the same server
     int EntryID = 0;
     int BlogID = 0;
     std::optional<QString> BlogName;

@@ -4,6 +4,7 @@
 #include "app/MenuBar.h"
 #include "dataapi/DataApiClient.h"
 #include "dataapi/MTWire.h"
+#include "editor/Deploy.h"
 #include "editor/EditEntry.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/MarkdownEditing.h"
@@ -290,6 +291,7 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
         editor->OGImageURL = *plan.OGImageURL;
     if (plan.OGImageID)
         editor->OGImageID = *plan.OGImageID;
+    editor->UnansweredCreates = Deploy::LostCreateFromJson(plan.LostCreate);
     if (plan.Window)
         ApplyWindowState(*editor, *plan.Window);
     editor->OGImageCF = plan.OGImageCF;
@@ -692,6 +694,8 @@ EntryDocument::SaveState SaveStateOf(const EditEntry& editor, const QString& dat
     state.OGImageCF = editor.OGImageCF;
     state.OGImageURL = editor.OGImageURL;
     state.OGImageID = editor.OGImageID;
+    if (editor.UnansweredCreates)
+        state.LostCreate = Deploy::LostCreateToJson(*editor.UnansweredCreates);
     state.Window.Width = editor.ContentWidth();
     state.Window.Height = editor.ContentHeight();
     state.Window.Left = editor.x();

@@ -68,8 +68,6 @@ public:
     // Shows a status (0 Draft, 1 Publish, 2 Future) on the status menu button
     // (its picture and row) and on the compact status button.
     virtual void ShowStatusRow(int row) = 0;
-    // The progress wheel over the editor while the categories load.
-    virtual void ShowBusy(bool busy) = 0;
     // Gives one of the sheet's text areas the editor's spell checking; an
     // editor without any leaves the area as it is.
     virtual void CheckSpelling(QPlainTextEdit* area) { (void)area; }

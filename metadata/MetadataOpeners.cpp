@@ -8,6 +8,7 @@
 #include "metadata/EntryDates.h"
 #include "metadata/MetadataEditor.h"
 #include "metadata/MetadataSheet.h"
+#include "platform/OffThreadCall.h"
 #include "texts/AppTexts.h"
 
 #include <QComboBox>
@@ -47,9 +48,10 @@ QString CategoriesPath(int blogID) {
            QStringLiteral("/categories?fields=label,id,parent&updated_at=category");
 }
 
-CategoryLoad LoadCategories(MetadataEditor& editor) {
+CategoryLoad KnownCategories(MetadataEditor& editor, std::optional<CategoryRequest>* request) {
     CategoryLoad load;
     load.Items = editor.KnownCategories();
+    request->reset();
     const int blog = editor.EntryBlogID();
     if (blog <= 0)
         return load;
@@ -63,20 +65,23 @@ CategoryLoad LoadCategories(MetadataEditor& editor) {
     QJsonValue cached;
     if (cache && cache->Lookup(key, &cached))
         load.Items = cached;
-    if (!load.Items.isArray()) {
-        editor.ShowBusy(true);
-        const QJsonObject reply = client->Get(CategoriesPath(blog), true);
-        editor.ShowBusy(false);
-        const QJsonValue items = reply.value(QStringLiteral("items"));
-        if (items.isArray()) {
-            load.Items = items;
-        } else {
-            load.Items = QJsonValue();
-            load.Error = ErrorReason(reply, &Texts::NetworkFailureText);
-        }
-        if (cache)
-            cache->Store(key, load.Items);
-    }
+    if (!load.Items.isArray())
+        *request = CategoryRequest{client, blog, key};
+    else
+        editor.SetKnownCategories(load.Items);
+    return load;
+}
+
+CategoryLoad TakeCategories(MetadataEditor& editor, const CategoryRequest& request,
+                            const QJsonObject& reply) {
+    CategoryLoad load;
+    const QJsonValue items = reply.value(QStringLiteral("items"));
+    if (items.isArray())
+        load.Items = items;
+    else
+        load.Error = ErrorReason(reply, &Texts::NetworkFailureText);
+    if (std::shared_ptr<ResponseCache> cache = App() ? App()->APICache : nullptr)
+        cache->Store(request.Key, load.Items);
     editor.SetKnownCategories(load.Items);
     return load;
 }
@@ -125,25 +130,44 @@ void ShowMetadata(MetadataEditor& editor, bool deploy) {
                     .join(QStringLiteral(", ")));
     }
 
-    const CategoryLoad load = LoadCategories(editor);
-    CategoryListBox& list = *sheet->CategoriesList();
-    list.clear();
-    if (load.Items.isArray()) {
-        BuildCategoryBox(list, load.Items.toArray());
-        for (int row = 0; row < list.count(); ++row) {
-            const QString tag = list.RowTag(row);
-            for (const QString& id : ticked) {
-                if (tag.compare(id, Qt::CaseInsensitive) == 0) {
-                    list.SetCellCheck(row, true);
-                    break;
+    // The list, once the categories are known, with the entry's ticked and
+    // its primary one chosen.
+    const auto fill = [sheet, ticked, primary](const CategoryLoad& load) {
+        CategoryListBox& list = *sheet->CategoriesList();
+        list.clear();
+        if (load.Items.isArray()) {
+            BuildCategoryBox(list, load.Items.toArray());
+            for (int row = 0; row < list.count(); ++row) {
+                const QString tag = list.RowTag(row);
+                for (const QString& id : ticked) {
+                    if (tag.compare(id, Qt::CaseInsensitive) == 0) {
+                        list.SetCellCheck(row, true);
+                        break;
+                    }
                 }
+                if (EntryDates::LeadingNumber(tag) == primary)
+                    list.SetListIndex(row);
             }
-            if (EntryDates::LeadingNumber(tag) == primary)
-                list.SetListIndex(row);
         }
+        if (!load.Error.isEmpty())
+            sheet->ShowCategoriesError(load.Error);
+    };
+    std::optional<CategoryRequest> request;
+    fill(KnownCategories(editor, &request));
+    if (request) {
+        // Asked for off the GUI thread: the sheet (and every other window)
+        // takes input meanwhile. The answer goes nowhere once the sheet is gone.
+        sheet->ShowCategoriesLoading(true);
+        auto* loader = new QObject(sheet);
+        const std::shared_ptr<DataApiClient> client = request->Client;
+        const QString path = CategoriesPath(request->BlogID);
+        OffThreadCall::Run(
+            loader, [client, path] { return client->Get(path, true); },
+            [&editor, sheet, fill, asked = *request](const QJsonObject& reply) {
+                sheet->ShowCategoriesLoading(false);
+                fill(TakeCategories(editor, asked, reply));
+            });
     }
-    if (!load.Error.isEmpty())
-        sheet->ShowCategoriesError(load.Error);
 
     const int tab = editor.RememberedTab();
     sheet->MetaTabPanel()->SetValue(tab >= 0 ? tab : (App() ? App()->MetaDataTabIndex : 3));

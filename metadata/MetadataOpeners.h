@@ -7,6 +7,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+class DataApiClient;
 
 class DatePicker;
 class CategoryListBox;
@@ -36,7 +40,18 @@ struct CategoryLoad {
     QJsonValue Items;
     QString Error;
 };
-CategoryLoad LoadCategories(MetadataEditor& editor);
+// What is known without asking the server. When the request is due,
+// `request` gets the client and the cache key, and `done` of
+// TakeCategories takes its reply.
+struct CategoryRequest {
+    std::shared_ptr<DataApiClient> Client;
+    int BlogID = 0;
+    QString Key;
+};
+CategoryLoad KnownCategories(MetadataEditor& editor, std::optional<CategoryRequest>* request);
+// The reply of that request, cached and kept by the editor.
+CategoryLoad TakeCategories(MetadataEditor& editor, const CategoryRequest& request,
+                            const QJsonObject& reply);
 
 // Fills the list as an indented tree (two spaces per level), each row's tag the
 // category id, each row with a check box.
@@ -47,7 +62,9 @@ void BuildCategoryBox(CategoryListBox& list, const QJsonArray& items);
 void PrepareCalendar(DatePicker& picker, const QDateTime& date);
 
 // The metadata sheet in normal mode (deploy false) or in the mode that goes on
-// into a deploy; returns when the sheet has closed.
+// into a deploy; returns when the sheet has closed. The sheet opens at once;
+// categories that must be asked for load off the GUI thread while it is open
+// (its Categories tab says so), and no window waits for them.
 void ShowMetadata(MetadataEditor& editor, bool deploy);
 // The date picker for the editor's date fields; returns when it has closed.
 void ShowCal(MetadataEditor& editor);

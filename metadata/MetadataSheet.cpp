@@ -505,6 +505,18 @@ void MetadataSheet::ShowCategoriesError(const QString& message) {
     mMetaTabPanel->AddToTab(-1, mCategoriesList); // on no tab: hidden
 }
 
+void MetadataSheet::ShowCategoriesLoading(bool loading) {
+    mCategoriesLoading = loading;
+    if (loading) {
+        mCategoriesMessage->setText(AppTexts::kMessageLoadingCategories());
+        mMetaTabPanel->AddToTab(3, mCategoriesMessage);
+        mMetaTabPanel->AddToTab(-1, mCategoriesList);
+    } else {
+        mMetaTabPanel->AddToTab(-1, mCategoriesMessage);
+        mMetaTabPanel->AddToTab(3, mCategoriesList);
+    }
+}
+
 // ---- Handlers ----
 
 void MetadataSheet::MetaTabPanel_Change() {

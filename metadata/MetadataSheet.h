@@ -149,10 +149,14 @@ public:
     QLabel* TagLabel1() const { return mTagLabel1; }
     QLineEdit* NoteField() const { return mNoteField; }
     QTimer* SetExcerpt() const { return mSetExcerpt; }
-    // Shown on the Categories tab in place of the list when the categories
-    // could not be loaded.
+    // Shown on the Categories tab in place of the list while the categories
+    // load and when they could not be loaded.
     QLabel* CategoriesMessage() const { return mCategoriesMessage; }
     void ShowCategoriesError(const QString& message);
+    // While the categories load the tab says so; the list comes when they
+    // have (a save meanwhile keeps the entry's categories as they were).
+    void ShowCategoriesLoading(bool loading);
+    bool CategoriesLoading() const { return mCategoriesLoading; }
 
     // ---- Handlers ----
     void MetaTabPanel_Change();
@@ -232,4 +236,5 @@ private:
     QLineEdit* mNoteField = nullptr;
     QTimer* mSetExcerpt = nullptr;
     QLabel* mCategoriesMessage = nullptr;
+    bool mCategoriesLoading = false;
 };

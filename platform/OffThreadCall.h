@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+class QWidget;
+
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -22,15 +24,18 @@
 //   a close delivered meanwhile meets a window that is not in the middle of
 //   anything. The flow goes on in `done`, which must look afresh at the
 //   window's state rather than at what it was when the call began;
-// - while any call runs, user input waits: keys, mouse buttons and moves,
-//   wheels, shortcuts, drops and the window manager's close are dropped for
-//   every window of the application (as they are for windows under a modal
-//   one), while repaints, timers and busy indicators go on; a window that
-//   code closes (close(), the application's quit) closes all the same. Input is let
-//   through again before `done` runs, so a message box it shows can be
-//   answered. Events that code sends to a widget itself are not user input
-//   and pass (spontaneous() false), except shortcuts and context menus, which
-//   only the user's keys and clicks make;
+// - while a call runs, the user input of the receiver's window waits: keys,
+//   mouse buttons and moves, wheels, shortcuts, drops and the window
+//   manager's close are dropped for that window (as they are for a window
+//   under a modal one), while repaints, timers and busy indicators go on;
+//   every other window takes its input as ever, and a key is only ever
+//   delivered to the window it was typed into (nothing is held back to be
+//   delivered later). A receiver that is no widget holds no input. A window
+//   that code closes (close(), the application's quit) closes all the same.
+//   Input is let through again before `done` runs, so a message box it shows
+//   can be answered. Events that code sends to a widget itself are not user
+//   input and pass (spontaneous() false), except shortcuts and context menus,
+//   which only the user's keys and clicks make;
 // - the worker is a detached one (DetachedThreads): closing a window never
 //   waits for it, and the application's teardown does. Every wait inside the
 //   work must end by itself (the client's time-outs and deadlines), so the
@@ -41,13 +46,16 @@
 namespace OffThreadCall {
 
 namespace Detail {
-void BeginWaiting();
-void EndWaiting();
+// Holds the input of the receiver's window; the ticket lets it go.
+int BeginWaiting(QObject* receiver);
+void EndWaiting(int ticket);
 void StartWorker(std::function<void()> work);
 } // namespace Detail
 
-// True while at least one call runs (user input waits).
+// True while at least one call runs.
 bool Waiting();
+// True while a call holds the input of `window` (a top-level widget).
+bool Holds(const QWidget* window);
 
 namespace Detail {
 template <class Receiver, class Work, class Done>
@@ -63,9 +71,9 @@ void Start(Receiver* receiver, Work work, Done done, bool holdInput) {
         Result Outcome{};
     };
     auto state = std::make_shared<State>(State{receiver, std::move(work), std::move(done)});
-    if (holdInput)
-        BeginWaiting();
-    StartWorker([state, holdInput] {
+    // Ticket 0 is none: EndWaiting lets nothing go for it.
+    const int ticket = holdInput ? BeginWaiting(receiver) : 0;
+    StartWorker([state, ticket] {
         try {
             state->Outcome = state->Task();
         } catch (...) {
@@ -73,9 +81,8 @@ void Start(Receiver* receiver, Work work, Done done, bool holdInput) {
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [state, holdInput] {
-                if (holdInput)
-                    EndWaiting();
+            [state, ticket] {
+                EndWaiting(ticket);
                 if (state->Target)
                     state->Then(std::move(state->Outcome));
             },
@@ -89,8 +96,8 @@ void Run(Receiver* receiver, Work work, Done done) {
     Detail::Start(receiver, std::move(work), std::move(done), true);
 }
 
-// The same with no input held anywhere: the caller disables what must wait
-// (its own controls) and every window goes on taking keys and clicks.
+// The same with no input held at all, not even the receiver's window's: the
+// caller disables what must wait (its own controls).
 template <class Receiver, class Work, class Done>
 void RunAlongside(Receiver* receiver, Work work, Done done) {
     Detail::Start(receiver, std::move(work), std::move(done), false);

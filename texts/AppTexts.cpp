@@ -53,7 +53,9 @@ QString NetworkFailureText(const QString& kind) {
                  {"Timed out", &AppTexts::kNetworkTimedOut},
                  {"Host not found", &AppTexts::kNetworkHostNotFound},
                  {"Not an http or https address", &AppTexts::kNetworkNotWebAddress},
-                 {"Too many redirects", &AppTexts::kNetworkTooManyRedirects}};
+                 {"Too many redirects", &AppTexts::kNetworkTooManyRedirects},
+                 {"Cancelled", &AppTexts::kNetworkCancelled},
+                 {"Error page", &AppTexts::kNetworkErrorPage}};
     for (const auto& known : kinds)
         if (kind == QLatin1String(known.Kind))
             return known.Text(QString());

@@ -15,6 +15,8 @@ TEST(ErrorReason, NamesTheNetworkFailureOrTheServersMessageAndCode) {
         {R"({"error":{"code":500,"message":"Unknown","network":"Connection refused"}})",
          "Connection refused"},
         {R"({"error":{"code":"500","message":"Unknown","network":"Timed out"}})", "Timed out"},
+        {R"({"error":{"code":"500","message":"Unknown","status":502}})",
+         "The server answered with an error page (HTTP 502)."},
         {R"({"error":{"message":"Only a message"}})", "Only a message"},
         {R"({"error":{"code":403}})", "403"},
         {R"({"error":{"code":401,"message":"  Invalid login  "}})", "Invalid login (401)"},

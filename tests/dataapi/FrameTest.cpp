@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTemporaryFile>
+#include <QTest>
 #include <QThread>
 #include <QUrl>
 
@@ -190,6 +192,116 @@ TEST_F(DataApiTest, UnreachableServersGiveTheUnknownErrorWithTheReason) {
     const QJsonObject page = api->Get(QStringLiteral("/sites/1"), false);
     EXPECT_TRUE(IsUnknownError(page));
     EXPECT_FALSE(page["error"].toObject().contains("network"));
+    // The page's status is kept, so the window can say what came.
+    EXPECT_EQ(page["error"].toObject()["status"], 502);
+}
+
+// A server (or a proxy) that does what a request asks and then closes the
+// connection without a reply: a request that changes the server reaches it
+// once, whatever Qt's stack would do with a dropped connection, and the
+// caller hears that no reply came.
+TEST_F(DataApiTest, ChangesAreSentOnceWhenTheConnectionDropsWithoutAReply) {
+    api->Authentication(); // the sign-in is not what is dropped
+    const int kept = server.AddEntry(site, {{"title", "Kept"}, {"body", "b"}});
+    QTemporaryFile picture;
+    ASSERT_TRUE(picture.open());
+    picture.write(QByteArray(300 * 1024, 'p')); // more than one piece of the stream
+    picture.flush();
+    struct Case {
+        const char* Name;
+        std::function<QJsonObject()> Send;
+        QByteArray Method;
+        QString Endpoint;
+    };
+    const QString entries = QStringLiteral("/sites/%1/entries").arg(site);
+    const Case cases[] = {
+        {"create",
+         [&] {
+             QJsonObject entry{{"title", "Once"}, {"body", "b"}};
+             return api->NewEntry(site, &entry);
+         },
+         "POST", entries},
+        {"update",
+         [&] {
+             QJsonObject entry{{"title", "Kept again"}};
+             return api->UpdateEntry(site, &entry, kept);
+         },
+         "PUT", entries + QStringLiteral("/%1").arg(kept)},
+        {"form post",
+         [&] { return api->Post(entries, QStringLiteral("entry={\"title\":\"Posted\"}"), true); },
+         "POST", entries},
+        {"upload",
+         [&] {
+             return api
+                 ->UploadAsset(site, picture.fileName(), QString(), true, true, QString(), false, 0,
+                               std::nullopt)
+                 .value_or(QJsonObject());
+         },
+         "POST", QStringLiteral("/sites/%1/assets/upload").arg(site)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.ClearRequests();
+        server.SetFault(StandInServer::Fault::DropAfterApplying, 1, c.Endpoint + u'$');
+        const QJsonObject reply = c.Send();
+        EXPECT_EQ(server.Count(c.Method, c.Endpoint), 1);
+        EXPECT_TRUE(IsUnknownError(reply)) << reply;
+        EXPECT_TRUE(reply["error"].toObject().contains("network")) << reply;
+    }
+    int made = 0;
+    for (int id = 1; id < 100; ++id)
+        if (const auto entry = server.Entry(id); entry && (*entry)["title"] == "Once")
+            ++made;
+    EXPECT_EQ(made, 1);
+}
+
+// The exchanges of one request share one deadline and one cancel: once the
+// deadline has passed (a stalled sign-in) or the user cancelled, nothing more
+// is sent, instead of each exchange waiting out a time of its own.
+TEST_F(DataApiTest, OneDeadlineAndOneCancelEndTheWholeRequest) {
+    server.SetFault(StandInServer::Fault::Stall, 1, QStringLiteral("/authentication"));
+    api->RequestDeadlineMs = 300;
+    const QJsonObject late = api->Get(QStringLiteral("/users/me"), true);
+    EXPECT_EQ(late["error"].toObject()["network"], "Timed out") << late;
+    EXPECT_EQ(server.Count("GET", QStringLiteral("/users/me")), 0); // not sent after it
+
+    // A scope of the caller's: its earlier deadline counts for the client's.
+    api->RequestDeadlineMs = 60000;
+    server.SetFault(StandInServer::Fault::Stall, 1, QStringLiteral("/authentication"));
+    {
+        const HttpRequestScope deploy(300);
+        EXPECT_EQ(api->Get(QStringLiteral("/users/me"), true)["error"].toObject()["network"],
+                  "Timed out");
+        EXPECT_EQ(server.Count("GET", QStringLiteral("/users/me")), 0);
+    }
+
+    // A cancel from another thread ends the stalled exchange at once and
+    // keeps the rest of the request from going out.
+    server.ClearRequests();
+    server.SetFault(StandInServer::Fault::Stall, 1, QStringLiteral("/authentication"));
+    auto cancel = std::make_shared<HttpCancel>();
+    std::atomic<bool> started = false;
+    QJsonObject cancelled;
+    QThread* worker = QThread::create([&] {
+        const HttpRequestScope request(60000, cancel);
+        started = true;
+        cancelled = api->Get(QStringLiteral("/users/me"), true);
+    });
+    worker->start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return started && server.Count("POST", QStringLiteral("/authentication")) == 1; }));
+    cancel->Cancel();
+    ASSERT_TRUE(worker->wait(20000));
+    delete worker;
+    EXPECT_EQ(cancelled["error"].toObject()["network"], "Cancelled");
+    EXPECT_EQ(server.Count("GET", QStringLiteral("/users/me")), 0);
+    {
+        const HttpRequestScope after(60000, cancel); // a cancel stays
+        EXPECT_EQ(api->Get(QStringLiteral("/users/me"), true)["error"].toObject()["network"],
+                  "Cancelled");
+    }
+    // Outside every scope nothing of it remains.
+    EXPECT_TRUE(api->Get(QStringLiteral("/users/me"), true).contains("id"));
 }
 
 // Addresses come from settings and from server replies: only http and https

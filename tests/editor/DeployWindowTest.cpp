@@ -1,5 +1,6 @@
 #include "dataapi/DataApiClient.h"
 #include "editor/Deploy.h"
+#include "editor/DocumentSave.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryEditors.h"
 #include "metadata/EntryDates.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -132,9 +134,10 @@ TEST_F(DeployTest, AFailureKeepsTextMarksAndNoteForTheRetry) {
     EXPECT_TRUE(editor->SaveChanges);
     EXPECT_EQ(editor->EntryJSON.toObject().value("revision-note").toString(), "My note");
     EXPECT_EQ(editor->BodyArea()->toPlainText(), "# Hello\n\nSome *text*");
-    ASSERT_EQ(seam.Messages(), QStringList{"An Error Occurred."});
-    EXPECT_FALSE(seam.Requests[0].Explanation.isEmpty());
-    EXPECT_FALSE(seam.Requests[0].Explanation.endsWith('\n'));
+    // What did not happen and where; a page that is no reply is named as one.
+    ASSERT_EQ(seam.Messages(), QStringList{"The entry \"Hello\" was not deployed to " +
+                                           server.CGIPath() + "mt-data-api.cgi."});
+    EXPECT_EQ(seam.Requests[0].Explanation, "The server answered with an error page (HTTP 500).");
 
     editor->UpdateEntry();
     WaitForDeploy();
@@ -159,7 +162,10 @@ TEST_F(DeployTest, AnUnreachableServerIsShownWithItsReason) {
     seam.Requests.clear();
     editor->UpdateEntry();
     WaitForDeploy();
-    ASSERT_EQ(seam.Messages(), QStringList{"An Error Occurred."});
+    ASSERT_EQ(seam.Messages(),
+              QStringList{QStringLiteral("The entry \"Hello\" was not deployed to "
+                                         "http://127.0.0.1:%1/cgi-bin/mt-data-api.cgi.")
+                              .arg(closedPort)});
     EXPECT_EQ(seam.Requests[0].Explanation, "Connection refused");
     EXPECT_EQ(editor->EntryID, 0);
 }
@@ -186,6 +192,17 @@ TEST_F(DeployTest, DISABLED_Screenshots) {
     QTest::qWait(800);
     QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/editor-tooltip.png");
     QToolTip::hideText();
+
+    // A deploy waiting for a server that does not answer: the wheel and Cancel.
+    server.SetFault(StandInServer::Fault::Stall, 1,
+                    QStringLiteral("POST /sites/%1/entries$").arg(site));
+    editor->UpdateEntry();
+    if (!QTest::qWaitFor([this] { return Creates() == 1; }, 10000))
+        ADD_FAILURE() << "the create did not reach the server";
+    QTest::qWait(300);
+    editor->grab().save(folder + "/editor-deploy-waiting.png");
+    editor->CancelDeploy();
+    WaitForDeploy();
 
     QJsonObject settings = editor->APISettings.toObject();
     settings.insert("CGIPath", QStringLiteral("http://127.0.0.1:9/cgi-bin/"));
@@ -668,4 +685,151 @@ TEST_F(DeployTest, AQuitOrCloseThatADeployHeldGoesOnAfterIt) {
     WaitForDeploy();
     QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
     EXPECT_EQ(Creates(), 2);
+}
+
+// A server that takes a create and never answers: the deploy can be ended
+// from its editor, by Escape or the button beside the busy wheel, and the
+// text and its marks stay as they were. What it may have made is looked for
+// next time.
+TEST_F(DeployTest, ADeployUnderWayIsCancelledFromItsEditor) {
+    seam.Answer = "OK";
+    seam.Requests.clear();
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    editor->SaveChanges = true;
+    editor->setWindowModified(true);
+    const QString entries = QStringLiteral("/sites/%1/entries").arg(site);
+    server.SetFault(StandInServer::Fault::Stall, 2, "POST " + entries + u'$');
+    for (const char* how : {"Escape", "button"}) {
+        SCOPED_TRACE(how);
+        const int before = Creates();
+        editor->UpdateEntry();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Creates() == before + 1; }, 10000));
+        ASSERT_TRUE(editor->DeployCancellable());
+        EXPECT_TRUE(editor->CancelDeployButton()->isVisible());
+        if (QLatin1String(how) == QLatin1String("Escape"))
+            QTest::keyClick(editor->BodyArea(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(editor->CancelDeployButton(), Qt::LeftButton);
+        EXPECT_FALSE(editor->DeployProgressWheel()->isVisible());
+        EXPECT_FALSE(editor->CancelDeployButton()->isVisible());
+        WaitForDeploy();
+        EXPECT_TRUE(seam.Requests.isEmpty()); // the user's choice: no message
+        EXPECT_EQ(editor->EntryID, 0);
+        EXPECT_EQ(editor->BodyArea()->toPlainText(), "# Hello\n\nSome *text*");
+        EXPECT_TRUE(editor->SaveChanges);
+        EXPECT_TRUE(editor->isWindowModified());
+        EXPECT_FALSE(editor->SyncOnline);
+        ASSERT_TRUE(editor->UnansweredCreates);
+        EXPECT_EQ(editor->UnansweredCreates->Titles, QStringList{"Hello"});
+    }
+    // Escape means nothing to a deploy once none is under way.
+    QTest::keyClick(editor->BodyArea(), Qt::Key_Escape);
+    EXPECT_EQ(editor->BodyArea()->toPlainText(), "# Hello\n\nSome *text*");
+}
+
+// A proxy that forwards a create and drops the connection before the reply:
+// the create reaches the server once, the deploy says it did not complete,
+// and every entry the lost creates made is offered at the next deploy, also
+// after the document was saved, closed and opened again.
+TEST_F(DeployTest, ADroppedCreateIsSentOnceAndRememberedWithTheDocument) {
+    QTemporaryDir dir;
+    const QString entries = QStringLiteral("/sites/%1/entries").arg(site);
+    seam.Answer = "OK";
+    for (int drop = 1; drop <= 2; ++drop) {
+        seam.Requests.clear();
+        server.SetFault(StandInServer::Fault::DropAfterApplying, 1, "POST " + entries + u'$');
+        editor->UpdateEntry();
+        WaitForDeploy();
+        EXPECT_EQ(Creates(), drop) << "sent once, never again by the network stack";
+        ASSERT_FALSE(seam.Requests.isEmpty());
+        EXPECT_TRUE(seam.Requests.last().Message.contains("was not deployed")) << drop;
+        // The next deploy looks first; "Create Another" makes the second.
+        seam.Answer = "Create Another";
+    }
+    ASSERT_EQ(seam.Requests.size(), 2); // the question, then the second drop's failure
+    EXPECT_EQ(seam.Requests[0].Message, "An entry \"Hello\" was found on the server.");
+    ASSERT_TRUE(editor->UnansweredCreates);
+
+    const QString path = dir.filePath("Hello.json");
+    app->SaveFileExtension = QStringLiteral(".json");
+    DocumentSave::SaveDialog() = [&path](QWidget*, const QString&, DocumentSave::Format) {
+        return path;
+    };
+    const bool saved = editor->SaveFile(false);
+    DocumentSave::SaveDialog() = [](QWidget*, const QString&, DocumentSave::Format) {
+        return QString();
+    };
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(Deploy::LostCreateFromJson(
+        QJsonDocument::fromJson(TestFiles::Read(path)).object()["vorn"].toObject()["lost_create"]));
+    const QJsonValue settings = editor->APISettings;
+    editor->SaveChanges = false;
+    editor->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isNull(); }));
+
+    editor = EntryEditors::OpenEntryFile(path);
+    ASSERT_TRUE(editor);
+    editors.append(editor);
+    editor->APISettings = settings;
+    editor->BlogID = site;
+    ASSERT_TRUE(editor->UnansweredCreates);
+    seam.Answer = "Cancel";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Message, "2 entries \"Hello\" were found on the server.");
+    int listed = 0;
+    for (int id = 1; id < 50; ++id)
+        if (const auto entry = server.Entry(id); entry && (*entry)["title"] == "Hello")
+            listed += seam.Requests[0].Explanation.contains(QStringLiteral("id %1").arg(id));
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(Creates(), 2);
+}
+
+// An update whose reply never came although the server applied it: the
+// next deploy finds the server's entry changed since this editor had it, but
+// the change is the editor's own text, so it goes on without the question.
+TEST_F(DeployTest, TheEditorsOwnUnansweredUpdateIsNoChangeOnTheServer) {
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    const int id = editor->EntryID;
+    ASSERT_GT(id, 0);
+    const QString put = QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id);
+    editor->BodyArea()->setPlainText("# Hello\n\nSecond text");
+    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, "PUT " + put + u'$');
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(server.Count("PUT", put), 1);
+    ASSERT_EQ(server.Entry(id)->value("body").toString(), "Second text");
+    // As if the server's change came later than the editor's last copy.
+    QJsonObject known = editor->EntryJSON.toObject();
+    known.insert("modifiedDate", "2001-01-01T00:00:00+09:00");
+    editor->EntryJSON = known;
+
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
+    EXPECT_EQ(server.Count("PUT", put), 2);
+
+    // Another text on the server is still someone else's change.
+    DataApiClient other;
+    other.CGIPath = server.CGIPath();
+    other.UserName = "melody";
+    other.Password = "secret";
+    other.APIVersion = "v2";
+    QJsonObject change{{"body", "Changed elsewhere"}};
+    ASSERT_TRUE(other.UpdateEntry(site, &change, id).contains("id"));
+    editor->EntryJSON = known;
+    seam.Answer = "Cancel";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Message,
+              "The entry \"Hello\" was changed on the server after this editor last had it.");
 }

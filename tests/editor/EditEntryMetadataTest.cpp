@@ -177,6 +177,7 @@ TEST_F(EditorSheetsTest, CategoriesComeThroughTheEditorsOwnClient) {
     QStringList rows;
     act = [&](QDialog& dialog) {
         auto& sheet = dynamic_cast<MetadataSheet&>(dialog);
+        EXPECT_TRUE(QTest::qWaitFor([&sheet] { return !sheet.CategoriesLoading(); }, 20000));
         for (int row = 0; row < sheet.CategoriesList()->count(); ++row)
             rows << sheet.CategoriesList()->item(row)->text();
     };

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QThread>
 #include <QTimer>
@@ -919,6 +920,11 @@ protected:
         app->APIVersion = version;
         app->AdminCGI = adminCGI;
     }
+    // Starts the editor's preview and waits until it has been handled.
+    void Preview(bool inBrowser) {
+        editor->BuildEntryPreview(inBrowser);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !editor->PreviewPending(); }, 20000));
+    }
     StandInServer::Request LastPost() const {
         const auto requests = server.Requests();
         return requests.isEmpty() ? StandInServer::Request() : requests.last();
@@ -931,6 +937,7 @@ TEST_F(ServerPreviewTest, TheRedirectsAddressOpensInTheSheetWithTheFormSent) {
     editor->EntryJSON = QJsonObject{
         {"categoryId", 5}, {"categoryIds", QJsonArray{"5", "7"}}, {"tags", QJsonObject{}}};
     EXPECT_TRUE(editor->_FilePreview_Action());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !editor->PreviewPending(); }, 20000));
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(sheets.at(0).toString(),
               server.Origin() + QString("/site%1/mt-preview-1.html").arg(site));
@@ -952,6 +959,7 @@ TEST_F(ServerPreviewTest, AFramedPageAndTheBrowser) {
     server.SetPreviewInNewWindow(false);
     UrlCatcher browser;
     EXPECT_TRUE(editor->_FilePreviewInBrowser_Action());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !editor->PreviewPending(); }, 20000));
     EXPECT_TRUE(sheets.isEmpty());
     ASSERT_EQ(browser.Opened.size(), 1);
     EXPECT_TRUE(browser.Opened.at(0).toString().endsWith("/mt-preview-1.html"));
@@ -962,7 +970,7 @@ TEST_F(ServerPreviewTest, AFramedPageAndTheBrowser) {
 TEST_F(ServerPreviewTest, TheWebServicesPasswordIsNeverSentAndTheSignInOneAskedFor) {
     Save("melody", "web-services", "v4", server.AdminCGI());
     answer = std::nullopt;
-    editor->BuildEntryPreview(false);
+    Preview(false);
     EXPECT_EQ(asked, QStringList{"melody"});
     EXPECT_TRUE(server.Requests().isEmpty()); // cancelled: nothing sent, nothing said
     EXPECT_TRUE(prompts.isEmpty());
@@ -970,13 +978,13 @@ TEST_F(ServerPreviewTest, TheWebServicesPasswordIsNeverSentAndTheSignInOneAskedF
 
     asked.clear();
     answer = QString("sign-in");
-    editor->BuildEntryPreview(false);
+    Preview(false);
     EXPECT_EQ(asked, QStringList{"melody"});
     EXPECT_EQ(sheets.size(), 1);
     for (const StandInServer::Request& request : server.Requests())
         EXPECT_EQ(request.Field("password"), "sign-in");
     // Kept for the rest of the run: the next preview does not ask.
-    editor->BuildEntryPreview(false);
+    Preview(false);
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(sheets.size(), 2);
     EXPECT_EQ(LastPost().Field("password"), "sign-in");
@@ -986,14 +994,14 @@ TEST_F(ServerPreviewTest, TheWebServicesPasswordIsNeverSentAndTheSignInOneAskedF
 // the settings the editor deploys with stay those it opened with.
 TEST_F(ServerPreviewTest, AScriptSavedLaterServesAnOpenEditor) {
     Save("melody", "sign-in", "v2", QString());
-    editor->BuildEntryPreview(false);
+    Preview(false);
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts.at(0).Explanation, App::kErrorPreviewNoScript());
     EXPECT_TRUE(sheets.isEmpty());
 
     const QJsonValue opened = editor->APISettings;
     Save("melody", "sign-in", "v2", server.AdminCGI());
-    editor->BuildEntryPreview(false);
+    Preview(false);
     EXPECT_EQ(prompts.size(), 1);
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(LastPost().Field("username"), "melody");
@@ -1004,14 +1012,34 @@ TEST_F(ServerPreviewTest, WithoutAnAddressAReasonShowsAndNothingOpens) {
     Save("nobody", "x", "v2", server.AdminCGI());
     answer = std::nullopt; // the prompt cancelled
     UrlCatcher browser;
-    editor->BuildEntryPreview(true);
+    Preview(true);
     EXPECT_TRUE(sheets.isEmpty());
     EXPECT_TRUE(browser.Opened.isEmpty());
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_TRUE(prompts.at(0).Explanation.contains("nobody")) << prompts.at(0).Explanation;
 
     Save("melody", "sign-in", "v2", QString());
-    editor->BuildEntryPreview(false);
+    Preview(false);
     EXPECT_EQ(prompts.size(), 2);
+    EXPECT_TRUE(sheets.isEmpty());
+}
+
+// An administration script that takes the form and never answers: the
+// preview waits off the window's thread, and the editor takes keys meanwhile.
+TEST_F(ServerPreviewTest, ASilentScriptLeavesTheEditorTakingKeys) {
+    StandInServer::Page silent;
+    silent.Stall = true;
+    server.AddPage("/cgi-bin/mt/silent.cgi", silent);
+    Save("melody", "sign-in", "v2", server.Origin() + "/cgi-bin/mt/silent.cgi");
+    editor->show();
+    editor->BuildEntryPreview(false);
+    ASSERT_TRUE(editor->PreviewPending());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !server.Requests().isEmpty(); }, 10000));
+    editor->BodyArea()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor->BodyArea(), " typed");
+    EXPECT_TRUE(editor->BodyArea()->toPlainText().endsWith("Some *text* typed"));
+    EXPECT_TRUE(editor->PreviewPending());
+    editor->BuildEntryPreview(false); // one at a time
+    EXPECT_EQ(server.Requests().size(), 1);
     EXPECT_TRUE(sheets.isEmpty());
 }

@@ -25,6 +25,7 @@ struct Seen {
     QStringList Rows; // "label|tag|checked"
     int Primary = -1, Tab = -1, Status = -1, Slider = -1;
     QString Error;
+    bool Loaded = false; // the categories were asked for while the sheet was open
 };
 
 class OpenersTest : public ::testing::Test {
@@ -49,6 +50,9 @@ protected:
         MetadataOpeners::SetModalRunner([this](QDialog& dialog) {
             auto& sheet = dynamic_cast<MetadataSheet&>(dialog);
             Seen seen;
+            // The categories arrive while the sheet is open.
+            seen.Loaded = sheet.CategoriesLoading();
+            EXPECT_TRUE(QTest::qWaitFor([&sheet] { return !sheet.CategoriesLoading(); }, 20000));
             seen.Note = sheet.NoteField()->text();
             seen.Keywords = sheet.KeywordsArea()->toPlainText();
             seen.Basename = sheet.BasenameField()->text();
@@ -168,7 +172,9 @@ TEST_F(OpenersTest, OneCategoryRequestServesTwoOpeningsAndOtherEditors) {
     EXPECT_EQ(CategoryRequests(), 1);
     ASSERT_EQ(openings.size(), 3);
     EXPECT_EQ(openings[2].Rows.size(), 3);
-    EXPECT_EQ(editor.BusyShown, 1);
+    EXPECT_TRUE(openings[0].Loaded);
+    EXPECT_FALSE(openings[1].Loaded);
+    EXPECT_FALSE(openings[2].Loaded);
 }
 
 TEST_F(OpenersTest, TheCacheKeyFollowsTheClientsEndpoint) {
@@ -227,6 +233,34 @@ TEST_F(OpenersTest, AnUnreachableServerIsShownWithItsReason) {
     MetadataOpeners::ShowMetadata(editor, false);
     ASSERT_EQ(openings.size(), 1);
     EXPECT_EQ(openings[0].Error, "An Error Occurred.\nConnection refused");
+}
+
+// A server that takes the categories request and never answers: the sheet
+// is open and takes input at once, says that the categories load, and closes
+// without waiting for them; a save meanwhile keeps the entry's categories.
+TEST_F(OpenersTest, TheSheetNeverWaitsForTheCategories) {
+    server.SetFault(StandInServer::Fault::Stall, 1, "categories");
+    editor.Entry = QJsonObject{{"categoryIds", QJsonArray{tech}}, {"categoryId", tech}};
+    bool seen = false;
+    MetadataOpeners::SetModalRunner([&](QDialog& dialog) {
+        auto& sheet = dynamic_cast<MetadataSheet&>(dialog);
+        seen = true;
+        EXPECT_TRUE(sheet.CategoriesLoading());
+        sheet.MetaTabPanel()->SetValue(3);
+        EXPECT_TRUE(sheet.CategoriesMessage()->isVisible() ||
+                    !sheet.CategoriesMessage()->isHidden());
+        EXPECT_EQ(sheet.CategoriesMessage()->text(), "Loading the blog's categories…");
+        EXPECT_TRUE(QTest::qWaitFor([this] { return CategoryRequests() == 1; }, 10000));
+        sheet.show();
+        QTest::keyClicks(sheet.KeywordsArea(), "typed");
+        EXPECT_EQ(sheet.KeywordsArea()->toPlainText(), "typed");
+        sheet.OKButton()->click();
+    });
+    MetadataOpeners::ShowMetadata(editor, false);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(editor.Entry.toObject().value("keywords").toString(), "typed");
+    EXPECT_EQ(editor.Entry.toObject().value("categoryIds").toArray(), QJsonArray{tech});
+    EXPECT_EQ(editor.Entry.toObject().value("categoryId").toString(), tech);
 }
 
 // By hand, under a real display: the category box of a server that is not there.

@@ -43,7 +43,6 @@ public:
     bool SaveChanges = false;
     int Marks = 0;
     int Deploys = 0;
-    int BusyShown = 0;
     QStringList Calls;
     // The client FreshClient builds; null stands for settings without an account.
     std::function<std::shared_ptr<DataApiClient>()> MakeClient;
@@ -97,7 +96,6 @@ public:
     QString ExtendedText() const override { return More; }
     void SetExtendedText(const QString& text) override { More = text; }
     void ShowStatusRow(int row) override { StatusRow = row; }
-    void ShowBusy(bool busy) override { BusyShown += busy ? 1 : 0; }
     void MarkChanged() override {
         SaveChanges = true;
         ++Marks;

@@ -45,6 +45,10 @@ public:
 TEST(OffThreadCall, InputWaitsWhileTheLoopRunsAndTheResultComesBackOnTheGuiThread) {
     auto* window = new Window();
     window->show();
+    Window other; // a window of its own, waiting for nothing
+    other.setAttribute(Qt::WA_DeleteOnClose, false);
+    other.show();
+    QSignalSpy otherPresses(other.Button, &QPushButton::clicked);
     QPointer<Window> guard(window);
     QSignalSpy presses(window->Button, &QPushButton::clicked);
     auto release = std::make_shared<QSemaphore>();
@@ -80,6 +84,14 @@ TEST(OffThreadCall, InputWaitsWhileTheLoopRunsAndTheResultComesBackOnTheGuiThrea
     QTest::qWait(0);
     EXPECT_EQ(window->Field->text(), QString());
     EXPECT_EQ(presses.count(), 0);
+    EXPECT_TRUE(OffThreadCall::Holds(window));
+    // Only the waiting window's input waits: the other one takes keys and
+    // clicks meanwhile, and none of them reaches the waiting one later.
+    EXPECT_FALSE(OffThreadCall::Holds(&other));
+    QTest::keyClicks(other.Field, QStringLiteral("free"));
+    QTest::mouseClick(other.Button, Qt::LeftButton);
+    EXPECT_EQ(other.Field->text(), QStringLiteral("free"));
+    EXPECT_EQ(otherPresses.count(), 1);
     ASSERT_FALSE(guard.isNull());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Results, 0);

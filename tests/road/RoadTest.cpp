@@ -63,6 +63,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -1047,6 +1048,86 @@ TEST_F(RoadStep, Step10_QuitWithAnUnsavedEditorAsksAndCancelKeepsVORN) {
     // The program still answers: a new editor opens.
     Key(editor, Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(WaitFor([&] { return Shown<EditEntry>().size() == before.size() + 2; }));
+}
+
+// A server that takes the connection and never answers, met as File > New
+// and Ctrl+Alt+S meet it: the metadata sheet opens at once and says that the
+// categories load; while it and then the deploy wait (the busy wheel with
+// Cancel beside it), the other windows take keys and clicks, each key in the
+// window it was typed into; and Escape ends the deploy with the text and its
+// mark as they were.
+TEST_F(RoadStep, Step10_ASilentServerKeepsTheOtherWindowsAnsweringAndEscapeEndsTheDeploy) {
+    QTcpServer silent; // accepts, never reads, never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    // A new entry waits; any other editor is the one typed into meanwhile.
+    QPointer<EditEntry> waiting;
+    QPointer<EditEntry> other;
+    for (EditEntry* editor : Shown<EditEntry>()) {
+        if (!waiting && editor->EntryID == 0)
+            waiting = editor;
+        else if (!other)
+            other = editor;
+    }
+    ASSERT_TRUE(waiting && other);
+    QJsonObject settings = waiting->APISettings.toObject();
+    settings.insert(QStringLiteral("CGIPath"),
+                    QStringLiteral("http://127.0.0.1:%1/cgi-bin/mt/").arg(silent.serverPort()));
+    waiting->APISettings = settings;
+    waiting->MetadataSaved = false;
+    const QString showMetadata = app->ShowMetadata;
+    app->ShowMetadata = QStringLiteral("true"); // a deploy opens the sheet first
+    const QString waitingText = waiting->BodyArea()->toPlainText();
+    Click(other->BodyArea());
+    QTest::keyClick(other->BodyArea(), Qt::Key_End, Qt::ControlModifier);
+    QString otherText = other->BodyArea()->toPlainText();
+    // Keys typed into the other editor with the X server's keyboard arrive there.
+    const auto typeIntoOther = [&](const char* keys) {
+        for (const char* key = keys; *key; ++key)
+            ASSERT_TRUE(XKeys(other->BodyArea(), QString(QLatin1Char(*key))));
+        otherText += QString::fromLatin1(keys);
+        EXPECT_TRUE(WaitFor([&] { return other->BodyArea()->toPlainText() == otherText; }, 10000))
+            << "the other editor took no keys meanwhile: "
+            << other->BodyArea()->toPlainText().toStdString();
+    };
+
+    Click(waiting->BodyArea());
+    const bool driven = DriveWindow(
+        [&] {
+            // File > Deploy Entry, as its menu item runs it.
+            QMetaObject::invokeMethod(
+                waiting, [waiting] { waiting->_FileDeployEntry_Action(); }, Qt::QueuedConnection);
+        },
+        [] { return static_cast<QWidget*>(Shown<MetadataSheet>().value(0)); },
+        [&](QWidget* window) {
+            auto* sheet = static_cast<MetadataSheet*>(window);
+            EXPECT_TRUE(sheet->CategoriesLoading());
+            EXPECT_TRUE(WaitFor([&] { return silent.hasPendingConnections(); }, 10000));
+            typeIntoOther("abc");
+            EXPECT_TRUE(sheet->CategoriesLoading()) << "the silent server answered?";
+            Click(sheet->OKButton()); // Deploy
+            ASSERT_TRUE(WaitFor([&] { return !sheet->isVisible(); }));
+        });
+    app->ShowMetadata = showMetadata;
+    ASSERT_TRUE(driven) << "the metadata sheet did not open while the categories loaded";
+    ASSERT_TRUE(
+        WaitFor([&] { return waiting->DeployPending() && waiting->DeployCancellable(); }, 10000));
+    ASSERT_TRUE(waiting->CancelDeployButton()->isVisible()) << "no Cancel beside the busy wheel";
+    typeIntoOther("xyz");
+    EXPECT_EQ(waiting->BodyArea()->toPlainText(), waitingText) << "a key reached the wrong editor";
+    EXPECT_TRUE(waiting->DeployPending());
+
+    // Escape in the waiting editor ends the deploy; nothing is asked or said.
+    ASSERT_TRUE(XKeys(waiting->BodyArea(), QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitFor([&] { return !waiting->DeployPending(); }, 10000))
+        << "Escape did not end the deploy";
+    EXPECT_FALSE(waiting->CancelDeployButton()->isVisible());
+    EXPECT_FALSE(waiting->DeployProgressWheel()->isVisible());
+    EXPECT_EQ(waiting->BodyArea()->toPlainText(), waitingText);
+    EXPECT_TRUE(waiting->isWindowModified()) << "the sheet's save marks the entry";
+    EXPECT_EQ(waiting->EntryID, 0);
+    QTest::qWait(300);
+    for (const SeenBox& box : boxes.TakeAll())
+        ADD_FAILURE() << "said after the cancel: " << box.Text;
 }
 
 // ===================================================================== main

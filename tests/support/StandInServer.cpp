@@ -65,7 +65,13 @@ bool HasName(const QList<QPair<QString, QString>>& pairs, const QString& name) {
     return false;
 }
 
-bool FaultMatches(const QString& match, const QString& endpoint) {
+bool FaultMatches(QString match, const QString& method, const QString& endpoint) {
+    // "PUT /sites/1/entries/2$": only requests of that method.
+    if (const qsizetype blank = match.indexOf(QLatin1Char(' ')); blank > 0) {
+        if (match.left(blank) != method)
+            return false;
+        match = match.mid(blank + 1);
+    }
     if (match.endsWith(QLatin1Char('$')))
         return endpoint.endsWith(match.chopped(1));
     return endpoint.contains(match);
@@ -81,6 +87,7 @@ struct Reply {
     QByteArray ContentType = "application/json";
     QByteArray Body;
     bool Stall = false;
+    bool Drop = false;        // the connection closes without a reply
     bool Endless = false;     // the body again and again, without a length
     int DelayMs = 0;          // the reply leaves this much later
     QByteArray Location = {}; // a redirect's target
@@ -398,6 +405,10 @@ public:
         }
         if (reply.Stall)
             return;
+        if (reply.Drop) {
+            socket->disconnectFromHost();
+            return;
+        }
         if (reply.Endless) {
             StandInServer::Page endless;
             endless.Headers = {{"Content-Type", reply.ContentType}};
@@ -500,7 +511,8 @@ public:
         for (FaultRule& rule : Faults) {
             if (!withFaults)
                 break;
-            if (rule.Remaining <= 0 || !FaultMatches(rule.Match, request.Endpoint))
+            if (rule.Remaining <= 0 ||
+                !FaultMatches(rule.Match, EffectiveMethod(request), request.Endpoint))
                 continue;
             --rule.Remaining;
             switch (rule.Kind) {
@@ -533,6 +545,11 @@ public:
                 Reply delayed = Answer(request, false);
                 delayed.DelayMs = rule.DelayMs;
                 return delayed;
+            }
+            case Fault::DropAfterApplying: {
+                Reply applied = Answer(request, false);
+                applied.Drop = true;
+                return applied;
             }
             case Fault::EndlessBody: {
                 Reply endless{200, "application/json", "{\"items\":[0"};

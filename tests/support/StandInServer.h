@@ -98,17 +98,18 @@ public:
     };
 
     enum class Fault {
-        EmptyBody,     // 200 with no body
-        HtmlPage,      // 502 HTML page without braces or brackets
-        HtmlWithBrace, // 502 HTML page holding "{" (a proxy's page with a style)
-        BrokenJson,    // 200 with a JSON text cut short
-        Stall,         // never answers
-        ServerError,   // 500 with a plain-text body
-        NotFoundPage,  // 404 HTML page
-        EmptyObject,   // 200 with "{}"
-        ErrorMessage,  // 409 error reply with a given message (SetErrorReply)
-        Delay,         // the right answer, sent late (SetReplyDelay)
-        EndlessBody,   // 200 JSON without a length whose body never ends
+        EmptyBody,         // 200 with no body
+        HtmlPage,          // 502 HTML page without braces or brackets
+        HtmlWithBrace,     // 502 HTML page holding "{" (a proxy's page with a style)
+        BrokenJson,        // 200 with a JSON text cut short
+        Stall,             // never answers
+        ServerError,       // 500 with a plain-text body
+        NotFoundPage,      // 404 HTML page
+        EmptyObject,       // 200 with "{}"
+        ErrorMessage,      // 409 error reply with a given message (SetErrorReply)
+        Delay,             // the right answer, sent late (SetReplyDelay)
+        EndlessBody,       // 200 JSON without a length whose body never ends
+        DropAfterApplying, // does what was asked, then closes the connection without a reply
     };
 
     StandInServer();
@@ -160,8 +161,9 @@ public:
 
     // Faults: the next `count` API requests whose endpoint contains `match`
     // (all when empty; a match ending in "$" must end the endpoint, so
-    // "/sites/1$" is the site itself and not its entries) get the fault
-    // instead of their answer.
+    // "/sites/1$" is the site itself and not its entries; a match that begins
+    // with a method and a blank, "POST /sites/1/entries$", takes only requests
+    // of that method) get the fault instead of their answer.
     void SetFault(Fault fault, int count = 1, const QString& match = {});
     // The next `count` matching API requests get an error reply whose
     // "message" is the given text.
