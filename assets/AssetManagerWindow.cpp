@@ -717,8 +717,7 @@ QString AssetManagerWindow::DragRowText() const {
     const AssetManager::AssetRow tag = Row(row);
     class App* app = App();
     return AssetManager::DragText(RowLabel(row), address, tag.Width, tag.Height,
-                                  app->ImageInsertAsHTML,
-                                  [app](const QString& text) { return app->EscapeMarkdown(text); });
+                                  app->ImageInsertAsHTML);
 }
 
 void AssetManagerWindow::StartDrag() {

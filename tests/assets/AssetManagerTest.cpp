@@ -501,7 +501,8 @@ TEST_F(AssetManagerTest, ContextMenuCopiesDragAndKeys) {
         EXPECT_EQ(QApplication::clipboard()->text(), text) << tag.toStdString();
     }
     app->ImageInsertAsHTML = false;
-    EXPECT_EQ(manager->DragRowText(), "![A \"quote\" <b> \\*star\\* \\[link\\]](" + address + ")");
+    EXPECT_EQ(manager->DragRowText(),
+              "![A \"quote\" &lt;b&gt; \\*star\\* \\[link\\]](" + address + ")");
     app->ImageInsertAsHTML = true;
     EXPECT_EQ(manager->DragRowText(), plain + " />");
     Select(manager, {0, 1});

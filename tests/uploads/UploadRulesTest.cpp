@@ -108,6 +108,19 @@ TEST(UploadRulesTest, MarkupRowsAndEscaping) {
          "<a href=\"u\" target=\"_blank\"><img /></a>"},
         {LinkTag("u", "a&b", "", -1, true, ""), "<a href=\"u\">a&amp;b</a>"},
         {LinkTag("u", "![a](t)", "", -1, false, "", true), "[![a](t)](u)"},
+        // A file's name is text: neither converter takes "\\<" as an escape,
+        // and Markdown's specials keep their characters.
+        {ImageTag("u", "<img src=x onerror=alert(1)>", "", false, size),
+         "![&lt;img src=x onerror=alert\\(1\\)&gt;](u)"},
+        {ImageTag("u", "E2EB_photo_full", "", false, size), "![E2EB\\_photo\\_full](u)"},
+        {LinkTag("u", "<img src=x onerror=alert(1)>", "", -1, false, ""),
+         "[&lt;img src=x onerror=alert\\(1\\)&gt;](u)"},
+        {LinkTag("u", "", "<img src=x onerror=alert(1)>.pdf", 10, true, ""),
+         "<a href=\"u\">&lt;img src=x onerror=alert(1)&gt;.pdf (10byte)</a>"},
+        // The server's address cannot end the target or add an attribute.
+        {ImageTag("http://h/a\" b'(`).png", "a", "", false, size),
+         "![a](http://h/a%22%20b%27%28%60%29.png)"},
+        {ImageTag("u`", "a`", "", true, size), "<img alt=\"a&#96;\" src=\"u&#96;\" />"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, QString::fromUtf8(c.want));

@@ -1,0 +1,111 @@
+#include "platform/OutsideText.h"
+
+namespace OutsideText {
+namespace {
+
+constexpr QLatin1StringView kMarkdownSpecials("\\`*_{}[]()#+-.!");
+
+// Appends the reference of "&", "<", ">" (and, in attributes, '"' and "`");
+// false for any other character.
+bool AppendReference(QString& out, QChar c, bool attribute) {
+    switch (c.unicode()) {
+    case '&':
+        out += QLatin1String("&amp;");
+        return true;
+    case '<':
+        out += QLatin1String("&lt;");
+        return true;
+    case '>':
+        out += QLatin1String("&gt;");
+        return true;
+    case '\r':
+    case '\n':
+        out += QLatin1Char(' ');
+        return true;
+    case '"':
+        if (!attribute)
+            return false;
+        out += QLatin1String("&quot;");
+        return true;
+    case '`':
+        if (!attribute)
+            return false;
+        out += QLatin1String("&#96;");
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString Encoded(const QString& text, bool attribute, bool markdown) {
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        if (AppendReference(out, c, attribute))
+            continue;
+        if (markdown && kMarkdownSpecials.contains(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString HTMLText(const QString& text) {
+    return Encoded(text, false, false);
+}
+
+QString HTMLAttribute(const QString& text) {
+    return Encoded(text, true, false);
+}
+
+QString MarkdownText(const QString& text) {
+    return Encoded(text, false, true);
+}
+
+QString ElementText(const QString& text, bool markdown) {
+    return Encoded(text, false, markdown);
+}
+
+QString MarkdownURL(const QString& url) {
+    QString out;
+    out.reserve(url.size());
+    for (const QChar c : url) {
+        switch (c.unicode()) {
+        case ' ':
+            out += QLatin1String("%20");
+            break;
+        case '"':
+            out += QLatin1String("%22");
+            break;
+        case '\'':
+            out += QLatin1String("%27");
+            break;
+        case '(':
+            out += QLatin1String("%28");
+            break;
+        case ')':
+            out += QLatin1String("%29");
+            break;
+        case '<':
+            out += QLatin1String("%3C");
+            break;
+        case '>':
+            out += QLatin1String("%3E");
+            break;
+        case '`':
+            out += QLatin1String("%60");
+            break;
+        case '\r':
+        case '\n':
+            out += QLatin1String("%20");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace OutsideText
