@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -42,6 +43,14 @@ QString LocalFileFor(const QString& root, const QString& address, const QString&
             name += QLatin1Char('.') + extension;
     }
     return QDir(QDir(root).filePath(digest)).filePath(name);
+}
+
+bool IsPictureFile(const QString& file) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchContent);
+    if (!type.name().startsWith(QLatin1String("image/")) ||
+        type.inherits(QStringLiteral("image/svg+xml")))
+        return false;
+    return type.suffixes().contains(QFileInfo(file).suffix(), Qt::CaseInsensitive);
 }
 
 QString UploadFolder(const QString& address, const QString& siteURL, const QString& blogURL) {

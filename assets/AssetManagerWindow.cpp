@@ -772,10 +772,11 @@ void AssetManagerWindow::OpenImage(const QList<int>& rows, const QString& app, b
         return;
     struct Job {
         QString Address, Id, File, Error;
+        bool NotAPicture = false;
     };
     QList<Job> jobs;
     for (int row : rows)
-        jobs.append({RowAddress(row), Row(row).Id, LocalFile(row), QString()});
+        jobs.append({RowAddress(row), Row(row).Id, LocalFile(row), QString(), false});
     mWheel->show();
     const int timeout = DownloadTimeout;
     QPointer<AssetManagerWindow> window(this);
@@ -784,6 +785,9 @@ void AssetManagerWindow::OpenImage(const QList<int>& rows, const QString& app, b
             try {
                 if (!QFileInfo::exists(job.File))
                     job.Error = AssetEditing::Download(job.Address, job.File, timeout);
+                // The file goes to other programs under the server's name: only
+                // a picture under a picture's ending does.
+                job.NotAPicture = job.Error.isEmpty() && !AssetEditing::IsPictureFile(job.File);
             } catch (...) {
                 job.Error = QStringLiteral("Unknown");
             }
@@ -797,7 +801,11 @@ void AssetManagerWindow::OpenImage(const QList<int>& rows, const QString& app, b
                     window->mWheel->setVisible(window->InThread);
                     QStringList failures;
                     for (const Job& job : jobs) {
-                        if (!job.Error.isEmpty())
+                        if (job.NotAPicture)
+                            failures << App::Translate(App()->kErrorCannotOpen(),
+                                                       QFileInfo(job.File).fileName()) +
+                                            QLatin1Char(' ') + App()->kErrorNotAPicture();
+                        else if (!job.Error.isEmpty())
                             failures << App::Translate(App()->kErrorAssetDownload(),
                                                        job.Address.section(QLatin1Char('/'), -1),
                                                        job.Error);
