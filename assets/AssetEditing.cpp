@@ -3,6 +3,7 @@
 #include "assets/AssetManagerModel.h"
 #include "dataapi/HttpExchange.h"
 #include "lists/ListRows.h"
+#include "platform/PrivateFiles.h"
 #include "texts/AppTexts.h"
 
 #include <QCryptographicHash>
@@ -24,7 +25,7 @@ QString EditedFolder() {
     if (cache.isEmpty())
         cache = QDir::home().filePath(QStringLiteral(".cache"));
     const QString folder = QDir(cache).filePath(QStringLiteral("VORN/Edited Assets"));
-    QDir().mkpath(folder);
+    PrivateFiles::MakeFolder(folder);
     return folder;
 }
 
@@ -113,10 +114,10 @@ QString Download(const QString& address, const QString& target, int timeoutSecon
     if (reply.Status != 200)
         return QString(AppTexts::kErrorHttpStatus())
             .replace(QLatin1String("[_1]"), QString::number(reply.Status));
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    PrivateFiles::MakeFolder(QFileInfo(target).absolutePath());
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply.Body) != reply.Body.size() ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Restrict(file) ||
+        file.write(reply.Body) != reply.Body.size() || !file.commit())
         return file.errorString();
     return QString();
 }

@@ -1,4 +1,5 @@
 #include "platform/ImageFiles.h"
+#include "platform/PrivateFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -248,7 +249,7 @@ bool CopyIfUnchanged(const QString& path, const QSize& size, const QString& form
     if (source.error() != QFileDevice::NoError)
         return false;
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Restrict(file))
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
@@ -366,7 +367,7 @@ bool Write(const QImage& image, const QString& path, const QString& format) {
             return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Restrict(file))
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

@@ -14,6 +14,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/UrlCatcher.h"
 #include "tests/support/Waits.h"
 
@@ -182,6 +183,10 @@ TEST_F(AssetEditingTest, OpenDownloadsOnceRegistersAndRefusesBadDownloads) {
     OpenRows(manager, {row});
     const QString local = manager->LocalFile(row);
     EXPECT_EQ(QFileInfo(local).fileName(), "photo.png");
+    // The download and its folders are the owner's alone.
+    EXPECT_TRUE(TestFiles::OwnerOnly(local));
+    EXPECT_TRUE(TestFiles::OwnerOnly(QFileInfo(local).absolutePath()));
+    EXPECT_TRUE(TestFiles::OwnerOnly(AssetEditing::EditedFolder()));
     EXPECT_EQ(files.Opened, QList<QUrl>{QUrl::fromLocalFile(local)});
     const QVariantMap record = app->EditingItems.value(local).toMap();
     EXPECT_EQ(record.value("FolderItem").toString(), local);

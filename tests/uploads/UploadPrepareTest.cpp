@@ -1,5 +1,6 @@
 #include "uploads/UploadPrepare.h"
 
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,13 @@ TEST(UploadPrepareTest, SameNamedFilesKeepTheirOwnCopiesAndThumbnailsFollowTheir
     const QString work = dir.filePath("run");
     const auto run = UploadPrepare::Prepare({a, text, b, broken.fileName()}, settings, work, steps);
     ASSERT_EQ(run.Uploads.size(), 6);
+    // Converted copies and thumbnails, and their folders, are the owner's alone.
+    for (const QString& upload : run.Uploads) {
+        if (!upload.startsWith(work))
+            continue;
+        EXPECT_TRUE(TestFiles::OwnerOnly(upload)) << upload.toStdString();
+        EXPECT_TRUE(TestFiles::OwnerOnly(QFileInfo(upload).absolutePath())) << upload.toStdString();
+    }
     EXPECT_EQ(QFileInfo(run.Uploads[0]).fileName(), "a.png");
     EXPECT_EQ(QImage(run.Uploads[0]).size(), QSize(600, 300));
     EXPECT_EQ(QFileInfo(run.Uploads[1]).fileName(), "a-thumb.png");
