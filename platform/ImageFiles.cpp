@@ -4,19 +4,22 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QSet>
 
 #include <Magick++.h>
+// qpdf's own pointer type is not used: no transition warnings.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 
 #include <functional>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace ImageFiles {
 namespace {
@@ -130,55 +133,42 @@ bool QtHeader(QImageReader& reader, QSize* upright) {
     return true;
 }
 
-// Whether the page tree, as far as its objects stand in the file's plain text,
-// leads back to itself through "/Kids": the PDF reader never returns from
-// such a file.
+// Whether the PDF's page tree is a tree: from the catalog's /Pages, every
+// node is reached once (an indirect /Kids array and objects inside compressed
+// object streams included, as qpdf reads them), within bounds no page tree
+// comes near. A node reached twice (a loop, or a node shared so that the
+// pages double at every level) would keep the PDF reader from ever
+// returning; such a file, and one qpdf cannot read at all, is refused.
 bool PageTreeLoops(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QString text = QString::fromLatin1(file.readAll());
-    static const QRegularExpression object(QStringLiteral("(\\d+)\\s+\\d+\\s+obj\\b"));
-    static const QRegularExpression kids(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]"));
-    static const QRegularExpression reference(QStringLiteral("(\\d+)\\s+\\d+\\s+R\\b"));
-    QHash<int, QList<int>> children;
-    QRegularExpressionMatchIterator objects = object.globalMatch(text);
-    QList<QRegularExpressionMatch> starts;
-    while (objects.hasNext())
-        starts.append(objects.next());
-    for (qsizetype i = 0; i < starts.size(); ++i) {
-        const qsizetype begin = starts.at(i).capturedEnd();
-        const qsizetype end =
-            i + 1 < starts.size() ? starts.at(i + 1).capturedStart() : text.size();
-        const QRegularExpressionMatch list = kids.match(text.mid(begin, end - begin));
-        if (!list.hasMatch())
-            continue;
-        QList<int>& into = children[starts.at(i).captured(1).toInt()];
-        QRegularExpressionMatchIterator refs = reference.globalMatch(list.captured(1));
-        while (refs.hasNext())
-            into.append(refs.next().captured(1).toInt());
-    }
-    // Depth-first, with the objects on the current path marked.
-    QSet<int> done;
-    QSet<int> onPath;
-    std::function<bool(int)> visit = [&](int node) {
-        // A loop, or a chain deeper than any page tree: refused either way.
-        if (onPath.contains(node) || onPath.size() > 10000)
-            return true;
-        if (done.contains(node))
-            return false;
-        onPath.insert(node);
-        for (const int child : children.value(node))
-            if (visit(child))
+    constexpr int kMaxNodes = 200000;
+    constexpr int kMaxDepth = 256;
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(QFile::encodeName(path).constData());
+        std::set<QPDFObjGen> seen;
+        std::vector<std::pair<QPDFObjectHandle, int>> pending{{pdf.getRoot().getKey("/Pages"), 0}};
+        int nodes = 0;
+        while (!pending.empty()) {
+            auto [node, depth] = pending.back();
+            pending.pop_back();
+            if (++nodes > kMaxNodes || depth > kMaxDepth)
                 return true;
-        onPath.remove(node);
-        done.insert(node);
+            if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+                return true;
+            if (!node.isDictionary())
+                continue;
+            QPDFObjectHandle kids = node.getKey("/Kids");
+            if (!kids.isArray())
+                continue;
+            const int count = kids.getArrayNItems();
+            for (int i = 0; i < count; ++i)
+                pending.emplace_back(kids.getArrayItem(i), depth + 1);
+        }
         return false;
-    };
-    for (auto it = children.cbegin(); it != children.cend(); ++it)
-        if (visit(it.key()))
-            return true;
-    return false;
+    } catch (const std::exception&) {
+        return true;
+    }
 }
 
 QImage PdfPage(const QString& path, const QSize& bounds) {
