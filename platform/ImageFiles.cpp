@@ -1,4 +1,5 @@
 #include "platform/ImageFiles.h"
+#include "platform/PdfStructure.h"
 #include "platform/PrivateFiles.h"
 
 #include <QBuffer>
@@ -11,15 +12,9 @@
 #include <QSaveFile>
 
 #include <Magick++.h>
-// qpdf's own pointer type is not used: no transition warnings.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
 
 #include <functional>
 #include <mutex>
-#include <set>
-#include <vector>
 
 namespace ImageFiles {
 namespace {
@@ -133,42 +128,8 @@ bool QtHeader(QImageReader& reader, QSize* upright) {
     return true;
 }
 
-// Whether the PDF's page tree is a tree: from the catalog's /Pages, every
-// node is reached once (an indirect /Kids array and objects inside compressed
-// object streams included, as qpdf reads them), within bounds no page tree
-// comes near. A node reached twice (a loop, or a node shared so that the
-// pages double at every level) would keep the PDF reader from ever
-// returning; such a file, and one qpdf cannot read at all, is refused.
 bool PageTreeLoops(const QString& path) {
-    constexpr int kMaxNodes = 200000;
-    constexpr int kMaxDepth = 256;
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(path).constData());
-        std::set<QPDFObjGen> seen;
-        std::vector<std::pair<QPDFObjectHandle, int>> pending{{pdf.getRoot().getKey("/Pages"), 0}};
-        int nodes = 0;
-        while (!pending.empty()) {
-            auto [node, depth] = pending.back();
-            pending.pop_back();
-            if (++nodes > kMaxNodes || depth > kMaxDepth)
-                return true;
-            if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
-                return true;
-            if (!node.isDictionary())
-                continue;
-            QPDFObjectHandle kids = node.getKey("/Kids");
-            if (!kids.isArray())
-                continue;
-            const int count = kids.getArrayNItems();
-            for (int i = 0; i < count; ++i)
-                pending.emplace_back(kids.getArrayItem(i), depth + 1);
-        }
-        return false;
-    } catch (const std::exception&) {
-        return true;
-    }
+    return !PdfStructure::PageTreeIsATree(path);
 }
 
 QImage PdfPage(const QString& path, const QSize& bounds) {

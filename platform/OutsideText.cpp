@@ -22,6 +22,9 @@ bool AppendReference(QString& out, QChar c, bool attribute) {
     case '\n':
         out += QLatin1Char(' ');
         return true;
+    case '\0':
+        out += QChar(QChar::ReplacementCharacter); // as an HTML parser reads it
+        return true;
     case '"':
         if (!attribute)
             return false;
@@ -97,12 +100,15 @@ QString MarkdownURL(const QString& url) {
         case '`':
             out += QLatin1String("%60");
             break;
-        case '\r':
-        case '\n':
-            out += QLatin1String("%20");
-            break;
         default:
-            out += c;
+            // Control characters (a line break would end the target) are
+            // percent-encoded too.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                out +=
+                    QLatin1Char('%') +
+                    QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+            else
+                out += c;
         }
     }
     return out;

@@ -18,7 +18,8 @@ namespace OutsideText {
 
 // The text of an HTML element: "&", "<" and ">" as character references.
 // CR and LF become blanks: outside text is one line, and a line break in
-// Markdown could end the paragraph or start a block.
+// Markdown could end the paragraph or start a block. A NUL becomes U+FFFD, as
+// an HTML parser reads it.
 QString HTMLText(const QString& text);
 
 // The value of a double-quoted HTML attribute: as HTMLText, and '"' and "`"
@@ -35,8 +36,9 @@ QString MarkdownText(const QString& text);
 QString ElementText(const QString& text, bool markdown);
 
 // An address as the target of a Markdown link or image: blanks, quotes,
-// "(", ")", "<", ">" and "`" percent-encoded, which would end the target,
-// start a title or a code span, or bring an attribute into the element.
+// "(", ")", "<", ">", "`" and control characters percent-encoded, which would
+// end the target, start a title or a code span, or bring an attribute into
+// the element.
 QString MarkdownURL(const QString& url);
 
 } // namespace OutsideText

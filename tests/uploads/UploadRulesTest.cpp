@@ -121,6 +121,8 @@ TEST(UploadRulesTest, MarkupRowsAndEscaping) {
         {ImageTag("http://h/a\" b'(`).png", "a", "", false, size),
          "![a](http://h/a%22%20b%27%28%60%29.png)"},
         {ImageTag("u`", "a`", "", true, size), "<img alt=\"a&#96;\" src=\"u&#96;\" />"},
+        {ImageTag(QString("u\n\x7f") + QChar(0), QString("a") + QChar(0) + "\nb", "", false, size),
+         "![a\uFFFD b](u%0A%7F%00)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, QString::fromUtf8(c.want));
