@@ -100,6 +100,9 @@ QString MarkdownURL(const QString& url) {
         case '`':
             out += QLatin1String("%60");
             break;
+        case '\\':
+            out += QLatin1String("%5C"); // it would escape the ")" that ends the target
+            break;
         default:
             // Control characters (a line break would end the target) are
             // percent-encoded too.

@@ -36,7 +36,7 @@ QString MarkdownText(const QString& text);
 QString ElementText(const QString& text, bool markdown);
 
 // An address as the target of a Markdown link or image: blanks, quotes,
-// "(", ")", "<", ">", "`" and control characters percent-encoded, which would
+// "(", ")", "<", ">", "`", "\\" and control characters percent-encoded, which would
 // end the target, start a title or a code span, or bring an attribute into
 // the element.
 QString MarkdownURL(const QString& url);

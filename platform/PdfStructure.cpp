@@ -23,22 +23,28 @@ bool PageTreeIsATree(const QString& path) {
         std::set<QPDFObjGen> seen;
         std::vector<std::pair<QPDFObjectHandle, int>> pending{{pdf.getRoot().getKey("/Pages"), 0}};
         int nodes = 0;
+        int pages = 0;
         while (!pending.empty()) {
             auto [node, depth] = pending.back();
             pending.pop_back();
             if (++nodes > kMaxNodes || depth > kMaxDepth)
                 return false;
-            if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+            // Every node is an object of its own, reached once: a node qpdf
+            // cannot find (a reference to nothing, or to another generation)
+            // is one the renderer may read otherwise.
+            if (!node.isIndirect() || !node.isDictionary() || !seen.insert(node.getObjGen()).second)
                 return false;
-            if (!node.isDictionary())
-                continue;
             QPDFObjectHandle kids = node.getKey("/Kids");
-            if (!kids.isArray())
+            if (!kids.isArray()) {
+                ++pages;
                 continue;
+            }
             const int count = kids.getArrayNItems();
             for (int i = 0; i < count; ++i)
                 pending.emplace_back(kids.getArrayItem(i), depth + 1);
         }
+        if (pages == 0)
+            return false;
         return true;
     } catch (const std::exception&) {
         return false;

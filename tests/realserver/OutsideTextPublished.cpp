@@ -7,15 +7,12 @@
 
 #include "assets/AssetManagerModel.h"
 #include "dataapi/DataApiClient.h"
-#include "dataapi/HttpExchange.h"
 #include "dataapi/PageFetch.h"
 #include "dialogs/LinkMarkup.h"
 #include "dialogs/PageTitle.h"
 #include "tests/support/StandInServer.h"
 #include "uploads/UploadRules.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -72,19 +69,11 @@ TEST(OutsideTextPublished, AFetchedTitleAndFileNamesReachTheReaderAsText) {
     api.APIVersion = QStringLiteral("v4");
     api.UserName = QStringLiteral("admin");
     api.Password = QStringLiteral("Passw0rd-vorn-api");
-    QJsonObject entry{{QStringLiteral("title"), QStringLiteral("Outside text")},
-                      {QStringLiteral("body"), source},
-                      {QStringLiteral("convertBreaks"), QStringLiteral("markdown")},
-                      {QStringLiteral("basename"), QStringLiteral("outside_text")},
-                      {QStringLiteral("status"), QStringLiteral("Publish")}};
-    const QJsonObject created = api.NewEntry(1, &entry);
-    const QString permalink = created.value(QStringLiteral("permalink")).toString();
-    ASSERT_FALSE(permalink.isEmpty()) << QJsonDocument(created).toJson().toStdString();
-    HttpExchangeRequest request;
-    request.Url = QUrl(permalink);
-    const HttpExchangeResult page = HttpExchange(std::move(request));
-    ASSERT_EQ(page.Status, 200) << permalink.toStdString();
-    const QString published = Body(QString::fromUtf8(page.Body));
+    std::string why;
+    const QString page = RealServer::PublishMarkdownEntry(
+        api, QStringLiteral("Outside text"), QStringLiteral("outside_text"), source, &why);
+    ASSERT_FALSE(page.isEmpty()) << why;
+    const QString published = Body(page);
     ASSERT_FALSE(published.isEmpty());
     SCOPED_TRACE(published.toStdString());
 

@@ -424,6 +424,12 @@ TEST_F(ImageFilesTest, APdfWhosePagesLoopInAnyFormIsRefusedAtOnce) {
                                    {4, "[3 0 R]"}})},
         {"object-stream.pdf", PdfWithObjectStream()},
         {"object-stream.png", PdfWithObjectStream()},
+        // The node found at the place of "2 0" is "2 5", which refers to itself.
+        {"other-generation.pdf",
+         PdfOf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"}})
+             .replace("3 0 obj",
+                      "2 5 obj\n<< /Type /Pages /Kids [2 0 R] /Count 1 >>\nendobj\n3 0 obj")},
         {"shared-node.pdf", PdfOf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                                    {2, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"},
                                    {3, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 2 >>"},

@@ -120,6 +120,7 @@ TEST(UploadRulesTest, MarkupRowsAndEscaping) {
         // The server's address cannot end the target or add an attribute.
         {ImageTag("http://h/a\" b'(`).png", "a", "", false, size),
          "![a](http://h/a%22%20b%27%28%60%29.png)"},
+        {LinkTag("http://h/*\\", "a", "", -1, false, ""), "[a](http://h/*%5C)"},
         {ImageTag("u`", "a`", "", true, size), "<img alt=\"a&#96;\" src=\"u&#96;\" />"},
         {ImageTag(QString("u\n\x7f") + QChar(0), QString("a") + QChar(0) + "\nb", "", false, size),
          "![a\uFFFD b](u%0A%7F%00)"},
