@@ -3,7 +3,9 @@
 namespace OutsideText {
 namespace {
 
-constexpr QLatin1StringView kMarkdownSpecials("\\`*_{}[]()#+-.!");
+// Markdown's specials but the backslash, which goes as a reference: Discount
+// reads "\\]" at the end of a link's text as an escaped bracket.
+constexpr QLatin1StringView kMarkdownSpecials("`*_{}[]()#+-.!");
 
 // Appends the reference of "&", "<", ">" (and, in attributes, '"' and "`");
 // false for any other character.
@@ -46,6 +48,10 @@ QString Encoded(const QString& text, bool attribute, bool markdown) {
     for (const QChar c : text) {
         if (AppendReference(out, c, attribute))
             continue;
+        if (markdown && c == QLatin1Char('\\')) {
+            out += QLatin1String("&#92;");
+            continue;
+        }
         if (markdown && kMarkdownSpecials.contains(c))
             out += QLatin1Char('\\');
         out += c;

@@ -28,8 +28,10 @@ QString HTMLText(const QString& text);
 QString HTMLAttribute(const QString& text);
 
 // Text in a Markdown document (link text, alternative text, the text of an
-// element that Markdown reads): as HTMLText, and a backslash before each of
-// Markdown's specials, so "E2EB_photo_full" stays one word.
+// element that Markdown reads): as HTMLText, a backslash before each of
+// Markdown's other specials, so "E2EB_photo_full" stays one word, and the
+// backslash itself as "&#92;" (Discount takes "\\" before a link text's "]"
+// for an escaped bracket).
 QString MarkdownText(const QString& text);
 
 // The text of an element in an entry whose text is read as Markdown or not.

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"PageTitleOtherFormat", false, false, false, "", "<b>", "u", "<b>", false,
                    "<a href=\"u\">&lt;b&gt;</a>"},
         MarkupCase{"PageTitleMarkdown", false, false, true, "", "a\\b [c] <img>", "u",
-                   "a\\b [c] <img>", false, "[a\\\\b \\[c\\] &lt;img&gt;](u)"},
+                   "a\\b [c] <img>", false, "[a&#92;b \\[c\\] &lt;img&gt;](u)"},
         // Neither converter takes "\<" as an escape: a tag from a page is
         // made text, and Markdown's specials keep their characters.
         MarkupCase{"PageTitleTagInMarkdown", false, false, true, "",
