@@ -62,7 +62,7 @@ QStringList ListItems(const QJsonValue& value) {
 namespace {
 
 struct Tree {
-    QList<QJsonObject> Categories;          // the first record of each id
+    QList<QJsonObject> Categories;             // the first record of each id
     QHash<QString, QList<qsizetype>> Children; // by the parent's id (lower case)
 };
 

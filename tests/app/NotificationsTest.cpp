@@ -27,7 +27,9 @@ public slots:
         Received.append(appName + QLatin1Char('|') + summary + QLatin1Char('|') + body);
         return uint(Received.size());
     }
-    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("body-markup")}; }
+    QStringList GetCapabilities() {
+        return {QStringLiteral("body"), QStringLiteral("body-markup")};
+    }
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
         vendor = QStringLiteral("test");
         version = QStringLiteral("1");

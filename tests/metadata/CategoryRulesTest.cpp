@@ -97,8 +97,7 @@ TEST(CategoryTree, RepeatedIdsAreOneRowAndTheTreeIsCapped) {
     QJsonArray repeated;
     for (int level = 1; level <= 12; ++level)
         for (int copy = 0; copy < 3; ++copy)
-            repeated.append(Category(level, copy ? "copy" : "first",
-                                     QString::number(level - 1)));
+            repeated.append(Category(level, copy ? "copy" : "first", QString::number(level - 1)));
     const QList<CategoryRules::Row> rows = CategoryRules::BuildRows(repeated);
     ASSERT_EQ(rows.size(), 12);
     EXPECT_EQ(rows.last().Text, QString(22, ' ') + "first");
