@@ -3,9 +3,12 @@
 namespace OutsideText {
 namespace {
 
-// Markdown's specials but the backslash, which goes as a reference: Discount
-// reads "\\]" at the end of a link's text as an escaped bracket.
-constexpr QLatin1StringView kMarkdownSpecials("`*_{}[]()#+-.!");
+// Markdown's specials that a backslash escapes. The backslash and the
+// brackets go as references instead: Markdown.pl finds "[id]: address"
+// definitions before it reads escapes, so "\]:" in a link's text still
+// ended the line's link; and Discount reads "\\]" at the end of a link's
+// text as an escaped bracket.
+constexpr QLatin1StringView kMarkdownSpecials("`*_{}()#+-.!");
 
 // Appends the reference of "&", "<", ">" (and, in attributes, '"' and "`");
 // false for any other character.
@@ -50,6 +53,14 @@ QString Encoded(const QString& text, bool attribute, bool markdown) {
             continue;
         if (markdown && c == QLatin1Char('\\')) {
             out += QLatin1String("&#92;");
+            continue;
+        }
+        if (markdown && c == QLatin1Char('[')) {
+            out += QLatin1String("&#91;");
+            continue;
+        }
+        if (markdown && c == QLatin1Char(']')) {
+            out += QLatin1String("&#93;");
             continue;
         }
         if (markdown && kMarkdownSpecials.contains(c))

@@ -10,10 +10,11 @@
 // of its own.
 //
 // Both converters the entries meet (the blog server's Markdown.pl and
-// Discount in the preview) pass "&amp;", "&lt;" and "&gt;" through and take a
-// backslash before any of \ ` * _ { } [ ] ( ) # + - . ! as the character
-// itself. Neither takes "\<" as an escape, so "<" and ">" always go as
-// character references.
+// Discount in the preview) pass character references such as "&amp;",
+// "&lt;" and "&#93;" through and take a backslash before any of
+// \ ` * _ { } [ ] ( ) # + - . ! as the character itself. Neither takes "\<"
+// as an escape, so "<" and ">" always go as references, and where an escape
+// is read too late (brackets, the backslash) so do those.
 namespace OutsideText {
 
 // The text of an HTML element: "&", "<" and ">" as character references.
@@ -29,9 +30,10 @@ QString HTMLAttribute(const QString& text);
 
 // Text in a Markdown document (link text, alternative text, the text of an
 // element that Markdown reads): as HTMLText, a backslash before each of
-// Markdown's other specials, so "E2EB_photo_full" stays one word, and the
-// backslash itself as "&#92;" (Discount takes "\\" before a link text's "]"
-// for an escaped bracket).
+// ` * _ { } ( ) # + - . ! so that "E2EB_photo_full" stays one word, and
+// "\", "[" and "]" as the references "&#92;", "&#91;" and "&#93;" (a "]:" in
+// a link's text is read as a link definition before any escape is, and
+// Discount takes "\\" before a link text's "]" for an escaped bracket).
 QString MarkdownText(const QString& text);
 
 // The text of an element in an entry whose text is read as Markdown or not.

@@ -502,7 +502,7 @@ TEST_F(AssetManagerTest, ContextMenuCopiesDragAndKeys) {
     }
     app->ImageInsertAsHTML = false;
     EXPECT_EQ(manager->DragRowText(),
-              "![A \"quote\" &lt;b&gt; \\*star\\* \\[link\\]](" + address + ")");
+              "![A \"quote\" &lt;b&gt; \\*star\\* &#91;link&#93;](" + address + ")");
     app->ImageInsertAsHTML = true;
     EXPECT_EQ(manager->DragRowText(), plain + " />");
     Select(manager, {0, 1});

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"PageTitleOtherFormat", false, false, false, "", "<b>", "u", "<b>", false,
                    "<a href=\"u\">&lt;b&gt;</a>"},
         MarkupCase{"PageTitleMarkdown", false, false, true, "", "a\\b [c] <img>", "u",
-                   "a\\b [c] <img>", false, "[a&#92;b \\[c\\] &lt;img&gt;](u)"},
+                   "a\\b [c] <img>", false, "[a&#92;b &#91;c&#93; &lt;img&gt;](u)"},
         // Neither converter takes "\<" as an escape: a tag from a page is
         // made text, and Markdown's specials keep their characters.
         MarkupCase{"PageTitleTagInMarkdown", false, false, true, "",
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"PageTitleInsideUserHTML", false, true, true, "", "<b>A & B</b> <i>A & B</i>",
                    "u", "A & B", false, "<a href=\"u\"><b>A &amp; B</b> <i>A &amp; B</i></a>"},
         MarkupCase{"PageTitleInsideUserMarkdown", false, false, true, "", "*see [T]*", "u", "[T]",
-                   false, "[*see \\[T\\]*](u)"},
+                   false, "[*see &#91;T&#93;*](u)"},
         MarkupCase{"PageTitleReplacedByTheUser", false, true, true, "", "<b>Mine</b>", "u",
                    "Fetched", false, "<a href=\"u\"><b>Mine</b></a>"}),
     [](const auto& info) { return std::string(info.param.Name); });

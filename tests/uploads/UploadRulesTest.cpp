@@ -91,7 +91,9 @@ TEST(UploadRulesTest, MarkupRowsAndEscaping) {
     const Case cases[] = {
         {ImageTag("http://h/a.png", "a", "a.png", false, size), "![a](http://h/a.png)"},
         {ImageTag("u", "", "a.png", false, size), "![](u)"},
-        {ImageTag("u", "x[1]\\", "", false, size), "![x\\[1\\]&#92;](u)"},
+        {ImageTag("u", "x[1]\\", "", false, size), "![x&#91;1&#93;&#92;](u)"},
+        // A "]:" in a link's text would make the line a link definition.
+        {LinkTag("u", "a]: b", "", -1, false, ""), "[a&#93;: b](u)"},
         {ImageTag("u", "", "a.png", true, size),
          "<img alt=\"a.png\" src=\"u\" width=\"40\" height=\"20\" />"},
         {ImageTag("u", "a", "", true, size), "<img alt=\"a\" src=\"u\" />"},
