@@ -54,8 +54,8 @@ TEST(OutsideTextPublished, AFetchedTitleAndFileNamesReachTheReaderAsText) {
         UploadRules::Basename(QStringLiteral("E2EB_photo_full.jpg")), QString(), false, {});
     const QString document = UploadRules::LinkTag(
         QStringLiteral("http://example.org/d.pdf"),
-        UploadRules::Basename(QStringLiteral("<img src=x onerror=alert(1)>.pdf")), QString(), 10,
-        false, QString());
+        UploadRules::Basename(QStringLiteral("<img src=x onerror=alert(1)>]: x.pdf")), QString(),
+        10, false, QString());
     const QString dragged =
         AssetManager::DragText(QStringLiteral("<b>label</b> *x*"),
                                QStringLiteral("http://example.org/q.png"), "1", "1", false);
@@ -90,7 +90,9 @@ TEST(OutsideTextPublished, AFetchedTitleAndFileNamesReachTheReaderAsText) {
                   "Nice article &lt;img src=x onerror=alert(document.cookie)&gt;</a>")),
               2);
     EXPECT_TRUE(published.contains(QStringLiteral("alt=\"E2EB_photo_full\"")));
-    EXPECT_TRUE(published.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt; (10byte)")));
+    // "]:" would have made the line a link definition.
+    EXPECT_TRUE(
+        published.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt;&#93;: x (10byte)")));
     EXPECT_TRUE(published.contains(QStringLiteral("alt=\"&lt;b&gt;label&lt;/b&gt; *x*\"")));
 }
 
