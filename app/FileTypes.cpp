@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMimeDatabase>
 
 #include <sys/xattr.h>
 
@@ -61,10 +62,20 @@ int RegistrationCount(const FileType& type) {
 }
 
 bool IsOwnDocument(const QString& path) {
+    // The desktop entry offers VORN for text/markdown and application/json, so
+    // every name the desktop gives those types opens as a document, also the
+    // endings this machine's type list may not know yet.
+    static const QStringList endings = {QStringLiteral("md"), QStringLiteral("mkd"),
+                                        QStringLiteral("markdown"), QStringLiteral("mdown"),
+                                        QStringLiteral("json")};
     const QString suffix = QFileInfo(path).suffix();
-    if (suffix.compare(QLatin1String("md"), Qt::CaseInsensitive) == 0 ||
-        suffix.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0)
+    if (endings.contains(suffix, Qt::CaseInsensitive))
         return true;
+    const QString name = QFileInfo(path).fileName();
+    for (const QMimeType& type : QMimeDatabase().mimeTypesForFileName(name))
+        if (type.inherits(QStringLiteral("text/markdown")) ||
+            type.inherits(QStringLiteral("application/json")))
+            return true;
     const QByteArray native = QFile::encodeName(path);
     char value[16] = {};
     const ssize_t size = ::getxattr(native.constData(), kCreatorAttribute, value, sizeof value);

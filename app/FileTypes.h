@@ -5,7 +5,7 @@
 // The program's document types. A file is one of VORN's own documents when it
 // carries the creator mark (the extended attribute "user.vorn.creator" holding
 // "VORN", written on every save where the file system allows it) or its name
-// ends in ".md" or ".json".
+// is one of the registered types (see IsOwnDocument).
 namespace FileTypes {
 
 struct FileType {
@@ -30,7 +30,9 @@ int RegistrationCount(const FileType& type);
 // The creator mark.
 inline constexpr auto kCreatorAttribute = "user.vorn.creator";
 inline constexpr auto kCreatorCode = "VORN";
-// True when the file carries the creator mark or ends in ".md" or ".json".
+// True when the file carries the creator mark or its name is one of the
+// types the desktop entry registers (text/markdown: ".md", ".mkd",
+// ".markdown", ".mdown"; application/json and the types built on it).
 bool IsOwnDocument(const QString& path);
 // Writes the creator mark; false where the file system refuses it.
 bool StampCreator(const QString& path);

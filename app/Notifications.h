@@ -17,7 +17,9 @@ public:
     // the answer. Never blocks.
     static void Probe(QObject* context, std::function<void(bool available)> done);
 
-    // Posts one notification with a title and a text; false when the bus
-    // refused the message.
+    // Posts one notification with a title and a text, both shown as plain
+    // text: the text is escaped unless the service has said (in its answer
+    // to Probe's capability question) that it does not read markup. False
+    // when the bus refused the message.
     bool DeliverNotification(const QString& title, const QString& text);
 };

@@ -3,11 +3,13 @@
 #include "assets/AssetManagerModel.h"
 #include "dataapi/HttpExchange.h"
 #include "lists/ListRows.h"
+#include "platform/PrivateFiles.h"
 #include "texts/AppTexts.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -23,7 +25,7 @@ QString EditedFolder() {
     if (cache.isEmpty())
         cache = QDir::home().filePath(QStringLiteral(".cache"));
     const QString folder = QDir(cache).filePath(QStringLiteral("VORN/Edited Assets"));
-    QDir().mkpath(folder);
+    PrivateFiles::MakeFolder(folder);
     return folder;
 }
 
@@ -42,6 +44,14 @@ QString LocalFileFor(const QString& root, const QString& address, const QString&
             name += QLatin1Char('.') + extension;
     }
     return QDir(QDir(root).filePath(digest)).filePath(name);
+}
+
+bool IsPictureFile(const QString& file) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchContent);
+    if (!type.name().startsWith(QLatin1String("image/")) ||
+        type.inherits(QStringLiteral("image/svg+xml")))
+        return false;
+    return type.suffixes().contains(QFileInfo(file).suffix(), Qt::CaseInsensitive);
 }
 
 QString UploadFolder(const QString& address, const QString& siteURL, const QString& blogURL) {
@@ -104,10 +114,10 @@ QString Download(const QString& address, const QString& target, int timeoutSecon
     if (reply.Status != 200)
         return QString(AppTexts::kErrorHttpStatus())
             .replace(QLatin1String("[_1]"), QString::number(reply.Status));
-    QDir().mkpath(QFileInfo(target).absolutePath());
+    PrivateFiles::MakeFolder(QFileInfo(target).absolutePath());
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply.Body) != reply.Body.size() ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Restrict(file) ||
+        file.write(reply.Body) != reply.Body.size() || !file.commit())
         return file.errorString();
     return QString();
 }

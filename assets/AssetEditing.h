@@ -41,6 +41,12 @@ QVariantMap MakeRecord(const QString& file, const FileState& state, const QStrin
                        int blogID);
 FileState RecordState(const QVariantMap& record);
 
+// Whether a downloaded asset may be handed to other programs: its contents
+// are a picture (a raster image; not SVG, which can carry scripts) and its
+// name ends in one of that picture type's endings, so the desktop opens it
+// as the picture it is, never as a page, a launcher or a script.
+bool IsPictureFile(const QString& file);
+
 // Downloads an http or https address into target: only a 200 with the whole
 // body counts; it is written under a temporary name and renamed into place.
 // A file above HttpLimits::kAssetFile, or one still coming at the file

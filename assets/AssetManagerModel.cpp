@@ -2,6 +2,7 @@
 
 #include "dataapi/MTWire.h"
 #include "lists/ListRows.h"
+#include "platform/OutsideText.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,7 +15,8 @@ namespace AssetManager {
 namespace {
 
 QString Attribute(const char* name, const QString& value) {
-    return QLatin1Char(' ') + QLatin1String(name) + QLatin1String("=\"") + value + QLatin1Char('"');
+    return QLatin1Char(' ') + QLatin1String(name) + QLatin1String("=\"") +
+           OutsideText::HTMLAttribute(value) + QLatin1Char('"');
 }
 
 bool HasValue(const QJsonObject& object, const QString& name) {
@@ -113,10 +115,8 @@ QString AssetAddress(const QString& siteURL, const QString& path) {
 
 QString ImageTag(const QString& label, const QString& address, const QString& width,
                  const QString& height, const QString& alignment) {
-    QString tag = QStringLiteral("<img") + Attribute("alt", label.toHtmlEscaped()) +
-                  Attribute("src", address.toHtmlEscaped()) +
-                  Attribute("width", width.toHtmlEscaped()) +
-                  Attribute("height", height.toHtmlEscaped());
+    QString tag = QStringLiteral("<img") + Attribute("alt", label) + Attribute("src", address) +
+                  Attribute("width", width) + Attribute("height", height);
     if (alignment == QLatin1String("center"))
         tag +=
             Attribute("class", QStringLiteral("mt-image-center")) +
@@ -134,12 +134,11 @@ QString ImageTag(const QString& label, const QString& address, const QString& wi
 }
 
 QString DragText(const QString& label, const QString& address, const QString& width,
-                 const QString& height, bool asHTML,
-                 const std::function<QString(const QString&)>& escapeMarkdown) {
+                 const QString& height, bool asHTML) {
     if (asHTML)
         return ImageTag(label, address, width, height, QStringLiteral("none"));
-    return QStringLiteral("![") + (escapeMarkdown ? escapeMarkdown(label) : label) +
-           QStringLiteral("](") + address + QLatin1Char(')');
+    return QStringLiteral("![") + OutsideText::MarkdownText(label) + QStringLiteral("](") +
+           OutsideText::MarkdownURL(address) + QLatin1Char(')');
 }
 
 QString AdminAddress(const QString& adminCGI, int blogID) {

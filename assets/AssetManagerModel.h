@@ -69,14 +69,13 @@ QStringList ContextMenuTags(int selectedCount);
 QString AssetAddress(const QString& siteURL, const QString& path);
 
 // The img tag; alignment "none", "center", "right" or "left" (any other
-// word: no alignment). Label and address are HTML-escaped.
+// word: no alignment). Every value goes in as an OutsideText attribute.
 QString ImageTag(const QString& label, const QString& address, const QString& width,
                  const QString& height, const QString& alignment);
 // What a dragged row carries: the plain img tag, or a Markdown image whose
-// label went through escapeMarkdown.
+// label is OutsideText's Markdown text (the label is the server's).
 QString DragText(const QString& label, const QString& address, const QString& width,
-                 const QString& height, bool asHTML,
-                 const std::function<QString(const QString&)>& escapeMarkdown);
+                 const QString& height, bool asHTML);
 
 // The admin screen's asset list of the blog, images only; empty when the
 // admin address is no web address.

@@ -729,8 +729,7 @@ QString AssetManagerWindow::DragRowText() const {
     const AssetManager::AssetRow tag = Row(row);
     class App* app = App();
     return AssetManager::DragText(RowLabel(row), address, tag.Width, tag.Height,
-                                  app->ImageInsertAsHTML,
-                                  [app](const QString& text) { return app->EscapeMarkdown(text); });
+                                  app->ImageInsertAsHTML);
 }
 
 void AssetManagerWindow::StartDrag() {
@@ -785,10 +784,11 @@ void AssetManagerWindow::OpenImage(const QList<int>& rows, const QString& app, b
         return;
     struct Job {
         QString Address, Id, File, Error;
+        bool NotAPicture = false;
     };
     QList<Job> jobs;
     for (int row : rows)
-        jobs.append({RowAddress(row), Row(row).Id, LocalFile(row), QString()});
+        jobs.append({RowAddress(row), Row(row).Id, LocalFile(row), QString(), false});
     mWheel->show();
     const int timeout = DownloadTimeout;
     QPointer<AssetManagerWindow> window(this);
@@ -797,6 +797,9 @@ void AssetManagerWindow::OpenImage(const QList<int>& rows, const QString& app, b
             try {
                 if (!QFileInfo::exists(job.File))
                     job.Error = AssetEditing::Download(job.Address, job.File, timeout);
+                // The file goes to other programs under the server's name: only
+                // a picture under a picture's ending does.
+                job.NotAPicture = job.Error.isEmpty() && !AssetEditing::IsPictureFile(job.File);
             } catch (...) {
                 job.Error = QStringLiteral("Unknown");
             }
@@ -810,7 +813,11 @@ void AssetManagerWindow::OpenImage(const QList<int>& rows, const QString& app, b
                     window->mWheel->setVisible(window->InThread);
                     QStringList failures;
                     for (const Job& job : jobs) {
-                        if (!job.Error.isEmpty())
+                        if (job.NotAPicture)
+                            failures << App::Translate(App()->kErrorCannotOpen(),
+                                                       QFileInfo(job.File).fileName()) +
+                                            QLatin1Char(' ') + App()->kErrorNotAPicture();
+                        else if (!job.Error.isEmpty())
                             failures << App::Translate(App()->kErrorAssetDownload(),
                                                        job.Address.section(QLatin1Char('/'), -1),
                                                        job.Error);

@@ -26,6 +26,7 @@ AssetPreviewWindow* AssetPreviewWindow::Instance() {
 AssetPreviewWindow::AssetPreviewWindow() : QWidget(nullptr, Qt::Tool) {
     App()->SetWindowRole(this, WindowRole::Other);
     mPicture = new QLabel(this);
+    mPicture->setTextFormat(Qt::PlainText); // its message names the server's file
     mPicture->setAlignment(Qt::AlignCenter);
     mPicture->setMinimumSize(64, 64);
     mPicture->setWordWrap(true);

@@ -84,6 +84,7 @@ AssetPropertiesWindow::AssetPropertiesWindow(const QJsonObject& asset, const QSt
     mName->setReadOnly(true);
     mName->setFrame(false);
     mType = new QLabel(QStringLiteral("(image/png)"), mContent);
+    mType->setTextFormat(Qt::PlainText); // the server's MIME type, shown as sent
     mType->setTextInteractionFlags(Qt::NoTextInteraction);
     mURLLabel = caption(QStringLiteral("URL"));
     mURL = new QPlainTextEdit(mContent);

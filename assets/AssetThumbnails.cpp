@@ -3,6 +3,7 @@
 #include "app/App.h"
 
 #include "lists/ListRows.h"
+#include "platform/PrivateFiles.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -39,14 +40,14 @@ QImage ReadScaled(QImageReader& reader) {
 // Writes the picture in the format its name says when Qt writes that format,
 // else as PNG (the reader goes by the content).
 bool WriteCache(const QImage& image, const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    PrivateFiles::MakeFolder(QFileInfo(path).absolutePath());
     QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     if (format == "jpg")
         format = "jpeg";
     if (!QImageWriter::supportedImageFormats().contains(format))
         format = "png";
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Restrict(file))
         return false;
     QImageWriter writer(&file, format);
     if (!writer.write(image)) {

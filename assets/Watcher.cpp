@@ -5,6 +5,7 @@
 #include "dataapi/DataApiClient.h"
 #include "lists/ListRows.h"
 #include "platform/DetachedThreads.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,7 +159,7 @@ void Watcher::StartNext() {
             Outcome outcome;
             try {
                 const QString snapshot = QDir(snapshots).filePath(QFileInfo(file).fileName());
-                QDir().mkpath(snapshots);
+                PrivateFiles::MakeFolder(snapshots);
                 if (!QFile::copy(file, snapshot) || !(AssetEditing::StateOf(file) == state)) {
                     outcome.Unsettled = true;
                 } else if (QImageReader(snapshot).read().isNull()) {

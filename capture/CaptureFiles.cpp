@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "platform/ImageFiles.h"
+#include "platform/PrivateFiles.h"
 
 #include <QImageWriter>
 #include <QPageSize>
@@ -37,7 +38,7 @@ QString Write(const QImage& image, const QString& path, const QString& format) {
     if (word == QLatin1String("gif"))
         return ImageFiles::Write(image, path, word) ? QString() : path;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Restrict(file))
         return file.errorString();
     if (word == QLatin1String("pdf")) {
         if (const QString error = WritePdf(image, file); !error.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "capture/CaptureRules.h"
+#include "platform/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,7 +70,7 @@ QString NewCaptureFile(const QString& captureFolder, const Settings& settings,
     const QString name = FileName(settings, localNow);
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
-    if (!QDir().mkpath(captureFolder))
+    if (!PrivateFiles::MakeFolder(captureFolder))
         return QString();
     const QDateTime epoch(QDate(1904, 1, 1), QTime(0, 0));
     const qint64 seconds =
@@ -85,7 +86,9 @@ QString NewCaptureFile(const QString& captureFolder, const Settings& settings,
         if (folderInfo.exists() || folderInfo.isSymLink())
             continue;
         // mkdir fails when another caller made it first: draw again.
-        if (!QDir(captureFolder).mkdir(unique))
+        if (!QDir(captureFolder)
+                 .mkdir(unique,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             continue;
         const QString folder = QDir(captureFolder + u'/' + unique).canonicalPath();
         const QString file = QDir::cleanPath(folder + u'/' + name);

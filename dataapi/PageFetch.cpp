@@ -3,6 +3,8 @@
 #include <QAuthenticator>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -36,7 +38,47 @@ QString Failure(QNetworkReply::NetworkError error, const QString& text) {
     }
 }
 
+int AddressScope(const QHostAddress& given) {
+    QHostAddress address = given;
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped); // also an IPv4-mapped IPv6 one
+    if (mapped)
+        address = QHostAddress(v4);
+    if (address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv4) ||
+        address == QHostAddress(QHostAddress::AnyIPv6))
+        return 2;
+    static const char* const kNear[] = {"0.0.0.0/8",      "10.0.0.0/8",    "100.64.0.0/10",
+                                        "169.254.0.0/16", "172.16.0.0/12", "192.168.0.0/16",
+                                        "fc00::/7",       "fe80::/10"};
+    for (const char* subnet : kNear)
+        if (address.isInSubnet(QHostAddress::parseSubnet(QString::fromLatin1(subnet))))
+            return 1;
+    return 0;
+}
+
 } // namespace
+
+int HostScope(const QString& host) {
+    QString name = host;
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    const QHostAddress literal(name);
+    if (!literal.isNull())
+        return AddressScope(literal);
+    int scope = 0;
+    for (const QHostAddress& address : QHostInfo::fromName(name).addresses())
+        scope = qMax(scope, AddressScope(address));
+    return scope;
+}
+
+bool RedirectAllowed(const QUrl& from, const QUrl& to) {
+    if (from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+        to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return false;
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) == 0)
+        return true;
+    return HostScope(to.host()) <= HostScope(from.host());
+}
 
 PageFetchResult FetchPage(const PageFetchRequest& request) {
     PageFetchResult result;
@@ -131,7 +173,12 @@ PageFetchResult FetchPage(const PageFetchRequest& request) {
                 result.Failure = QStringLiteral("Too many redirects");
                 return result;
             }
-            url = url.resolved(location);
+            const QUrl next = url.resolved(location);
+            if (!RedirectAllowed(url, next)) {
+                result.Failure = QStringLiteral("Redirect refused");
+                return result;
+            }
+            url = next;
             continue;
         }
         // HTTP error statuses are replies; a failure is a connection that

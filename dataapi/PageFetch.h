@@ -13,6 +13,10 @@
 // - only http and https addresses are fetched, and only those are followed
 //   when the server redirects (at most MaxRedirects times); any other address
 //   sends nothing at all;
+// - a redirect is followed only where RedirectAllowed says: never from https
+//   to http, and never nearer in than the address it came from (a page on the
+//   internet cannot send the fetch to this machine or the local network and
+//   so read what they serve);
 // - no cookie, authorization or user name goes out (a user name and password
 //   written in the address are dropped), no cookie is kept, nothing is cached,
 //   and TLS certificates are verified;
@@ -41,3 +45,13 @@ struct PageFetchResult {
 };
 
 PageFetchResult FetchPage(const PageFetchRequest& request);
+
+// How near an address's host is: 0 the internet, 1 the local network
+// (private, shared and link-local ranges, IPv6 unique-local), 2 this machine
+// (loopback, "0.0.0.0"). A name counts by the nearest address it resolves to
+// (the lookup blocks); a name that does not resolve counts as the internet.
+int HostScope(const QString& host);
+
+// Whether a redirect from one address to the next is followed: not from
+// https to http, and not to a host of a nearer scope than the one before.
+bool RedirectAllowed(const QUrl& from, const QUrl& to);

@@ -1,5 +1,7 @@
 #include "dialogs/LinkMarkup.h"
 
+#include "platform/OutsideText.h"
+
 #include <QRegularExpression>
 
 namespace LinkMarkup {
@@ -22,56 +24,6 @@ bool OKEnabled(const QString& label, const QString& url) {
 
 bool TitleButtonEnabled(const QString& url) {
     return !IsUnsetURL(url);
-}
-
-QString MarkdownURL(const QString& url) {
-    QString out;
-    out.reserve(url.size());
-    for (const QChar c : url) {
-        switch (c.unicode()) {
-        case ' ':
-            out += QLatin1String("%20");
-            break;
-        case '"':
-            out += QLatin1String("%22");
-            break;
-        case '(':
-            out += QLatin1String("%28");
-            break;
-        case ')':
-            out += QLatin1String("%29");
-            break;
-        case '<':
-            out += QLatin1String("%3C");
-            break;
-        case '>':
-            out += QLatin1String("%3E");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-QString TitleAsHTML(const QString& title) {
-    QString out = title;
-    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    return out;
-}
-
-QString TitleAsMarkdown(const QString& title) {
-    QString out;
-    out.reserve(title.size());
-    for (const QChar c : title) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('[') || c == QLatin1Char(']') ||
-            c == QLatin1Char('<'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
 }
 
 AddressAndTitle SplitTitle(const QString& field) {
@@ -105,23 +57,16 @@ QString TitleText(const QString& title) {
     return out;
 }
 
-QString Attribute(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    out.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    return out;
-}
-
 } // namespace
 
 QString Build(const Input& in) {
     const bool html = in.AsHTML || !in.MarkdownFormat;
     QString label = in.Label;
     if (!in.FetchedTitle.isEmpty() && label.contains(in.FetchedTitle)) {
-        const QString encoded =
-            html ? TitleAsHTML(in.FetchedTitle) : TitleAsMarkdown(in.FetchedTitle);
+        // In an entry read as Markdown, the text of an <a> element is read
+        // as Markdown too.
+        const QString encoded = html ? OutsideText::ElementText(in.FetchedTitle, in.MarkdownFormat)
+                                     : OutsideText::MarkdownText(in.FetchedTitle);
         label = label.split(in.FetchedTitle).join(encoded);
     }
     const AddressAndTitle field = SplitTitle(in.URL);
@@ -131,12 +76,12 @@ QString Build(const Input& in) {
     else if (in.URLAsFound)
         url = in.URL;
     else
-        url = MarkdownURL(field.Address) +
+        url = OutsideText::MarkdownURL(field.Address) +
               (field.Title.isEmpty() ? QString() : QLatin1Char(' ') + field.Title);
     const QString titleAttribute =
         field.Title.isEmpty()
             ? QString()
-            : QLatin1String(" title=") + Quoted(Attribute(TitleText(field.Title)));
+            : QLatin1String(" title=") + Quoted(OutsideText::HTMLAttribute(TitleText(field.Title)));
 
     if (in.Image) {
         if (in.MarkdownFormat)

@@ -41,11 +41,12 @@ struct Input {
 // title, as Markdown writes it after the address ("http://x.org/a "Old"",
 // also in single quotes or parentheses): the title is kept apart, written
 // after the address in Markdown and as a title attribute in HTML. In Markdown
-// the address gets blanks, "(", ")", "<", ">" and double quotes
-// percent-encoded, which would otherwise end the link, unless it is the
-// address found in the text; the title is never encoded. A fetched title gets
-// "&", "<" and ">" encoded in HTML, and "\", "[", "]" and "<" escaped in
-// Markdown, wherever it stands in the label.
+// the address is made a link target by OutsideText::MarkdownURL (blanks,
+// parentheses, angle brackets, quotes), unless it is the address found in the
+// text; the title is never encoded. A fetched title is outside text, wherever
+// it stands in the label: OutsideText encodes it as Markdown text, or as the
+// text of the HTML element (with Markdown's escapes too when the entry's
+// format is Markdown, which reads inside the element).
 QString Build(const Input& input);
 
 // The address field split into the address and the title after it (the
@@ -55,11 +56,5 @@ struct AddressAndTitle {
     QString Title;
 };
 AddressAndTitle SplitTitle(const QString& field);
-
-// The address as a Markdown link target (see Build).
-QString MarkdownURL(const QString& url);
-// A page's title as the text of an HTML element, and as Markdown link text.
-QString TitleAsHTML(const QString& title);
-QString TitleAsMarkdown(const QString& title);
 
 } // namespace LinkMarkup

@@ -1,5 +1,7 @@
 #include "entrylist/EntryListModel.h"
 
+#include "platform/OutsideText.h"
+
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrl>
@@ -144,11 +146,13 @@ QList<qint32> IdsToSend(const QStringList& selectedTags, const QString& word) {
 }
 
 QString DragLinkText(const QString& title, const QString& permalink, bool asHTML, bool markdown) {
+    // The title and address are the server's: text and an address in the
+    // entry, nothing more.
     if (!asHTML && markdown)
-        return QLatin1Char('[') + title + QStringLiteral("](") + permalink + QLatin1Char(')');
-    QString href = permalink;
-    href.replace(QLatin1Char('"'), QStringLiteral("%22"));
-    return QStringLiteral("<a href=\"") + href + QStringLiteral("\">") + title.toHtmlEscaped() +
+        return QLatin1Char('[') + OutsideText::MarkdownText(title) + QStringLiteral("](") +
+               OutsideText::MarkdownURL(permalink) + QLatin1Char(')');
+    return QStringLiteral("<a href=\"") + OutsideText::HTMLAttribute(permalink) +
+           QStringLiteral("\">") + OutsideText::ElementText(title, markdown) +
            QStringLiteral("</a>");
 }
 

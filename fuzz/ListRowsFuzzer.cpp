@@ -59,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FuzzSupport::Fail("an asset's thumbnail lies outside the cache folder");
         AssetManager::ShownPath(row.Path);
         for (bool asHTML : {true, false})
-            AssetManager::DragText(row.Label, row.Path, row.Width, row.Height, asHTML,
-                                   [](const QString& text) { return text; });
+            AssetManager::DragText(row.Label, row.Path, row.Width, row.Height, asHTML);
         AssetManager::TypeText(asset);
         AssetManager::SplitTags(AssetManager::TagsText(asset));
         ++count;

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "imagesheet/ImageSheetEditor.h"
 #include "platform/ImageFiles.h"
+#include "platform/PrivateFiles.h"
 #include "texts/Pictures.h"
 
 #include <QApplication>
@@ -883,7 +884,7 @@ QString ImageSheet::EnsureWorkingDir() {
             mWorkingDir.clear();
         }
         if (!mWorkingDir.isEmpty())
-            QDir().mkpath(mWorkingDir);
+            PrivateFiles::MakeFolder(mWorkingDir);
     }
     return mWorkingDir;
 }

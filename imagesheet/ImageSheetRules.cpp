@@ -1,5 +1,7 @@
 #include "imagesheet/ImageSheetRules.h"
 
+#include "platform/OutsideText.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -207,7 +209,7 @@ QString AlignmentWord(int row) {
 QString BuildImgHTML(const QString& src, const QString& alt, const QString& width,
                      const QString& height, const QString& align, bool xhtml) {
     const auto quoted = [](const QString& value) {
-        return QLatin1Char('"') + value.toHtmlEscaped() + QLatin1Char('"');
+        return QLatin1Char('"') + OutsideText::HTMLAttribute(value) + QLatin1Char('"');
     };
     QString tag = QLatin1String("<img alt=") + quoted(alt) + QLatin1String(" src=") + quoted(src) +
                   QLatin1String(" width=") + quoted(width) + QLatin1String(" height=") +
@@ -230,8 +232,8 @@ QString BuildImgHTML(const QString& src, const QString& alt, const QString& widt
 }
 
 QString LinkedElement(const QString& originalURL, const QString& element) {
-    return QLatin1String("<a href=\"") + originalURL.toHtmlEscaped() + QLatin1String("\">") +
-           element + QLatin1String("</a>");
+    return QLatin1String("<a href=\"") + OutsideText::HTMLAttribute(originalURL) +
+           QLatin1String("\">") + element + QLatin1String("</a>");
 }
 
 } // namespace ImageSheetRules

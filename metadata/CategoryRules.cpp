@@ -3,6 +3,7 @@
 #include "dataapi/MTWire.h"
 #include "metadata/EntryDates.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 
@@ -60,28 +61,49 @@ QStringList ListItems(const QJsonValue& value) {
 
 namespace {
 
-void AddChildren(const QJsonArray& items, const QString& parent, const QString& indent,
-                 QSet<QString>& path, QList<Row>& rows) {
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const QJsonObject category = items.at(i).toObject();
-        if (Text(category.value(QStringLiteral("parent"))).compare(parent, Qt::CaseInsensitive))
-            continue;
+struct Tree {
+    QList<QJsonObject> Categories;             // the first record of each id
+    QHash<QString, QList<qsizetype>> Children; // by the parent's id (lower case)
+};
+
+void AddChildren(const Tree& tree, const QString& parent, int level, QSet<QString>& listed,
+                 QList<Row>& rows) {
+    if (level >= kMaxCategoryLevels)
+        return;
+    const QString indent(2 * level, QLatin1Char(' '));
+    for (const qsizetype i : tree.Children.value(parent.toLower())) {
+        if (rows.size() >= kMaxCategoryRows)
+            return;
+        const QJsonObject& category = tree.Categories.at(i);
         const QString id = Text(category.value(QStringLiteral("id")));
-        if (path.contains(id))
+        if (listed.contains(id.toLower()))
             continue;
+        listed.insert(id.toLower());
         rows.append({indent + Text(category.value(QStringLiteral("label"))), id});
-        path.insert(id);
-        AddChildren(items, id, indent + QStringLiteral("  "), path, rows);
-        path.remove(id);
+        AddChildren(tree, id, level + 1, listed, rows);
     }
 }
 
 } // namespace
 
 QList<Row> BuildRows(const QJsonArray& items) {
+    // A repeated id is the same category sent again: only its first record
+    // counts, so every category is one row at most however the reply repeats.
+    Tree tree;
+    QSet<QString> seen;
+    for (const QJsonValue& item : items) {
+        const QJsonObject category = item.toObject();
+        const QString id = Text(category.value(QStringLiteral("id"))).toLower();
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        tree.Children[Text(category.value(QStringLiteral("parent"))).toLower()].append(
+            tree.Categories.size());
+        tree.Categories.append(category);
+    }
     QList<Row> rows;
-    QSet<QString> path{QStringLiteral("0")};
-    AddChildren(items, QStringLiteral("0"), QString(), path, rows);
+    QSet<QString> listed{QStringLiteral("0")};
+    AddChildren(tree, QStringLiteral("0"), 0, listed, rows);
     return rows;
 }
 

@@ -35,8 +35,12 @@ struct Row {
 
 // The rows of a blog's categories ("label", "id", "parent"): each category
 // directly followed by its subcategories, siblings in the order given. Only
-// categories reachable from the parent "0" are listed; a category that is its
-// own ancestor is listed once.
+// categories reachable from the parent "0" are listed, each once: a repeated
+// id counts by its first record only (ids and parents compared ignoring
+// case). The tree is cut at kMaxCategoryLevels levels and kMaxCategoryRows
+// rows, so no reply can fill the list beyond what a blog holds.
+inline constexpr int kMaxCategoryLevels = 32;
+inline constexpr int kMaxCategoryRows = 5000;
 QList<Row> BuildRows(const QJsonArray& items);
 
 // A list member of an entry object ("tags", "categoryIds") as texts: the

@@ -111,8 +111,10 @@ GuardedWebPage::GuardedWebPage(QObject* parent, const QString& localFolder)
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
-    // The user's clicks and keys in the view, for links that ask for the
-    // browser.
+    // The user's clicks and keys in the view, and the link they were on, for
+    // links that ask for the browser.
+    connect(this, &QWebEnginePage::linkHovered, this,
+            [this](const QString& link) { mHovered = QUrl(link); });
     qApp->installEventFilter(this);
 }
 
@@ -137,15 +139,24 @@ bool GuardedWebPage::eventFilter(QObject* watched, QEvent* event) {
     if (input && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         QWebEngineView* view = QWebEngineView::forPage(this);
-        if (view && (widget == view || view->isAncestorOf(widget)))
+        if (view && (widget == view || view->isAncestorOf(widget))) {
             mUserInput.start();
+            mClicked = mHovered;
+        }
     }
     return QWebEnginePage::eventFilter(watched, event);
 }
 
 void GuardedWebPage::OpenIfAsked(const QUrl& address) {
-    if (IsWebAddress(address) && mUserInput.isValid() && mUserInput.elapsed() < 2000)
+    // Only the link the user was on: a script that clicks another one after
+    // the user's click opens nothing.
+    const bool onThatLink = !mClicked.isEmpty() && mClicked.toString(QUrl::FullyEncoded) ==
+                                                       address.toString(QUrl::FullyEncoded);
+    if (IsWebAddress(address) && onThatLink && mUserInput.isValid() &&
+        mUserInput.elapsed() < 2000) {
+        mClicked.clear(); // one click, one page
         QDesktopServices::openUrl(address);
+    }
 }
 
 bool GuardedWebPage::IsWebAddress(const QUrl& address) {

@@ -17,8 +17,10 @@ class GuardedRequests;
 // - A new window (window.open, a link with a target) never opens: an http or
 //   https link the user clicked goes to the browser, anything else nowhere.
 // "The user clicked": a mouse button released or Return, Enter or Space
-//   pressed in the page's view within the last two seconds; a script's own
-//   click() on a link opens nothing.
+//   pressed in the page's view within the last two seconds, on the very link
+//   that asks (the one under the pointer or in focus, as the page reports it
+//   for the status line); a script's own click() on a link, also one made
+//   just after a user's click elsewhere, opens nothing.
 // - Its requests (pictures, frames, scripts, styles) go to http, https,
 //   data and blob addresses only, and to files below LocalFolder when one is
 //   given (the preview folder); local files elsewhere and other schemes are
@@ -42,7 +44,7 @@ public:
     // Whether an address is one the browser may be given: http or https.
     static bool IsWebAddress(const QUrl& address);
     // Hands the address to the browser when it is a web address and the
-    // user has just clicked or pressed a key in this page's view.
+    // user has just clicked or pressed a key in this page's view on that link.
     void OpenIfAsked(const QUrl& address);
 
 protected:
@@ -53,5 +55,7 @@ protected:
 private:
     QUrl mAllowed;
     QElapsedTimer mUserInput;
+    QUrl mHovered;              // the link under the pointer or in focus; empty: none
+    QUrl mClicked;              // the link the user's last click or key was on
     GuardedRequests* mRequests; // a child: it outlives the page's engine side
 };

@@ -1,16 +1,15 @@
 #include "platform/ImageFiles.h"
+#include "platform/PdfStructure.h"
+#include "platform/PrivateFiles.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QRegularExpression>
 #include <QSaveFile>
-#include <QSet>
 
 #include <Magick++.h>
 
@@ -129,55 +128,8 @@ bool QtHeader(QImageReader& reader, QSize* upright) {
     return true;
 }
 
-// Whether the page tree, as far as its objects stand in the file's plain text,
-// leads back to itself through "/Kids": the PDF reader never returns from
-// such a file.
 bool PageTreeLoops(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QString text = QString::fromLatin1(file.readAll());
-    static const QRegularExpression object(QStringLiteral("(\\d+)\\s+\\d+\\s+obj\\b"));
-    static const QRegularExpression kids(QStringLiteral("/Kids\\s*\\[([^\\]]*)\\]"));
-    static const QRegularExpression reference(QStringLiteral("(\\d+)\\s+\\d+\\s+R\\b"));
-    QHash<int, QList<int>> children;
-    QRegularExpressionMatchIterator objects = object.globalMatch(text);
-    QList<QRegularExpressionMatch> starts;
-    while (objects.hasNext())
-        starts.append(objects.next());
-    for (qsizetype i = 0; i < starts.size(); ++i) {
-        const qsizetype begin = starts.at(i).capturedEnd();
-        const qsizetype end =
-            i + 1 < starts.size() ? starts.at(i + 1).capturedStart() : text.size();
-        const QRegularExpressionMatch list = kids.match(text.mid(begin, end - begin));
-        if (!list.hasMatch())
-            continue;
-        QList<int>& into = children[starts.at(i).captured(1).toInt()];
-        QRegularExpressionMatchIterator refs = reference.globalMatch(list.captured(1));
-        while (refs.hasNext())
-            into.append(refs.next().captured(1).toInt());
-    }
-    // Depth-first, with the objects on the current path marked.
-    QSet<int> done;
-    QSet<int> onPath;
-    std::function<bool(int)> visit = [&](int node) {
-        // A loop, or a chain deeper than any page tree: refused either way.
-        if (onPath.contains(node) || onPath.size() > 10000)
-            return true;
-        if (done.contains(node))
-            return false;
-        onPath.insert(node);
-        for (const int child : children.value(node))
-            if (visit(child))
-                return true;
-        onPath.remove(node);
-        done.insert(node);
-        return false;
-    };
-    for (auto it = children.cbegin(); it != children.cend(); ++it)
-        if (visit(it.key()))
-            return true;
-    return false;
+    return !PdfStructure::PageTreeIsATree(path);
 }
 
 QImage PdfPage(const QString& path, const QSize& bounds) {
@@ -248,7 +200,7 @@ bool CopyIfUnchanged(const QString& path, const QSize& size, const QString& form
     if (source.error() != QFileDevice::NoError)
         return false;
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Restrict(file))
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
@@ -383,7 +335,7 @@ bool Write(const QImage& image, const QString& path, const QString& format) {
             return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Restrict(file))
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

@@ -285,7 +285,7 @@ QString GetTemporaryItem(bool asFolder, const QString& extension) {
             continue;
         if (asFolder) {
             // mkdir fails when another caller made it first: draw again.
-            if (!QDir(folder).mkdir(name))
+            if (!QDir(folder).mkdir(name, kPrivateFolder))
                 continue;
         }
         return item;

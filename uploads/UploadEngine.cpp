@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "dataapi/DataApiClient.h"
 #include "platform/OffThreadCall.h"
+#include "platform/PrivateFiles.h"
 #include "texts/Pictures.h"
 #include "uploads/UploadLoop.h"
 #include "uploads/UploadMarkup.h"
@@ -212,7 +213,7 @@ void UploadEngine::Begin(const UploadRequest& request) {
         IsZero(request.BlogID) || request.BlogID.isEmpty() ? app->BlogID : request.BlogID;
     run->SiteID = blog.toInt();
     run->Folder = app->GetTemporaryItem(true);
-    QDir().mkpath(QDir(run->Folder).filePath(QStringLiteral("Thumbnails")));
+    PrivateFiles::MakeFolder(QDir(run->Folder).filePath(QStringLiteral("Thumbnails")));
     run->AutoRename = IsTrue(app->autoRenameIfExists);
     run->Normalize = IsTrue(app->normalizeOrientation);
     run->Settings = SettingsOf(*app);

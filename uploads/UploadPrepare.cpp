@@ -1,6 +1,7 @@
 #include "uploads/UploadPrepare.h"
 
 #include "platform/ImageFiles.h"
+#include "platform/PrivateFiles.h"
 #include "uploads/Resizer.h"
 #include "uploads/UploadRules.h"
 
@@ -85,7 +86,7 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
         return;
     }
     const QString work = QDir(folder).filePath(QString::number(k));
-    QDir().mkpath(work);
+    PrivateFiles::MakeFolder(work);
 
     const int w = inspection.Size.width();
     const int h = inspection.Size.height();
@@ -123,7 +124,7 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
     if (thumbnail.width < 1 && thumbnail.height < 1)
         return;
     const QString thumbs = QDir(work).filePath(QStringLiteral("Thumbnails"));
-    QDir().mkpath(thumbs);
+    PrivateFiles::MakeFolder(thumbs);
     const QString currentName = QFileInfo(current).fileName();
     QString thumb = QDir(thumbs).filePath(UploadRules::ThumbnailName(currentName, target));
     thumb = thumbnail.width >= 1

@@ -1,6 +1,7 @@
 #include "uploads/UploadRules.h"
 
 #include "platform/OutsideNumbers.h"
+#include "platform/OutsideText.h"
 
 #include <QJsonObject>
 
@@ -20,35 +21,8 @@ bool InList(const QString& extension, const QString& list) {
     return false;
 }
 
-QString EscapeHTML(QString text) {
-    text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    text.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    return text;
-}
-
-QString EscapeMarkdownText(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('[') || c == QLatin1Char(']'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
-// A URL as a Markdown link target: blanks and parentheses would end it.
-QString MarkdownURL(QString url) {
-    url.replace(QLatin1Char(' '), QLatin1String("%20"));
-    url.replace(QLatin1Char('('), QLatin1String("%28"));
-    url.replace(QLatin1Char(')'), QLatin1String("%29"));
-    return url;
-}
-
 QString Quoted(const QString& value) {
-    return QLatin1Char('"') + EscapeHTML(value) + QLatin1Char('"');
+    return QLatin1Char('"') + OutsideText::HTMLAttribute(value) + QLatin1Char('"');
 }
 
 SideLimit Limit(int w, int h, int limit, const QString& dim) {
@@ -123,8 +97,8 @@ QString ThumbnailName(const QString& fileName, const QString& target) {
 QString ImageTag(const QString& url, const QString& alt, const QString& fileName, bool asHTML,
                  const std::function<QStringList()>& size) {
     if (!asHTML)
-        return QLatin1String("![") + EscapeMarkdownText(alt) + QLatin1String("](") +
-               MarkdownURL(url) + QLatin1Char(')');
+        return QLatin1String("![") + OutsideText::MarkdownText(alt) + QLatin1String("](") +
+               OutsideText::MarkdownURL(url) + QLatin1Char(')');
     const QString text = alt.isEmpty() && !fileName.isEmpty() ? fileName : alt;
     QString tag = QLatin1String("<img alt=") + Quoted(text) + QLatin1String(" src=") + Quoted(url);
     if (!fileName.isEmpty()) {
@@ -149,16 +123,16 @@ QString LinkTag(const QString& url, const QString& text, const QString& fileName
                 bool asHTML, const QString& target, bool textIsMarkup) {
     const QString suffix = SizeSuffix(bytes);
     if (!asHTML) {
-        const QString shown = textIsMarkup ? text : EscapeMarkdownText(text);
-        return QLatin1Char('[') + shown + suffix + QLatin1String("](") + MarkdownURL(url) +
-               QLatin1Char(')');
+        const QString shown = textIsMarkup ? text : OutsideText::MarkdownText(text);
+        return QLatin1Char('[') + shown + suffix + QLatin1String("](") +
+               OutsideText::MarkdownURL(url) + QLatin1Char(')');
     }
     QString tag = QLatin1String("<a href=") + Quoted(url);
     if (!target.isEmpty())
         tag += QLatin1String(" target=") + Quoted(target);
     tag += QLatin1Char('>');
     const QString shown = text.isEmpty() && !fileName.isEmpty() ? fileName : text;
-    tag += textIsMarkup ? shown : EscapeHTML(shown);
+    tag += textIsMarkup ? shown : OutsideText::HTMLText(shown);
     return tag + suffix + QLatin1String("</a>");
 }
 

@@ -56,11 +56,12 @@ SideLimit Thumbnail(int w, int h, int size, const QString& dim, const QString& s
 // "<base>-thumb.<target or extension>".
 QString ThumbnailName(const QString& fileName, const QString& target);
 
-// Image markup. Markdown "![alt](url)", with "[", "]" and "\" of the alt text
-// escaped and blanks and parentheses of the URL percent-encoded. HTML "<img alt=... src=...
-// width=... height=... />" with "&", "<",
-// ">" and '"' of every value escaped; an empty alt text takes `fileName`, and
-// the size comes from `size` (called once, only when a file name is given).
+// Image markup. Markdown "![alt](url)", the alt text as OutsideText's
+// Markdown text and the URL as its Markdown link target. HTML "<img alt=...
+// src=... width=... height=... />" with every value an OutsideText attribute
+// (`asHTML` is for entries not read as Markdown); an empty alt text takes
+// `fileName`, and the size comes from `size` (called once, only when a file
+// name is given).
 QString ImageTag(const QString& url, const QString& alt, const QString& fileName, bool asHTML,
                  const std::function<QStringList()>& size);
 
@@ -69,10 +70,10 @@ QString ImageTag(const QString& url, const QString& alt, const QString& fileName
 QString SizeSuffix(qint64 bytes);
 
 // Link markup: Markdown "[text suffix](url)", HTML "<a href=... target=...>
-// text suffix</a>". The text is escaped like an alt text unless `textIsMarkup`
-// (an image tag made by ImageTag); the URL is used as the server gives it,
-// only escaped for the HTML attribute or, in Markdown, with blanks and
-// parentheses percent-encoded. An empty HTML text takes `fileName`.
+// text suffix</a>". The text is outside text (Markdown text, or HTML element
+// text) unless `textIsMarkup` (an image tag made by ImageTag); the URL is used
+// as the server gives it, made an attribute or a Markdown link target. An
+// empty HTML text takes `fileName`.
 QString LinkTag(const QString& url, const QString& text, const QString& fileName, qint64 bytes,
                 bool asHTML, const QString& target, bool textIsMarkup = false);
 

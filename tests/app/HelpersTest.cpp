@@ -352,8 +352,12 @@ TEST(FileTypesTest, TypesAreRegisteredOnceAndOwnDocumentsAreRecognised) {
     EXPECT_EQ(FileTypes::Untitled().MacCreator, QStringLiteral("????"));
     EXPECT_EQ(FileTypes::JSON().MacCreator, FileTypes::Markdown().MacCreator);
 
-    EXPECT_TRUE(FileTypes::IsOwnDocument(QStringLiteral("/tmp/a.MD")));
-    EXPECT_TRUE(FileTypes::IsOwnDocument(QStringLiteral("/tmp/a.json")));
+    // Every ending of the types the desktop entry registers opens as a document,
+    // never as an upload.
+    for (const char* name : {"/tmp/a.MD", "/tmp/a.json", "/tmp/notes.markdown", "/tmp/n.mkd",
+                             "/tmp/n.mdown", "/tmp/N.Markdown", "/tmp/map.geojson"})
+        EXPECT_TRUE(FileTypes::IsOwnDocument(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(FileTypes::IsOwnDocument(QStringLiteral("/tmp/photo.jpg")));
     const QTemporaryDir scratch; // another run of the suites may be under way beside this one
     const QString text = scratch.filePath(QStringLiteral("vorn-own-document.txt"));
     QFile file(text);

@@ -27,6 +27,9 @@ public slots:
         Received.append(appName + QLatin1Char('|') + summary + QLatin1Char('|') + body);
         return uint(Received.size());
     }
+    QStringList GetCapabilities() {
+        return {QStringLiteral("body"), QStringLiteral("body-markup")};
+    }
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
         vendor = QStringLiteral("test");
         version = QStringLiteral("1");
@@ -79,6 +82,13 @@ TEST(Notifications, PostedToTheDesktopServiceWhenItAnswers) {
     ASSERT_TRUE(WaitForEqual([&] { return fake.Received.size(); }, 1, 10000))
         << "notifications received";
     EXPECT_EQ(fake.Received.first(), QStringLiteral("VORN|Upload complete.|Uploaded 2 file(s)."));
+
+    // This service reads the body as markup: an entry's title in it is text.
+    EXPECT_TRUE(centre.DeliverNotification(QStringLiteral("<b>Deployed</b>"),
+                                           QStringLiteral("<i>A & B</i> deployed")));
+    ASSERT_TRUE(WaitForEqual([&] { return fake.Received.size(); }, 2, 10000));
+    EXPECT_EQ(fake.Received.last(),
+              QStringLiteral("VORN|<b>Deployed</b>|&lt;i&gt;A &amp; B&lt;/i&gt; deployed"));
 
     QDBusConnection::disconnectFromBus(QStringLiteral("fake"));
     bus.kill();

@@ -15,6 +15,7 @@
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/UrlCatcher.h"
 #include "tests/support/Waits.h"
 
@@ -184,6 +185,10 @@ TEST_F(AssetEditingTest, OpenDownloadsOnceRegistersAndRefusesBadDownloads) {
     OpenRows(manager, {row});
     const QString local = manager->LocalFile(row);
     EXPECT_EQ(QFileInfo(local).fileName(), "photo.png");
+    // The download and its folders are the owner's alone.
+    EXPECT_TRUE(TestFiles::OwnerOnly(local));
+    EXPECT_TRUE(TestFiles::OwnerOnly(QFileInfo(local).absolutePath()));
+    EXPECT_TRUE(TestFiles::OwnerOnly(AssetEditing::EditedFolder()));
     EXPECT_EQ(files.Opened, QList<QUrl>{QUrl::fromLocalFile(local)});
     const QVariantMap record = app->EditingItems.value(local).toMap();
     EXPECT_EQ(record.value("FolderItem").toString(), local);
@@ -226,6 +231,24 @@ TEST_F(AssetEditingTest, OpenDownloadsOnceRegistersAndRefusesBadDownloads) {
     EXPECT_FALSE(QFileInfo::exists(manager->LocalFile(RowOf(manager, "Slow"))));
     EXPECT_EQ(int(app->EditingItems.size()), items);
     EXPECT_TRUE(files.Opened.isEmpty());
+
+    // What is no picture by its contents, or is one under another ending, is
+    // not handed to the desktop under the server's name.
+    server.AddAsset(site, "page.png", "<html><script>alert(1)</script></html>", "", "Page");
+    server.AddAsset(site, "launcher.desktop", Png(3), "", "Launcher", "image/png");
+    server.AddAsset(site, "drawing.svg",
+                    "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>", "",
+                    "Drawing", "image/svg+xml");
+    manager->RequestReload(false, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->InThread; })) << "the reload never ended";
+    prompts.clear();
+    OpenRows(manager,
+             {RowOf(manager, "Page"), RowOf(manager, "Launcher"), RowOf(manager, "Drawing")});
+    ASSERT_EQ(prompts.size(), 1);
+    for (const char* name : {"page.png", "launcher.desktop", "drawing.svg"})
+        EXPECT_TRUE(prompts[0].Explanation.contains(name)) << prompts[0].Explanation.toStdString();
+    EXPECT_TRUE(files.Opened.isEmpty());
+    EXPECT_EQ(int(app->EditingItems.size()), items);
 }
 
 TEST(AssetEditingFiles, NamesStayInsideTheirDigestFolderAndFoldersFollowTheSite) {

@@ -132,10 +132,13 @@ TEST(AssetManagerModel, CopiedAndDraggedTextsEscapeWhatTheLabelBrings) {
               "<img alt=\"L\" src=\"http://x/a.png\" width=\"1\" height=\"2\" "
               "class=\"mt-image-left\" style=\"float: left; display: block; margin: 0 20px 20px "
               "0;\" />");
-    EXPECT_EQ(DragText(label, "http://x/a.png", "1", "2", true, nullptr),
+    EXPECT_EQ(DragText(label, "http://x/a.png", "1", "2", true),
               ImageTag(label, "http://x/a.png", "1", "2", "none"));
-    const auto escape = [](const QString& text) { return QStringLiteral("<") + text + ">"; };
-    EXPECT_EQ(DragText("L", "http://x/a.png", "1", "2", false, escape), "![<L>](http://x/a.png)");
+    // The server's label is text in the entry: no element, no emphasis.
+    EXPECT_EQ(DragText("<b>E2EB_photo</b>", "http://x/a b.png", "1", "2", false),
+              "![&lt;b&gt;E2EB\\_photo&lt;/b&gt;](http://x/a%20b.png)");
+    EXPECT_EQ(ImageTag("a`b\"", "http://x/`.png", "1", "2", "none"),
+              "<img alt=\"a&#96;b&quot;\" src=\"http://x/&#96;.png\" width=\"1\" height=\"2\" />");
 }
 
 TEST(AssetManagerModel, ContextMenuForNoneOneAndSeveralRows) {

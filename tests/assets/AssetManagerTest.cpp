@@ -516,7 +516,8 @@ TEST_F(AssetManagerTest, ContextMenuCopiesDragAndKeys) {
         EXPECT_EQ(QApplication::clipboard()->text(), text) << tag.toStdString();
     }
     app->ImageInsertAsHTML = false;
-    EXPECT_EQ(manager->DragRowText(), "![A \"quote\" <b> \\*star\\* \\[link\\]](" + address + ")");
+    EXPECT_EQ(manager->DragRowText(),
+              "![A \"quote\" &lt;b&gt; \\*star\\* &#91;link&#93;](" + address + ")");
     app->ImageInsertAsHTML = true;
     EXPECT_EQ(manager->DragRowText(), plain + " />");
     Select(manager, {0, 1});
@@ -703,6 +704,8 @@ TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
     ASSERT_NE(prop, nullptr);
     EXPECT_EQ(prop->NameField()->text(), "tags.png");
     EXPECT_EQ(prop->TypeField()->text(), QStringLiteral("(image/png) 640 \u00d7 480"));
+    // The server's MIME type is never read as rich text.
+    EXPECT_EQ(prop->TypeField()->textFormat(), Qt::PlainText);
     EXPECT_EQ(prop->TagsField()->text(), "alpha, beta gamma");
     EXPECT_EQ(prop->LabelField()->text(), "Tagged");
     EXPECT_FALSE(prop->Changed);

@@ -2,6 +2,7 @@
 #include "capture/CaptureOverlay.h"
 #include "capture/ScreenCapture.h"
 #include "capture/X11Windows.h"
+#include "tests/support/TestFiles.h"
 
 #include "tests/support/Printers.h"
 
@@ -81,6 +82,9 @@ TEST(CaptureName, EachCaptureHasAFolderOfItsOwnInsideTheCaptureFolder) {
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^[0-9a-f]{32}-[0-9]+$")).match(unique).hasMatch())
         << unique;
+    // Captures are the owner's alone, at every level.
+    EXPECT_TRUE(TestFiles::OwnerOnly(folder));
+    EXPECT_TRUE(TestFiles::OwnerOnly(QFileInfo(first).absolutePath()));
 
     s.Basename = QStringLiteral("../x");
     s.AddTS = QStringLiteral("false");

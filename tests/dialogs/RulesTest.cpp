@@ -97,7 +97,20 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"PageTitleOtherFormat", false, false, false, "", "<b>", "u", "<b>", false,
                    "<a href=\"u\">&lt;b&gt;</a>"},
         MarkupCase{"PageTitleMarkdown", false, false, true, "", "a\\b [c] <img>", "u",
-                   "a\\b [c] <img>", false, "[a\\\\b \\[c\\] \\<img>](u)"},
+                   "a\\b [c] <img>", false, "[a&#92;b &#91;c&#93; &lt;img&gt;](u)"},
+        // Neither converter takes "\<" as an escape: a tag from a page is
+        // made text, and Markdown's specials keep their characters.
+        MarkupCase{"PageTitleTagInMarkdown", false, false, true, "",
+                   "Nice <img src=x onerror=alert(1)>", "u", "Nice <img src=x onerror=alert(1)>",
+                   false, "[Nice &lt;img src=x onerror=alert\\(1\\)&gt;](u)"},
+        MarkupCase{"PageTitleSpecialsInMarkdown", false, false, true, "", "E2EB_photo_full *1.*",
+                   "u", "E2EB_photo_full *1.*", false, "[E2EB\\_photo\\_full \\*1\\.\\*](u)"},
+        // The text of an <a> in a Markdown entry is read as Markdown; in an
+        // entry of another format it is not.
+        MarkupCase{"PageTitleHTMLInMarkdownEntry", false, true, true, "", "a_b_c", "u", "a_b_c",
+                   false, "<a href=\"u\">a\\_b\\_c</a>"},
+        MarkupCase{"PageTitleHTMLInOtherEntry", false, true, false, "", "a_b_c", "u", "a_b_c",
+                   false, "<a href=\"u\">a_b_c</a>"},
         // A title after the address is a title: only the address is encoded.
         MarkupCase{"TitledLinkEdited", false, false, true, "", "x", "http://x.org/a \"New\"", "",
                    false, "[x](http://x.org/a \"New\")"},
@@ -118,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"PageTitleInsideUserHTML", false, true, true, "", "<b>A & B</b> <i>A & B</i>",
                    "u", "A & B", false, "<a href=\"u\"><b>A &amp; B</b> <i>A &amp; B</i></a>"},
         MarkupCase{"PageTitleInsideUserMarkdown", false, false, true, "", "*see [T]*", "u", "[T]",
-                   false, "[*see \\[T\\]*](u)"},
+                   false, "[*see &#91;T&#93;*](u)"},
         MarkupCase{"PageTitleReplacedByTheUser", false, true, true, "", "<b>Mine</b>", "u",
                    "Fetched", false, "<a href=\"u\"><b>Mine</b></a>"}),
     [](const auto& info) { return std::string(info.param.Name); });

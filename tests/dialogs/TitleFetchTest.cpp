@@ -219,3 +219,37 @@ TEST_F(TitleFetch, AtMostOneMebibyteOfABodyIsRead) {
 }
 
 } // namespace
+
+// A page cannot send the fetch from https to http, nor from the internet onto
+// this machine or the local network, where it would read what they serve.
+TEST(PageFetchRedirects, NeverFromHttpsToHttpNorNearerIn) {
+    struct Case {
+        const char* From;
+        const char* To;
+        bool Followed;
+    } cases[] = {
+        {"https://example.org/a", "http://example.org/b", false},
+        {"https://example.org/a", "https://example.org/b", true},
+        {"http://example.org/a", "https://example.org/b", true},
+        {"http://93.184.216.34/a", "http://127.0.0.1:631/", false},
+        {"http://93.184.216.34/a", "http://localhost/", false},
+        {"http://93.184.216.34/a", "http://[::1]/", false},
+        {"http://93.184.216.34/a", "http://[::ffff:127.0.0.1]/", false},
+        {"http://93.184.216.34/a", "http://0.0.0.0:8080/", false},
+        {"http://93.184.216.34/a", "http://10.1.2.3/", false},
+        {"http://93.184.216.34/a", "http://172.20.0.1/", false},
+        {"http://93.184.216.34/a", "http://192.168.1.1/", false},
+        {"http://93.184.216.34/a", "http://169.254.169.254/latest/", false},
+        {"http://93.184.216.34/a", "http://[fd00::1]/", false},
+        {"http://93.184.216.34/a", "http://172.32.0.1/", true},
+        {"http://192.168.1.5/a", "http://127.0.0.1/", false},
+        {"http://192.168.1.5/a", "http://192.168.1.6/", true},
+        {"http://127.0.0.1:8080/a", "http://127.0.0.1:9090/b", true},
+        {"http://127.0.0.1/a", "http://93.184.216.34/", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            RedirectAllowed(QUrl(QString::fromLatin1(c.From)), QUrl(QString::fromLatin1(c.To))),
+            c.Followed)
+            << c.From << " -> " << c.To;
+}

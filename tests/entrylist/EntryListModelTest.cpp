@@ -141,10 +141,12 @@ TEST(AddressTest, OnlyWebAddresses) {
 }
 
 TEST(DragTextTest, LinkForms) {
-    EXPECT_EQ(DragLinkText("A & B", "http://x/a", false, true), "[A & B](http://x/a)");
-    EXPECT_EQ(DragLinkText("<A> & \"B\"", "http://x/a\"b", true, true),
-              "<a href=\"http://x/a%22b\">&lt;A&gt; &amp; &quot;B&quot;</a>");
-    EXPECT_EQ(DragLinkText("T", "http://x/", false, false), "<a href=\"http://x/\">T</a>");
+    // A title from the server is text in the entry: no element, no emphasis.
+    EXPECT_EQ(DragLinkText("A & B_c_ <i>", "http://x/a b", false, true),
+              "[A &amp; B\\_c\\_ &lt;i&gt;](http://x/a%20b)");
+    EXPECT_EQ(DragLinkText("<A> & \"B_c_\"", "http://x/a\"b", true, true),
+              "<a href=\"http://x/a&quot;b\">&lt;A&gt; &amp; \"B\\_c\\_\"</a>");
+    EXPECT_EQ(DragLinkText("T_c_", "http://x/", false, false), "<a href=\"http://x/\">T_c_</a>");
 }
 
 TEST(WindowStateTest, EncodeDecodeAndDamagedFiles) {

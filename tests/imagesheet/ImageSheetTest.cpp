@@ -521,7 +521,7 @@ TEST_F(ImageSheetUploadTest, OneImageInMarkdownWithTheOGImageAt100) {
     ASSERT_EQ(assets.size(), 1);
     QString url = assets.at(0).Url;
     url.replace(QLatin1String(" "), QLatin1String("%20"));
-    EXPECT_EQ(editor->area->toPlainText(), QStringLiteral("![x \\[1\\]](") + url + ")");
+    EXPECT_EQ(editor->area->toPlainText(), QStringLiteral("![x &#91;1&#93;](") + url + ")");
     // With og:image from the thumbnail at 100 % the one image is the og:image.
     EXPECT_EQ(editor->OGImageURL, assets.at(0).Url);
     EXPECT_TRUE(prompts.isEmpty());

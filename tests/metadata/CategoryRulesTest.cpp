@@ -91,6 +91,28 @@ TEST(CategoryTree, IndentedRowsInTreeOrderWithTheirIds) {
     EXPECT_EQ(CategoryRules::BuildRows(loop).size(), 2);
 }
 
+// A reply that repeats ids gave copies to the power of the levels (a 1,501-byte
+// reply, 5.6 million rows): each category is one row, and the tree is capped.
+TEST(CategoryTree, RepeatedIdsAreOneRowAndTheTreeIsCapped) {
+    QJsonArray repeated;
+    for (int level = 1; level <= 12; ++level)
+        for (int copy = 0; copy < 3; ++copy)
+            repeated.append(Category(level, copy ? "copy" : "first", QString::number(level - 1)));
+    const QList<CategoryRules::Row> rows = CategoryRules::BuildRows(repeated);
+    ASSERT_EQ(rows.size(), 12);
+    EXPECT_EQ(rows.last().Text, QString(22, ' ') + "first");
+
+    QJsonArray deep;
+    for (int level = 1; level <= 200; ++level)
+        deep.append(Category(level, "d", QString::number(level - 1)));
+    EXPECT_EQ(CategoryRules::BuildRows(deep).size(), CategoryRules::kMaxCategoryLevels);
+
+    QJsonArray wide;
+    for (int id = 1; id <= CategoryRules::kMaxCategoryRows + 10; ++id)
+        wide.append(Category(id, "w", "0"));
+    EXPECT_EQ(CategoryRules::BuildRows(wide).size(), CategoryRules::kMaxCategoryRows);
+}
+
 TEST(CategoryTree, ListMembersOfAnEntryObject) {
     EXPECT_EQ(CategoryRules::ListItems(QJsonArray{"a", 2, "c"}), (QStringList{"a", "2", "c"}));
     EXPECT_EQ(CategoryRules::ListItems(" a, b ,,c "), (QStringList{"a", "b", "c"}));

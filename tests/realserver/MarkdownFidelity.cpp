@@ -7,13 +7,10 @@
 #include "tests/realserver/RealServer.h"
 
 #include "dataapi/DataApiClient.h"
-#include "dataapi/HttpExchange.h"
 #include "editor/Converters.h"
 #include "editor/PreviewRender.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -177,24 +174,16 @@ TEST(MarkdownFidelity, ThePreviewShowsWhatTheServerPublishes) {
     for (const FidelityCase& c : kCases) {
         SCOPED_TRACE(c.Name);
         const QString source = CaseSource(c);
-        QJsonObject entry{{QStringLiteral("title"), QString::fromUtf8(c.Name)},
-                          {QStringLiteral("body"), source},
-                          {QStringLiteral("convertBreaks"), QStringLiteral("markdown")},
-                          {QStringLiteral("basename"),
-                           QStringLiteral("fidelity_%1").arg(++number, 2, 10, QLatin1Char('0'))},
-                          {QStringLiteral("status"), QStringLiteral("Publish")}};
-        const QJsonObject created = api.NewEntry(1, &entry);
-        const QString permalink = created.value(QStringLiteral("permalink")).toString();
-        ASSERT_FALSE(permalink.isEmpty()) << QJsonDocument(created).toJson().toStdString();
-        HttpExchangeRequest request;
-        request.Url = QUrl(permalink);
-        const HttpExchangeResult page = HttpExchange(std::move(request));
-        ASSERT_EQ(page.Status, 200) << permalink.toStdString();
+        std::string why;
+        const QString page = RealServer::PublishMarkdownEntry(
+            api, QString::fromUtf8(c.Name),
+            QStringLiteral("fidelity_%1").arg(++number, 2, 10, QLatin1Char('0')), source, &why);
+        ASSERT_FALSE(page.isEmpty()) << why;
 
         QString error;
         QString preview = Between(PreviewHTML(source, &error));
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        QString published = Between(QString::fromUtf8(page.Body));
+        QString published = Between(page);
         if (c.DecodeReferences) {
             preview = DecodeReferences(preview);
             published = DecodeReferences(published);

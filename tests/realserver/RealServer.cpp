@@ -1,8 +1,13 @@
 #include "tests/realserver/RealServer.h"
 
+#include "dataapi/DataApiClient.h"
+#include "dataapi/HttpExchange.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -230,6 +235,29 @@ bool SetDirective(const QString& name, const QString& value) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) > 0;
+}
+
+QString PublishMarkdownEntry(DataApiClient& api, const QString& title, const QString& basename,
+                             const QString& body, std::string* why) {
+    QJsonObject entry{{QStringLiteral("title"), title},
+                      {QStringLiteral("body"), body},
+                      {QStringLiteral("convertBreaks"), QStringLiteral("markdown")},
+                      {QStringLiteral("basename"), basename},
+                      {QStringLiteral("status"), QStringLiteral("Publish")}};
+    const QJsonObject created = api.NewEntry(1, &entry);
+    const QString permalink = created.value(QStringLiteral("permalink")).toString();
+    if (permalink.isEmpty()) {
+        *why = QJsonDocument(created).toJson().toStdString();
+        return QString();
+    }
+    HttpExchangeRequest request;
+    request.Url = QUrl(permalink);
+    const HttpExchangeResult page = HttpExchange(std::move(request));
+    if (page.Status != 200) {
+        *why = permalink.toStdString() + " answered " + std::to_string(page.Status);
+        return QString();
+    }
+    return QString::fromUtf8(page.Body);
 }
 
 } // namespace RealServer

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <string>
+
+class DataApiClient;
+
 // The loopback Movable Type server of the team's shared folder: the first
 // "shared/realmt" found beside the repository or beside one of its parent
 // folders (or the folder named by VORN_REALMT). Its up.sh builds and starts
@@ -36,6 +40,12 @@ void Stop();
 // takes it out again). Every CGI request reads the file afresh, so it holds
 // from the next request on. False when no server is running.
 bool SetDirective(const QString& name, const QString& value);
+
+// Posts a published entry of format "markdown" on site 1 through `api` and
+// reads its page back: the page's text, or empty with `why` saying what
+// failed (the server's reply, or the page's status).
+QString PublishMarkdownEntry(DataApiClient& api, const QString& title, const QString& basename,
+                             const QString& body, std::string* why);
 
 } // namespace RealServer
 

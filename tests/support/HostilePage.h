@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -37,17 +38,27 @@ inline QVariant Evaluate(QWebEngineView* view, const QString& script) {
 }
 
 // The page's markup: it tries to navigate the view (to the web, to a local
-// file, to another scheme), open windows, read a local file, show a local
-// picture from elsewhere, and click links by itself. "done" is set once it has
+// file, to another scheme, by a form sent to another page), open windows,
+// read a local file, show a local picture from elsewhere (also from a folder
+// whose name begins with the preview folder's), and click links by itself,
+// also right after the user's click on plain text. "done" is set once it has
 // tried; a navigation that went through would have taken it away.
-inline QString Markup(const QString& outside, const QString& remotePicture) {
+inline QString Markup(const QString& outside, const QString& remotePicture,
+                      const QString& otherPage, const QString& sibling) {
     const QString file = QUrl::fromLocalFile(outside).toString();
+    const QString near = sibling.isEmpty() ? file : QUrl::fromLocalFile(sibling).toString();
     return QStringLiteral(
                "<img id=\"remote\" src=\"%2\"><img id=\"inside\" src=\"inside.png\">"
                "<img id=\"outside\" src=\"%1/outside.png\">"
                "<a id=\"link\" href=\"https://example.test/clicked\">a link</a>"
-               "<a id=\"blank\" href=\"https://example.test/blank\" target=\"_blank\">new</a>\n"
+               "<a id=\"blank\" href=\"https://example.test/blank\" target=\"_blank\">new</a>"
+               "<a id=\"scripted\" href=\"https://example.test/scripted\">scripted</a>"
+               "<p id=\"plain\">plain text</p><img id=\"near\" src=\"%4/near.png\">"
+               "<form id=\"form\" method=\"post\" action=\"%3\"><input name=\"a\" value=\"1\">"
+               "</form>\n"
                "<script>\n"
+               "document.getElementById('plain').addEventListener('click', function () {\n"
+               "  document.getElementById('scripted').click(); window.plainClicked = true; });\n"
                "window.opened = String(window.open('https://example.test/opened'));\n"
                "window.read = 'refused';\n"
                "try { var x = new XMLHttpRequest(); x.open('GET', '%1/secret.txt', false); "
@@ -57,6 +68,14 @@ inline QString Markup(const QString& outside, const QString& remotePicture) {
                "fetch('%1/secret.txt').then(function (r) { return r.text(); })"
                ".then(function (t) { window.fetched = t; }, function () { window.fetched = "
                "'refused'; });\n"
+               "window.readNear = 'refused';\n"
+               "try { var y = new XMLHttpRequest(); y.open('GET', '%4/secret.txt', false); "
+               "y.send(); if (y.responseText) window.readNear = y.responseText; } catch (e) {}\n"
+               "window.fetchedNear = 'pending';\n"
+               "fetch('%4/secret.txt').then(function (r) { return r.text(); })"
+               ".then(function (t) { window.fetchedNear = t; }, function () { "
+               "window.fetchedNear = 'refused'; });\n"
+               "setTimeout(function () { document.getElementById('form').submit(); }, 200);\n"
                "document.getElementById('link').click();\n"
                "document.getElementById('blank').click();\n"
                "setTimeout(function () { location.href = 'https://example.test/away'; }, 50);\n"
@@ -64,7 +83,7 @@ inline QString Markup(const QString& outside, const QString& remotePicture) {
                "setTimeout(function () { location.href = 'mailto:a@example.test'; }, 150);\n"
                "setTimeout(function () { window.done = true; }, 600);\n"
                "</script>\n")
-        .arg(file, remotePicture);
+        .arg(file, remotePicture, otherPage, near);
 }
 
 // The local files and the web page the page reaches for.
@@ -73,6 +92,9 @@ struct Fixture {
     QTemporaryDir Outside;
     UrlCatcher Browser{{"http", "https", "mailto", "file"}};
 
+    // A folder beside the preview folder whose name begins with its name.
+    QString Sibling;
+
     explicit Fixture(const QString& previewFolder) {
         StandInServer::Page picture;
         picture.Headers = {{"Content-Type", "image/png"}};
@@ -80,19 +102,32 @@ struct Fixture {
         Server.AddPage("/site1/picture.png", picture);
         Put(Outside.filePath("secret.txt"), "secret");
         Put(Outside.filePath("outside.png"), Png());
-        if (!previewFolder.isEmpty())
+        if (!previewFolder.isEmpty()) {
             Put(QDir(previewFolder).filePath("inside.png"), Png());
+            Sibling = QDir::cleanPath(previewFolder) + "-sibling";
+            QDir().mkpath(Sibling);
+            Put(QDir(Sibling).filePath("secret.txt"), "secret");
+            Put(QDir(Sibling).filePath("near.png"), Png());
+        }
         StandInServer::Page page;
         page.Headers = {{"Content-Type", "text/html; charset=UTF-8"}};
         page.Body = ("<html><body>" + Page() + "</body></html>").toUtf8();
         Server.AddPage("/site1/hostile.html", page);
+        Server.AddPage("/site1/other.html", page);
+    }
+    ~Fixture() {
+        if (!Sibling.isEmpty())
+            QDir(Sibling).removeRecursively();
     }
     static void Put(const QString& path, const QByteArray& bytes) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QString Page() const { return Markup(Outside.path(), Server.Origin() + "/site1/picture.png"); }
+    QString Page() const {
+        return Markup(Outside.path(), Server.Origin() + "/site1/picture.png",
+                      Server.Origin() + "/site1/other.html", Sibling);
+    }
     QString Address() const { return Server.Origin() + "/site1/hostile.html"; }
 
     // The page's scripts have run and achieved nothing; with a preview folder,
@@ -107,6 +142,10 @@ struct Fixture {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return Evaluate(view, "window.fetched").toString() != "pending"; }, 10000));
         EXPECT_EQ(Evaluate(view, "window.fetched").toString(), "refused");
+        EXPECT_EQ(Evaluate(view, "window.readNear").toString(), "refused");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Evaluate(view, "window.fetchedNear").toString() != "pending"; }, 10000));
+        EXPECT_EQ(Evaluate(view, "window.fetchedNear").toString(), "refused");
         const auto width = [&](const char* id) {
             return Evaluate(view, QString("document.getElementById('%1').naturalWidth").arg(id))
                 .toInt();
@@ -117,20 +156,35 @@ struct Fixture {
             << "the blog's picture and the preview folder's show: " << width("remote") << " "
             << width("inside");
         EXPECT_EQ(width("outside"), 0);
+        EXPECT_EQ(width("near"), 0);
         EXPECT_TRUE(Browser.Opened.isEmpty()) << Browser.OpenedTexts().join(' ').toStdString();
     }
 
     // The user's own click on each link: the browser gets it, the view stays.
+    // A click on plain text, whose handler clicks a link, opens nothing.
     void ExpectClicksGoToTheBrowser(QWebEngineView* view, const QString& address) {
-        for (const char* id : {"link", "blank"}) {
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        const auto at = [&](const char* id) {
             const QVariantList box =
                 Evaluate(view, QString("var r = document.getElementById('%1')"
                                        ".getBoundingClientRect(); [r.left + 3, r.top + 3]")
                                    .arg(id))
                     .toList();
-            QWidget* target = view->focusProxy() ? view->focusProxy() : view;
-            QTest::mouseClick(target, Qt::LeftButton, {},
-                              QPoint(box.value(0).toInt(), box.value(1).toInt()));
+            return QPoint(box.value(0).toInt(), box.value(1).toInt());
+        };
+        QTest::mouseMove(target, at("plain"));
+        QTest::mouseClick(target, Qt::LeftButton, {}, at("plain"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Evaluate(view, "window.plainClicked === true").toBool(); }, 10000));
+        for (const char* id : {"link", "blank"}) {
+            // The pointer comes to the link first, as a user's does.
+            QSignalSpy hovered(view->page(), &QWebEnginePage::linkHovered);
+            QTest::mouseMove(target, at(id));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !hovered.isEmpty() && !hovered.last().value(0).toString().isEmpty(); },
+                10000))
+                << id;
+            QTest::mouseClick(target, Qt::LeftButton, {}, at(id));
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return Browser.Opened.size() == 2; }, 10000))
             << Browser.OpenedTexts().join(' ').toStdString();

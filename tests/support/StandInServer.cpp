@@ -1517,7 +1517,7 @@ int StandInServer::AddEntry(int site, const QJsonObject& fields) {
 }
 
 int StandInServer::AddAsset(int site, const QString& fileName, const QByteArray& bytes,
-                            const QString& folder, const QString& label) {
+                            const QString& folder, const QString& label, const QString& mimeType) {
     QMutexLocker locker(&mWorker->Lock);
     Asset asset;
     asset.Id = mWorker->NextId++;
@@ -1531,6 +1531,8 @@ int StandInServer::AddAsset(int site, const QString& fileName, const QByteArray&
                      : extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")
                          ? QStringLiteral("image/jpeg")
                          : QStringLiteral("application/octet-stream");
+    if (!mimeType.isEmpty())
+        asset.MimeType = mimeType;
     asset.Bytes = bytes;
     mWorker->StoreFile(asset);
     mWorker->AssetStore.insert(asset.Id, asset);

@@ -147,8 +147,11 @@ public:
     // An entry in the server's own form ("title", "body", "format", "status",
     // "categories" as an array of ids, ...).
     int AddEntry(int site, const QJsonObject& fields);
+    // The MIME type follows the ending unless `mimeType` names one (a server
+    // may call any file an image).
     int AddAsset(int site, const QString& fileName, const QByteArray& bytes,
-                 const QString& folder = {}, const QString& label = {});
+                 const QString& folder = {}, const QString& label = {},
+                 const QString& mimeType = {});
     // Seeds `count` image assets of one picture at once, oldest first:
     // "<stem>-N.<extension>" labelled "<stem> N"; the bytes are shared, not
     // copied. Returns the first id (the others follow it).

@@ -7,10 +7,12 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QMap>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -353,6 +355,102 @@ TEST_F(ImageFilesTest, APdfWhosePagesLoopIsRefused) {
     EXPECT_EQ(ImageFiles::UprightSize(path), std::nullopt);
     EXPECT_TRUE(ImageFiles::ReadScaled(path, QSize(48, 48)).isNull());
     EXPECT_EQ(Resizer::ConvertToThumbnail(path, 48, -1, Path("loop.png"), false), QString());
+}
+
+// A PDF of numbered objects with a correct cross-reference table.
+QByteArray PdfOf(const QList<QPair<int, QByteArray>>& objects) {
+    QByteArray out = "%PDF-1.5\n";
+    QMap<int, qsizetype> offsets;
+    for (const auto& [number, body] : objects) {
+        offsets[number] = out.size();
+        out += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const int size = offsets.lastKey() + 1;
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
+    for (int i = 1; i < size; ++i)
+        out += offsets.contains(i)
+                   ? QByteArray::number(offsets[i]).rightJustified(10, '0') + " 00000 n \n"
+                   : QByteArray("0000000000 65535 f \n");
+    return out + "trailer\n<< /Size " + QByteArray::number(size) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+// The looping page tree inside a compressed object stream, found through a
+// cross-reference stream: nothing of it stands in the file's plain text.
+QByteArray PdfWithObjectStream() {
+    const QByteArray two = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+    const QByteArray three = "<< /Type /Pages /Kids [2 0 R] /Count 1 >>";
+    const QByteArray header = "2 0 3 " + QByteArray::number(two.size() + 1) + " ";
+    const QByteArray packed = qCompress(header + two + " " + three).mid(4); // zlib, no length
+    QByteArray out = "%PDF-1.5\n";
+    const qsizetype catalog = out.size();
+    out += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+    const qsizetype stream = out.size();
+    out += "4 0 obj\n<< /Type /ObjStm /N 2 /First " + QByteArray::number(header.size()) +
+           " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) + " >>\nstream\n" +
+           packed + "\nendstream\nendobj\n";
+    const qsizetype xref = out.size();
+    QByteArray rows;
+    const auto row = [&rows](int type, qsizetype a, int b) {
+        rows += char(type);
+        rows += char((a >> 8) & 0xff);
+        rows += char(a & 0xff);
+        rows += char((b >> 8) & 0xff);
+        rows += char(b & 0xff);
+    };
+    row(0, 0, 65535);
+    row(1, catalog, 0);
+    row(2, 4, 0);
+    row(2, 4, 1);
+    row(1, stream, 0);
+    row(1, xref, 0);
+    return out + "5 0 obj\n<< /Type /XRef /Size 6 /W [1 2 2] /Root 1 0 R /Length " +
+           QByteArray::number(rows.size()) + " >>\nstream\n" + rows +
+           "\nendstream\nendobj\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
+// The loop in the forms that hide it from a look at the text: a /Kids array
+// of its own, a compressed object stream, and a picture's name on the file.
+// Each is refused, and in far less than the second the read may take.
+TEST_F(ImageFilesTest, APdfWhosePagesLoopInAnyFormIsRefusedAtOnce) {
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"kids-object.pdf", PdfOf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                   {2, "<< /Type /Pages /Kids 4 0 R /Count 1 >>"},
+                                   {3, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"},
+                                   {4, "[3 0 R]"}})},
+        {"object-stream.pdf", PdfWithObjectStream()},
+        {"object-stream.png", PdfWithObjectStream()},
+        // The node found at the place of "2 0" is "2 5", which refers to itself.
+        {"other-generation.pdf",
+         PdfOf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"}})
+             .replace("3 0 obj",
+                      "2 5 obj\n<< /Type /Pages /Kids [2 0 R] /Count 1 >>\nendobj\n3 0 obj")},
+        {"shared-node.pdf", PdfOf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                   {2, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"},
+                                   {3, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Count 2 >>"},
+                                   {4, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = Write(c.Name, c.Bytes);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(ImageFiles::UprightSize(path), std::nullopt);
+        EXPECT_TRUE(ImageFiles::ReadScaled(path, QSize(48, 48)).isNull());
+        EXPECT_LT(clock.elapsed(), 1000);
+    }
+    // A sound page tree of the same forms still gives its page.
+    const QString sound =
+        Write("sound.pdf", PdfOf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                  {2, "<< /Type /Pages /Kids 4 0 R /Count 1 >>"},
+                                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"},
+                                  {4, "[3 0 R]"}}));
+    EXPECT_EQ(ImageFiles::UprightSize(sound), QSize(200, 100));
 }
 
 TEST_F(ImageFilesTest, PicturesAbove64MegapixelsAreRead) {

@@ -82,7 +82,7 @@ TEST(UploadMarkupTest, FileNamesCannotAddMarkupOfTheirOwn) {
     EXPECT_FALSE(html.contains("\" onerror")) << html.toStdString();
     EXPECT_TRUE(html.contains("alt=\"a&quot; onerror=&quot;x\"")) << html.toStdString();
     EXPECT_EQ(UploadMarkup::Markup(records.mid(1), files, {}, Steps(false)),
-              "![b\\](evil)\\[](u/b.png)");
+              "![b&#93;\\(evil\\)&#91;](u/b.png)");
 }
 
 } // namespace

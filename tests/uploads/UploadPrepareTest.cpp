@@ -1,5 +1,6 @@
 #include "uploads/UploadPrepare.h"
 
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,13 @@ TEST(UploadPrepareTest, SameNamedFilesKeepTheirOwnCopiesAndThumbnailsFollowTheir
     const auto run = UploadPrepare::Prepare({a, text, b, broken.fileName()}, settings, work, steps);
     // A file named as a picture that is none is not sent.
     ASSERT_EQ(run.Uploads.size(), 5);
+    // Converted copies and thumbnails, and their folders, are the owner's alone.
+    for (const QString& upload : run.Uploads) {
+        if (!upload.startsWith(work))
+            continue;
+        EXPECT_TRUE(TestFiles::OwnerOnly(upload)) << upload.toStdString();
+        EXPECT_TRUE(TestFiles::OwnerOnly(QFileInfo(upload).absolutePath())) << upload.toStdString();
+    }
     EXPECT_EQ(QFileInfo(run.Uploads[0]).fileName(), "a.png");
     EXPECT_EQ(QImage(run.Uploads[0]).size(), QSize(600, 300));
     EXPECT_EQ(QFileInfo(run.Uploads[1]).fileName(), "a-thumb.png");

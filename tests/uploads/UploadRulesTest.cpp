@@ -91,7 +91,9 @@ TEST(UploadRulesTest, MarkupRowsAndEscaping) {
     const Case cases[] = {
         {ImageTag("http://h/a.png", "a", "a.png", false, size), "![a](http://h/a.png)"},
         {ImageTag("u", "", "a.png", false, size), "![](u)"},
-        {ImageTag("u", "x[1]\\", "", false, size), "![x\\[1\\]\\\\](u)"},
+        {ImageTag("u", "x[1]\\", "", false, size), "![x&#91;1&#93;&#92;](u)"},
+        // A "]:" in a link's text would make the line a link definition.
+        {LinkTag("u", "a]: b", "", -1, false, ""), "[a&#93;: b](u)"},
         {ImageTag("u", "", "a.png", true, size),
          "<img alt=\"a.png\" src=\"u\" width=\"40\" height=\"20\" />"},
         {ImageTag("u", "a", "", true, size), "<img alt=\"a\" src=\"u\" />"},
@@ -108,6 +110,22 @@ TEST(UploadRulesTest, MarkupRowsAndEscaping) {
          "<a href=\"u\" target=\"_blank\"><img /></a>"},
         {LinkTag("u", "a&b", "", -1, true, ""), "<a href=\"u\">a&amp;b</a>"},
         {LinkTag("u", "![a](t)", "", -1, false, "", true), "[![a](t)](u)"},
+        // A file's name is text: neither converter takes "\\<" as an escape,
+        // and Markdown's specials keep their characters.
+        {ImageTag("u", "<img src=x onerror=alert(1)>", "", false, size),
+         "![&lt;img src=x onerror=alert\\(1\\)&gt;](u)"},
+        {ImageTag("u", "E2EB_photo_full", "", false, size), "![E2EB\\_photo\\_full](u)"},
+        {LinkTag("u", "<img src=x onerror=alert(1)>", "", -1, false, ""),
+         "[&lt;img src=x onerror=alert\\(1\\)&gt;](u)"},
+        {LinkTag("u", "", "<img src=x onerror=alert(1)>.pdf", 10, true, ""),
+         "<a href=\"u\">&lt;img src=x onerror=alert(1)&gt;.pdf (10byte)</a>"},
+        // The server's address cannot end the target or add an attribute.
+        {ImageTag("http://h/a\" b'(`).png", "a", "", false, size),
+         "![a](http://h/a%22%20b%27%28%60%29.png)"},
+        {LinkTag("http://h/*\\", "a", "", -1, false, ""), "[a](http://h/*%5C)"},
+        {ImageTag("u`", "a`", "", true, size), "<img alt=\"a&#96;\" src=\"u&#96;\" />"},
+        {ImageTag(QString("u\n\x7f") + QChar(0), QString("a") + QChar(0) + "\nb", "", false, size),
+         "![a\uFFFD b](u%0A%7F%00)"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, QString::fromUtf8(c.want));

@@ -1,0 +1,105 @@
+// Outside text in an entry: the input's first piece is a text from outside
+// (a page's title, a file's name, an asset's label, an entry's title from
+// the server), the second an address the server gave. Every markup builder
+// puts them into one Markdown document, the preview's converter (the blog
+// server's Markdown) turns it into HTML, and that HTML holds exactly the
+// elements the builders made, with their own attributes: nothing the text
+// or the address brought.
+#include "assets/AssetManagerModel.h"
+#include "dialogs/LinkMarkup.h"
+#include "editor/Converters.h"
+#include "entrylist/EntryListModel.h"
+#include "fuzz/FuzzSupport.h"
+#include "uploads/UploadRules.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cstdio>
+
+namespace {
+
+// Each tag of the HTML: its name and whether its attributes are only the
+// builders' own, each once, with a quoted value.
+bool TagsAreTheBuilders(const QString& html, QStringList* names) {
+    static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z][A-Za-z0-9]*)([^<>]*)>"));
+    static const QRegularExpression attribute(
+        QStringLiteral("^\\s+([A-Za-z-]+)=(\"[^\"]*\"|'[^']*')"));
+    static const QSet<QString> allowed{"href", "src", "alt", "title", "width", "height"};
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(1).isEmpty())
+            names->append(match.captured(2).toLower());
+        QString rest = match.captured(3);
+        QSet<QString> seen;
+        for (;;) {
+            const QRegularExpressionMatch one = attribute.match(rest);
+            if (!one.hasMatch())
+                break;
+            const QString name = one.captured(1).toLower();
+            if (!allowed.contains(name) || seen.contains(name))
+                return false;
+            seen.insert(name);
+            rest = rest.mid(one.capturedLength());
+        }
+        if (!rest.trimmed().isEmpty() && rest.trimmed() != QLatin1String("/"))
+            return false;
+    }
+    // A "<" that starts no tag the browser would read as one.
+    return !html.contains(QRegularExpression(QStringLiteral("<[A-Za-z/!?][^>]*$")));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(FuzzSupport::Bytes(data, size), 2);
+    const QString text = QString::fromUtf8(pieces.value(0));
+    const QString fromServer = QString::fromUtf8(pieces.value(1));
+    // A link needs some text of its own to be one; a blank label gives none
+    // in either converter.
+    if (text.trimmed().isEmpty())
+        return 0;
+    const QString address = QStringLiteral("http://example.org/") + fromServer;
+
+    LinkMarkup::Input link;
+    link.Label = text;
+    link.FetchedTitle = text;
+    link.URL = QStringLiteral("http://example.org/a");
+    QStringList markup{LinkMarkup::Build(link)};
+    link.AsHTML = true;
+    markup << LinkMarkup::Build(link);
+    markup << UploadRules::ImageTag(address, text, QString(), false, {})
+           << UploadRules::LinkTag(address, text, QString(), 10, false, QString())
+           << AssetManager::DragText(text, address, "1", "1", false)
+           << EntryList::DragLinkText(text, address, false, true)
+           << EntryList::DragLinkText(text, address, true, true);
+    const QStringList expected{"a", "a", "img", "a", "img", "a", "a"};
+
+    const QByteArray document = markup.join(QStringLiteral("\n\n")).toUtf8() + '\n';
+    const QString file = FuzzSupport::InputFile(QStringLiteral("outside.md"),
+                                                reinterpret_cast<const uint8_t*>(document.data()),
+                                                size_t(document.size()));
+    Converters::Options options;
+    options.ScriptsFolder = QStringLiteral(VORN_SOURCE_DIR "/resources/src");
+    const ConversionResult html = Converters::Run(Converters::Kind::MarkdownToHTML,
+                                                  ConversionSource::FromFile(file), options);
+    if (!html.OK)
+        FuzzSupport::Fail("the converter failed");
+    QStringList names;
+    const bool builders = TagsAreTheBuilders(html.Text, &names);
+    names.removeAll(QStringLiteral("p"));
+    if (!builders || names != expected) {
+        std::fprintf(stderr, "markup:\n%s\nHTML:\n%s\n", document.constData(),
+                     html.Text.toUtf8().constData());
+        FuzzSupport::Fail(builders ? "elements other than the ones the markup made"
+                                   : "an attribute or a tag the outside text brought");
+    }
+    return 0;
+}

@@ -1,0 +1,137 @@
+#include "platform/OutsideText.h"
+
+namespace OutsideText {
+namespace {
+
+// Markdown's specials that a backslash escapes. The backslash and the
+// brackets go as references instead: Markdown.pl finds "[id]: address"
+// definitions before it reads escapes, so "\]:" in a link's text still
+// ended the line's link; and Discount reads "\\]" at the end of a link's
+// text as an escaped bracket.
+constexpr QLatin1StringView kMarkdownSpecials("`*_{}()#+-.!");
+
+// Appends the reference of "&", "<", ">" (and, in attributes, '"' and "`");
+// false for any other character.
+bool AppendReference(QString& out, QChar c, bool attribute) {
+    switch (c.unicode()) {
+    case '&':
+        out += QLatin1String("&amp;");
+        return true;
+    case '<':
+        out += QLatin1String("&lt;");
+        return true;
+    case '>':
+        out += QLatin1String("&gt;");
+        return true;
+    case '\r':
+    case '\n':
+        out += QLatin1Char(' ');
+        return true;
+    case '\0':
+        out += QChar(QChar::ReplacementCharacter); // as an HTML parser reads it
+        return true;
+    case '"':
+        if (!attribute)
+            return false;
+        out += QLatin1String("&quot;");
+        return true;
+    case '`':
+        if (!attribute)
+            return false;
+        out += QLatin1String("&#96;");
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString Encoded(const QString& text, bool attribute, bool markdown) {
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        if (AppendReference(out, c, attribute))
+            continue;
+        if (markdown && c == QLatin1Char('\\')) {
+            out += QLatin1String("&#92;");
+            continue;
+        }
+        if (markdown && c == QLatin1Char('[')) {
+            out += QLatin1String("&#91;");
+            continue;
+        }
+        if (markdown && c == QLatin1Char(']')) {
+            out += QLatin1String("&#93;");
+            continue;
+        }
+        if (markdown && kMarkdownSpecials.contains(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString HTMLText(const QString& text) {
+    return Encoded(text, false, false);
+}
+
+QString HTMLAttribute(const QString& text) {
+    return Encoded(text, true, false);
+}
+
+QString MarkdownText(const QString& text) {
+    return Encoded(text, false, true);
+}
+
+QString ElementText(const QString& text, bool markdown) {
+    return Encoded(text, false, markdown);
+}
+
+QString MarkdownURL(const QString& url) {
+    QString out;
+    out.reserve(url.size());
+    for (const QChar c : url) {
+        switch (c.unicode()) {
+        case ' ':
+            out += QLatin1String("%20");
+            break;
+        case '"':
+            out += QLatin1String("%22");
+            break;
+        case '\'':
+            out += QLatin1String("%27");
+            break;
+        case '(':
+            out += QLatin1String("%28");
+            break;
+        case ')':
+            out += QLatin1String("%29");
+            break;
+        case '<':
+            out += QLatin1String("%3C");
+            break;
+        case '>':
+            out += QLatin1String("%3E");
+            break;
+        case '`':
+            out += QLatin1String("%60");
+            break;
+        case '\\':
+            out += QLatin1String("%5C"); // it would escape the ")" that ends the target
+            break;
+        default:
+            // Control characters (a line break would end the target) are
+            // percent-encoded too.
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                out +=
+                    QLatin1Char('%') +
+                    QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace OutsideText

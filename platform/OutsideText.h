@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+// Text that comes from outside the writer's own typing (a page's title, a
+// file's name, an asset's label, what a server replies) put into an entry's
+// markup as text. Whatever it holds reaches the reader as those characters:
+// it can start no element, attribute, emphasis, code span, link or block.
+// Every markup builder takes outside text through here, never by an escape
+// of its own.
+//
+// Both converters the entries meet (the blog server's Markdown.pl and
+// Discount in the preview) pass character references such as "&amp;",
+// "&lt;" and "&#93;" through and take a backslash before any of
+// \ ` * _ { } [ ] ( ) # + - . ! as the character itself. Neither takes "\<"
+// as an escape, so "<" and ">" always go as references, and where an escape
+// is read too late (brackets, the backslash) so do those.
+namespace OutsideText {
+
+// The text of an HTML element: "&", "<" and ">" as character references.
+// CR and LF become blanks: outside text is one line, and a line break in
+// Markdown could end the paragraph or start a block. A NUL becomes U+FFFD, as
+// an HTML parser reads it.
+QString HTMLText(const QString& text);
+
+// The value of a double-quoted HTML attribute: as HTMLText, and '"' and "`"
+// as references too, since Markdown reads code spans before it reads tags,
+// so a backtick could cut a tag apart.
+QString HTMLAttribute(const QString& text);
+
+// Text in a Markdown document (link text, alternative text, the text of an
+// element that Markdown reads): as HTMLText, a backslash before each of
+// ` * _ { } ( ) # + - . ! so that "E2EB_photo_full" stays one word, and
+// "\", "[" and "]" as the references "&#92;", "&#91;" and "&#93;" (a "]:" in
+// a link's text is read as a link definition before any escape is, and
+// Discount takes "\\" before a link text's "]" for an escaped bracket).
+QString MarkdownText(const QString& text);
+
+// The text of an element in an entry whose text is read as Markdown or not.
+QString ElementText(const QString& text, bool markdown);
+
+// An address as the target of a Markdown link or image: blanks, quotes,
+// "(", ")", "<", ">", "`", "\\" and control characters percent-encoded, which would
+// end the target, start a title or a code span, or bring an attribute into
+// the element.
+QString MarkdownURL(const QString& url);
+
+} // namespace OutsideText

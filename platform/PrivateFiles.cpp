@@ -1,0 +1,42 @@
+#include "platform/PrivateFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PrivateFiles {
+
+bool MakeFolder(const QString& path) {
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList missing;
+    QString at = clean;
+    while (!QFileInfo(at).exists() && !QFileInfo(at).isSymLink()) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString& level : missing)
+        if (::mkdir(QFile::encodeName(level).constData(), S_IRWXU) != 0 &&
+            !QFileInfo(level).isDir())
+            return false;
+    const QByteArray native = QFile::encodeName(clean);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if (info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ::chmod(native.constData(), S_IRWXU);
+    return true;
+}
+
+bool Restrict(QFileDevice& file) {
+    return file.handle() >= 0 && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0;
+}
+
+} // namespace PrivateFiles

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QFileDevice;
+
+// VORN's working files (downloads, thumbnails, captures, converted copies,
+// edited assets) are for their owner alone, like the settings: folders 0700,
+// files 0600, whatever the umask. The cache folder above them is private
+// too; these keep each level so, so that a folder moved or opened up later
+// does not lay them open.
+namespace PrivateFiles {
+
+// Makes `path` a folder with every missing level above it, each made 0700;
+// `path` itself, when it is already there and its owner's, is tightened to
+// 0700. False when it cannot be made.
+bool MakeFolder(const QString& path);
+
+// Makes a file that has just been opened for writing (a QFile or QSaveFile,
+// before its first byte) readable and writable by its owner alone.
+bool Restrict(QFileDevice& file);
+
+} // namespace PrivateFiles
