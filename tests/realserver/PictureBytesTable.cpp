@@ -205,8 +205,8 @@ QJsonObject AFileThatCannotBeConvertedLeavesNoAsset(const Target& target) {
     const QString good = Photo(dir.filePath(QStringLiteral("good.jpg")));
     const QString text = dir.filePath(QStringLiteral("x.png"));
     const QString empty = dir.filePath(QStringLiteral("none.jpg"));
-    for (const auto& [path, bytes] :
-         {std::pair{text, QByteArray("plain text, no picture\n")}, std::pair{empty, QByteArray()}}) {
+    for (const auto& [path, bytes] : {std::pair{text, QByteArray("plain text, no picture\n")},
+                                      std::pair{empty, QByteArray()}}) {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
