@@ -16,6 +16,7 @@
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/UrlCatcher.h"
 #include "tests/support/Waits.h"
 
@@ -83,13 +84,7 @@ const AppTestSupport::AtStart kRegister([] {
 });
 
 QByteArray Png(int width, QColor colour = Qt::blue) {
-    QImage image(width, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return TestPictures::Png(width, 8, colour);
 }
 
 void Write(const QString& path, const QByteArray& bytes) {

@@ -14,6 +14,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/Waits.h"
 #include "uploads/Register.h"
 #include "uploads/UploadEngine.h"
@@ -48,15 +49,7 @@ const AppTestSupport::AtStart kRegister([] {
     App()->EntryPoints.EscapeMarkdown = &MarkdownText::EscapeMarkdown;
 });
 
-QByteArray Png(int width, int height, QColor colour = Qt::blue) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using TestPictures::Png;
 
 class AssetManagerTest : public AppTestSupport::WindowTest {
 protected:

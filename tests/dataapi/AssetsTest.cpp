@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "dataapi/HttpExchange.h"
+#include "tests/support/TestPictures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,15 +10,7 @@
 
 namespace {
 
-QByteArray Png(int width, int height, Qt::GlobalColor color) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using TestPictures::Png;
 
 // The asset operations run on version 2 or later whatever the setting says,
 // so the image list, update, delete and file replace work under "v1" too.

@@ -9,7 +9,7 @@
 namespace TestPictures {
 
 // A PNG of one colour.
-inline QByteArray Png(int width, int height, const QColor& colour) {
+inline QByteArray Png(int width, int height, const QColor& colour = Qt::blue) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
