@@ -80,6 +80,17 @@ protected:
     int Creates() const {
         return server.Count("POST", QStringLiteral("/sites/%1/entries").arg(site));
     }
+    // Another client of the same user changes the entry's body on the server:
+    // true when the server took it.
+    bool ChangeElsewhere(int id) {
+        DataApiClient other;
+        other.CGIPath = server.CGIPath();
+        other.UserName = "melody";
+        other.Password = "secret";
+        other.APIVersion = "v2";
+        QJsonObject change{{"body", "Changed elsewhere"}};
+        return other.UpdateEntry(site, &change, id).contains("id");
+    }
 };
 
 } // namespace
@@ -548,13 +559,7 @@ TEST_F(DeployTest, AChangeElsewhereAfterTheEditorsOwnUpdateIsAskedAbout) {
     EXPECT_EQ(seam.Messages(), (QStringList{"Entry deploy completed.", "Entry deploy completed."}));
 
     server.AdvanceClock(60);
-    DataApiClient other;
-    other.CGIPath = server.CGIPath();
-    other.UserName = "melody";
-    other.Password = "secret";
-    other.APIVersion = "v2";
-    QJsonObject change{{"body", "Changed elsewhere"}};
-    ASSERT_TRUE(other.UpdateEntry(site, &change, id).contains("id"));
+    ASSERT_TRUE(ChangeElsewhere(id));
     const QString changed = server.Entry(id)->value("modifiedDate").toString();
 
     seam.Answer = "Cancel";
@@ -817,13 +822,7 @@ TEST_F(DeployTest, TheEditorsOwnUnansweredUpdateIsNoChangeOnTheServer) {
     EXPECT_EQ(server.Count("PUT", put), 2);
 
     // Another text on the server is still someone else's change.
-    DataApiClient other;
-    other.CGIPath = server.CGIPath();
-    other.UserName = "melody";
-    other.Password = "secret";
-    other.APIVersion = "v2";
-    QJsonObject change{{"body", "Changed elsewhere"}};
-    ASSERT_TRUE(other.UpdateEntry(site, &change, id).contains("id"));
+    ASSERT_TRUE(ChangeElsewhere(id));
     editor->EntryJSON = known;
     seam.Answer = "Cancel";
     seam.Requests.clear();
