@@ -153,6 +153,9 @@ void ImageCanvas::dragLeaveEvent(QDragLeaveEvent*) {
 
 void ImageCanvas::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
+    // The drag ends here, and its highlight with it, whether the sheet then
+    // takes the file or refuses it (no leave follows a drop).
+    mSheet->Preview_DragExit();
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return;
     event->acceptProposedAction();

@@ -9,16 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -29,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -238,6 +243,53 @@ TEST_F(ImageSheetTest, TheThumbnailNameFollowsTheFileNameUntilTyped) {
     sheet->NameField()->selectAll();
     QTest::keyClicks(sheet->NameField(), QStringLiteral("b.png"));
     EXPECT_EQ(sheet->tNameField()->text(), QStringLiteral("b-thumb.png"));
+    sheet->close();
+}
+
+// The drop area is lit while a file is dragged over it and goes dark when the
+// drag ends: by leaving, by a drop that the sheet refuses (a PDF, a beep) and
+// by one it takes.
+TEST_F(ImageSheetTest, TheDropAreaIsLitOnlyWhileTheDragLasts) {
+    ImageSheet* sheet = Open();
+    const QString pdf = TestFiles::Write(dir.filePath(QStringLiteral("paper.pdf")), "%PDF-1.4");
+    const QString photo = Picture(QStringLiteral("photo.png"), 40, 30);
+    ImageDropRect* area = sheet->DropRoundRectangle();
+    const QPoint middle = sheet->Preview()->rect().center();
+    auto drag = [&](const QString& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(sheet->Preview(), &enter);
+        EXPECT_EQ(area->BorderWidth(), 12) << "lit while dragged over";
+        EXPECT_EQ(area->Fill(), QColor(175, 214, 255));
+    };
+    auto drop = [&](const QString& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QDropEvent event(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(sheet->Preview(), &event);
+    };
+    auto expectDark = [&](const char* after) {
+        EXPECT_EQ(area->BorderWidth(), 8) << after;
+        EXPECT_EQ(area->Fill(), QColor(Qt::white)) << after;
+    };
+
+    drag(pdf);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(sheet->Preview(), &leave);
+    expectDark("after the drag left");
+
+    drag(pdf);
+    drop(pdf);
+    EXPECT_EQ(beeps, 1) << "a PDF is refused with a beep";
+    EXPECT_TRUE(sheet->UploadItem().isEmpty());
+    EXPECT_TRUE(area->isVisible());
+    expectDark("after a refused drop");
+
+    drag(photo);
+    drop(photo);
+    EXPECT_EQ(sheet->UploadItem(), photo);
+    expectDark("after a drop it took");
     sheet->close();
 }
 
