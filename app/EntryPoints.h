@@ -65,6 +65,11 @@ struct UploadRequest {
     // Runs on the main thread once the run has ended (also after an error or
     // when the settings are incomplete), after EndUpload.
     std::function<void()> Finished;
+    // For a run with no entry to put its markup into: called on the main
+    // thread once the uploads are done, when anything went up, with the result
+    // records (thumbnails paired with their files) and the markup an entry
+    // would get. What it returns ends the run's completion message.
+    std::function<QString(const QStringList& records, const QString& markup)> Uploaded;
 };
 
 // One prepared file for UploadFile.

@@ -9,7 +9,10 @@
 #include "texts/AppTexts.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -204,6 +207,32 @@ void Start(const Request& request, CaptureDone done) {
 void Start(const Request& request, const Environment& environment, CaptureDone done) {
     auto* run = new CaptureRun(request, environment, std::move(done));
     run->Begin();
+}
+
+QString UploadedText(const QStringList& records, bool markupCopied) {
+    QStringList sentences;
+    // One uploaded asset: the name the server gave it (else the local name) and its address.
+    auto name = [&](const QJsonObject& asset) {
+        const QString url = asset.value(QLatin1String("url")).toString();
+        if (url.isEmpty())
+            return;
+        QString name = asset.value(QLatin1String("filename")).toString();
+        if (name.isEmpty())
+            name = QFileInfo(asset.value(QLatin1String("localpath")).toString()).fileName();
+        sentences << App::Translate(AppTexts::kMessageCaptureUploaded(), name, url);
+    };
+    for (const QString& text : records) {
+        const QJsonObject record = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (record.contains(QLatin1String("original")))
+            continue; // a thumbnail without its file: the file's record names both
+        name(record);
+        name(record.value(QLatin1String("thumbnail")).toObject());
+    }
+    if (sentences.isEmpty())
+        return QString();
+    if (markupCopied)
+        sentences << AppTexts::kMessageCaptureMarkup();
+    return sentences.join(QLatin1Char(' '));
 }
 
 CaptureRules::Keys KeysOf(Qt::KeyboardModifiers modifiers) {

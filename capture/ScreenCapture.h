@@ -53,6 +53,11 @@ QString GetCaptureItem();
 // The working folder's "screencapture" folder.
 QString CaptureFolder();
 
+// What the completion of a capture's upload says: each uploaded file by its
+// name on the server and its address (thumbnails with their files), and that
+// the markup went to the clipboard when it did. Empty for no file record.
+QString UploadedText(const QStringList& records, bool markupCopied);
+
 // The modifier keys as they count for a capture (Ctrl is Command, Alt Option).
 CaptureRules::Keys KeysOf(Qt::KeyboardModifiers modifiers);
 

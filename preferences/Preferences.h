@@ -432,10 +432,11 @@ public:
     // One upload run (see UploadEngine): the files, the editor that gets the
     // markup (or none), the blog id ("0": the current blog), the link text and
     // the image asset manager (or none). Returns at once; `finished` runs when
-    // the run has ended.
-    void UploadItems(const QStringList& files, QWidget* editor, const QString& blogID,
-                     const QString& linkText, QWidget* imageManager,
-                     std::function<void()> finished = {});
+    // the run has ended; `uploaded` as UploadRequest::Uploaded.
+    void UploadItems(
+        const QStringList& files, QWidget* editor, const QString& blogID, const QString& linkText,
+        QWidget* imageManager, std::function<void()> finished = {},
+        std::function<QString(const QStringList& records, const QString& markup)> uploaded = {});
     // Ends the upload display: status labels, wheel and bar hidden and reset,
     // App::UploadResults emptied, CreateEntry cleared, the icon reset armed,
     // and the run's own folder (if any) removed. A blog id other than "0"

@@ -9,7 +9,9 @@
 #include "texts/AppTexts.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -70,13 +72,22 @@ void Preferences::CaptureButton_Action() {
         self->CautureProgress()->setMaximum(0);
         self->CautureProgress()->setVisible(true);
         self->CaptureStatusLabel()->setVisible(true);
-        self->UploadItems({file}, nullptr, QStringLiteral("0"), QString(), nullptr, [self, height] {
+        auto finished = [self, height] {
             if (!self)
                 return;
             self->CautureProgress()->setVisible(false);
             self->CaptureStatusLabel()->setVisible(false);
             self->SetContentHeight(height);
             self->update();
-        });
+        };
+        // No entry takes the capture's markup: it goes to the clipboard, and the
+        // completion names what went up and where.
+        auto uploaded = [](const QStringList& records, const QString& markup) {
+            if (!markup.isEmpty())
+                QGuiApplication::clipboard()->setText(markup);
+            return ScreenCapture::UploadedText(records, !markup.isEmpty());
+        };
+        self->UploadItems({file}, nullptr, QStringLiteral("0"), QString(), nullptr, finished,
+                          uploaded);
     });
 }

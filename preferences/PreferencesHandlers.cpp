@@ -558,7 +558,8 @@ bool IsTrueText(const QString& text) {
 
 void Preferences::UploadItems(const QStringList& files, QWidget* editor, const QString& blogID,
                               const QString& linkText, QWidget* imageManager,
-                              std::function<void()> finished) {
+                              std::function<void()> finished,
+                              std::function<QString(const QStringList&, const QString&)> uploaded) {
     UploadRequest request;
     request.Files = files;
     request.Editor = editor;
@@ -567,6 +568,7 @@ void Preferences::UploadItems(const QStringList& files, QWidget* editor, const Q
     request.LinkText = linkText;
     request.ImageManager = imageManager;
     request.Finished = std::move(finished);
+    request.Uploaded = std::move(uploaded);
     if (UploadEngine* engine = UploadEngine::Instance())
         engine->UploadItems(request);
 }

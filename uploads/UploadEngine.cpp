@@ -355,10 +355,16 @@ void UploadEngine::Report(const std::shared_ptr<Run>& run) {
                         QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
     // Every run ends with a sign, handed-over files too: a notification, or a
     // message box where the desktop has no notification service.
-    app->ReportCompletion(parent, AppTexts::kMessageComplete(),
-                          CompletionText(static_cast<int>(run->Records.size()), run->ToSend,
-                                         run->NotSent, run->Renamed),
-                          true);
+    QString completion = CompletionText(static_cast<int>(run->Records.size()), run->ToSend,
+                                        run->NotSent, run->Renamed);
+    // A caller without an entry names what went up and where.
+    if (run->Request.Uploaded && !run->CreateEntry && !run->Records.isEmpty()) {
+        const QStringList records = UploadMarkup::Pair(run->Records);
+        const QString uploaded = run->Request.Uploaded(records, MarkupOf(*run, records));
+        if (!uploaded.isEmpty())
+            completion += QLatin1Char(' ') + uploaded;
+    }
+    app->ReportCompletion(parent, AppTexts::kMessageComplete(), completion, true);
 }
 
 QString UploadEngine::CompletionText(int sent, int toSend, const QStringList& notSent,
@@ -374,6 +380,15 @@ QString UploadEngine::CompletionText(int sent, int toSend, const QStringList& no
     return sentences.join(QLatin1Char(' '));
 }
 
+QString UploadEngine::MarkupOf(const Run& run, const QStringList& records) {
+    class App* app = App();
+    UploadMarkup::Steps steps;
+    steps.AsHTML = app->TextFormat.compare(QLatin1String("Markdown"), Qt::CaseInsensitive) != 0;
+    steps.IsImage = [app](const QString& name) { return app->IsImage(name); };
+    steps.ImageSize = [app](const QString& file) { return app->GetImageSize(file); };
+    return UploadMarkup::Markup(records, run.FileMap, run.Request.LinkText, steps);
+}
+
 void UploadEngine::MarkupPhase(const std::shared_ptr<Run>& run) {
     class App* app = App();
     const QStringList records = UploadMarkup::Pair(run->Records);
@@ -383,12 +398,7 @@ void UploadEngine::MarkupPhase(const std::shared_ptr<Run>& run) {
     // Nothing uploaded: the editor's selection stays and no entry opens.
     if (UploadMarkup::FileRecordCount(records) == 0)
         return;
-    UploadMarkup::Steps steps;
-    steps.AsHTML = app->TextFormat.compare(QLatin1String("Markdown"), Qt::CaseInsensitive) != 0;
-    steps.IsImage = [app](const QString& name) { return app->IsImage(name); };
-    steps.ImageSize = [app](const QString& file) { return app->GetImageSize(file); };
-    const QString markup =
-        UploadMarkup::Markup(records, run->FileMap, run->Request.LinkText, steps);
+    const QString markup = MarkupOf(*run, records);
     const auto& put = app->EntryPoints.PutUploadMarkup;
     if (run->HadEditor) {
         // An editor closed during the run gets nothing.

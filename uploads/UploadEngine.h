@@ -103,6 +103,8 @@ private:
     void Finish(const std::shared_ptr<Run>& run);
     void Report(const std::shared_ptr<Run>& run);
     void MarkupPhase(const std::shared_ptr<Run>& run);
+    // The markup of the run's paired result records, as an entry gets it.
+    static QString MarkupOf(const Run& run, const QStringList& records);
     void Frame(const QString& picture);
     QWidget* MessageParent(const Run& run) const;
 

@@ -62,9 +62,12 @@ struct Command {
     QKeySequence::StandardKey Key;
 };
 const Command kCommands[] = {
-    {"EditUndo", QKeySequence::Undo},   {"EditRedo", QKeySequence::Redo},
-    {"EditCut", QKeySequence::Cut},     {"EditCopy", QKeySequence::Copy},
-    {"EditPaste", QKeySequence::Paste}, {"EditClear", QKeySequence::Delete},
+    {"EditUndo", QKeySequence::Undo},
+    {"EditRedo", QKeySequence::Redo},
+    {"EditCut", QKeySequence::Cut},
+    {"EditCopy", QKeySequence::Copy},
+    {"EditPaste", QKeySequence::Paste},
+    {"EditClear", QKeySequence::Delete},
     {"EditSelectAll", QKeySequence::SelectAll},
 };
 

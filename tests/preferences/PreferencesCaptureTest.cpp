@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -117,6 +118,31 @@ TEST_F(CapturePanelTest, ACaptureIsUploadedWithItsFeedbackShownUntilTheRunEnds) 
     // Without a notification service the run ends in a note.
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts.first().Message, "Upload complete.");
+}
+
+// Nothing takes a panel capture's markup: the completion names each file that
+// went up, the capture and its thumbnail, with its address, and the markup an
+// entry would get is on the clipboard.
+TEST_F(CapturePanelTest, TheCompletionNamesWhatWentUpAndWhereAndTheMarkupIsOnTheClipboard) {
+    app->Thumbnail = QStringLiteral("true");
+    app->ThumbnailSize = QStringLiteral("120");
+    app->TextFormat = QStringLiteral("Markdown");
+    QGuiApplication::clipboard()->clear();
+    w->CaptureModeRB(2)->setChecked(true);
+    w->CaptureButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server.Assets().size() == 2 && !w->CautureProgress()->isVisible(); }, 30000));
+    ASSERT_EQ(prompts.size(), 1);
+    const QString said = prompts.first().Explanation;
+    for (const auto& asset : server.Assets()) {
+        SCOPED_TRACE(asset.FileName.toStdString());
+        EXPECT_TRUE(
+            said.contains(asset.FileName + QStringLiteral(" is on the server at ") + asset.Url))
+            << said.toStdString();
+        EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(asset.Url));
+    }
+    EXPECT_TRUE(said.endsWith(QLatin1String("Its markup is on the clipboard.")))
+        << said.toStdString();
 }
 
 TEST_F(CapturePanelTest, ACancelledCaptureUploadsNothingAndSaysNothing) {
