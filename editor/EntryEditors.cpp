@@ -226,6 +226,10 @@ EditEntry* OpenMarkdownDocument(const QString& path, const QString& text) {
     return editor;
 }
 
+// The frame a window manager draws around a window, as large as desktops draw
+// it, for where the real one is not known yet.
+constexpr QMargins kGuessedFrame(4, 30, 4, 4);
+
 // A document's place and size, held to the screen it falls on: the window
 // is shown whole where it fits, and its title bar is always in reach.
 QRect PlaceOnScreen(EditEntry& editor, const EntryDocument::WindowState& state) {
@@ -236,7 +240,8 @@ QRect PlaceOnScreen(EditEntry& editor, const EntryDocument::WindowState& state) 
     // What the window adds to its content: the menu bar, and the frame the
     // window manager puts around it (not known before it is shown).
     const QSize around = editor.size() - QSize(editor.ContentWidth(), editor.ContentHeight());
-    const QMargins frame(4, 30 + qMax(0, around.height()), 4 + qMax(0, around.width()), 4);
+    const QMargins frame(kGuessedFrame.left(), kGuessedFrame.top() + qMax(0, around.height()),
+                         kGuessedFrame.right() + qMax(0, around.width()), kGuessedFrame.bottom());
     return WindowPlacement::FittedWithin(asked, frame, available, editor.Content()->minimumSize());
 }
 
@@ -342,7 +347,15 @@ QPoint NewEditorPlace(class App& app, const EditEntry& editor) {
     QWidget* active = app.GetActiveDoc();
     if (!active || (active->x() == 0 && active->y() == 0))
         return first;
-    const QSize frameSize = editor.size() + active->frameGeometry().size() - active->size();
+    // The frame the window manager draws around the editor. Qt may not know it
+    // (it reports none for a window whose native window was made again, as a
+    // web view inside it makes it): then a frame as large as desktops draw, so
+    // the last of a run still ends on the screen, title bar and border included.
+    QSize frame = active->frameGeometry().size() - active->size();
+    if (frame.width() <= 0 && frame.height() <= 0)
+        frame = QSize(kGuessedFrame.left() + kGuessedFrame.right(),
+                      kGuessedFrame.top() + kGuessedFrame.bottom());
+    const QSize frameSize = editor.size() + frame;
     const QRect available = WindowPlacement::AvailableAreaFor(active->frameGeometry());
     if (available.isEmpty())
         return active->pos() + QPoint(20, 20);

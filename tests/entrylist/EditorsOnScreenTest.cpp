@@ -122,7 +122,10 @@ protected:
                 },
                 20000);
             EXPECT_TRUE(spot.Viewable) << "never mapped";
-            EXPECT_TRUE(available.contains(QRect(spot.FrameOrigin(), spot.Size)));
+            // The whole frame the window manager drew: title bar, borders and all.
+            const QRect frame = QRect(spot.Client, spot.Size).marginsAdded(FrameExtents(id));
+            EXPECT_TRUE(available.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
             places.insert({spot.Client.x(), spot.Client.y()});
         }
         EXPECT_EQ(flickered, 0) << "editors shown and hidden again while they opened";

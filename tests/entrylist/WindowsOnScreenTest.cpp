@@ -45,23 +45,6 @@ void RememberPlace(const char* file, const QRect& place) {
                      Lists::EncodeWindowState(state));
 }
 
-// The frame the window manager put around a window: left, right, top and
-// bottom, as it announces them.
-QMargins FrameExtents(const QString& window) {
-    QProcess process;
-    process.start(QStringLiteral("xprop"),
-                  {QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS")});
-    if (!process.waitForFinished(10000))
-        return {};
-    const QStringList numbers = QString::fromLatin1(process.readAllStandardOutput())
-                                    .section(u'=', 1)
-                                    .split(u',', Qt::SkipEmptyParts);
-    if (numbers.size() != 4)
-        return {};
-    return QMargins(numbers[0].trimmed().toInt(), numbers[2].trimmed().toInt(),
-                    numbers[1].trimmed().toInt(), numbers[3].trimmed().toInt());
-}
-
 // The window's frame, title bar and borders included, lies on the available
 // area once the window manager has placed it.
 void ExpectWhollyOnScreen(QWidget* window, const char* when) {
