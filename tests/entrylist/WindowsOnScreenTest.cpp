@@ -1,7 +1,9 @@
 // Where the list windows and their previews open, on a real X server with a
 // window manager: wholly on the screen they open on, title bar and bottom edge
 // included, at their first opening and from a remembered place that lies
-// partly off the screen (one remembered on a taller screen). Runs under
+// partly off the screen (one remembered on a taller screen). They open beside
+// the writer's editors, as they do in use: on an empty screen the window
+// manager puts every new window at the top left, where any window fits. Runs under
 // xvfb-run with openbox, in the program of EditorsOnScreenTest.cpp.
 
 #include "app/App.h"
@@ -10,6 +12,7 @@
 #include "entrylist/EntryListWindow.h"
 #include "entrylist/QuickLookWindow.h"
 #include "lists/ListRows.h"
+#include "settings/AppSettings.h"
 #include "tests/entrylist/ListFixture.h"
 #include "tests/entrylist/OnScreenFixture.h"
 #include "tests/support/AppTestSupport.h"
@@ -81,9 +84,22 @@ protected:
         app->BlogName = QStringLiteral("My Blog");
         app->BlogURL = server.Origin() + QStringLiteral("/site%1/").arg(site);
         app->CurrentSetting = QJsonObject{{"Endpoint", app->Endpoint}};
+        // Three editors of the default size on this screen, stepping down.
+        QString entryTemplate = AppSettings::DefaultEntryTemplate();
+        app->EntryTemplate = entryTemplate.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        app->EditorWidth = 1120;
+        app->EditorHeight = 800;
+        for (int i = 0; i < 3; ++i) {
+            QWidget* editor = app->EntryPoints.NewEntry(false);
+            ASSERT_NE(editor, nullptr);
+            editor->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(editor, 30000));
+            DesktopSession::WaitSettled(QString::number(editor->winId()));
+        }
     }
 
     void TearDown() override {
+        DropEditors();
         if (QuickLookWindow* preview = QuickLookWindow::Existing())
             delete preview;
         if (AssetPreviewWindow* preview = AssetPreviewWindow::Existing())
