@@ -176,6 +176,12 @@ bool ServerIsNewer(const QString& known, const QString& server) {
     return DataApiClient::StrToDate(server.trimmed()) > DataApiClient::StrToDate(known.trimmed());
 }
 
+QDateTime InBlogClock(const QDateTime& date, bool typed, int blogOffset) {
+    if (typed)
+        return QDateTime(date.date(), date.time(), Qt::OffsetFromUTC, blogOffset);
+    return date.toOffsetFromUtc(blogOffset);
+}
+
 bool OutcomeUnknown(const QJsonObject& reply) {
     if (Succeeded(reply))
         return false;
