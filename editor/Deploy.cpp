@@ -182,6 +182,13 @@ QDateTime InBlogClock(const QDateTime& date, bool typed, int blogOffset) {
     return date.toOffsetFromUtc(blogOffset);
 }
 
+bool Unreachable(const QJsonObject& reply) {
+    const QString failure =
+        reply.value(QStringLiteral("error")).toObject().value(QStringLiteral("network")).toString();
+    return failure == QLatin1String("Connection refused") ||
+           failure == QLatin1String("Host not found");
+}
+
 bool OutcomeUnknown(const QJsonObject& reply) {
     if (Succeeded(reply))
         return false;

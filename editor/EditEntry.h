@@ -296,9 +296,10 @@ public:
     // update was not sent; asks whether to overwrite, open the server's
     // version in a new editor, or cancel.
     void ServerNewer_Action(const QJsonObject& serverEntry);
-    // The blog's clock could not be learned before a typed date would go:
-    // nothing was sent; asks whether to send it in the machine's clock.
-    void BlogClockUnknown_Action(const QJsonObject& site);
+    // The blog's clock could not be learned before a typed date would go,
+    // or the deploy was cancelled while it was asked for: nothing was sent;
+    // asks (unless cancelled) whether to send it in the machine's clock.
+    void BlogClockUnknown_Action(const QJsonObject& site, bool cancelled);
     // A create whose reply never came may have made the entries `found`
     // (newest first): the new create was not sent; asks whether to update the
     // newest of them or create another, naming every one.

@@ -198,13 +198,15 @@ void EditEntry::UpdateEntry() {
         stop(detail);
         return;
     }
-    // A date typed without its separators shows as it is sent.
-    if (date && (DateToYMD(*date) != mYMDField->text() || DateToHMS(*date) != mHMSField->text()))
-        ShowDateQuietly(*date);
     // The fields mean the blog's clock: while it is not known, the worker
     // asks for it before the date goes (with the busy wheel and Cancel on).
     const bool learnClock = date && EntryEditors::BlogClockToLearn(*this);
     const bool dateTyped = mDateTyped;
+    // A date typed without its separators shows as it is sent.
+    if (date && (DateToYMD(*date) != mYMDField->text() || DateToHMS(*date) != mHMSField->text())) {
+        ShowDateQuietly(*date);
+        mDateTyped = dateTyped; // still the writer's
+    }
     const bool machineClockChosen = mMachineClockChosen;
     mMachineClockChosen = false;
 
@@ -281,15 +283,21 @@ void EditEntry::UpdateEntry() {
                 QMetaObject::invokeMethod(
                     this, [this, site] { EntryEditors::TakeBlogSite(*this, site); },
                     Qt::QueuedConnection);
-                if (const std::optional<int> clock = MTWire::SiteClock(site)) {
+                const std::optional<int> clock = MTWire::SiteClock(site);
+                if (clock)
                     shipped.insert(QStringLiteral("date"),
                                    DataApiClient::DateToStr(
                                        Deploy::InBlogClock(*date, dateTyped, *clock)));
-                } else if (dateTyped && !machineClockChosen && !cancel->Cancelled() &&
-                           !site.contains(QLatin1String("id"))) {
-                    // Not sent in another clock than the writer meant unasked.
+                // Cancelled meanwhile, or a typed date whose clock is not
+                // known: nothing is sent, and never in another clock than the
+                // writer meant unasked. A server that cannot be reached at
+                // all is reported as the deploy's failure.
+                const bool unknown = !clock && dateTyped && !machineClockChosen &&
+                                     !site.contains(QLatin1String("id"));
+                if (cancel->Cancelled() || (unknown && !Deploy::Unreachable(site))) {
                     QMetaObject::invokeMethod(
-                        this, [this, site] { BlogClockUnknown_Action(site); },
+                        this,
+                        [this, site, cancel] { BlogClockUnknown_Action(site, cancel->Cancelled()); },
                         Qt::QueuedConnection);
                     return;
                 }
@@ -528,8 +536,7 @@ void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
         app->EntryPoints.OpenEntryReply(this, serverEntry);
 }
 
-void EditEntry::BlogClockUnknown_Action(const QJsonObject& site) {
-    const bool cancelled = mDeployCancel && mDeployCancel->Cancelled();
+void EditEntry::BlogClockUnknown_Action(const QJsonObject& site, bool cancelled) {
     EndDeployRun();
     class App* app = App();
     if (!app || cancelled) {

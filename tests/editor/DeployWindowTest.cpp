@@ -517,6 +517,7 @@ TEST_F(DeployTest, WithoutTheBlogsZoneTheMachinesIsUsedAndSaidSo) {
     editor->APISettings = settings;
     editor->mSelectedDate = QDateTime();
     editor->YMDField()->setText("2026-01-03");
+    app->AddWindowMenuItem(editor); // listed: the answer reaches it
     EntryEditors::LearnBlogClock(*editor);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !EntryEditors::BlogClockToLearn(*editor); }, 10000));
     EXPECT_EQ(editor->DateZone()->text(), "-05:00?");
@@ -965,6 +966,7 @@ TEST_F(DeployTest, AnEditorOfFormerSettingsDeploysWithThemFromItsSegment) {
     EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
 
     // A document of an entry on the other server, opened into settings of this one.
+    app->Endpoint = current;
     NewEditor();
     editor->EntryID = 7;
     editor->setProperty("VornDocumentLink",
@@ -981,5 +983,4 @@ TEST_F(DeployTest, AnEditorOfFormerSettingsDeploysWithThemFromItsSegment) {
               "Open the settings of that server to deploy it.");
     EXPECT_EQ(Creates(), 1);
     EXPECT_EQ(server.Count("POST", QStringLiteral("/sites/%1/entries/7").arg(site)), 0);
-    app->Endpoint = current;
 }
