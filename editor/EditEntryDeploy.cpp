@@ -285,9 +285,9 @@ void EditEntry::UpdateEntry() {
                     Qt::QueuedConnection);
                 const std::optional<int> clock = MTWire::SiteClock(site);
                 if (clock)
-                    shipped.insert(QStringLiteral("date"),
-                                   DataApiClient::DateToStr(
-                                       Deploy::InBlogClock(*date, dateTyped, *clock)));
+                    shipped.insert(
+                        QStringLiteral("date"),
+                        DataApiClient::DateToStr(Deploy::InBlogClock(*date, dateTyped, *clock)));
                 // Cancelled meanwhile, or a typed date whose clock is not
                 // known: nothing is sent, and never in another clock than the
                 // writer meant unasked. A server that cannot be reached at
@@ -297,7 +297,9 @@ void EditEntry::UpdateEntry() {
                 if (cancel->Cancelled() || (unknown && !Deploy::Unreachable(site))) {
                     QMetaObject::invokeMethod(
                         this,
-                        [this, site, cancel] { BlogClockUnknown_Action(site, cancel->Cancelled()); },
+                        [this, site, cancel] {
+                            BlogClockUnknown_Action(site, cancel->Cancelled());
+                        },
                         Qt::QueuedConnection);
                     return;
                 }
@@ -350,8 +352,7 @@ void EditEntry::UpdateEntry() {
             }
             // Queued to the window, which waits for this thread before it goes.
             QMetaObject::invokeMethod(
-                this,
-                [this, reply, shipped, isNew] { EntryUpdated_Action(reply, shipped, isNew); },
+                this, [this, reply, shipped, isNew] { EntryUpdated_Action(reply, shipped, isNew); },
                 Qt::QueuedConnection);
         };
         mSentAt = QDateTime::currentDateTimeUtc();
@@ -545,10 +546,10 @@ void EditEntry::BlogClockUnknown_Action(const QJsonObject& site, bool cancelled)
     }
     QString detail = FillFirst(AppTexts::kMessageBlogClockUnknownDesc(),
                                Deploy::ErrorDetail(site, QStringLiteral("Unknown")));
-    detail.replace(QLatin1String("[_2]"),
-                   DateWithZone(Deploy::DateFromFields(mYMDField->text(), mHMSField->text(),
-                                                       DateOffset())
-                                    .value_or(mSelectedDate)));
+    detail.replace(
+        QLatin1String("[_2]"),
+        DateWithZone(Deploy::DateFromFields(mYMDField->text(), mHMSField->text(), DateOffset())
+                         .value_or(mSelectedDate)));
     const MsgBoxButton pressed =
         app->MessageBoxButton(this, AppTexts::kMessageBlogClockUnknown(), true, detail,
                               AppTexts::kButtonDeployInMachineZone(), AppTexts::kButtonCancel(),

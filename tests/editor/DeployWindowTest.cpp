@@ -543,7 +543,8 @@ TEST_F(DeployTest, ANewEditorShowsNowInTheBlogsClock) {
     QPointer<EditEntry> made = EntryEditors::NewEntry(false);
     ASSERT_TRUE(made);
     editors.append(made);
-    ASSERT_TRUE(WaitForEqual([&] { return made->DateZone()->text(); }, QStringLiteral("+09:00"), 10000));
+    ASSERT_TRUE(
+        WaitForEqual([&] { return made->DateZone()->text(); }, QStringLiteral("+09:00"), 10000));
     EXPECT_EQ(made->mSelectedDate.offsetFromUtc(), 9 * 3600);
     EXPECT_LT(qAbs(made->mSelectedDate.secsTo(QDateTime::currentDateTimeUtc())), 60);
     EXPECT_EQ(made->YMDField()->text(), EntryDates::DateToYMD(made->mSelectedDate));
@@ -864,7 +865,7 @@ TEST_F(DeployTest, TheBlogsClockIsAskedForOffTheWindowsThread) {
     QTest::keyClick(editor->BodyArea(), Qt::Key_Escape);
     WaitForDeploy();
     EXPECT_EQ(Creates(), 0);
-    EXPECT_TRUE(seam.Requests.isEmpty()); // the user's choice: no message
+    EXPECT_TRUE(seam.Requests.isEmpty());    // the user's choice: no message
     EXPECT_FALSE(editor->UnansweredCreates); // nothing went that may have made one
     EXPECT_EQ(editor->BodyArea()->toPlainText(), "# Hello\n\nSome *text*");
 }
@@ -898,7 +899,8 @@ TEST_F(DeployTest, ATypedDateGoesInNoOtherClockThanTheBlogsUnasked) {
         if (c.SiteAnswers)
             server.SetReplyDelay(600, 1, siteItself);
         else
-            server.SetFault(StandInServer::Fault::Stall, 2, siteItself); // asked again after the choice
+            server.SetFault(StandInServer::Fault::Stall, 2,
+                            siteItself); // asked again after the choice
         const int before = Creates();
         seam.Answer = c.Answer;
         seam.Requests.clear();

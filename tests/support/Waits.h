@@ -38,8 +38,7 @@ template <typename Value, typename Expected>
 // (a stand-in server answers on it), and gives what it returned: a test's own
 // request to a server, which the windows' thread may not make
 // (dataapi/HttpExchange.h).
-template <typename Work>
-auto OffWindowThread(Work work) -> decltype(work()) {
+template <typename Work> auto OffWindowThread(Work work) -> decltype(work()) {
     using Result = decltype(work());
     std::atomic<bool> done = false;
     std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
