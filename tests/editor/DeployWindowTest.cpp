@@ -986,3 +986,17 @@ TEST_F(DeployTest, AnEditorOfFormerSettingsDeploysWithThemFromItsSegment) {
     EXPECT_EQ(Creates(), 1);
     EXPECT_EQ(server.Count("POST", QStringLiteral("/sites/%1/entries/7").arg(site)), 0);
 }
+
+// In test runs an exchange on the windows' thread ends the program and names
+// its callers; the same request off that thread goes as usual.
+TEST(WindowThreadGuard, AnExchangeOnTheWindowsThreadEndsTheProgramNamingItsCallers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    StandInServer server;
+    server.AddSite("Blog");
+    DataApiClient client;
+    client.CGIPath = server.CGIPath();
+    client.APIVersion = "v2";
+    EXPECT_DEATH(client.Get("/sites/1", false),
+                 "HTTP exchange on the window thread .*/sites/1.*called by:.*DataApiClient::Get");
+    EXPECT_TRUE(OffWindowThread([&] { return client.Get("/sites/1", false); }).contains("id"));
+}

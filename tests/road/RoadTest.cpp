@@ -1153,8 +1153,9 @@ TEST_F(RoadStep, Step11_ANewEditorOnASilentServerHoldsUpNoWindow) {
     waiting->APISettings = settings;
     waiting->MetadataSaved = true; // straight to the send
     Click(waiting->BodyArea());
+    const QString typed = waiting->BodyArea()->toPlainText() + QLatin1Char('S');
     ASSERT_TRUE(XKeys(waiting->BodyArea(), QStringLiteral("S")));
-    ASSERT_TRUE(WaitFor([&] { return waiting->BodyArea()->toPlainText() == QLatin1String("S"); }));
+    ASSERT_TRUE(WaitFor([&] { return waiting->BodyArea()->toPlainText() == typed; }));
     // Ctrl+Alt+S, File > Deploy Entry's keys.
     ASSERT_TRUE(XKeys(waiting->BodyArea(), QStringLiteral("ctrl+alt+s")));
     ASSERT_TRUE(WaitFor([&] { return silent.hasPendingConnections(); }, 10000))
@@ -1182,7 +1183,7 @@ TEST_F(RoadStep, Step11_ANewEditorOnASilentServerHoldsUpNoWindow) {
         << "Escape did not end the deploy";
     EXPECT_FALSE(waiting->CancelDeployButton()->isVisible());
     EXPECT_EQ(waiting->EntryID, 0);
-    EXPECT_EQ(waiting->BodyArea()->toPlainText(), "S");
+    EXPECT_EQ(waiting->BodyArea()->toPlainText(), typed);
     QTest::qWait(300);
     for (const SeenBox& box : boxes.TakeAll())
         ADD_FAILURE() << "said after the cancel: " << box.Text;
