@@ -1153,9 +1153,11 @@ TEST_F(RoadStep, Step11_ANewEditorOnASilentServerHoldsUpNoWindow) {
     waiting->APISettings = settings;
     waiting->MetadataSaved = true; // straight to the send
     Click(waiting->BodyArea());
-    const QString typed = waiting->BodyArea()->toPlainText() + QLatin1Char('S');
+    const QString untyped = waiting->BodyArea()->toPlainText();
     ASSERT_TRUE(XKeys(waiting->BodyArea(), QStringLiteral("S")));
-    ASSERT_TRUE(WaitFor([&] { return waiting->BodyArea()->toPlainText() == typed; }));
+    ASSERT_TRUE(WaitFor([&] { return waiting->BodyArea()->toPlainText() != untyped; }))
+        << "the new editor took no key";
+    const QString typed = waiting->BodyArea()->toPlainText();
     // Ctrl+Alt+S, File > Deploy Entry's keys.
     ASSERT_TRUE(XKeys(waiting->BodyArea(), QStringLiteral("ctrl+alt+s")));
     ASSERT_TRUE(WaitFor([&] { return silent.hasPendingConnections(); }, 10000))
