@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <utility>
 
+class DataApiClient;
 class MainMenuBar;
 class QUrl;
 class MenuItem;
@@ -132,6 +133,8 @@ public:
         int ErrorsReachingNotify = 0;
         // The time CurrentTime and GetEpoc give, in place of the system clock.
         std::function<QDateTime()> Clock;
+        // Changes each client an editor builds (shorter idle times).
+        std::function<void(DataApiClient&)> EditorClient;
     };
     TestHookSet TestHooks;
 

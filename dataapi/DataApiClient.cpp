@@ -255,7 +255,8 @@ QJsonObject DataApiClient::Authorized(const std::function<HttpExchangeResult(con
 // ---------------------------------------------------------------- generic requests
 
 HttpExchangeResult DataApiClient::SendForm(const QString& url, const FormFields& fields,
-                                           const QString* token, int timeoutSeconds) {
+                                           const QString* token, int timeoutSeconds,
+                                           int deadlineMs) {
     HttpExchangeRequest request;
     request.Url = QUrl(url);
     request.Method = "POST";
@@ -267,6 +268,8 @@ HttpExchangeResult DataApiClient::SendForm(const QString& url, const FormFields&
             qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
     }
     request.TimeoutSeconds = timeoutSeconds;
+    if (deadlineMs > 0)
+        request.DeadlineMs = deadlineMs;
     return HttpExchange(std::move(request));
 }
 
@@ -361,8 +364,13 @@ QJsonObject DataApiClient::UpdateEntry(qint32 siteID, QJsonObject* entry, qint32
         // The reply then carries the stored source, not the server's HTML.
         fields.append({QStringLiteral("noTextFilter"), QStringLiteral("1")});
     }
+    // The server publishes before it answers: the POST's idle time and the
+    // publishing deadline, not a look-up's.
     return MTWire::EntryReplyFromServer(Authorized(
-        [&](const QString& token) { return SendForm(url, fields, &token, PostTimeout); }));
+        [&](const QString& token) {
+            return SendForm(url, fields, &token, PostTimeout, PublishDeadlineMs);
+        },
+        PublishDeadlineMs));
 }
 
 // ---------------------------------------------------------------- sites, users, categories

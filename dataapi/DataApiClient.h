@@ -90,6 +90,9 @@ public:
     // deadline). Inside an HttpRequestScope of the caller's, the earlier of
     // the two deadlines counts.
     qint32 RequestDeadlineMs = 30 * 1000;
+    // A create or update of an entry: its sign-in keeps the deadline above,
+    // its POST has PostTimeout of idle time and this deadline.
+    qint32 PublishDeadlineMs = 10 * 60 * 1000; // HttpLimits::kPublishDeadlineMs
     // Extra form fields for the next upload only; the upload clears it.
     std::optional<QVariantMap> AssetOptions;
     QString AdminScript = QStringLiteral("mt.cgi");
@@ -198,7 +201,7 @@ private:
     // A request below an API base with the token header when auth is set.
     QJsonObject GetAt(const QString& base, const QString& path, bool auth);
     HttpExchangeResult SendForm(const QString& url, const QList<QPair<QString, QString>>& fields,
-                                const QString* token, int timeoutSeconds);
+                                const QString* token, int timeoutSeconds, int deadlineMs = 0);
     // The base of entry and asset operations: version 2 at least.
     QString ContentBase() const;
     std::optional<QJsonObject> Upload(qint32 siteID, const QString& filePath, QString path,

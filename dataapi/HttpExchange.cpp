@@ -10,7 +10,15 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
 
 namespace {
 
@@ -72,17 +80,52 @@ private:
 
 thread_local const HttpRequestScope* gScope = nullptr;
 
+// The callers of an exchange made where it must not be, as names where the
+// program exports them (test programs do), else as module and offset.
+void PrintCallers() {
+    void* frames[48];
+    const int count = backtrace(frames, 48);
+    for (int i = 1; i < count; ++i) {
+        Dl_info info{};
+        if (dladdr(frames[i], &info) && info.dli_sname) {
+            int status = 0;
+            char* name = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+            std::fprintf(stderr, "  %s\n", status == 0 && name ? name : info.dli_sname);
+            std::free(name);
+        } else {
+            std::fprintf(stderr, "  %s+%#lx\n", info.dli_fname ? info.dli_fname : "?",
+                         static_cast<unsigned long>(static_cast<char*>(frames[i]) -
+                                                    static_cast<char*>(info.dli_fbase)));
+        }
+    }
+}
+
+// An exchange on the thread of the windows holds up every window while it
+// waits. Test runs set the variable, and such an exchange ends the program
+// with its callers' names: no path a test drives can do it unseen.
+void GuardWindowThread(const QUrl& url) {
+    static const bool guarded = qEnvironmentVariableIsSet(kWindowThreadGuardVariable);
+    if (!guarded)
+        return;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !app->inherits("QGuiApplication") || QThread::currentThread() != app->thread())
+        return;
+    std::fprintf(stderr, "HTTP exchange on the window thread (%s), called by:\n",
+                 qPrintable(url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)));
+    PrintCallers();
+    std::fflush(stderr);
+    std::abort();
+}
+
 } // namespace
 
 void HttpCancel::Cancel() {
-    std::function<void()> abort;
-    {
-        QMutexLocker locker(&mLock);
-        mCancelled = true;
-        abort = mAbort;
-    }
-    if (abort)
-        abort();
+    // Under the lock: the exchange unwatches (and its locals, which the abort
+    // reaches, go) only after the abort has been handed over.
+    QMutexLocker locker(&mLock);
+    mCancelled = true;
+    if (mAbort)
+        mAbort();
 }
 
 bool HttpCancel::Cancelled() const {
@@ -122,6 +165,7 @@ const HttpRequestScope* HttpRequestScope::Current() {
 }
 
 HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
+    GuardWindowThread(request.Url);
     HttpExchangeResult result;
     const QString scheme = request.Url.scheme().toLower();
     if (!request.Url.isValid() ||

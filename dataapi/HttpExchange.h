@@ -45,6 +45,11 @@ class QIODevice;
 // the exchange ends with the connection's failure ("Connection closed"). An
 // upload's body is a MultipartBody for the same reason (a QHttpMultiPart can
 // be read again, and Qt sends it again). A GET may go again.
+//
+// With the environment variable kWindowThreadGuardVariable set (every test
+// program sets it), an exchange made on the thread of a GUI application's
+// windows ends the program at once, naming its callers on stderr.
+//
 // The limits per kind of request are in HttpLimits, each well above the
 // largest real reply or upload of its kind.
 namespace HttpLimits {
@@ -64,7 +69,14 @@ inline constexpr qint64 kAssetFile = 512LL * 1024 * 1024;
 // an asset's file moves up to the file limit: an hour.
 inline constexpr int kApiDeadlineMs = 30 * 1000;
 inline constexpr int kFileDeadlineMs = 60 * 60 * 1000;
+// A create or an update of an entry waits while the server publishes it
+// (rebuilds the blog's pages), silent for as long as a large blog takes: its
+// idle time (the POST's, no byte for 60 s) ends a server that went quiet, and
+// this deadline only one that trickles.
+inline constexpr int kPublishDeadlineMs = 10 * 60 * 1000;
 } // namespace HttpLimits
+
+inline constexpr char kWindowThreadGuardVariable[] = "VORN_NO_EXCHANGE_ON_WINDOW_THREAD";
 
 struct HttpExchangeRequest {
     QUrl Url;

@@ -176,6 +176,19 @@ bool ServerIsNewer(const QString& known, const QString& server) {
     return DataApiClient::StrToDate(server.trimmed()) > DataApiClient::StrToDate(known.trimmed());
 }
 
+QDateTime InBlogClock(const QDateTime& date, bool typed, int blogOffset) {
+    if (typed)
+        return QDateTime(date.date(), date.time(), Qt::OffsetFromUTC, blogOffset);
+    return date.toOffsetFromUtc(blogOffset);
+}
+
+bool Unreachable(const QJsonObject& reply) {
+    const QString failure =
+        reply.value(QStringLiteral("error")).toObject().value(QStringLiteral("network")).toString();
+    return failure == QLatin1String("Connection refused") ||
+           failure == QLatin1String("Host not found");
+}
+
 bool OutcomeUnknown(const QJsonObject& reply) {
     if (Succeeded(reply))
         return false;

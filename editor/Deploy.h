@@ -60,6 +60,14 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
 // no date, so the deploy stops instead of sending one the user did not mean.
 std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset);
 
+// A date read from the fields before the blog's clock was known, placed in
+// that clock once it is: a date the writer typed or picked keeps its wall
+// time (the writer meant the blog's), any other its moment.
+QDateTime InBlogClock(const QDateTime& date, bool typed, int blogOffset);
+// The reply of a request that reached no server at all (refused, no such
+// host): nothing of what follows it can reach one either.
+bool Unreachable(const QJsonObject& reply);
+
 // The editor's clock after a reply whose date is `replyDate`: the offset that
 // date carries (the blog's), or nothing when the text carries none.
 std::optional<int> ClockOfServerDate(const QString& replyDate);

@@ -296,6 +296,10 @@ public:
     // update was not sent; asks whether to overwrite, open the server's
     // version in a new editor, or cancel.
     void ServerNewer_Action(const QJsonObject& serverEntry);
+    // The blog's clock could not be learned before a typed date would go,
+    // or the deploy was cancelled while it was asked for: nothing was sent;
+    // asks (unless cancelled) whether to send it in the machine's clock.
+    void BlogClockUnknown_Action(const QJsonObject& site, bool cancelled);
     // A create whose reply never came may have made the entries `found`
     // (newest first): the new create was not sent; asks whether to update the
     // newest of them or create another, naming every one.
@@ -585,6 +589,9 @@ private:
     // The user chose to overwrite a newer version on the server: the next
     // update goes without comparing.
     bool mOverwriteNewer = false;
+    // The user chose to send the typed date in the machine's clock, the
+    // blog's being unknown: the next deploy only.
+    bool mMachineClockChosen = false;
     QDateTime mSentAt; // when the last request went (UTC)
     // The deploy under way ends through this (null while none can be cancelled).
     std::shared_ptr<HttpCancel> mDeployCancel;

@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "dataapi/DataApiClient.h"
 #include "dataapi/HttpExchange.h"
+#include "dataapi/MTWire.h"
 #include "editor/ClosePrompt.h"
 #include "editor/Deploy.h"
 #include "editor/EditEntry.h"
@@ -151,16 +152,11 @@ void EditEntry::UpdateEntry() {
     };
 
     // An entry on another server than the one this editor's client reaches:
-    // its id names another entry there.
+    // its id names another entry there. An editor whose settings are no
+    // longer the current ones deploys with them, to their server.
     const EntryDocument::Link link = EntryEditors::SaveLink(*this);
     const QString clientEndpoint =
         EntryDocument::ValueText(APISettings.toObject().value(QStringLiteral("Endpoint")));
-    // The settings now name another server than this editor's.
-    if (!clientEndpoint.isEmpty() &&
-        clientEndpoint.compare(app->Endpoint, Qt::CaseInsensitive) != 0) {
-        stop(FillFirst(AppTexts::kErrorDeployOtherServer(), clientEndpoint));
-        return;
-    }
     if (Deploy::OtherEndpoint(link.EntryID, link.Endpoint, clientEndpoint)) {
         stop(FillFirst(AppTexts::kErrorDeployOtherServer(), link.Endpoint));
         return;
@@ -172,9 +168,6 @@ void EditEntry::UpdateEntry() {
         stop(FillFirst(AppTexts::kErrorDeploySettings(), missing.join(QStringLiteral(", "))));
         return;
     }
-
-    // The fields mean the blog's clock: it is asked for before a date goes.
-    EntryEditors::LearnBlogClockNow(*this);
 
     if (!MetadataSaved &&
         app->ShowMetadata.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
@@ -205,9 +198,17 @@ void EditEntry::UpdateEntry() {
         stop(detail);
         return;
     }
+    // The fields mean the blog's clock: while it is not known, the worker
+    // asks for it before the date goes (with the busy wheel and Cancel on).
+    const bool learnClock = date && EntryEditors::BlogClockToLearn(*this);
+    const bool dateTyped = mDateTyped;
     // A date typed without its separators shows as it is sent.
-    if (date && (DateToYMD(*date) != mYMDField->text() || DateToHMS(*date) != mHMSField->text()))
+    if (date && (DateToYMD(*date) != mYMDField->text() || DateToHMS(*date) != mHMSField->text())) {
         ShowDateQuietly(*date);
+        mDateTyped = dateTyped; // still the writer's
+    }
+    const bool machineClockChosen = mMachineClockChosen;
+    mMachineClockChosen = false;
 
     const QStringList titleBody = app->GetTitleBody(mBodyArea->toPlainText(), true);
     Deploy::Pieces pieces;
@@ -266,15 +267,44 @@ void EditEntry::UpdateEntry() {
     // Before an update: one whose reply never came changed the server itself.
     const std::optional<QJsonObject> ownUpdate = entryID != 0 ? mUnansweredUpdate : std::nullopt;
     const auto send = [this, client, blogID, entryID, entry, firstNote, knownModified, lost,
-                       ownUpdate, cancel] {
+                       ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen] {
         if (cancel->Cancelled()) { // cancelled while it waited to go
             mDeployGate.Abandon();
             return;
         }
         mHTTPThread->Body = [this, client, blogID, entryID, entry, firstNote, knownModified, lost,
-                             ownUpdate, cancel] {
-            const HttpRequestScope request(HttpLimits::kApiDeadlineMs, cancel);
-            QJsonObject sent = entry;
+                             ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen] {
+            // One cancel for all of it; each request keeps its own times (a
+            // look-up's, or the create's and update's while the server publishes).
+            const HttpRequestScope request(HttpLimits::kPublishDeadlineMs, cancel);
+            QJsonObject shipped = entry;
+            if (learnClock) {
+                const QJsonObject site = EntryEditors::AskBlogSite(*client, blogID);
+                QMetaObject::invokeMethod(
+                    this, [this, site] { EntryEditors::TakeBlogSite(*this, site); },
+                    Qt::QueuedConnection);
+                const std::optional<int> clock = MTWire::SiteClock(site);
+                if (clock)
+                    shipped.insert(
+                        QStringLiteral("date"),
+                        DataApiClient::DateToStr(Deploy::InBlogClock(*date, dateTyped, *clock)));
+                // Cancelled meanwhile, or a typed date whose clock is not
+                // known: nothing is sent, and never in another clock than the
+                // writer meant unasked. A server that cannot be reached at
+                // all is reported as the deploy's failure.
+                const bool unknown = !clock && dateTyped && !machineClockChosen &&
+                                     !site.contains(QLatin1String("id"));
+                if (cancel->Cancelled() || (unknown && !Deploy::Unreachable(site))) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, site, cancel] {
+                            BlogClockUnknown_Action(site, cancel->Cancelled());
+                        },
+                        Qt::QueuedConnection);
+                    return;
+                }
+            }
+            QJsonObject sent = shipped;
             const bool isNew = entryID == 0;
             Deploy::AddRevisionFields(&sent, isNew, firstNote);
             QJsonObject reply;
@@ -322,7 +352,7 @@ void EditEntry::UpdateEntry() {
             }
             // Queued to the window, which waits for this thread before it goes.
             QMetaObject::invokeMethod(
-                this, [this, reply, entry, isNew] { EntryUpdated_Action(reply, entry, isNew); },
+                this, [this, reply, shipped, isNew] { EntryUpdated_Action(reply, shipped, isNew); },
                 Qt::QueuedConnection);
         };
         mSentAt = QDateTime::currentDateTimeUtc();
@@ -505,6 +535,31 @@ void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
     CloseAfterDeploy(false);
     if (pressed == MsgBoxButton::Alternate && app->EntryPoints.OpenEntryReply)
         app->EntryPoints.OpenEntryReply(this, serverEntry);
+}
+
+void EditEntry::BlogClockUnknown_Action(const QJsonObject& site, bool cancelled) {
+    EndDeployRun();
+    class App* app = App();
+    if (!app || cancelled) {
+        CloseAfterDeploy(false);
+        return;
+    }
+    QString detail = FillFirst(AppTexts::kMessageBlogClockUnknownDesc(),
+                               Deploy::ErrorDetail(site, QStringLiteral("Unknown")));
+    detail.replace(
+        QLatin1String("[_2]"),
+        DateWithZone(Deploy::DateFromFields(mYMDField->text(), mHMSField->text(), DateOffset())
+                         .value_or(mSelectedDate)));
+    const MsgBoxButton pressed =
+        app->MessageBoxButton(this, AppTexts::kMessageBlogClockUnknown(), true, detail,
+                              AppTexts::kButtonDeployInMachineZone(), AppTexts::kButtonCancel(),
+                              QString(), QStringLiteral("Caution"));
+    if (pressed != MsgBoxButton::Action) {
+        CloseAfterDeploy(false);
+        return;
+    }
+    mMachineClockChosen = true; // this deploy only
+    UpdateEntry();
 }
 
 void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries) {

@@ -21,9 +21,9 @@ bool SameText(const QString& a, const QString& b) {
 } // namespace
 
 void Enable(const State& s) {
-    // 1. Deploy: always offered. An entry of another endpoint than the
-    // current one is not sent; the deploy says why and what to do.
-    FileDeployEntry()->SetEnabled(true);
+    // 1. Deploy: while the editor's settings name the current endpoint. The
+    // deploy segment of the toolbar still deploys, with the editor's own.
+    FileDeployEntry()->SetEnabled(s.Uploadable);
     // 2, 3.
     MarkdownSelectColor()->SetVisible(true);
     MarkdownSelectColor()->SetEnabled(true);

@@ -223,6 +223,8 @@ void EditEntry::InitAPI() {
     client->APIVersion = SettingText(APISettings, "APIVersion");
     client->ClientID = QStringLiteral("VORN");
     client->AuthRemember = true;
+    if (class App* app = App(); app && app->TestHooks.EditorClient)
+        app->TestHooks.EditorClient(*client);
     DataAPI = std::move(client);
 }
 

@@ -584,21 +584,23 @@ void ForgetBlogClocks() {
     ++ClockGeneration();
 }
 
-void LearnBlogClockNow(EditEntry& editor) {
-    const BlogClockKey key = BlogKey(editor);
-    const auto found = BlogClocks().constFind(key);
-    if (found != BlogClocks().constEnd() && found->Now != BlogClock::State::Asking)
-        return;
-    const std::shared_ptr<DataApiClient> client = SiteClient(editor);
-    if (!client)
-        return;
-    BlogClocks().insert(key, {});
-    QJsonObject site;
+bool BlogClockToLearn(const EditEntry& editor) {
+    if (editor.BlogID <= 0 || !editor.APISettings.isObject())
+        return false;
+    const auto found = BlogClocks().constFind(BlogKey(editor));
+    return found == BlogClocks().constEnd() || found->Now == BlogClock::State::Asking;
+}
+
+QJsonObject AskBlogSite(DataApiClient& client, int blogID) {
     try {
-        site = client->GetBlog(editor.BlogID, kSiteClockQuery, true);
+        return client.GetBlog(blogID, kSiteClockQuery, true);
     } catch (...) {
+        return {};
     }
-    TakeSiteReply(key, site, &editor);
+}
+
+void TakeBlogSite(EditEntry& editor, const QJsonObject& site) {
+    TakeSiteReply(BlogKey(editor), site, &editor);
 }
 
 void TakeServerStatus(EditEntry& editor, const QString& status) {

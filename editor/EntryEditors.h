@@ -3,11 +3,13 @@
 #include "app/EntryPoints.h"
 #include "editor/EntryDocument.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
 
+class DataApiClient;
 class EditEntry;
 class QWidget;
 
@@ -80,9 +82,13 @@ void RememberBlogOffset(EditEntry& editor, int offset);
 // the user. The editors of that blog take it when it comes. A failed request
 // is asked again next time.
 void LearnBlogClock(EditEntry& editor);
-// The same, waiting for the answer when it is not known yet: the deploy,
-// which is about to send a date in that clock.
-void LearnBlogClockNow(EditEntry& editor);
+// Whether the deploy, about to send a date in the blog's clock, must first
+// ask for it: not known, and the server did not say it gives none.
+bool BlogClockToLearn(const EditEntry& editor);
+// The deploy's own question for the site's clock, on its worker: the site's
+// reply, which TakeBlogSite hands to the editors on the windows' thread.
+QJsonObject AskBlogSite(DataApiClient& client, int blogID);
+void TakeBlogSite(EditEntry& editor, const QJsonObject& site);
 // Forgets every clock and drops the answers still to come (a new session).
 void ForgetBlogClocks();
 

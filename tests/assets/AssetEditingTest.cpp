@@ -486,7 +486,7 @@ TEST_F(AssetEditingTest, WatcherSendsNothingToAnotherServerOrForAGoneAsset) {
     direct.UserName = "melody";
     direct.Password = "secret";
     direct.APIVersion = "v2";
-    direct.DeleteAsset(site, std::nullopt, photo);
+    OffWindowThread([&] { return direct.DeleteAsset(site, std::nullopt, photo); });
     prompts.clear();
     Write(local, Png(13));
     ASSERT_TRUE(WaitForEqual([&] { return prompts.size(); }, 1)) << "messages: the gone asset";

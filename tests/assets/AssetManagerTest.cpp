@@ -688,7 +688,10 @@ TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {
     direct.UserName = "melody";
     direct.Password = "secret";
     direct.APIVersion = "v2";
-    direct.DeleteAsset(site, QJsonObject{{"tags", QJsonArray{"alpha", "beta gamma"}}}, withTags);
+    OffWindowThread([&] {
+        return direct.DeleteAsset(site, QJsonObject{{"tags", QJsonArray{"alpha", "beta gamma"}}},
+                                  withTags);
+    });
     AssetManagerWindow* manager = Open();
     WaitIdle(manager);
     Select(manager, {0});

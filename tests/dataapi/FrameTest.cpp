@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTcpServer>
 #include <QTemporaryFile>
 #include <QTest>
@@ -302,6 +304,62 @@ TEST_F(DataApiTest, OneDeadlineAndOneCancelEndTheWholeRequest) {
     }
     // Outside every scope nothing of it remains.
     EXPECT_TRUE(api->Get(QStringLiteral("/users/me"), true).contains("id"));
+}
+
+// A cancel that comes as the answer arrives: the exchange may end and its
+// locals go while the cancel is under way, which must then not reach them.
+// Run many times over, in the sanitizer build as well.
+TEST_F(DataApiTest, CancelAtTheMomentOfTheAnswerIsSafe) {
+    constexpr int kRounds = 400;
+    std::atomic<int> round = -1;
+    std::atomic<bool> finished = false;
+    std::shared_ptr<HttpCancel> current;
+    QMutex currentLock;
+    QThread* worker = QThread::create([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            auto cancel = std::make_shared<HttpCancel>();
+            {
+                QMutexLocker locker(&currentLock);
+                current = cancel;
+            }
+            round = i;
+            const HttpRequestScope request(60000, cancel);
+            HttpExchangeRequest get;
+            get.Url = QUrl(server.CGIPath() + StandInServer::Script() +
+                           QStringLiteral("/v2/sites/%1").arg(site));
+            const HttpExchangeResult result = HttpExchange(std::move(get));
+            EXPECT_TRUE(result.Status == 200 || result.NetworkFailure == "Cancelled")
+                << result.Status << " " << result.NetworkFailure;
+        }
+        finished = true;
+    });
+    // Cancels each round a little later than the one before, so that over
+    // the rounds the cancels sweep across the moment the answer arrives.
+    QThread* canceller = QThread::create([&] {
+        for (int seen = -1; !finished;) {
+            if (round == seen) {
+                QThread::yieldCurrentThread();
+                continue;
+            }
+            seen = round;
+            std::shared_ptr<HttpCancel> cancel;
+            {
+                QMutexLocker locker(&currentLock);
+                cancel = current;
+            }
+            QThread::usleep(unsigned(seen % 40) * 25);
+            if (cancel)
+                cancel->Cancel();
+        }
+    });
+    worker->start();
+    canceller->start();
+    const bool done = QTest::qWaitFor([&] { return finished.load(); }, 120000);
+    EXPECT_TRUE(done) << "at round " << round;
+    ASSERT_TRUE(worker->wait(20000));
+    ASSERT_TRUE(canceller->wait(20000));
+    delete worker;
+    delete canceller;
 }
 
 // Addresses come from settings and from server replies: only http and https

@@ -10,6 +10,7 @@
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Waits.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -47,6 +48,11 @@ protected:
         melody = server.AddUser("melody", "secret");
         site = server.AddSite("Blog");
         NewEditor();
+    }
+
+    void TearDown() override {
+        app->TestHooks.EditorClient = nullptr;
+        EditorTest::TearDown();
     }
 
     void NewEditor() {
@@ -89,7 +95,7 @@ protected:
         other.Password = "secret";
         other.APIVersion = "v2";
         QJsonObject change{{"body", "Changed elsewhere"}};
-        return other.UpdateEntry(site, &change, id).contains("id");
+        return OffWindowThread([&] { return other.UpdateEntry(site, &change, id); }).contains("id");
     }
 };
 
@@ -511,7 +517,9 @@ TEST_F(DeployTest, WithoutTheBlogsZoneTheMachinesIsUsedAndSaidSo) {
     editor->APISettings = settings;
     editor->mSelectedDate = QDateTime();
     editor->YMDField()->setText("2026-01-03");
-    EntryEditors::LearnBlogClockNow(*editor);
+    app->AddWindowMenuItem(editor); // listed: the answer reaches it
+    EntryEditors::LearnBlogClock(*editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !EntryEditors::BlogClockToLearn(*editor); }, 10000));
     EXPECT_EQ(editor->DateZone()->text(), "-05:00?");
     EXPECT_EQ(editor->DateZone()->toolTip(),
               "The blog's time zone is not known: the date is in this computer's time zone "
@@ -535,7 +543,8 @@ TEST_F(DeployTest, ANewEditorShowsNowInTheBlogsClock) {
     QPointer<EditEntry> made = EntryEditors::NewEntry(false);
     ASSERT_TRUE(made);
     editors.append(made);
-    QTRY_COMPARE_WITH_TIMEOUT(made->DateZone()->text(), QStringLiteral("+09:00"), 10000);
+    ASSERT_TRUE(
+        WaitForEqual([&] { return made->DateZone()->text(); }, QStringLiteral("+09:00"), 10000));
     EXPECT_EQ(made->mSelectedDate.offsetFromUtc(), 9 * 3600);
     EXPECT_LT(qAbs(made->mSelectedDate.secsTo(QDateTime::currentDateTimeUtc())), 60);
     EXPECT_EQ(made->YMDField()->text(), EntryDates::DateToYMD(made->mSelectedDate));
@@ -675,7 +684,7 @@ TEST_F(DeployTest, AQuitOrCloseThatADeployHeldGoesOnAfterIt) {
     EXPECT_FALSE(app->Quitting); // held by the deploy
     EXPECT_TRUE(editor->isVisible());
     WaitForDeploy();
-    QTRY_VERIFY_WITH_TIMEOUT(app->Quitting, 10000); // the quit went on
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->Quitting; }, 10000)) << "the quit went on";
     EXPECT_TRUE(!editor || !editor->isVisible());
     EXPECT_FALSE(app->QuitHeldByDeploy);
     EXPECT_EQ(server.Entry(id)->value("body").toString(), "Changed");
@@ -688,7 +697,8 @@ TEST_F(DeployTest, AQuitOrCloseThatADeployHeldGoesOnAfterIt) {
     ASSERT_TRUE(editor->DeployPending());
     EXPECT_FALSE(editor->close());
     WaitForDeploy();
-    QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 10000))
+        << "the editor closed after its deploy";
     EXPECT_EQ(Creates(), 2);
 }
 
@@ -831,4 +841,162 @@ TEST_F(DeployTest, TheEditorsOwnUnansweredUpdateIsNoChangeOnTheServer) {
     ASSERT_EQ(seam.Requests.size(), 1);
     EXPECT_EQ(seam.Requests[0].Message,
               "The entry \"Hello\" was changed on the server after this editor last had it.");
+}
+
+// The blog's clock, while it is not known, is asked for by the deploy's own
+// worker: a site that never answers holds up no window, the busy wheel and
+// Cancel are on, and Escape ends the deploy with nothing sent.
+TEST_F(DeployTest, TheBlogsClockIsAskedForOffTheWindowsThread) {
+    EntryEditors::ForgetBlogClocks();
+    const QString siteItself = QStringLiteral("/sites/%1").arg(site);
+    server.SetFault(StandInServer::Fault::Stall, 1, "GET " + siteItself + u'$');
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    seam.Answer = "OK";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    ASSERT_TRUE(WaitForEqual([&] { return server.Count("GET", siteItself); }, 1, 10000))
+        << "the site's clock is asked for";
+    EXPECT_TRUE(editor->DeployPending());
+    EXPECT_TRUE(editor->DeployCancellable());
+    EXPECT_TRUE(editor->DeployProgressWheel()->isVisible());
+    EXPECT_TRUE(editor->CancelDeployButton()->isVisible());
+    QTest::keyClick(editor->BodyArea(), Qt::Key_Escape);
+    WaitForDeploy();
+    EXPECT_EQ(Creates(), 0);
+    EXPECT_TRUE(seam.Requests.isEmpty());    // the user's choice: no message
+    EXPECT_FALSE(editor->UnansweredCreates); // nothing went that may have made one
+    EXPECT_EQ(editor->BodyArea()->toPlainText(), "# Hello\n\nSome *text*");
+}
+
+// A typed date goes in the blog's clock, learnt when the deploy needs it; when
+// the site does not give it in time, nothing goes in another clock unasked: the
+// writer is told and chooses.
+TEST_F(DeployTest, ATypedDateGoesInNoOtherClockThanTheBlogsUnasked) {
+    const MachineZone machine("UTC0");
+    server.SetSiteClock(site, -5 * 3600);
+    app->TestHooks.EditorClient = [](DataApiClient& client) { client.GetTimeout = 1; };
+    const QString siteItself = QStringLiteral("GET /sites/%1$").arg(site);
+    struct Case {
+        const char* Name;
+        bool SiteAnswers; // late, within its time
+        const char* Answer;
+        const char* Stored; // empty: no entry
+    };
+    const Case cases[] = {
+        {"slow site", true, "OK", "2026-12-29T10:15:00-05:00"},
+        {"no site, cancelled", false, "Cancel", ""},
+        {"no site, machine's zone chosen", false, "Deploy in This Computer's Zone",
+         "2026-12-29T05:15:00-05:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EntryEditors::ForgetBlogClocks();
+        NewEditor();
+        editor->YMDField()->setText("2026-12-29");
+        editor->HMSField()->setText("10:15:00");
+        if (c.SiteAnswers)
+            server.SetReplyDelay(600, 1, siteItself);
+        else
+            server.SetFault(StandInServer::Fault::Stall, 2,
+                            siteItself); // asked again after the choice
+        const int before = Creates();
+        seam.Answer = c.Answer;
+        seam.Requests.clear();
+        editor->UpdateEntry();
+        WaitForDeploy();
+        if (!c.SiteAnswers) {
+            ASSERT_FALSE(seam.Requests.isEmpty());
+            EXPECT_EQ(seam.Requests[0].Message, "The blog's time zone could not be learned.");
+            EXPECT_EQ(seam.Requests[0].Explanation,
+                      "The server did not give it (Timed out). The date 2026-12-29 10:15:00 "
+                      "(UTC+00:00, this computer's time zone) would go in this computer's time "
+                      "zone. Deploy it so, or cancel and try again later?");
+        }
+        if (QByteArray(c.Stored).isEmpty()) {
+            EXPECT_EQ(Creates(), before);
+            EXPECT_EQ(editor->EntryID, 0);
+            EXPECT_EQ(seam.Requests.size(), 1);
+            continue;
+        }
+        ASSERT_GT(editor->EntryID, 0);
+        EXPECT_EQ(server.Entry(editor->EntryID)->value("date").toString(), c.Stored);
+        EXPECT_EQ(seam.Messages().last(), "Entry deploy completed.");
+    }
+}
+
+// A server that publishes for longer than a look-up may take before it
+// answers the create: the create waits the POST's idle time, not the
+// look-ups' deadline, and the deploy completes.
+TEST_F(DeployTest, APublishingServerThatAnswersLateCompletesTheDeploy) {
+    // The times scaled down: a look-up's 1 s, the POST's 4 s of idle time.
+    app->TestHooks.EditorClient = [](DataApiClient& client) {
+        client.AuthTimeout = 1;
+        client.GetTimeout = 1;
+        client.RequestDeadlineMs = 1000;
+        client.PostTimeout = 4;
+    };
+    server.SetReplyDelay(1500, 1, QStringLiteral("POST /sites/%1/entries$").arg(site));
+    seam.Answer = "OK";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_GT(editor->EntryID, 0);
+    EXPECT_EQ(Creates(), 1);
+    EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
+}
+
+// An editor whose settings are no longer the current ones: Deploy Entry is
+// off, its deploy segment deploys with the settings it was opened with. Only
+// an entry whose id is another server's than the one those settings reach is
+// refused, with nothing sent.
+TEST_F(DeployTest, AnEditorOfFormerSettingsDeploysWithThemFromItsSegment) {
+    const QString current = app->Endpoint;
+    app->Endpoint = QStringLiteral("http://elsewhere.example/mt/mt-data-api.cgi");
+    editor->SetIcons();
+    EXPECT_FALSE(editor->Uploadable);
+    Activate(editor);
+    app->EnableMenuItems();
+    EXPECT_FALSE(FileDeployEntry()->Enabled());
+    seam.Answer = "OK";
+    seam.Requests.clear();
+    editor->SaveControls_Action(1);
+    WaitForDeploy();
+    EXPECT_GT(editor->EntryID, 0);
+    EXPECT_EQ(Creates(), 1);
+    EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
+
+    // A document of an entry on the other server, opened into settings of this one.
+    app->Endpoint = current;
+    NewEditor();
+    editor->EntryID = 7;
+    editor->setProperty("VornDocumentLink",
+                        QJsonObject{{"endpoint", "http://elsewhere.example/mt/mt-data-api.cgi"},
+                                    {"blog_id", site},
+                                    {"entry_id", 7},
+                                    {"is_online", true}});
+    seam.Requests.clear();
+    editor->SaveControls_Action(1);
+    EXPECT_FALSE(editor->DeployPending());
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Explanation,
+              "This entry belongs to another server (http://elsewhere.example/mt/mt-data-api.cgi). "
+              "Open the settings of that server to deploy it.");
+    EXPECT_EQ(Creates(), 1);
+    EXPECT_EQ(server.Count("POST", QStringLiteral("/sites/%1/entries/7").arg(site)), 0);
+}
+
+// In test runs an exchange on the windows' thread ends the program and names
+// its callers; the same request off that thread goes as usual.
+TEST(WindowThreadGuard, AnExchangeOnTheWindowsThreadEndsTheProgramNamingItsCallers) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    StandInServer server;
+    server.AddSite("Blog");
+    DataApiClient client;
+    client.CGIPath = server.CGIPath();
+    client.APIVersion = "v2";
+    EXPECT_DEATH(client.Get("/sites/1", false),
+                 "HTTP exchange on the window thread .*/sites/1.*called by:.*DataApiClient::Get");
+    EXPECT_TRUE(OffWindowThread([&] { return client.Get("/sites/1", false); }).contains("id"));
 }

@@ -8,6 +8,7 @@
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/MachineZone.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/Waits.h"
 #include "texts/Pictures.h"
 
 #include <QComboBox>
@@ -294,7 +295,8 @@ TEST_F(EditorSheetsTest, TheSheetShowsTheZoneOfTheDate) {
     };
     editor->ShowMetadata(false);
     EXPECT_EQ(shown, "(UTC-05:00, this computer's time zone)");
-    EntryEditors::LearnBlogClockNow(*editor);
+    EntryEditors::LearnBlogClock(*editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !EntryEditors::BlogClockToLearn(*editor); }, 10000));
     editor->ShowMetadata(false);
     EXPECT_EQ(shown, "(UTC+09:00)");
 }

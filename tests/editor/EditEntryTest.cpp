@@ -284,9 +284,10 @@ TEST_F(EditorTest, ClosingRemovesOnlyItsOwnWindowMenuItem) {
     EXPECT_EQ(app->ListedEditors().first(), first);
 }
 
-// An entry of another endpoint than the settings' now: Deploy Entry is
-// there, and says why nothing is sent and what to do.
-TEST_F(EditorTest, DeployOfAnEntryOfAnotherEndpointSaysWhy) {
+// An editor whose settings name another endpoint than the current one:
+// Deploy Entry is off until the editor has the current settings (its deploy
+// segment still deploys, tests/editor/DeployWindowTest.cpp).
+TEST_F(EditorTest, DeployEntryIsOffForAnEditorOfAnotherEndpoint) {
     EditEntry* e = MakeEditor();
     e->APISettings = QJsonObject{{"Endpoint", "http://127.0.0.2/mt/mt-data-api.cgi"},
                                  {"Username", "melody"},
@@ -300,15 +301,7 @@ TEST_F(EditorTest, DeployOfAnEntryOfAnotherEndpointSaysWhy) {
     EXPECT_TRUE(app->IsActiveEditorSaveChanged);
     app->EnableMenuItems();
     EXPECT_TRUE(FileSave()->Enabled());
-    EXPECT_TRUE(FileDeployEntry()->Enabled());
-    answer = "OK";
-    seam.Requests.clear();
-    e->UpdateEntry();
-    EXPECT_FALSE(e->DeployPending());
-    ASSERT_EQ(seam.Requests.size(), 1);
-    EXPECT_EQ(seam.Requests[0].Explanation,
-              "This entry belongs to another server (http://127.0.0.2/mt/mt-data-api.cgi). Open "
-              "the settings of that server to deploy it.");
+    EXPECT_FALSE(FileDeployEntry()->Enabled());
 
     e->APISettings = app->CurrentSetting;
     e->SetIcons();

@@ -129,9 +129,9 @@ TEST_F(EditorTest, MenuEnablingTheOtherRules) {
     EditorMenus::Enable(s);
     EXPECT_FALSE(PanelsShow()->Enabled());
 
-    s.Uploadable = false; // offered all the same: the deploy says why it cannot go
+    s.Uploadable = false; // settings of another endpoint: off (the toolbar's segment deploys)
     EditorMenus::Enable(s);
-    EXPECT_TRUE(FileDeployEntry()->Enabled());
+    EXPECT_FALSE(FileDeployEntry()->Enabled());
     s.Uploadable = true;
     EditorMenus::Enable(s);
     EXPECT_TRUE(FileDeployEntry()->Enabled());

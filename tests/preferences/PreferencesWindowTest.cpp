@@ -490,8 +490,9 @@ protected:
 };
 } // namespace
 
-// While a request waits on a server that never answers, the window goes on
-// painting and its busy bar moves; only the user's input waits.
+// While a request waits on a server that never answers (off the windows'
+// thread, as every request is), the window goes on painting and its busy bar
+// moves.
 TEST_F(PreferencesWindowTest, AWaitOnASilentServerKeepsPainting) {
     StandInServer server;
     server.SetFault(StandInServer::Fault::Stall);
@@ -505,7 +506,7 @@ TEST_F(PreferencesWindowTest, AWaitOnASilentServerKeepsPainting) {
     request.Url = QUrl(server.CGIPath() + StandInServer::Script() + "/v4/authentication");
     request.Method = "POST";
     request.TimeoutSeconds = 2;
-    EXPECT_EQ(HttpExchange(std::move(request)).Status, 0);
+    EXPECT_EQ(OffWindowThread([&] { return HttpExchange(std::move(request)).Status; }), 0);
     EXPECT_GE(counter.Paints, 4);
 }
 

@@ -20,6 +20,7 @@
 #include "dialogs/Register.h"
 #include "editor/EditEntry.h"
 #include "editor/EditEntryWidgets.h"
+#include "editor/EntryEditors.h"
 #include "editor/Register.h"
 #include "entrylist/EntryListWindow.h"
 #include "entrylist/Register.h"
@@ -1128,6 +1129,71 @@ TEST_F(RoadStep, Step10_ASilentServerKeepsTheOtherWindowsAnsweringAndEscapeEndsT
     QTest::qWait(300);
     for (const SeenBox& box : boxes.TakeAll())
         ADD_FAILURE() << "said after the cancel: " << box.Text;
+}
+
+// A new editor whose blog's clock this session does not know yet, on a server
+// that takes the connection and never answers: the deploy asks for the clock
+// on its own worker, so another window takes keys at once, the busy wheel and
+// Cancel are on from the start, and Escape ends the deploy.
+TEST_F(RoadStep, Step11_ANewEditorOnASilentServerHoldsUpNoWindow) {
+    QTcpServer silent; // accepts, never reads, never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QPointer<EditEntry> other = Shown<EditEntry>().value(0);
+    ASSERT_TRUE(other);
+    QPointer<EditEntry> waiting;
+    QList<EditEntry*> before;
+    NewEditorByKeys(&waiting, &before);
+    ASSERT_TRUE(waiting);
+    // The clock the new editor asked the real server for is forgotten: the
+    // deploy has to ask the silent one.
+    EntryEditors::ForgetBlogClocks();
+    QJsonObject settings = waiting->APISettings.toObject();
+    settings.insert(QStringLiteral("CGIPath"),
+                    QStringLiteral("http://127.0.0.1:%1/cgi-bin/mt/").arg(silent.serverPort()));
+    waiting->APISettings = settings;
+    waiting->MetadataSaved = true; // straight to the send
+    Click(waiting->BodyArea());
+    const QString untyped = waiting->BodyArea()->toPlainText();
+    ASSERT_TRUE(XKeys(waiting->BodyArea(), QStringLiteral("S")));
+    ASSERT_TRUE(WaitFor([&] { return waiting->BodyArea()->toPlainText() != untyped; }))
+        << "the new editor took no key";
+    const QString typed = waiting->BodyArea()->toPlainText();
+    // Ctrl+Alt+S, File > Deploy Entry's keys.
+    ASSERT_TRUE(XKeys(waiting->BodyArea(), QStringLiteral("ctrl+alt+s")));
+    ASSERT_TRUE(WaitFor([&] { return silent.hasPendingConnections(); }, 10000))
+        << "the deploy did not ask the server";
+    ASSERT_TRUE(
+        WaitFor([&] { return waiting->DeployPending() && waiting->DeployCancellable(); }, 10000));
+    EXPECT_TRUE(waiting->CancelDeployButton()->isVisible()) << "no Cancel beside the busy wheel";
+    EXPECT_TRUE(waiting->DeployProgressWheel()->isVisible());
+
+    Click(other->BodyArea());
+    QTest::keyClick(other->BodyArea(), Qt::Key_End, Qt::ControlModifier);
+    QString otherText = other->BodyArea()->toPlainText();
+    for (const char key : {'k', 'e', 'y'}) {
+        ASSERT_TRUE(XKeys(other->BodyArea(), QString(QLatin1Char(key))));
+        otherText += QLatin1Char(key);
+    }
+    EXPECT_TRUE(WaitFor([&] { return other->BodyArea()->toPlainText() == otherText; }, 3000))
+        << "the other editor took no keys while the clock was asked for: "
+        << other->BodyArea()->toPlainText().toStdString();
+    EXPECT_TRUE(waiting->DeployPending());
+
+    Click(waiting->BodyArea());
+    ASSERT_TRUE(XKeys(waiting->BodyArea(), QStringLiteral("Escape")));
+    ASSERT_TRUE(WaitFor([&] { return !waiting->DeployPending(); }, 10000))
+        << "Escape did not end the deploy";
+    EXPECT_FALSE(waiting->CancelDeployButton()->isVisible());
+    EXPECT_EQ(waiting->EntryID, 0);
+    EXPECT_EQ(waiting->BodyArea()->toPlainText(), typed);
+    QTest::qWait(300);
+    for (const SeenBox& box : boxes.TakeAll())
+        ADD_FAILURE() << "said after the cancel: " << box.Text;
+    // Put away without a question: the road's quit is not about it.
+    waiting->SaveChanges = false;
+    waiting->SaveChangesOnline = false;
+    waiting->setWindowModified(false);
+    waiting->close();
 }
 
 // ===================================================================== main

@@ -1,5 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
+#include "dataapi/HttpExchange.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +67,9 @@ void Prepare() {
     // The web engine of an editor on screen refuses its sandbox to root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // An HTTP exchange on the windows' thread ends the program, naming its
+    // callers: every path a test drives keeps the windows off the network.
+    qputenv(kWindowThreadGuardVariable, "1");
     // No session bus: notifications fall back to message boxes in tests.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorn-test-bus");
     std::atexit([] {

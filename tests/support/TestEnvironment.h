@@ -6,8 +6,9 @@
 // temporary folder, removed at exit), the machine's data folders without their
 // applications (so no file type has an application but those a test
 // registers), and offscreen widgets, so no test touches a real user's files,
-// leans on the machine's desktop or needs a display. Call before any
-// QCoreApplication exists.
+// leans on the machine's desktop or needs a display. It also turns on the
+// guard that ends the program at an HTTP exchange on the windows' thread
+// (dataapi/HttpExchange.h). Call before any QCoreApplication exists.
 namespace TestEnvironment {
 void Prepare();
 // The temporary folder that holds the private config and cache folders.

@@ -2,7 +2,13 @@
 
 #include "tests/support/Printers.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QtCore/qtestsupport_core.h>
+
+#include <atomic>
+#include <optional>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -26,4 +32,30 @@ template <typename Value, typename Expected>
     return ::testing::AssertionFailure()
            << "after " << timeoutMs << " ms the value is " << ::testing::PrintToString(value())
            << ", not " << ::testing::PrintToString(expected);
+}
+
+// Runs work() on a thread of its own while this thread's event loop turns
+// (a stand-in server answers on it), and gives what it returned: a test's own
+// request to a server, which the windows' thread may not make
+// (dataapi/HttpExchange.h).
+template <typename Work> auto OffWindowThread(Work work) -> decltype(work()) {
+    using Result = decltype(work());
+    std::atomic<bool> done = false;
+    std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> result;
+    QThread* thread = QThread::create([&] {
+        if constexpr (std::is_void_v<Result>) {
+            work();
+            result.emplace(true);
+        } else {
+            result.emplace(work());
+        }
+        done = true;
+    });
+    thread->start();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    thread->wait();
+    delete thread;
+    if constexpr (!std::is_void_v<Result>)
+        return std::move(*result);
 }
