@@ -747,3 +747,15 @@ TEST(SingleInstanceTest, ARunningVornThatDoesNotAnswerIsSaidSo) {
 }
 
 } // namespace
+
+namespace {
+
+// The endings of VORN's own documents are known in any letter case, also
+// the ones this machine's type list does not name.
+TEST(FileTypesTest, OwnDocumentEndingsInAnyCase) {
+    for (const char* name : {"/tmp/N.MDOWN", "/tmp/n.Mdown", "/tmp/N.MKD", "/tmp/N.JSON"})
+        EXPECT_TRUE(FileTypes::IsOwnDocument(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(FileTypes::IsOwnDocument(QStringLiteral("/tmp/N.MDOWNX")));
+}
+
+} // namespace
