@@ -5,7 +5,10 @@
 #include "platform/WebViewDrawing.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringList>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -32,10 +35,17 @@ int AppMain(int& argc, char** argv, void (*registerWindowLibraries)()) {
     switch (instance.Claim(files)) {
     case SingleInstance::Claimed::HandedOver:
         return 0;
-    case SingleInstance::Claimed::NoAnswer:
-        app.MessageBox(nullptr, app.kErrorAlreadyRunning(), false, QString(), QStringLiteral("OK"),
-                       QString(), QString(), QStringLiteral("Caution"));
+    case SingleInstance::Claimed::NoAnswer: {
+        // Said on the terminal, and in a box where there is a screen to show
+        // it on: the files handed over are not open.
+        const QString message = app.kErrorAlreadyRunning();
+        std::fprintf(stderr, "vorn: %s\n", message.toLocal8Bit().constData());
+        std::fflush(stderr);
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            app.MessageBox(nullptr, message, false, QString(), QStringLiteral("OK"), QString(),
+                           QString(), QStringLiteral("Caution"));
         return 1;
+    }
     case SingleInstance::Claimed::First:
     case SingleInstance::Claimed::Alone:
         break;

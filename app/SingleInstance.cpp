@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,8 +14,10 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -95,8 +98,14 @@ SingleInstance::Claimed SingleInstance::Claim(const QStringList& files, int wait
         return Claimed::Alone;
     QDeadlineTimer deadline(waitMs);
     for (;;) {
-        if (SendToRunning(files))
+        switch (SendToRunning(files, 1000, AnswerWaitMs)) {
+        case Sent::Taken:
             return Claimed::HandedOver;
+        case Sent::Unanswered:
+            return Claimed::NoAnswer;
+        case Sent::NoOne:
+            break;
+        }
         bool busy = false;
         mLock = TakeLock(name + QStringLiteral(".lock"), &busy);
         if (mLock >= 0) {
@@ -129,28 +138,43 @@ void SingleInstance::SetOwnUserForTest(uid_t user) {
     gOwnUser = user;
 }
 
-bool SingleInstance::SendToRunning(const QStringList& files, int timeoutMs) {
+SingleInstance::Sent SingleInstance::SendToRunning(const QStringList& files, int timeoutMs,
+                                                   int answerMs) {
     const QString name = ServerName();
     if (name.isEmpty())
-        return false;
+        return Sent::NoOne;
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
+        return Sent::NoOne;
     // The paths go to no one but a VORN of this user.
     if (!PeerIsOwnUser(socket.socketDescriptor())) {
         socket.abort();
-        return false;
+        return Sent::NoOne;
     }
+    // A stopped VORN's socket still takes the connection and the message (the
+    // system holds them for it): only its acknowledgement says it has them.
     QJsonObject message;
     message.insert(QStringLiteral("files"), QJsonArray::fromStringList(files));
-    socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    QByteArray answer;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        answer.append(socket.read(64));
+        if (answer.contains('\n') || answer.size() >= 64)
+            loop.quit();
+    });
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
     socket.flush();
-    socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return true;
+    deadline.start(answerMs);
+    if (socket.state() == QLocalSocket::ConnectedState)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    answer.append(socket.read(64));
+    socket.abort();
+    return answer.startsWith(kTaken) ? Sent::Taken : Sent::Unanswered;
 }
 
 bool SingleInstance::Listen() {
@@ -189,25 +213,54 @@ void SingleInstance::Accept() {
             socket->deleteLater();
             continue;
         }
-        auto* buffer = new QByteArray;
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
-            buffer->append(socket->readAll());
-            if (buffer->size() > kMaxMessage)
-                socket->abort();
-        });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            if (buffer->size() <= kMaxMessage)
-                buffer->append(socket->readAll());
-            // A message cut off at the cap is no hand-over either.
-            const std::optional<QStringList> files = ParseHandOver(*buffer);
-            delete buffer;
-            socket->deleteLater();
-            if (!files)
+        // The message so far; null once it has been taken (or refused).
+        auto buffer = std::make_shared<std::optional<QByteArray>>(QByteArray());
+        // Takes the message up to its line break (or, from a sender that ends
+        // it by closing, all of it), acknowledges it, then acts on it.
+        const auto take = [this, socket, buffer](bool closed) {
+            if (!*buffer)
                 return;
+            QByteArray& read = **buffer;
+            const qsizetype end = read.indexOf('\n');
+            if (end < 0 && !closed) {
+                // A message cut off at the cap is no hand-over either.
+                if (read.size() > kMaxMessage) {
+                    buffer->reset();
+                    socket->abort();
+                }
+                return;
+            }
+            const std::optional<QStringList> files = ParseHandOver(end < 0 ? read : read.left(end));
+            buffer->reset();
+            if (!files) {
+                socket->abort();
+                return;
+            }
+            // The sender waits for this before it ends: the files are here.
+            if (socket->state() == QLocalSocket::ConnectedState) {
+                socket->write(kTaken);
+                socket->flush();
+                socket->disconnectFromServer();
+            }
             if (files->isEmpty())
                 emit ReopenRequested();
             else
                 emit FilesReceived(*files);
+        };
+        connect(socket, &QLocalSocket::readyRead, this, [socket, buffer, take] {
+            if (!*buffer) {
+                socket->readAll();
+                return;
+            }
+            // At most the cap and its line break are kept.
+            (*buffer)->append(socket->read(kMaxMessage + 2 - (*buffer)->size()));
+            take(false);
+        });
+        connect(socket, &QLocalSocket::disconnected, this, [socket, buffer, take] {
+            if (*buffer && (*buffer)->size() <= kMaxMessage + 1)
+                (*buffer)->append(socket->read(kMaxMessage + 2 - (*buffer)->size()));
+            take(true);
+            socket->deleteLater();
         });
     }
 }

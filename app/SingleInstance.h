@@ -12,7 +12,11 @@ class QLocalServer;
 
 // One VORN per user and settings folder, whatever the timing. The first launch
 // listens on a local socket that only its own user may open; a later launch
-// hands its files to it (or, without files, asks it to re-open) and ends.
+// hands its files to it (or, without files, asks it to re-open) and ends
+// once the running one has acknowledged them. A running VORN that does not
+// acknowledge within a bound (stopped, or hung) is said to run without
+// answering: the launch ends with an error instead of losing its files in
+// silence.
 //
 // Which launch is the first is settled by a lock beside the socket that the
 // first holds for as long as it runs (the system lets it go when the process
@@ -36,9 +40,24 @@ public:
     // private folder to put it in.
     static QString ServerName();
 
+    // How long a second launch waits for the running VORN to acknowledge its
+    // files: long enough for one that is still starting, short enough to say
+    // soon that one does not answer.
+    static constexpr int kAnswerMs = 10000;
+
+    // What became of a hand-over.
+    enum class Sent {
+        NoOne,      // nothing of this user listens on the socket
+        Taken,      // the running VORN has acknowledged the files
+        Unanswered, // something listens but did not acknowledge in time
+    };
     // A second launch: sends the files (absolute paths; empty for re-open) to
-    // the running instance. False when no instance answered.
-    static bool SendToRunning(const QStringList& files, int timeoutMs = 1000);
+    // the running instance and waits up to `answerMs` for it to acknowledge
+    // them. The wait turns an event loop of its own (before the program's own
+    // runs, so nothing of the program runs inside it; a listener of the same
+    // thread can answer).
+    static Sent SendToRunning(const QStringList& files, int timeoutMs = 1000,
+                              int answerMs = kAnswerMs);
 
     // The first launch: starts listening. False when the socket cannot be made.
     bool Listen();
@@ -48,12 +67,14 @@ public:
         HandedOver, // a VORN of this settings folder runs and has the files: end
         First,      // this launch is the one, and listens
         Alone,      // no private place for the socket: start without one
-        NoAnswer,   // a VORN of this folder runs but never answered: end
+        NoAnswer,   // a VORN of this folder runs but does not answer: end
     };
     // Settles whether this launch is the one for its settings folder: hands the
     // files over to a running VORN, waiting up to `waitMs` for one that is
-    // starting at this moment to listen, or takes the lock and listens.
+    // starting at this moment to listen and up to `AnswerWaitMs` for one that
+    // listens to acknowledge, or takes the lock and listens.
     Claimed Claim(const QStringList& files, int waitMs = 30000);
+    int AnswerWaitMs = kAnswerMs;
     // Tests: how long the first launch takes between claiming the folder and
     // listening (as on a slow machine); none by default.
     int ListenDelayMs = 0;
@@ -64,6 +85,9 @@ public:
 
     // The largest hand-over message taken: a list of paths is small.
     static constexpr qint64 kMaxMessage = 1 << 20;
+    // The running VORN's acknowledgement, sent once it has a hand-over
+    // message whole (a message ends with a line break).
+    static constexpr char kTaken[] = "taken\n";
     // What a hand-over message asks: the files to open (none: re-open), or
     // nothing when the message is no hand-over (larger than kMaxMessage, not
     // a JSON object). Paths that are no text or empty are left out.

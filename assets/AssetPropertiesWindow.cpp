@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // Where a control stands at 320 x 320 and which edges it follows.
@@ -121,6 +123,13 @@ AssetPropertiesWindow::AssetPropertiesWindow(const QJsonObject& asset, const QSt
     mProgress->setRange(0, 0);
     mProgress->setTextVisible(false);
     mProgress->hide();
+    mSavingNote = new QLabel(app->kMessageClosesAfterSave(), mContent);
+    mSavingNote->setWordWrap(true);
+    mSavingNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont note = mSavingNote->font();
+    note.setPixelSize(10);
+    mSavingNote->setFont(note);
+    mSavingNote->hide();
     // Focus order: name, label, description, tags, Apply, OK.
     setTabOrder(mName, mLabel);
     setTabOrder(mLabel, mDesc);
@@ -177,7 +186,11 @@ void AssetPropertiesWindow::LayoutControls() {
         {mName, {85, 14, 223, 20, false, false, true, false, false, false}},
         {mOK, {238, 293, 69, 19, true, true, false, false, false, false}},
         {mApply, {162, 293, 69, 19, true, true, false, false, false, false}},
-        {mProgress, {14, 290, 136, 20, false, true, true, false, false, false}},
+        // While a close waits for the save, the wheel makes room for why.
+        {mProgress,
+         {14, 290, mCloseWhenSaved ? 24 : 136, 20, false, true, !mCloseWhenSaved, false, false,
+          false}},
+        {mSavingNote, {42, 286, 116, 28, false, true, true, false, false, false}},
     };
     const int dw = mContent->width() - 320;
     const int dh = mContent->height() - 320;
@@ -285,6 +298,10 @@ void AssetPropertiesWindow::UpdateProps(std::function<void(bool saved)> then) {
         },
         [this, setSaving, then](const std::optional<QJsonObject>& reply) {
             setSaving(false);
+            const bool closeNow = std::exchange(mCloseWhenSaved, false);
+            const bool quitNow = std::exchange(mQuitWhenSaved, false);
+            mSavingNote->hide();
+            LayoutControls();
             if (!reply || !reply->contains(QStringLiteral("id"))) {
                 ShowError(reply ? Lists::ErrorMessage(*reply) : QString());
                 if (then)
@@ -299,13 +316,28 @@ void AssetPropertiesWindow::UpdateProps(std::function<void(bool saved)> then) {
             manager->RequestReload(false, true, true); // the search shown stays
             if (then)
                 then(true);
+            if (closeNow && isVisible())
+                CloseAndQuitIfAsked(quitNow);
         });
 }
 
+void AssetPropertiesWindow::CloseAndQuitIfAsked(bool quit) {
+    close();
+    if (class App* app = App(); quit && app)
+        QTimer::singleShot(0, app, Guarded([app] { app->_FileQuit_Action(); }));
+}
+
 void AssetPropertiesWindow::closeEvent(QCloseEvent* event) {
-    // A save under way ends first: its reply belongs to this window.
+    // A save under way ends first: its reply belongs to this window, and the
+    // server may have taken it already. The window says so and closes then.
     if (mSaving) {
         event->ignore();
+        if (!mCloseWhenSaved) {
+            mCloseWhenSaved = true;
+            mSavingNote->show();
+            LayoutControls();
+        }
+        mQuitWhenSaved = mQuitWhenSaved || App()->Quitting;
         return;
     }
     if (Changed) {
@@ -324,11 +356,8 @@ void AssetPropertiesWindow::closeEvent(QCloseEvent* event) {
             event->ignore();
             const bool quitting = app->Quitting;
             UpdateProps([this, quitting](bool saved) {
-                if (!saved)
-                    return;
-                close();
-                if (class App* app = App(); quitting && app)
-                    QTimer::singleShot(0, app, Guarded([app] { app->_FileQuit_Action(); }));
+                if (saved)
+                    CloseAndQuitIfAsked(quitting);
             });
             return;
         }

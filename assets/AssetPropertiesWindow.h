@@ -57,9 +57,13 @@ public:
     // Saves label, description and tags from a worker and returns at once;
     // `then` gets, on the window's thread, whether the server took them (a
     // failure has been shown). Meanwhile the window's fields and buttons are
-    // off and a close waits; every other window goes on taking keys.
+    // off; every other window goes on taking keys. A close asked for meanwhile
+    // says beside the busy wheel that the window closes once the server has
+    // saved, and it does then (after a failed save it stays open with the
+    // edits). The save itself is never cut off: the server may have taken it.
     void UpdateProps(std::function<void(bool saved)> then = {});
     bool Saving() const { return mSaving; }
+    QLabel* SavingNote() const { return mSavingNote; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,6 +74,9 @@ private:
     void MarkChanged();
     void LayoutControls();
     void ShowError(const QString& detail);
+    // Closes the window and, when the close was a step of a quit, goes on
+    // with the quit.
+    void CloseAndQuitIfAsked(bool quit);
 
     QWidget* mContent = nullptr;
     QLabel* mIcon = nullptr;
@@ -86,9 +93,12 @@ private:
     QPushButton* mOK = nullptr;
     QPushButton* mApply = nullptr;
     QProgressBar* mProgress = nullptr;
+    QLabel* mSavingNote = nullptr; // why a close waits, beside the wheel
     QPointer<MenuItem> mMenuItem;
     QString mThumbFile;
     int mShift = 0; // the captions' and fields' move for Japanese
     bool mFilling = false;
     bool mSaving = false;
+    bool mCloseWhenSaved = false; // a close came during the save
+    bool mQuitWhenSaved = false;  // ... as a step of the application's quit
 };

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -33,7 +34,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -473,7 +476,8 @@ TEST(SingleInstanceTest, TheSocketLivesInAPrivateFolderOrNowhere) {
         SingleInstance running;
         ASSERT_TRUE(running.Listen());
         QSignalSpy files(&running, &SingleInstance::FilesReceived);
-        EXPECT_TRUE(SingleInstance::SendToRunning({QStringLiteral("/tmp/a.md")}));
+        EXPECT_EQ(SingleInstance::SendToRunning({QStringLiteral("/tmp/a.md")}),
+                  SingleInstance::Sent::Taken);
         EXPECT_TRUE(WaitForEqual([&] { return files.size(); }, 1))
             << "files received: the sent one";
     }
@@ -508,7 +512,8 @@ TEST(SingleInstanceTest, TheSocketLivesInAPrivateFolderOrNowhere) {
             continue;
         takes[i]();
         EXPECT_EQ(SingleInstance::ServerName(), QString());
-        EXPECT_FALSE(SingleInstance::SendToRunning({QStringLiteral("/tmp/x.md")}, 200));
+        EXPECT_EQ(SingleInstance::SendToRunning({QStringLiteral("/tmp/x.md")}, 200),
+                  SingleInstance::Sent::NoOne);
         SingleInstance alone;
         EXPECT_FALSE(alone.Listen());
         QFile::remove(own);
@@ -525,7 +530,8 @@ TEST(SingleInstanceTest, APeerOfAnotherUserIsRefused) {
     QSignalSpy files(&running, &SingleInstance::FilesReceived);
 
     SingleInstance::SetOwnUserForTest(::geteuid() + 1);
-    EXPECT_FALSE(SingleInstance::SendToRunning({QStringLiteral("/tmp/secret.md")}, 1000));
+    EXPECT_EQ(SingleInstance::SendToRunning({QStringLiteral("/tmp/secret.md")}, 1000),
+              SingleInstance::Sent::NoOne);
     QLocalSocket sender;
     sender.connectToServer(SingleInstance::ServerName());
     ASSERT_TRUE(sender.waitForConnected(1000));
@@ -536,7 +542,8 @@ TEST(SingleInstanceTest, APeerOfAnotherUserIsRefused) {
         << "the listener never closed the other user's socket";
     SingleInstance::SetOwnUserForTest(::geteuid());
 
-    EXPECT_TRUE(SingleInstance::SendToRunning({QStringLiteral("/tmp/own.md")}));
+    EXPECT_EQ(SingleInstance::SendToRunning({QStringLiteral("/tmp/own.md")}),
+              SingleInstance::Sent::Taken);
     ASSERT_TRUE(WaitForEqual([&] { return files.size(); }, 1)) << "files received: the own one";
     EXPECT_EQ(files.first().first().toStringList(), QStringList{QStringLiteral("/tmp/own.md")});
 }
@@ -584,18 +591,20 @@ TEST(SingleInstanceTest, TheLockDecidesWhichLaunchListens) {
 
 TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {
     EXPECT_TRUE(QFileInfo(SingleInstance::ServerName()).isAbsolute());
-    EXPECT_FALSE(SingleInstance::SendToRunning({QStringLiteral("/tmp/x.md")}, 200));
+    EXPECT_EQ(SingleInstance::SendToRunning({QStringLiteral("/tmp/x.md")}, 200),
+              SingleInstance::Sent::NoOne);
 
     SingleInstance running;
     ASSERT_TRUE(running.Listen());
     QSignalSpy files(&running, &SingleInstance::FilesReceived);
     QSignalSpy reopen(&running, &SingleInstance::ReopenRequested);
-    EXPECT_TRUE(SingleInstance::SendToRunning(
-        {QStringLiteral("/tmp/a b.md"), QStringLiteral("/tmp/c.png")}));
+    EXPECT_EQ(SingleInstance::SendToRunning(
+                  {QStringLiteral("/tmp/a b.md"), QStringLiteral("/tmp/c.png")}),
+              SingleInstance::Sent::Taken);
     ASSERT_TRUE(WaitForEqual([&] { return files.size(); }, 1)) << "files received: the two";
     EXPECT_EQ(files.first().first().toStringList(),
               (QStringList{QStringLiteral("/tmp/a b.md"), QStringLiteral("/tmp/c.png")}));
-    EXPECT_TRUE(SingleInstance::SendToRunning({}));
+    EXPECT_EQ(SingleInstance::SendToRunning({}), SingleInstance::Sent::Taken);
     EXPECT_TRUE(WaitForEqual([&] { return reopen.size(); }, 1)) << "reopen requests";
 
     // A message beyond the cap is not taken, whole JSON or not; one right
@@ -604,16 +613,18 @@ TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {
     const int wrapper = QByteArray("{\"files\":[\"/\"]}").size();
     const QString atCap = QLatin1Char('/') + QString(SingleInstance::kMaxMessage - wrapper, u'a');
     for (const QString& path : {atCap + QLatin1Char('a'), atCap}) {
-        std::atomic<bool> sent = false;
-        QThread* sender =
-            QThread::create([&] { sent = SingleInstance::SendToRunning({path}, 5000); });
+        std::atomic<bool> taken = false;
+        QThread* sender = QThread::create([&] {
+            taken = SingleInstance::SendToRunning({path}, 5000) == SingleInstance::Sent::Taken;
+        });
         sender->start();
         // (The send gives up after its own 5 s.)
         EXPECT_TRUE(QTest::qWaitFor([&] { return sender->isFinished(); }, 10000))
             << "the sender never finished";
         sender->wait();
         delete sender;
-        EXPECT_TRUE(sent);
+        // The one beyond the cap is cut off unacknowledged.
+        EXPECT_EQ(taken, path == atCap);
     }
     ASSERT_TRUE(WaitForEqual([&] { return files.size(); }, 2))
         << "files received: the one at the cap";
@@ -695,6 +706,56 @@ TEST_F(HelpersTest, ForeignFilesGoToTheUploadQueue) {
     EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/some entry.md")});
     EXPECT_EQ(queued.size(), 3);
     QFile::remove(photo);
+}
+
+} // namespace
+
+namespace {
+
+// A VORN that holds the lock and whose socket takes connections but never
+// answers, as a stopped one does: the system queues the connection and the
+// message for it, and nothing acknowledges them.
+TEST(SingleInstanceTest, ARunningVornThatDoesNotAnswerIsSaidSo) {
+    const QString name = SingleInstance::ServerName();
+    ASSERT_FALSE(name.isEmpty());
+    const int lock = ::open(QFile::encodeName(name + QStringLiteral(".lock")).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    QLocalServer::removeServer(name);
+    const int stopped = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(stopped, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(name);
+    ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(stopped, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(stopped, 8), 0);
+
+    EXPECT_EQ(SingleInstance::SendToRunning({QStringLiteral("/tmp/doc.md")}, 1000, 300),
+              SingleInstance::Sent::Unanswered);
+    SingleInstance late;
+    late.AnswerWaitMs = 300;
+    EXPECT_EQ(late.Claim({QStringLiteral("/tmp/doc.md")}, 300), SingleInstance::Claimed::NoAnswer);
+    // The launch neither took the socket over nor started to listen.
+    EXPECT_FALSE(late.findChild<QLocalServer*>());
+
+    ::close(stopped);
+    ::close(lock);
+    QLocalServer::removeServer(name);
+}
+
+} // namespace
+
+namespace {
+
+// The endings of VORN's own documents are known in any letter case, also
+// the ones this machine's type list does not name.
+TEST(FileTypesTest, OwnDocumentEndingsInAnyCase) {
+    for (const char* name : {"/tmp/N.MDOWN", "/tmp/n.Mdown", "/tmp/N.MKD", "/tmp/N.JSON"})
+        EXPECT_TRUE(FileTypes::IsOwnDocument(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(FileTypes::IsOwnDocument(QStringLiteral("/tmp/N.MDOWNX")));
 }
 
 } // namespace

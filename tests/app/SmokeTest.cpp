@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include <csignal>
+
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -182,6 +184,41 @@ TEST(Smoke, SecondLaunchHandsOverAndEnds) {
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(10000);
+    QLocalServer::removeServer(name);
+}
+
+// A running VORN that is stopped still has its socket take the connection:
+// the second launch waits for the acknowledgement, and without one it says
+// that VORN runs but does not answer, and ends with an error.
+TEST(Smoke, ASecondLaunchSaysWhenTheRunningOneDoesNotAnswer) {
+    const QString root = TestEnvironment::Root() + QStringLiteral("/stopped");
+    const QProcessEnvironment env = ProgramEnvironment(root);
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(VORN_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    const QString name = SingleInstance::ServerName();
+    // Running: the hand-over is acknowledged.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return SingleInstance::SendToRunning({}, 100, 1000) == SingleInstance::Sent::Taken; },
+        20000))
+        << "the first instance never took a hand-over";
+
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(VORN_PROGRAM), {root + QStringLiteral("/entry.md")});
+    const bool ended = second.waitForFinished(60000);
+    ::kill(pid_t(first.processId()), SIGCONT);
+    ASSERT_TRUE(ended) << "the second launch never ended";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains(
+        "VORN is already running with these settings, but it does not answer."));
     first.kill();
     first.waitForFinished(10000);
     QLocalServer::removeServer(name);

@@ -882,3 +882,69 @@ TEST_F(AssetManagerTest, DISABLED_Screenshots) {
         prop->grab().save(folder + "/assetmanager-properties.png");
 }
 } // namespace
+
+namespace {
+
+// A close while a save started by Apply waits on the server is not dropped in
+// silence: beside the busy wheel the window says it closes once the server
+// has saved, and it does then. After a failed save it stays open, the edits
+// kept and the note gone.
+TEST_F(AssetManagerTest, ACloseDuringASaveSaysWhyAndClosesOnceSaved) {
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    manager->ShowProperty({0});
+    QPointer<AssetPropertiesWindow> prop = OpenPropertiesWindow("Properties of photo-57.png");
+    ASSERT_NE(prop, nullptr);
+    EXPECT_FALSE(prop->SavingNote()->isVisible());
+
+    // A save the server refuses: the close waits, says why, and the window
+    // stays with its edits once the refusal is shown.
+    prop->LabelField()->setText("Refused label");
+    server.SetErrorReply("Refused here.", 1, "/assets/");
+    server.SetReplyDelay(300, 1, "/assets/");
+    prop->ApplyButton()->click();
+    ASSERT_TRUE(prop->Saving());
+    EXPECT_FALSE(prop->close());
+    EXPECT_TRUE(prop->SavingNote()->isVisible());
+    EXPECT_EQ(prop->SavingNote()->text(), app->kMessageClosesAfterSave());
+    EXPECT_TRUE(prop->UpdateProgress()->isVisible());
+    // Beside the wheel, not over it.
+    EXPECT_FALSE(prop->SavingNote()->geometry().intersects(prop->UpdateProgress()->geometry()));
+    EXPECT_FALSE(prop->SavingNote()->geometry().intersects(prop->ApplyButton()->geometry()));
+    WaitSaved(prop);
+    ASSERT_FALSE(prop.isNull());
+    EXPECT_TRUE(prop->isVisible());
+    EXPECT_FALSE(prop->SavingNote()->isVisible());
+    EXPECT_EQ(prompts.last().Explanation, "Refused here. (409)");
+    EXPECT_EQ(prop->LabelField()->text(), "Refused label");
+    EXPECT_TRUE(prop->Changed);
+
+    // A save that goes through: the close asked for meanwhile happens.
+    prop->LabelField()->setText("Saved label");
+    server.SetReplyDelay(300, 1, "/assets/");
+    prop->ApplyButton()->click();
+    ASSERT_TRUE(prop->Saving());
+    EXPECT_FALSE(prop->close());
+    EXPECT_TRUE(prop->SavingNote()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prop.isNull() || !prop->isVisible(); }, 10000))
+        << "the window did not close once its save was done";
+    EXPECT_EQ(server.FindAsset(first + 56)->Label, "Saved label");
+}
+
+// An ampersand in an asset's file name is shown as it is in the Panels menu's
+// item of its window, not taken for a keyboard mnemonic.
+TEST_F(AssetManagerTest, AnAmpersandInTheNameShowsInThePanelsMenu) {
+    server.AddAsset(site, "Tom&Jerry.png", Png(64, 48), "img", "Cartoon");
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    Select(manager, {0});
+    manager->ShowProperty(manager->SelectedRows());
+    AssetPropertiesWindow* prop = OpenPropertiesWindow("Properties of Tom&Jerry.png");
+    ASSERT_NE(prop, nullptr);
+    ASSERT_NE(prop->PanelsItem(), nullptr);
+    ASSERT_NE(prop->PanelsItem()->Action(), nullptr);
+    // What the menu shows: the caption without its mnemonic marks.
+    EXPECT_EQ(prop->PanelsItem()->Action()->iconText(), "Properties of Tom&Jerry.png");
+}
+
+} // namespace

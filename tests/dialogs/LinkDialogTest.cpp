@@ -455,3 +455,24 @@ TEST_F(LinkDialogTest, TheUploadPathDialogTakesAnyTextAsTyped) {
 }
 
 } // namespace
+
+namespace {
+
+// The upload holds only the dialog's buttons: its fields take keys while the
+// server has the file, and what was typed there stays.
+TEST_F(DialogUpload, TheFieldsTakeKeysWhileTheUploadRuns) {
+    answer = LinkUpload::PathAnswer{QStringLiteral("n"), QString()};
+    server.SetReplyDelay(400, 1, QStringLiteral("/assets/upload"));
+    QPointer<LinkDialog> dialog = Dialog(QStringLiteral("t"));
+    dialog->UploadButton()->click();
+    ASSERT_TRUE(dialog->Busy()) << "the upload did not go on after the click";
+    QTest::keyClicks(dialog->LabelField(), QStringLiteral("yped meanwhile"));
+    EXPECT_EQ(dialog->LabelField()->text(), QStringLiteral("typed meanwhile"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog && !dialog->Busy(); }, 10000))
+        << "the upload never ended";
+    EXPECT_EQ(dialog->LabelField()->text(), QStringLiteral("typed meanwhile"));
+    EXPECT_EQ(dialog->URLField()->text(), server.Assets().first().Url);
+    dialog->reject();
+}
+
+} // namespace

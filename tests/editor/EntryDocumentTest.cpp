@@ -2,6 +2,7 @@
 
 #include "dataapi/DataApiClient.h"
 #include "platform/OutsideNumbers.h"
+#include "tests/support/Printers.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -447,4 +448,60 @@ TEST(EntryDocumentFiles, SameDocumentComparesCanonicalPathsExactly) {
     EXPECT_TRUE(SameDocument(file, dir.path() + "/./sub/../Entry.md"));
     EXPECT_FALSE(SameDocument(file, dir.filePath("entry.md")));
     EXPECT_FALSE(SameDocument(file, QString()));
+}
+
+// The years a document's date may have are those the server holds: the
+// first and the last of them read, one before the first is refused.
+TEST(EntryDocumentChecks, DatesReadOnlyWithinTheServersYears) {
+    const struct {
+        const char* Date;
+        bool Reads;
+    } cases[] = {
+        {"0999-12-31T23:59:59+09:00", false},
+        {"1000-01-01T00:00:00+09:00", true},
+        {"9999-12-31T23:59:59+09:00", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Date);
+        Document document;
+        QString error;
+        const bool read = Parse(Text(WithEntry({{"date", c.Date}})), &document, &error);
+        EXPECT_EQ(read, c.Reads) << error.toStdString();
+        if (c.Reads) {
+            ASSERT_TRUE(document.Date);
+            EXPECT_EQ(*document.Date, QString::fromLatin1(c.Date));
+        } else {
+            EXPECT_TRUE(error.contains(QLatin1String(c.Date))) << error.toStdString();
+        }
+    }
+}
+
+// The creates that never answered belong to the server they went to: a
+// document of that server (or read without one) keeps them, a document of
+// another server drops them, whether its entry is online there or not.
+TEST(EntryDocumentEndpoint, UnansweredCreatesStayWithTheirServer) {
+    const QJsonObject lost{{"titles", QJsonArray{"Draft"}}, {"since", "2026-12-27T10:00:00Z"}};
+    const struct {
+        const char* What;
+        QString Endpoint;
+        const char* IsOnline;
+        bool NoCurrent;
+        bool Kept;
+    } cases[] = {
+        {"the same server, online", kHere, "true", false, true},
+        {"the same server, not online", kHere, "false", false, true},
+        {"no current server", kThere, "false", true, true},
+        {"another server, online there", kThere, "true", false, false},
+        {"another server, never deployed", kThere, "false", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QJsonObject doc =
+            Minimal({{"endpoint", c.Endpoint}, {"is_online", c.IsOnline}, {"lost_create", lost}});
+        Current current = At(kHere);
+        if (c.NoCurrent)
+            current.Endpoint.reset();
+        const Plan plan = Planned(Text(doc), current);
+        EXPECT_EQ(plan.LostCreate, c.Kept ? QJsonValue(lost) : QJsonValue());
+    }
 }

@@ -1043,3 +1043,31 @@ TEST_F(ServerPreviewTest, ASilentScriptLeavesTheEditorTakingKeys) {
     EXPECT_EQ(server.Requests().size(), 1);
     EXPECT_TRUE(sheets.isEmpty());
 }
+
+// A "<" typed where no tag was opens one that runs on over the next lines to
+// the first ">": the blocks it reaches, up to the next "<", are coloured
+// again, and the colours are those of the whole text coloured anew.
+TEST(SourceColouringArea, ATagOpenedByATypedBracketReachesTheLaterBlocks) {
+    const QString source = QStringLiteral("<p>first</p>\nopened here\nstill open\nd > e\n"
+                                          "after \"q\"\n<b>next</b>\nlast");
+    QPlainTextEdit area;
+    area.setReadOnly(true);
+    SourceColouring::Colourer colourer(&area);
+    area.setPlainText(source);
+    colourer.Finish();
+    QTextCursor cursor(area.document());
+    cursor.setPosition(int(source.indexOf("opened")));
+    cursor.insertText(QStringLiteral("<"));
+    colourer.Finish();
+
+    QPlainTextEdit fresh;
+    SourceColouring::Colourer anew(&fresh);
+    fresh.setPlainText(area.toPlainText());
+    anew.Finish();
+    EXPECT_EQ(BlockColours(area), BlockColours(fresh));
+    // The tag's yellow reaches the fourth line, up to its ">".
+    const QTextBlock fourth = area.document()->findBlockByNumber(3);
+    ASSERT_FALSE(fourth.layout()->formats().isEmpty());
+    EXPECT_EQ(fourth.layout()->formats().first().format.foreground().color(),
+              SourceColouring::ColourOf(SourceColouring::Tag));
+}

@@ -1,4 +1,5 @@
 #include "platform/ImageFiles.h"
+#include "platform/PdfStructure.h"
 #include "tests/support/TestPictures.h"
 #include "uploads/Resizer.h"
 
@@ -469,6 +470,25 @@ TEST_F(ImageFilesTest, PicturesAbove64MegapixelsAreRead) {
         Resizer::ConvertToThumbnail(path, 205, -1, Path("large-thumb.jpg"), false);
     ASSERT_FALSE(thumb.isEmpty());
     EXPECT_EQ(ImageFiles::UprightSize(thumb), QSize(205, 200));
+}
+
+// A page tree whose /Kids name one page twice is no tree either: every node,
+// a page too, is reached once; the same page once in each place reads.
+TEST_F(ImageFilesTest, APdfThatNamesOnePageTwiceIsRefused) {
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>";
+    const QString twice =
+        Write("page-twice.pdf", PdfOf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                       {2, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"},
+                                       {3, page}}));
+    EXPECT_FALSE(PdfStructure::PageTreeIsATree(twice));
+    EXPECT_EQ(ImageFiles::UprightSize(twice), std::nullopt);
+    const QString two =
+        Write("two-pages.pdf", PdfOf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                                      {3, page},
+                                      {4, page}}));
+    EXPECT_TRUE(PdfStructure::PageTreeIsATree(two));
+    EXPECT_EQ(ImageFiles::UprightSize(two), QSize(200, 100));
 }
 
 } // namespace
