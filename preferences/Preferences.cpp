@@ -288,6 +288,9 @@ void Preferences::CreateControls() {
     _CreateControls4();
     ApplyTabOrder();
     Relayout();
+    // Every control of the panels: a key for one out of sight goes to the shown panel.
+    for (QWidget* control : mPreferencesPanel->findChildren<QWidget*>())
+        control->installEventFilter(this);
     // The drop box's own Open event, once all controls exist. The font menu's
     // comes when the menu is first on screen.
     DropBoxRectangle_Open();
@@ -381,7 +384,48 @@ bool Preferences::eventFilter(QObject* watched, QEvent* event) {
     return handled || QMainWindow::eventFilter(watched, event);
 }
 
+bool Preferences::OnHiddenPanel(const QWidget* control) const {
+    if (!control || !mPreferencesPanel || !mPreferencesPanel->isAncestorOf(control))
+        return false;
+    const QWidget* shown = mPreferencesPanel->currentWidget();
+    return !shown || !(control == shown || shown->isAncestorOf(control));
+}
+
+QWidget* Preferences::FocusShownPanel() {
+    QWidget* shown = mPreferencesPanel ? mPreferencesPanel->currentWidget() : nullptr;
+    if (!shown)
+        return nullptr;
+    // The first of the panel's controls in the keyboard order.
+    QWidget* first = nullptr;
+    for (QWidget* control = shown->nextInFocusChain(); control && control != shown && !first;
+         control = control->nextInFocusChain())
+        if (shown->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus) &&
+            control->isVisibleTo(shown) && control->isEnabled() && !control->focusProxy())
+            first = control;
+    QWidget* target = first ? first : shown;
+    target->setFocus(Qt::OtherFocusReason);
+    return target;
+}
+
 bool Preferences::FilterEvent(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod: {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (!OnHiddenPanel(control))
+            break;
+        QWidget* target = FocusShownPanel();
+        // A key the shortcuts may want goes on to them; the rest is typed on
+        // the shown panel.
+        if (event->type() != QEvent::ShortcutOverride && target && target != control)
+            QCoreApplication::sendEvent(target, event);
+        return event->type() != QEvent::ShortcutOverride;
+    }
+    default:
+        break;
+    }
     if (mPathsbox && watched == mPathsbox->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* press = static_cast<QMouseEvent*>(event);

@@ -563,6 +563,14 @@ private:
     void Relayout();
     // Orders keyboard focus by the keyboard places, parent by parent.
     void ApplyTabOrder();
+    // Keys reach only the panel on the screen: a control of a panel out of
+    // sight that holds the focus (the focus stays where a panel switch left
+    // it while the window was not active) gives it to the shown panel.
+    // True when `control` lies on a panel out of sight.
+    bool OnHiddenPanel(const QWidget* control) const;
+    // The focus to the shown panel's first control that takes it by Tab (else
+    // the panel itself); the control that has it now.
+    QWidget* FocusShownPanel();
 
     struct Placement {
         QWidget* control;
