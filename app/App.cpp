@@ -594,9 +594,9 @@ bool App::_FileCloseAll_Action() {
 }
 
 bool App::_PanelsListImages_Action() {
+    // The manager titles itself with the blog it reads.
     if (EntryPoints.AssetManager)
-        if (QWidget* manager = EntryPoints.AssetManager())
-            manager->setWindowTitle(kImagesList() + QStringLiteral(" - ") + BlogName);
+        EntryPoints.AssetManager();
     return true;
 }
 
