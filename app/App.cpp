@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <optional>
 
 namespace {
 
@@ -296,7 +298,8 @@ void App::Event_Close() {
     if (!kept.isEmpty())
         MessageBox(nullptr, kMessageEditedFilesKept(), false, kept.join(QLatin1Char('\n')),
                    QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
-    DeleteTmp(GetWorkingDir());
+    // Not made here: a cache folder that cannot be written stops no quit.
+    DeleteTmp(SettingsStore::WorkingDirPath());
 }
 
 bool App::Event_HandleAppleEvent(const QString& eventClass, const QString& eventID) {
@@ -591,9 +594,9 @@ bool App::_FileCloseAll_Action() {
 }
 
 bool App::_PanelsListImages_Action() {
+    // The manager titles itself with the blog it reads.
     if (EntryPoints.AssetManager)
-        if (QWidget* manager = EntryPoints.AssetManager())
-            manager->setWindowTitle(kImagesList() + QStringLiteral(" - ") + BlogName);
+        EntryPoints.AssetManager();
     return true;
 }
 
@@ -692,14 +695,43 @@ MenuItem* App::AddWindowMenuItem(QWidget* editor) {
 
 void App::ReportUnhandledException() {
     QMetaObject::invokeMethod(
-        this, [this] { Event_UnhandledException(); }, Qt::QueuedConnection);
+        this, [this, error = std::current_exception()] { Event_UnhandledException(error); },
+        Qt::QueuedConnection);
 }
 
-bool App::Event_UnhandledException() {
+namespace {
+// The file or folder of ours that `error` could not write or make, if that is what it is.
+std::optional<SettingsStore::SettingsError> WriteFailureOf(const std::exception_ptr& error) {
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SettingsStore::SettingsError& failure) {
+        if (!failure.Path.isEmpty())
+            return failure;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+} // namespace
+
+bool App::Event_UnhandledException(std::exception_ptr error) {
     // One report at a time: an error while the report is up is not stacked
     // onto it (a repeating timer would otherwise open box after box).
     if (mInExceptionHandler)
         return true;
+    // A folder that cannot be written (a read-only or full disk) fails every
+    // step that writes there: it is said once, with the folder and why, and
+    // not as an error without a word.
+    if (const std::optional<SettingsStore::SettingsError> failure = WriteFailureOf(error)) {
+        mInExceptionHandler = true;
+        try {
+            ReportWriteFailure(nullptr, *failure, true);
+        } catch (...) {
+        }
+        mInExceptionHandler = false;
+        return true;
+    }
     mInExceptionHandler = true;
     try {
         if (PanelVisible && EntryPoints.PreferencesResetProgress)

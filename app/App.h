@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -154,7 +155,10 @@ public:
     // The re-open event: a second launch without files.
     bool Event_HandleAppleEvent(const QString& eventClass, const QString& eventID);
     void Event_EnableMenuItems();
-    bool Event_UnhandledException();
+    // Reports an error no handler of ours caught: "An Error Occurred.", or,
+    // for a file or folder of ours that could not be written or made, that
+    // message (ReportWriteFailure), said once per folder and reason.
+    bool Event_UnhandledException(std::exception_ptr error = std::current_exception());
 
     // The start-up decision that runs 77 ms after the open event.
     void MonitoringTimer_Action();
@@ -264,12 +268,14 @@ public:
     // opening or closing and no quit. A failure is said once per folder and
     // reason (ReportWriteFailure); false then.
     bool WriteStateFile(const QString& path, const QString& text);
-    // The one message for a file that could not be written: it names the file
-    // and says why (WriteFailureReason), over `parent` (else the active
-    // window). `once`: not again for the same folder and reason this run.
+    // The one message for a file that could not be written (or a folder of
+    // ours that could not be made): it names the file or folder and says why
+    // (WriteFailureReason), over `parent` (else the active window). `once`:
+    // not again for the same folder and reason this run.
     void ReportWriteFailure(QWidget* parent, const SettingsStore::SettingsError& error, bool once);
     // Why a write failed, in the user's words: no space left, no permission,
-    // a disk that is read only, else the system's own words.
+    // a disk that is read only, a file where a folder belongs, else the
+    // system's own words.
     static QString WriteFailureReason(const SettingsStore::SettingsError& error);
     void DeleteTmp(const QString& path);
     QString GetTemporaryItem(bool asFolder, const QString& extension = QString());

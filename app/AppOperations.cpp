@@ -186,8 +186,9 @@ void App::ReportWriteFailure(QWidget* parent, const SettingsStore::SettingsError
             parent = nullptr;
     }
     const QString file = error.Path.isEmpty() ? QString() : QDir::toNativeSeparators(error.Path);
-    MessageBox(parent, Translate(kErrorWritingFile(), file), false, WriteFailureReason(error),
-               QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+    MessageBox(parent, Translate(error.IsFolder ? kErrorMakingFolder() : kErrorWritingFile(), file),
+               false, WriteFailureReason(error), QStringLiteral("OK"), QString(), QString(),
+               QStringLiteral("Caution"));
 }
 
 QString App::WriteFailureReason(const SettingsStore::SettingsError& error) {
@@ -200,6 +201,8 @@ QString App::WriteFailureReason(const SettingsStore::SettingsError& error) {
         return kReasonNoPermission();
     case EROFS:
         return kReasonReadOnly();
+    case ENOTDIR:
+        return kReasonNotAFolder();
     default:
         return error.Reason.isEmpty() ? QString::fromStdString(error.what()) : error.Reason;
     }

@@ -254,6 +254,7 @@ void AssetManagerWindow::Event_Open() {
     MTAPIVersion = app->APIVersion;
     MTEndpointURL = app->Endpoint;
     MTBlogId = app->BlogID.toInt();
+    MTBlogName = app->BlogName;
     if (!MTUserName.isEmpty() && !MTPath.isEmpty()) {
         // One client for the window's life: a page turn is one request.
         mClient = std::make_shared<DataApiClient>();

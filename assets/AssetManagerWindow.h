@@ -58,6 +58,7 @@ public:
     QString MTAPIVersion;
     QString MTEndpointURL; // the whole endpoint the window was opened for
     int MTBlogId = 0;
+    QString MTBlogName;                     // the name of the blog MTBlogId, for the title
     QHash<QString, QJsonObject> ImagesInfo; // asset id -> the record as listed
     QString SiteURL;
     QString InSearchString; // the search in force, as typed

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "assets/AssetManagerWindow.h"
 #include "assets/Watcher.h"
+#include "texts/AppTexts.h"
 
 void RegisterAssetManagerWindow() {
     class App* app = App();
@@ -11,6 +12,8 @@ void RegisterAssetManagerWindow() {
     AppEntryPoints& points = app->EntryPoints;
     points.AssetManager = []() -> QWidget* {
         AssetManagerWindow* manager = AssetManagerWindow::Instance();
+        // Named after the blog it reads, which it keeps from its opening.
+        manager->setWindowTitle(Texts::WithBlogName(AppTexts::kImagesList(), manager->MTBlogName));
         manager->show();
         manager->raise();
         manager->activateWindow();

@@ -515,6 +515,10 @@ private:
     void ReplaceShownPage();
     // Shows why a render's page could not be written, in place of the page.
     void ShowWriteFailure(const QString& error);
+    // A new TemporaryFolder in the working folder; where it cannot be made (a
+    // read-only or full cache disk) "", the viewer says why and the
+    // application says it once.
+    QString NewTemporaryFolder();
     // The page of mLoadingURL is in place (its document parsed, whatever it
     // still fetches), or failed to load.
     void PageLoadEnded(bool loaded);

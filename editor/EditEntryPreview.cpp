@@ -351,6 +351,26 @@ void EditEntry::ShowWriteFailure(const QString& error) {
     HTMLViewerArea()->page()->runJavaScript(PreviewRender::ReplaceScript(page, false, false));
 }
 
+QString EditEntry::NewTemporaryFolder() {
+    class App* app = App();
+    if (!app)
+        return QString();
+    try {
+        const QString folder = app->GetTemporaryItem(true);
+        QDir().mkpath(folder);
+        return folder;
+    } catch (const SettingsStore::SettingsError& error) {
+        ShowWriteFailure(
+            App::Translate(error.IsFolder ? app->kErrorMakingFolder() : app->kErrorWritingFile(),
+                           QDir::toNativeSeparators(error.Path)) +
+            QLatin1Char('\n') + App::WriteFailureReason(error));
+        // Said after the render's turn: a box opened here would run the
+        // event loop inside it.
+        QTimer::singleShot(0, app, [app, error] { app->ReportWriteFailure(nullptr, error, true); });
+        return QString();
+    }
+}
+
 // ---- The render ----
 
 QString EditEntry::SetPreview() {
@@ -397,11 +417,8 @@ QString EditEntry::SetPreview() {
 QString EditEntry::RenderPreview(bool restarted) {
     class App* app = App();
     QPlainTextEdit* area = TextAreaInFocus ? TextAreaInFocus.data() : mBodyArea;
-    if (TemporaryFolder.isEmpty() && app) {
-        TemporaryFolder = app->GetTemporaryItem(true);
-        if (!TemporaryFolder.isEmpty())
-            QDir().mkpath(TemporaryFolder);
-    }
+    if (TemporaryFolder.isEmpty() && app)
+        TemporaryFolder = NewTemporaryFolder();
     if (TemporaryFolder.isEmpty()) {
         InPreview = false;
         return QString();
@@ -414,9 +431,11 @@ QString EditEntry::RenderPreview(bool restarted) {
             InPreview = false;
             return QString();
         }
-        TemporaryFolder = app->GetTemporaryItem(true);
-        if (!TemporaryFolder.isEmpty())
-            QDir().mkpath(TemporaryFolder);
+        TemporaryFolder = NewTemporaryFolder();
+        if (TemporaryFolder.isEmpty()) {
+            InPreview = false;
+            return QString();
+        }
         // Starts over as a new render would, in the same second.
         LastPreviewTime = App::GetEpoc();
         return RenderPreview(true);
@@ -516,11 +535,8 @@ QString EditEntry::getHTML() {
     class App* app = App();
     if (!app)
         return QString();
-    if (TemporaryFolder.isEmpty()) {
-        TemporaryFolder = app->GetTemporaryItem(true);
-        if (!TemporaryFolder.isEmpty())
-            QDir().mkpath(TemporaryFolder);
-    }
+    if (TemporaryFolder.isEmpty())
+        TemporaryFolder = NewTemporaryFolder();
     if (TemporaryFolder.isEmpty())
         return QString();
     if (!QDir(TemporaryFolder).exists())

@@ -453,7 +453,12 @@ EditEntry* MakeEditor(bool forDocument) {
     for (const char* status : {"Draft", "Publish", "Future"})
         if (app->DefaultStatus.compare(QLatin1String(status), Qt::CaseInsensitive) == 0)
             ApplyStatus(*editor, QString::fromLatin1(status));
-    editor->TemporaryFolder = app->GetTemporaryItem(true);
+    try {
+        editor->TemporaryFolder = app->GetTemporaryItem(true);
+    } catch (const SettingsStore::SettingsError&) {
+        // A cache folder that cannot be written keeps no editor from opening:
+        // its preview tries again and says why in the viewer.
+    }
     editor->RendersHeld = forDocument;
     const QString inner = MarkdownText::NormalizeLineBreaks(pieces.at(1));
     editor->BodyArea()->setPlainText(inner);

@@ -8,19 +8,24 @@
 #include "texts/AppTexts.h"
 #include "texts/Pictures.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLabel>
 #include <QLayout>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -30,6 +35,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <climits>
 
 // ---------------------------------------------------------------------------
 // PreferencesToolbar
@@ -276,7 +282,7 @@ void Preferences::Layout() {
 }
 
 void Preferences::SetContentHeight(int height) {
-    mContent->setFixedSize(kDesignWidth, qMax(0, height));
+    mContent->setFixedSize(mContentWidth, qMax(0, height));
     Relayout();
 }
 
@@ -288,6 +294,16 @@ void Preferences::CreateControls() {
     _CreateControls4();
     ApplyTabOrder();
     Relayout();
+    // Wider where a caption needs it (a longer language), until each has its room.
+    for (int round = 0, before = INT_MAX; round < 4 && mLacking > 0 && mLacking < before; ++round) {
+        before = mLacking;
+        mContentWidth += mLacking;
+        mContent->setFixedSize(mContentWidth, mContent->height());
+        Relayout();
+    }
+    // Every control of the panels: a key for one out of sight goes to the shown panel.
+    for (QWidget* control : mPreferencesPanel->findChildren<QWidget*>())
+        control->installEventFilter(this);
     // The drop box's own Open event, once all controls exist. The font menu's
     // comes when the menu is first on screen.
     DropBoxRectangle_Open();
@@ -327,7 +343,9 @@ void Preferences::Relayout() {
             r.translate(0, dy);
         }
         now.insert(placement.control, r);
-
+    }
+    mLacking = FitCaptions(now);
+    for (const Placement& placement : mPlacements) {
         QWidget* parent = placement.control->parentWidget();
         QPoint origin;
         if (now.contains(parent)) {
@@ -335,9 +353,167 @@ void Preferences::Relayout() {
         } else if (parent && parent != mContent && mContent->isAncestorOf(parent)) {
             origin = parent->mapTo(mContent, QPoint(0, 0));
         }
-        placement.control->setGeometry(r.translated(-origin));
+        placement.control->setGeometry(now.value(placement.control).translated(-origin));
     }
     mInRelayout = false;
+}
+
+namespace {
+
+// What a caption needs to show its text; 0 for a control that is no caption.
+int CaptionWidth(const QWidget* control) {
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->wordWrap() || label->text().isEmpty() ? 0 : label->sizeHint().width();
+    if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control))
+        return static_cast<const QAbstractButton*>(control)->text().isEmpty()
+                   ? 0
+                   : control->sizeHint().width();
+    return 0;
+}
+
+bool TextRunsLeft(const QWidget* control) {
+    const auto* label = qobject_cast<const QLabel*>(control);
+    return label && (label->alignment() & Qt::AlignRight);
+}
+
+// The part of a control's rectangle its content takes, left to right.
+std::pair<int, int> Extent(const QWidget* control, const QRect& r) {
+    const int text = CaptionWidth(control);
+    if (text == 0)
+        return {r.left(), r.right()};
+    return TextRunsLeft(control) ? std::pair{r.right() - text + 1, r.right()}
+                                 : std::pair{r.left(), r.left() + text - 1};
+}
+
+} // namespace
+
+int Preferences::FitCaptions(QHash<QWidget*, QRect>& now) const {
+    constexpr int kGap = 4;
+    int lacking = 0;
+    QHash<QWidget*, int> locks;
+    for (const Placement& placement : mPlacements)
+        locks.insert(placement.control, placement.locks);
+    for (const Placement& placement : mPlacements) {
+        QWidget* control = placement.control;
+        const int need = CaptionWidth(control);
+        QRect r = now.value(control);
+        if (need == 0)
+            continue;
+        QWidget* parent = control->parentWidget();
+        // The room inside the nearest placed control that holds it.
+        QRect holder(QPoint(0, 0), mContent->size());
+        int margin = 0;
+        for (QWidget* up = parent; up && up != mContent; up = up->parentWidget())
+            if (now.contains(up)) {
+                holder = now.value(up);
+                margin = up == parent ? kGap : 2 * kGap;
+                break;
+            }
+        int leftLimit = holder.left() + margin;
+        int rightLimit = holder.right() - margin;
+        // What stands beside it on its row; a field or menu can spare what it
+        // does not need.
+        QWidget* rightField = nullptr;
+        int rightSpare = 0;
+        for (const Placement& other : mPlacements) {
+            QWidget* n = other.control;
+            if (n == control || n->parentWidget() != parent || n->isHidden() ||
+                qobject_cast<QGroupBox*>(n))
+                continue;
+            const QRect o = now.value(n);
+            if (o.bottom() < r.top() + 2 || o.top() > r.bottom() - 2)
+                continue;
+            const auto [left, right] = Extent(n, o);
+            if (o.center().x() < r.center().x()) {
+                leftLimit = std::max(leftLimit, right + 1 + kGap);
+            } else if (left - kGap - 1 < rightLimit) {
+                rightLimit = left - kGap - 1;
+                rightField = CaptionWidth(n) == 0 && (other.locks & kLockRight) ? n : nullptr;
+                rightSpare =
+                    rightField ? std::max(0, o.width() - std::max(60, n->minimumSizeHint().width()))
+                               : 0;
+            }
+        }
+        // Its text keeps clear of its neighbours' (rectangles may overlap by design).
+        const auto [textLeft, textRight] = Extent(control, r);
+        if (need <= r.width() && textLeft >= leftLimit && textRight <= rightLimit)
+            continue;
+        r.setLeft(std::max(r.left(), std::min(leftLimit, r.right())));
+        r.setRight(std::min(r.right(), std::max(rightLimit, r.left())));
+        int lack = need - r.width();
+        const auto growRight = [&] {
+            const int take = std::clamp(rightLimit - r.right(), 0, lack);
+            r.setRight(r.right() + take);
+            lack -= take;
+        };
+        const auto growLeft = [&] {
+            const int take = std::clamp(r.left() - leftLimit, 0, lack);
+            r.setLeft(r.left() - take);
+            lack -= take;
+        };
+        if (TextRunsLeft(control)) {
+            growLeft();
+            growRight();
+        } else {
+            growRight();
+            growLeft();
+        }
+        if (lack > 0) {
+            // What follows on its row moves over, each as far as the one
+            // before it pushes, as long as the last stays inside the holder.
+            QList<QWidget*> row;
+            for (const Placement& other : mPlacements) {
+                QWidget* n = other.control;
+                if (n == control || n->parentWidget() != parent || n->isHidden() ||
+                    qobject_cast<QGroupBox*>(n))
+                    continue;
+                const QRect o = now.value(n);
+                if (o.bottom() < r.top() + 2 || o.top() > r.bottom() - 2 ||
+                    o.center().x() < r.center().x())
+                    continue;
+                row.append(n);
+            }
+            std::sort(row.begin(), row.end(), [&](QWidget* a, QWidget* b) {
+                return Extent(a, now.value(a)).first < Extent(b, now.value(b)).first;
+            });
+            const int edge = holder.right() - margin;
+            // The row's places when the caption takes `amount`; the right end of the last.
+            const auto push = [&](int amount, QHash<QWidget*, QRect>& places) {
+                int reach = r.right() + amount;
+                for (QWidget* n : row) {
+                    QRect o = places.value(n);
+                    const int move = std::max(0, reach + kGap + 1 - Extent(n, o).first);
+                    // A field or menu that stretches gives up its spare width first.
+                    const int spare =
+                        CaptionWidth(n) == 0 && (locks.value(n) & kLockRight)
+                            ? std::max(0, o.width() - std::max(60, n->minimumSizeHint().width()))
+                            : 0;
+                    o.setLeft(o.left() + std::min(move, spare));
+                    o.translate(move - std::min(move, spare), 0);
+                    places.insert(n, o);
+                    reach = std::max(reach, Extent(n, o).second);
+                }
+                return reach;
+            };
+            QHash<QWidget*, QRect> trial = now;
+            const int over = std::max(0, push(lack, trial) - edge);
+            const int take = std::max(0, lack - over);
+            push(take, now);
+            r.setRight(r.right() + take);
+            lack -= take;
+        }
+        if (lack > 0 && rightField) {
+            const int take = std::min(lack, rightSpare);
+            QRect o = now.value(rightField);
+            o.setLeft(o.left() + take);
+            now.insert(rightField, o);
+            r.setRight(r.right() + take);
+            lack -= take;
+        }
+        now.insert(control, r);
+        lacking = std::max(lacking, lack);
+    }
+    return lacking;
 }
 
 void Preferences::ApplyTabOrder() {
@@ -381,7 +557,49 @@ bool Preferences::eventFilter(QObject* watched, QEvent* event) {
     return handled || QMainWindow::eventFilter(watched, event);
 }
 
+bool Preferences::OnHiddenPanel(const QWidget* control) const {
+    if (!control || !mPreferencesPanel || !mPreferencesPanel->isAncestorOf(control))
+        return false;
+    const QWidget* shown = mPreferencesPanel->currentWidget();
+    return !shown || !(control == shown || shown->isAncestorOf(control));
+}
+
+QWidget* Preferences::FocusShownPanel() {
+    QWidget* shown = mPreferencesPanel ? mPreferencesPanel->currentWidget() : nullptr;
+    if (!shown)
+        return nullptr;
+    // The first of the panel's controls in the keyboard order.
+    QWidget* first = nullptr;
+    for (QWidget* control = shown->nextInFocusChain(); control && control != shown && !first;
+         control = control->nextInFocusChain())
+        if (shown->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus) &&
+            control->isVisibleTo(shown) && control->isEnabled() && !control->focusProxy())
+            first = control;
+    QWidget* target = first ? first : shown;
+    target->setFocus(Qt::OtherFocusReason);
+    return target;
+}
+
 bool Preferences::FilterEvent(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod: {
+        // Only what comes by the focus: a key sent to a control itself is its own.
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (!OnHiddenPanel(control) || control != focusWidget())
+            break;
+        QWidget* target = FocusShownPanel();
+        // A key the shortcuts may want goes on to them; the rest is typed on
+        // the shown panel.
+        if (event->type() != QEvent::ShortcutOverride && target && target != control)
+            QCoreApplication::sendEvent(target, event);
+        return event->type() != QEvent::ShortcutOverride;
+    }
+    default:
+        break;
+    }
     if (mPathsbox && watched == mPathsbox->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* press = static_cast<QMouseEvent*>(event);

@@ -562,8 +562,26 @@ private:
                int locks, int tab);
     // Puts every control where its locks want it for the current content size.
     void Relayout();
+    // Captions (labels, check boxes, radio buttons) show their whole text in
+    // the language shown: one too narrow for it takes the free room beside it
+    // (first on the side its text runs to; a field or menu beside it gives up
+    // what it can spare). `now` holds the rectangles in content coordinates;
+    // returns the most room a caption still lacks, which the window's width
+    // adds (mContentWidth).
+    int FitCaptions(QHash<QWidget*, QRect>& now) const;
+    // The content area's width: the design width and what the captions need.
+    int mContentWidth = kDesignWidth;
+    int mLacking = 0; // FitCaptions' last answer
     // Orders keyboard focus by the keyboard places, parent by parent.
     void ApplyTabOrder();
+    // Keys reach only the panel on the screen: a control of a panel out of
+    // sight that holds the focus (the focus stays where a panel switch left
+    // it while the window was not active) gives it to the shown panel.
+    // True when `control` lies on a panel out of sight.
+    bool OnHiddenPanel(const QWidget* control) const;
+    // The focus to the shown panel's first control that takes it by Tab (else
+    // the panel itself); the control that has it now.
+    QWidget* FocusShownPanel();
 
     struct Placement {
         QWidget* control;

@@ -14,8 +14,25 @@ void ChangeTracker::Saved() {
     mEnabled = false;
 }
 
+bool IsBlogID(const QString& text) {
+    if (text.isEmpty() || text.size() > 32)
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    bool whole = false;
+    const qint64 id = text.toLongLong(&whole);
+    return whole && id >= 1 && id <= kLargestBlogID;
+}
+
 SaveOutcome Save(int member, const QString& fieldEndpoint, const QString& savedEndpoint,
-                 const SaveSteps& steps, ChangeTracker& tracker) {
+                 const QString& fieldBlogID, const SaveSteps& steps, ChangeTracker& tracker) {
+    if (!IsBlogID(fieldBlogID)) {
+        PreferencesPrompts::Beep();
+        if (steps.RefuseBlogID)
+            steps.RefuseBlogID();
+        return SaveOutcome::Refused;
+    }
     const bool changed = SettingsStore::EndpointChanged(fieldEndpoint, savedEndpoint);
     if (changed && !savedEndpoint.isEmpty()) {
         PreferencesPrompts::Beep();

@@ -74,6 +74,9 @@ void Preferences::AppPreferencesToolbar_Action(QAction* item) {
 }
 
 void Preferences::PreferencesPanel_Change() {
+    // A panel switch while the window is not active leaves the focus where it was.
+    if (OnHiddenPanel(focusWidget()))
+        FocusShownPanel();
     AnimateContentHeight(PanelHeight(PreferencesPanel()->currentIndex()));
 }
 
@@ -255,10 +258,17 @@ void Preferences::SaveButton_Action(int index) {
             app->EntryPoints.MarkEditorUndeployable(editor);
     };
     steps.ShowBlogsPanel = [this] { ShowPanel(kPanelBlogs); };
+    steps.RefuseBlogID = [this] {
+        ShowPanel(kPanelBlogs);
+        ShowError(this, App::Translate(AppTexts::kErrorBlogID(), BlogIDField()->text(),
+                                       QString::number(PreferencesBehaviour::kLargestBlogID)));
+        BlogIDField()->setFocus(Qt::OtherFocusReason);
+        BlogIDField()->selectAll();
+    };
     const QString endpoint = EndpointField()->text();
     const bool endpointChanged = SettingsStore::EndpointChanged(endpoint, app->Endpoint);
-    const PreferencesBehaviour::SaveOutcome outcome =
-        PreferencesBehaviour::Save(index, endpoint, app->Endpoint, steps, mChanges);
+    const PreferencesBehaviour::SaveOutcome outcome = PreferencesBehaviour::Save(
+        index, endpoint, app->Endpoint, BlogIDField()->text(), steps, mChanges);
     SetSaveButtonsEnabled(mChanges.SaveEnabled());
     // The old server's blogs are no choice for the new one.
     if (outcome == PreferencesBehaviour::SaveOutcome::Saved && endpointChanged)
@@ -770,7 +780,7 @@ bool Preferences::Event_CancelClose(bool appQuitting) {
     // Open editors keep their previews there, and an image sheet its capture
     // and prepared files: only quitting removes the folder then.
     if ((!engine || !engine->Running()) && (appQuitting || !WorkingFolderInUse()))
-        SettingsStore::DeleteTmp(SettingsStore::GetWorkingDir());
+        SettingsStore::DeleteTmp(SettingsStore::WorkingDirPath());
     SetWindowPrefs();
     return false;
 }

@@ -38,10 +38,17 @@ constexpr QFileDevice::Permissions kPrivateFolder =
 // Read and write for the owner alone (0600).
 constexpr mode_t kPrivateFileMode = S_IRUSR | S_IWUSR;
 
+// FailWritesForTest's folder and error.
+QString gFailingFolder;
+int gFailingError = 0;
+
+bool IsWithin(const QString& path, const QString& root);
+
 // Makes `path` a folder for its owner alone (0700), with its missing
-// parents (which are not made private); throws when it cannot. A folder of
-// ours that exists with a wider mode (made before VORN kept its folders
-// private) is tightened; one of another owner is left as it is.
+// parents (which are not made private); throws when it cannot, naming the
+// folder and the system's reason. A folder of ours that exists with a wider
+// mode (made before VORN kept its folders private) is tightened; one of
+// another owner is left as it is.
 void EnsurePrivateFolder(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
@@ -50,10 +57,28 @@ void EnsurePrivateFolder(const QString& path) {
             ::chmod(native.constData(), S_IRWXU);
         return;
     }
-    const QString parent = QFileInfo(path).absolutePath();
-    const bool made = QDir().mkpath(parent) && QDir().mkdir(path, kPrivateFolder);
-    if (!made && !QFileInfo(path).isDir())
-        throw SettingsError(QStringLiteral("Cannot create the folder \"%1\".").arg(path));
+    if (!gFailingFolder.isEmpty() && IsWithin(QDir::cleanPath(path), gFailingFolder))
+        throw SettingsError::FolderNotMade(path, gFailingError,
+                                           QString::fromLocal8Bit(std::strerror(gFailingError)));
+    // The parents one by one, so the error is the system's for the level
+    // that failed (a read-only disk, a file where a folder belongs).
+    const QStringList levels = QDir::cleanPath(path).split(u'/');
+    QString level;
+    for (qsizetype i = 0; i < levels.size(); ++i) {
+        level += (i == 0 ? QString() : QStringLiteral("/")) + levels.at(i);
+        if (level.isEmpty() || QFileInfo(level).isDir())
+            continue;
+        const mode_t mode = i + 1 == levels.size() ? S_IRWXU : (S_IRWXU | S_IRWXG | S_IRWXO);
+        errno = 0;
+        if (::mkdir(QFile::encodeName(level).constData(), mode) != 0 && errno != EEXIST) {
+            const int error = errno;
+            throw SettingsError::FolderNotMade(path, error,
+                                               QString::fromLocal8Bit(std::strerror(error)));
+        }
+    }
+    if (!QFileInfo(path).isDir())
+        throw SettingsError::FolderNotMade(path, ENOTDIR,
+                                           QString::fromLocal8Bit(std::strerror(ENOTDIR)));
 }
 
 // Our own top folders: $XDG_CONFIG_HOME/VORN and $XDG_CACHE_HOME/VORN.
@@ -96,10 +121,6 @@ WriteFailure FailureNow(const QString& fallback) {
     const int error = errno;
     return {error, error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : fallback};
 }
-
-// FailWritesForTest's folder and error.
-QString gFailingFolder;
-int gFailingError = 0;
 
 std::optional<WriteFailure> WriteOnce(const QString& path, const QByteArray& bytes) {
     if (!gFailingFolder.isEmpty() && IsWithin(ResolvedPath(path), gFailingFolder)) {
@@ -172,6 +193,16 @@ SettingsError::SettingsError(const QString& path, int error, const QString& reas
     : std::runtime_error(
           QStringLiteral("Cannot write the file \"%1\": %2").arg(path, reason).toStdString()),
       Path(path), Error(error), Reason(reason) {}
+
+SettingsError SettingsError::FolderNotMade(const QString& folder, int error,
+                                           const QString& reason) {
+    SettingsError made(QStringLiteral("Cannot create the folder \"%1\": %2").arg(folder, reason));
+    made.Path = folder;
+    made.Error = error;
+    made.Reason = reason;
+    made.IsFolder = true;
+    return made;
+}
 
 QString AppIdentifier() {
     return QStringLiteral("VORN");
@@ -256,11 +287,15 @@ QString GetWorkingDir() {
     // Every level of ours is private: the cache root holds drafts, downloads
     // and captures, and the levels below it are made and removed again.
     const QString root = CacheRoot();
-    const QString cleanup = root + QStringLiteral("/Cleanup At Startup");
-    const QString folder = cleanup + u'/' + AppIdentifier();
+    const QString folder = WorkingDirPath();
+    const QString cleanup = QFileInfo(folder).absolutePath();
     for (const QString& level : {root, cleanup, folder})
         EnsurePrivateFolder(level);
     return folder;
+}
+
+QString WorkingDirPath() {
+    return CacheRoot() + QStringLiteral("/Cleanup At Startup/") + AppIdentifier();
 }
 
 QString GetTemporaryItem(bool asFolder, const QString& extension) {

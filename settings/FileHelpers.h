@@ -20,10 +20,13 @@ public:
     // reason; the reason is also kept as the system's error number (0 where
     // the system gave none) and its text, so a window can say it in words.
     SettingsError(const QString& path, int error, const QString& reason);
+    // A folder of VORN's own that could not be made: as above, `Path` the folder.
+    static SettingsError FolderNotMade(const QString& folder, int error, const QString& reason);
 
-    QString Path;   // the file that could not be written; "" for other failures
-    int Error = 0;  // errno of the failing step
-    QString Reason; // the system's words for it
+    QString Path;          // the file (or folder) that could not be written; "" for other failures
+    int Error = 0;         // errno of the failing step
+    QString Reason;        // the system's words for it
+    bool IsFolder = false; // Path is a folder that could not be made
 };
 
 // The application's identifier: the name of the preferences folder and of the
@@ -32,7 +35,7 @@ QString AppIdentifier();
 
 // $XDG_CONFIG_HOME/VORN (created when missing, for its owner alone: 0700;
 // tightened when found wider).
-// Throws when it cannot be made.
+// Throws when it cannot be made, as CacheFolder does.
 QString PreferencesFolder();
 
 // The item `name` in the preferences folder; the folder is created when missing,
@@ -55,9 +58,10 @@ QString ReadFromFile(const QString& path);
 void WriteToFile(const QString& path, const QString& text, bool binary = false);
 // Raw bytes, for callers that hold binary data.
 void WriteToFile(const QString& path, const QByteArray& bytes);
-// Tests: every write into `folder` or below fails as the system fails it with
-// `error` (an errno: ENOSPC for a full disk, EROFS for a read-only one), as a
-// process that runs as root cannot otherwise see; an empty folder ends it.
+// Tests: every write into `folder` or below, and every folder of ours made
+// there, fails as the system fails it with `error` (an errno: ENOSPC for a
+// full disk, EROFS for a read-only one), as a process that runs as root cannot
+// otherwise see; an empty folder ends it.
 void FailWritesForTest(const QString& folder, int error);
 
 // Removes a file or a whole folder tree. A missing item or an empty path does
@@ -73,15 +77,20 @@ void DeleteTmp(const QString& path);
 void RemoveLeftoverCopies();
 
 // VORN's own caches folder $XDG_CACHE_HOME/VORN, created when missing, for its
-// owner alone (0700; tightened when found wider). Throws when it cannot be made.
+// owner alone (0700; tightened when found wider). Throws when it cannot be made
+// (a SettingsError naming the folder and the system's reason, IsFolder set).
 QString CacheFolder();
 
 // The working folder $XDG_CACHE_HOME/VORN/Cleanup At Startup/VORN, created
 // when missing (also after DeleteTmp removed it). It and the two levels above
 // it are for their owner alone (0700), tightened when found wider: what lives
 // below (previews, downloads, thumbnails, captures) is no one else's to read.
-// Throws when it cannot be made.
+// Throws when it cannot be made, as CacheFolder does, naming the level that
+// could not be made.
 QString GetWorkingDir();
+// Where the working folder is, made or not: for removing it, which must not
+// fail where the folder cannot be made (a read-only cache folder at quit).
+QString WorkingDirPath();
 
 // A new uniquely named item in the working folder: 32 hexadecimal digits, "-",
 // the seconds since 1 January 1904 (local time) and, when `extension` (without

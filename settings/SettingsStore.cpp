@@ -571,12 +571,40 @@ bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& ho
     const QJsonValue blogsJSON = w.BlogsJSON();
     const bool haveBlogs = !IsNil(blogsJSON);
 
-    // The blog name of the blog being saved.
-    if (haveBlogs && NumericValue(blogID) != 0) {
-        for (const QJsonValue& element : blogsJSON.toArray()) {
-            const QJsonObject blog = element.toObject();
-            if (SameText(ValueText(blog.value(QStringLiteral("id"))), blogID))
-                s.BlogName = ValueText(blog.value(QStringLiteral("name")));
+    // The blog name of the blog being saved: the windows' titles name the
+    // blog they read and deploy to. The window's blog list knows it, else the
+    // list last loaded for this endpoint; a blog id typed in that no list
+    // knows names no blog rather than the one before.
+    if (NumericValue(blogID) != 0) {
+        std::optional<QJsonObject> named;
+        const auto look = [&](const QJsonValue& blogs) {
+            if (named || !blogs.isArray())
+                return;
+            // The last matching blog wins, as in the menu.
+            for (const QJsonValue& element : blogs.toArray()) {
+                const QJsonObject blog = element.toObject();
+                if (SameText(ValueText(blog.value(QStringLiteral("id"))), blogID))
+                    named = blog;
+            }
+        };
+        if (haveBlogs)
+            look(blogsJSON);
+        if (!named) {
+            try {
+                look(StoredBlogsFor(endpoint));
+            } catch (const SettingsError&) {
+                // A damaged blogs file knows no blog.
+            }
+        }
+        if (!named && !EndpointChanged(endpoint, s.Endpoint))
+            look(s.Blogs);
+        if (named) {
+            s.BlogName = ValueText(named->value(QStringLiteral("name")));
+            if (named->contains(QStringLiteral("url")))
+                s.BlogURL = ValueText(named->value(QStringLiteral("url")));
+        } else if (!SameText(blogID, s.BlogID)) {
+            s.BlogName.clear();
+            s.BlogURL.clear();
         }
     }
 

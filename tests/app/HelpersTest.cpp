@@ -6,6 +6,7 @@
 #include "app/Notifications.h"
 #include "app/SingleInstance.h"
 #include "dataapi/DataApiClient.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/UrlCatcher.h"
 #include "tests/support/Waits.h"
 #include "texts/Pictures.h"
@@ -413,29 +414,6 @@ TEST(MsgBoxTest, ServerWordsShowAsPlainText) {
         EXPECT_FALSE(label.LinksReachable) << label.Text.toStdString();
     }
 }
-
-// Sets an environment variable for one scope, and puts the old value back.
-class EnvironmentValue {
-public:
-    EnvironmentValue(const char* name, const QByteArray& value)
-        : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvironmentValue() {
-        if (mHad)
-            qputenv(mName, mOld);
-        else
-            qunsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    bool mHad;
-    QByteArray mOld;
-};
 
 int ModeOf(const QString& path) {
     struct stat info {};

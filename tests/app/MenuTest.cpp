@@ -555,12 +555,19 @@ INSTANTIATE_TEST_SUITE_P(BlogIDs, ListEntries,
                                            ListEntriesCase{"99999999999", 2147483647},
                                            ListEntriesCase{"1e400", 0}));
 
-TEST_F(MenuTest, ListImagesTitlesTheAssetManagerWithTheBlog) {
-    StandInWindow* manager = MakeWindow();
-    app->EntryPoints.AssetManager = [&]() -> QWidget* { return manager; };
-    app->BlogName = QStringLiteral("My Blog");
+// The manager names the blog it reads, which it keeps from its opening: the
+// command leaves its title to it (a blog id saved since names another blog).
+TEST_F(MenuTest, ListImagesLeavesTheAssetManagerItsOwnTitle) {
+    StandInWindow* manager = MakeWindow(QStringLiteral("List Images - First"));
+    int shown = 0;
+    app->EntryPoints.AssetManager = [&]() -> QWidget* {
+        ++shown;
+        return manager;
+    };
+    app->BlogName = QStringLiteral("Second");
     EXPECT_TRUE(app->_PanelsListImages_Action());
-    EXPECT_EQ(manager->windowTitle(), QStringLiteral("List Images - My Blog"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(manager->windowTitle(), QStringLiteral("List Images - First"));
 }
 
 TEST_F(MenuTest, CloseAllLeavesHiddenServiceWindowsAlone) {

@@ -1,10 +1,13 @@
 #include "tests/app/AppFixture.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/Waits.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <optional>
@@ -249,6 +252,36 @@ TEST_F(StartupTest, AFolderThatCannotBeWrittenIsSaidOnceAndQuitStillQuits) {
     app->WritePanelPrefs(true);
     SettingsStore::FailWritesForTest(QString(), 0);
     EXPECT_EQ(prompts.size(), 2);
+}
+
+// A cache folder that cannot be made (here a file stands where a folder
+// belongs; on a read-only disk every step fails the same way): each step that
+// works there (a preview, a download, a capture) fails on its own, and what the
+// user hears is one message naming the folder and why, not a box without a
+// word for each; Quit quits, its general settings written.
+TEST_F(StartupTest, ACacheFolderThatCannotBeMadeIsSaidOnceAndQuitStillQuits) {
+    const QString base = TestEnvironment::Root() + QStringLiteral("/unmade-cache");
+    ASSERT_TRUE(QDir().mkpath(base));
+    WriteBytes(base + QStringLiteral("/file"), "a file where a folder belongs");
+    const QString cache = base + QStringLiteral("/file/cache");
+    EnvironmentValue cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache));
+    for (int step = 0; step < 5; ++step)
+        QTimer::singleShot(0, app, Guarded([this] { app->GetTemporaryItem(true); }));
+    QThread* worker = QThread::create([] { RunGuarded([] { SettingsStore::CacheFolder(); }); });
+    worker->start();
+    ASSERT_TRUE(worker->wait(10000));
+    delete worker;
+    QTest::qWait(50);
+    ASSERT_EQ(prompts.size(), 1) << seam.Messages().join(u'|').toStdString();
+    EXPECT_EQ(prompts[0].Message,
+              App::Translate(app->kErrorMakingFolder(), cache + QStringLiteral("/VORN")));
+    EXPECT_EQ(prompts[0].Explanation, app->kReasonNotAFolder());
+
+    app->LinkInsertAsHTML = true;
+    EXPECT_NO_THROW(EXPECT_TRUE(app->_FileQuit_Action()));
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_EQ(ReadBytes(Prefs(QStringLiteral("vorn.preferences.general"))),
+              QByteArray("{\"LinkInsertAsHTML\":\"true\",\"ImageInsertAsHTML\":\"false\"}"));
 }
 
 struct ReopenCase {

@@ -163,6 +163,12 @@ protected:
 TEST_F(AssetManagerTest, PagesOfFiftySevenWithPositionsArrowsAndThumbnails) {
     AssetManagerWindow* manager = Open();
     EXPECT_EQ(manager->windowTitle(), "List Images - My Blog");
+    // Another blog saved since: shown again, it still names the blog it reads.
+    const QString blogName = app->BlogName;
+    app->BlogName = QStringLiteral("Another Blog");
+    EXPECT_EQ(Open(), manager);
+    EXPECT_EQ(manager->windowTitle(), "List Images - My Blog");
+    app->BlogName = blogName;
     WaitIdle(manager);
     EXPECT_TRUE(app->IsListImageWindow);
     EXPECT_NE(app->ListImageWindowRef, 0u);

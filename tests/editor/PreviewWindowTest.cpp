@@ -9,6 +9,8 @@
 #include "tests/support/PictureHost.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/UrlCatcher.h"
 #include "tests/support/Waits.h"
 
@@ -399,6 +401,52 @@ TEST_F(PreviewTest, TheWorkingFilesAreTheOwnersAndAFullDiskIsReported) {
     RenderAndShow();
     EXPECT_TRUE(shows("third"));
     EXPECT_EQ(mode(folder.filePath("entry.html")), 0600u);
+}
+
+// A cache folder that cannot be made (a file where a folder belongs; a
+// read-only disk fails the same way) keeps no document from opening: its
+// editor opens with the text, the viewer says which folder and why in place
+// of the page, and the application says it once however often the preview
+// tries again.
+TEST_F(PreviewTest, ADocumentOpensWhereTheCacheFolderCannotBeMadeAndItsViewerSaysWhy) {
+    QTemporaryDir dir;
+    TestFiles::Write(dir.filePath("entry.md"), "# Opened\n\nbody");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("base")));
+    TestFiles::Write(dir.filePath("base/file"), "a file where a folder belongs");
+    const QString cache = dir.filePath("base/file/cache");
+    EnvironmentValue cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache));
+
+    EditEntry* opened = EntryEditors::OpenEntryFile(dir.filePath("entry.md"));
+    ASSERT_NE(opened, nullptr);
+    editors.append(opened);
+    EXPECT_EQ(opened->BodyArea()->toPlainText(), "# Opened\n\nbody");
+    EXPECT_TRUE(opened->TemporaryFolder.isEmpty());
+    opened->resize(900, 400);
+    opened->show();
+    const auto shows = [&](const QString& text) {
+        return QTest::qWaitFor(
+            [&] {
+                return HostilePage::Evaluate(opened->HTMLViewerArea(),
+                                             "document.body ? document.body.innerText : ''")
+                    .toString()
+                    .contains(text);
+            },
+            10000);
+    };
+    EXPECT_TRUE(shows(cache + "/VORN")) << "the viewer does not name the folder";
+    EXPECT_TRUE(shows(app->kReasonNotAFolder())) << "the viewer does not say why";
+    for (int edit = 0; edit < 3; ++edit) {
+        clock.Advance(1);
+        opened->BodyArea()->setPlainText(QStringLiteral("# Opened\n\nbody %1").arg(edit));
+        opened->SetPreview();
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(WaitForEqual([&] { return prompts.size(); }, 1)) << "messages";
+    QTest::qWait(50);
+    ASSERT_EQ(prompts.size(), 1) << seam.Messages().join(u'|').toStdString();
+    EXPECT_EQ(prompts[0].Message,
+              App::Translate(app->kErrorMakingFolder(), cache + QStringLiteral("/VORN")));
+    EXPECT_EQ(prompts[0].Explanation, app->kReasonNotAFolder());
 }
 
 TEST_F(PreviewTest, TheExtendedTextIsPreviewedAloneAndLeavesTheTitle) {

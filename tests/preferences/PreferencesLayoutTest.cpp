@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -512,32 +513,41 @@ TEST_F(PreferencesLayout, EachControlArrayRoutesTheMemberIndex) {
 
 TEST_F(PreferencesLayout, LockedControlsFollowThePanelHeight) {
     Preferences* w = Preferences::Instance();
+    // The content area is as much wider than the design as its captions need
+    // in the language shown: right-locked controls move by that, controls
+    // locked left and right grow by it.
+    const int dx = w->ContentArea()->width() - Preferences::kDesignWidth;
+    const auto moved = [dx](const QRect& r) { return r.translated(dx, 0); };
+    const auto grown = [dx](QRect r) {
+        r.setWidth(r.width() + dx);
+        return r;
+    };
     const struct {
         int height;
         QWidget* control;
         QRect expected; // content coordinates
     } cases[] = {
         // Design height: everything where the tables put it.
-        {310, w->SaveButton(0), QRect(383, 278, 100, 20)},
-        {310, w->EndpointField(), QRect(142, 45, 353, 22)},
-        {310, w->DropLabel(), QRect(112, 130, 317, 31)},
+        {310, w->SaveButton(0), moved(QRect(383, 278, 100, 20))},
+        {310, w->EndpointField(), grown(QRect(142, 45, 353, 22))},
+        {310, w->DropLabel(), grown(QRect(112, 130, 317, 31))},
         // Blogs: the bottom row moves up with the edge, the group box shrinks.
-        {200, w->SaveButton(1), QRect(383, 168, 100, 20)},
-        {200, w->BlogsProgressBar(), QRect(25, 168, 346, 20)},
-        {200, w->GroupBox2(), QRect(25, 25, 490, 131)},
+        {200, w->SaveButton(1), moved(QRect(383, 168, 100, 20))},
+        {200, w->BlogsProgressBar(), grown(QRect(25, 168, 346, 20))},
+        {200, w->GroupBox2(), grown(QRect(25, 25, 490, 131))},
         {200, w->BlogIDField(), QRect(142, 45, 136, 22)},
         // Capture: bottom row at 233, the status line at 195, the top stays.
-        {265, w->SaveButton(5), QRect(383, 233, 100, 20)},
-        {265, w->CautureProgress(), QRect(25, 233, 346, 20)},
-        {265, w->CaptureStatusLabel(), QRect(45, 195, 450, 20)},
-        {265, w->CaptureButton(), QRect(455, 42, 45, 45)},
+        {265, w->SaveButton(5), moved(QRect(383, 233, 100, 20))},
+        {265, w->CautureProgress(), grown(QRect(25, 233, 346, 20))},
+        {265, w->CaptureStatusLabel(), grown(QRect(45, 195, 450, 20))},
+        {265, w->CaptureButton(), moved(QRect(455, 42, 45, 45))},
         {265, w->CaptureModeRB(0), QRect(138, 79, 91, 20)},
         // PDF: the Save button 12 points above the bottom edge of 230.
-        {230, w->SaveButton(6), QRect(383, 198, 100, 20)},
+        {230, w->SaveButton(6), moved(QRect(383, 198, 100, 20))},
         // The admin-screen buttons keep 19 points to the right, 7 to the bottom.
-        {300, w->ViewButton(3), QRect(495, 265, 26, 28)},
+        {300, w->ViewButton(3), moved(QRect(495, 265, 26, 28))},
         {300, w->EditButton(), QRect(80, 256, 28, 28)},
-        {300, w->UploadProgressWheel(), QRect(253, 159, 33, 33)},
+        {300, w->UploadProgressWheel(), grown(QRect(253, 159, 33, 33))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control->objectName().toStdString() + " at " + std::to_string(c.height));
@@ -550,7 +560,8 @@ TEST_F(PreferencesLayout, LockedControlsFollowThePanelHeight) {
 
 TEST_F(PreferencesLayout, WindowIsFixedInSizeWithCloseAndMinimiseOnly) {
     Preferences* w = Preferences::Instance();
-    EXPECT_EQ(w->ContentArea()->width(), 540);
+    // At least the design width; wider where the captions need it.
+    EXPECT_GE(w->ContentArea()->width(), 540);
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -743,3 +754,72 @@ TEST_F(PreferencesLayout, DISABLED_Screenshots) {
 }
 
 } // namespace
+
+// Every caption shows its whole text, in English and in Japanese: each label,
+// check box and radio button of every panel is as wide as its text in its
+// font needs (a label that wraps, as high as its lines need), and lies inside
+// the panel it is on.
+TEST_F(PreferencesLayout, EveryCaptionShowsItsWholeTextInEveryLanguage) {
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::Japanese, QLocale::Japan)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        CloseWindow();
+        Preferences* w = Preferences::Instance();
+        QStackedWidget* stack = w->PreferencesPanel();
+        for (int panel = 0; panel < stack->count(); ++panel) {
+            stack->setCurrentIndex(panel);
+            w->SetContentHeight(Preferences::PanelHeight(panel));
+            QWidget* page = stack->widget(panel);
+            const QRect area(QPoint(0, 0), page->size());
+            for (QWidget* control : page->findChildren<QWidget*>()) {
+                const bool caption = qobject_cast<QLabel*>(control) ||
+                                     qobject_cast<QCheckBox*>(control) ||
+                                     qobject_cast<QRadioButton*>(control);
+                if (!caption || !control->isVisibleTo(page) || TextOf(control).isEmpty())
+                    continue;
+                SCOPED_TRACE(control->objectName().toStdString() + " \"" +
+                             TextOf(control).toStdString() + "\" on panel " +
+                             std::to_string(panel));
+                const auto* label = qobject_cast<QLabel*>(control);
+                if (label && label->wordWrap()) {
+                    EXPECT_GE(control->height(), label->heightForWidth(control->width()));
+                } else {
+                    EXPECT_GE(control->width(), control->sizeHint().width());
+                }
+                // Its text runs into nothing beside it on its row.
+                const auto extent = [](QWidget* w) {
+                    const QRect g = w->geometry();
+                    const int text = qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) ||
+                                             qobject_cast<QRadioButton*>(w)
+                                         ? std::min(g.width(), w->sizeHint().width())
+                                         : g.width();
+                    const auto* l = qobject_cast<QLabel*>(w);
+                    return l && (l->alignment() & Qt::AlignRight)
+                               ? std::pair{g.right() - text + 1, g.right()}
+                               : std::pair{g.left(), g.left() + text - 1};
+                };
+                for (QWidget* other :
+                     control->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    if (other == control || !other->isVisibleTo(page) || other->isWindow() ||
+                        qobject_cast<QGroupBox*>(other))
+                        continue;
+                    const QRect a = control->geometry();
+                    const QRect b = other->geometry();
+                    if (b.bottom() < a.top() + 2 || b.top() > a.bottom() - 2)
+                        continue;
+                    const auto [l1, r1] = extent(control);
+                    const auto [l2, r2] = extent(other);
+                    EXPECT_TRUE(r1 < l2 || r2 < l1)
+                        << "its text meets " << other->objectName().toStdString();
+                }
+                const QRect place(control->mapTo(page, QPoint(0, 0)), control->size());
+                EXPECT_TRUE(area.contains(place))
+                    << "at " << place.x() << "," << place.y() << " " << place.width() << "x"
+                    << place.height() << " of " << area.width() << "x" << area.height();
+            }
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CloseWindow();
+}

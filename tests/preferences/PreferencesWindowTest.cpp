@@ -19,6 +19,7 @@
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
 #include "tests/support/Waits.h"
+#include "texts/AppTexts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -677,6 +678,93 @@ TEST_F(PreferencesWindowTest, CancelledRuleEditorChangesNothing) {
 
 // ---------------------------------------------------------------------------
 // Panels and the window state file
+
+// Keys reach only the panel on the screen: a field of a panel out of sight
+// that still holds the focus (the toolbar was pressed while the window was not
+// the active one) gives it to the panel shown, and what is typed lands there.
+TEST_F(PreferencesWindowTest, KeysReachOnlyThePanelOnTheScreen) {
+    Open();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->AppPreferencesToolbar()->Item("BlogsToolButton")->trigger();
+    window->BlogIDField()->setText("1");
+    window->BlogIDField()->setFocus();
+    window->AppPreferencesToolbar()->Item("APIToolButton")->trigger();
+    ASSERT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelGeneral);
+    EXPECT_EQ(QApplication::focusWidget(), window->EndpointField());
+
+    // However the focus stayed behind, the keys go to the panel shown.
+    window->BlogIDField()->setFocus();
+    for (const char key : {'7', '7'})
+        QTest::keyClick(window->windowHandle(), key);
+    EXPECT_EQ(window->BlogIDField()->text(), "1");
+    EXPECT_EQ(window->EndpointField()->text(), "77");
+    EXPECT_EQ(QApplication::focusWidget(), window->EndpointField());
+}
+
+// A BlogID the server could not hold is refused at the save, from any panel,
+// with the Blogs panel shown and the field ready for a new number; nothing
+// is written.
+TEST_F(PreferencesWindowTest, ABlogIDTheServerCannotHoldIsNotSaved) {
+    Open();
+    window->BlogIDField()->setText("12700118101");
+    ASSERT_TRUE(SaveEnabled());
+    window->SaveButton(0)->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Message,
+              "The BlogID \"12700118101\" names no blog: enter the blog's number, a whole "
+              "number from 1 to 2147483647.");
+    EXPECT_EQ(shown[0].Icon, "Caution");
+    EXPECT_FALSE(QFile::exists(PreferencesFile(SettingsStore::kMainFile)));
+    EXPECT_TRUE(SaveEnabled());
+    EXPECT_EQ(window->PreferencesPanel()->currentIndex(), Preferences::kPanelBlogs);
+    EXPECT_EQ(window->BlogIDField()->selectedText(), "12700118101");
+
+    window->BlogIDField()->setText("2147483647");
+    window->SaveButton(1)->click();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(app->BlogID, "2147483647");
+}
+
+// The windows' titles name the blog they read and deploy to: a blog id typed
+// in takes its name from the blog list of the endpoint (also when the window
+// has not loaded it this time), and one no list knows names no blog rather
+// than the one before.
+TEST_F(PreferencesWindowTest, ATypedBlogIDNamesItsOwnBlog) {
+    app->Endpoint = "https://blog.test/mt-data-api.cgi";
+    const QJsonArray blogs{
+        QJsonObject{{"id", "1"}, {"name", "First"}, {"url", "https://blog.test/first/"}},
+        QJsonObject{{"id", "2"}, {"name", "Second"}, {"url", "https://blog.test/second/"}}};
+    WriteFile(PreferencesFile(SettingsStore::kBlogsFile),
+              QJsonDocument(QJsonObject{{app->Endpoint, QJsonObject{{"Blogs", blogs}}}}).toJson());
+    app->BlogID = "2";
+    app->BlogName = "Second";
+    app->BlogURL = "https://blog.test/second/";
+    Open();
+    window->EndpointField()->setText(app->Endpoint);
+    window->BlogsJSON = QJsonValue(QJsonValue::Undefined);
+    const struct {
+        const char* Typed;
+        const char* Name;
+        const char* Url;
+    } cases[] = {
+        {"1", "First", "https://blog.test/first/"},
+        {"2", "Second", "https://blog.test/second/"},
+        {"9", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        window->BlogIDField()->setText(QString::fromLatin1(c.Typed));
+        window->SaveButton(1)->click();
+        EXPECT_EQ(app->BlogID, c.Typed);
+        EXPECT_EQ(app->BlogName, c.Name);
+        EXPECT_EQ(app->BlogURL, c.Url);
+        EXPECT_EQ(Texts::WithBlogName(app->kListEntries(), app->BlogName),
+                  *c.Name ? QStringLiteral("List Entries - ") + c.Name : "List Entries");
+    }
+    EXPECT_TRUE(shown.isEmpty()) << shown.value(0).Message.toStdString();
+}
 
 TEST_F(PreferencesWindowTest, ToolbarAndNamesChooseThePanelAndItsHeight) {
     Open();

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -211,6 +212,52 @@ TEST(FileHelpers, WorkingFoldersAndFilesAreForTheOwnerAlone) {
     EXPECT_EQ(mode(inner), 0600);
     EXPECT_EQ(mode(QFileInfo(inner).absolutePath()), 0700);
     ::umask(umaskWas);
+}
+
+// A cache folder that cannot be made (a file where a folder belongs, a disk
+// that is read only) fails every step that makes a folder there with the
+// folder it could not make and the system's reason; where the working folder
+// is can still be had, for removing it at quit.
+TEST(FileHelpers, ACacheFolderThatCannotBeMadeNamesItselfAndWhy) {
+    const QString base = TestEnvironment::Root() + QStringLiteral("/unmade");
+    QDir(base).removeRecursively();
+    Put(base + QStringLiteral("/file"), "a file where a folder belongs");
+    const struct {
+        const char* What;
+        QString Cache; // XDG_CACHE_HOME
+        int Failing;   // FailWritesForTest's error there, else 0
+        int Error;
+    } cases[] = {
+        {"under a file", base + QStringLiteral("/file/cache"), 0, ENOTDIR},
+        {"read-only disk", base + QStringLiteral("/readonly"), EROFS, EROFS},
+        {"full disk", base + QStringLiteral("/full"), ENOSPC, ENOSPC},
+    };
+    const std::function<QString()> makers[] = {
+        [] { return CacheFolder(); },
+        [] { return GetWorkingDir(); },
+        [] { return GetTemporaryItem(true); },
+        [] { return GetTemporaryItem(false, QStringLiteral("md")); },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        EnvironmentValue cache("XDG_CACHE_HOME", QFile::encodeName(c.Cache));
+        if (c.Failing != 0)
+            FailWritesForTest(c.Cache, c.Failing);
+        for (const auto& make : makers) {
+            try {
+                const QString made = make();
+                ADD_FAILURE() << "made " << made.toStdString();
+            } catch (const SettingsError& error) {
+                EXPECT_TRUE(error.IsFolder);
+                EXPECT_EQ(error.Path, c.Cache + QStringLiteral("/VORN"));
+                EXPECT_EQ(error.Error, c.Error);
+                EXPECT_EQ(error.Reason, QString::fromLocal8Bit(std::strerror(c.Error)));
+            }
+        }
+        EXPECT_EQ(WorkingDirPath(), c.Cache + QStringLiteral("/VORN/Cleanup At Startup/VORN"));
+        DeleteTmp(WorkingDirPath()); // nothing there, nothing thrown
+        FailWritesForTest(QString(), 0);
+    }
 }
 
 TEST(FileHelpers, TemporaryItemsAreUniqueAndNamedByTheFormat) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 // Gives the test program its own configuration, cache and data folders (a
 // temporary folder, removed at exit), the machine's data folders without their
@@ -18,3 +20,29 @@ QString Root();
 // own folder before these.
 QString SystemDataFolders();
 } // namespace TestEnvironment
+
+// Sets an environment variable for one scope, and puts the old value back. A
+// null value unsets it.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const QByteArray& value)
+        : mName(name), mHad(qEnvironmentVariableIsSet(name)), mOld(qgetenv(name)) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentValue() {
+        if (mHad)
+            qputenv(mName, mOld);
+        else
+            qunsetenv(mName);
+    }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+private:
+    const char* mName;
+    bool mHad;
+    QByteArray mOld;
+};
