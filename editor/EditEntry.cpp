@@ -12,13 +12,16 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QWebEngineView>
 #include <QWindow>
@@ -55,6 +58,57 @@ QPlainTextEdit* NewTextArea(QWidget* parent, const QColor& background, bool edit
     area->viewport()->setMouseTracking(true);
     area->setMouseTracking(true);
     return area;
+}
+
+// The toolbar's date and time are drawn at 12 pixels, the "@" between them at 10.
+constexpr int kDateTextPixels = 12;
+constexpr int kDateAtPixels = 10;
+
+// The places of the date frame's parts (in the frame) and the face they share.
+struct DateRow {
+    QFont Font;
+    QRect Day, At, Time, Zone;
+    bool Fits = false;
+};
+
+// The widest texts each part shows: a date, a time, and a clock the editor
+// only guessed (its mark included).
+DateRow DateRowIn(const QFont& font, int frameWidth) {
+    const QFontMetrics metrics(font);
+    // A frameless line edit keeps two points free on either side of its text.
+    const int day = metrics.horizontalAdvance(QStringLiteral("0000-00-00")) + 6;
+    const int time = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 6;
+    const int zone = metrics.horizontalAdvance(QStringLiteral("+00:00?")) + 2;
+    QFont atFont(QStringLiteral("Arial"));
+    atFont.setPixelSize(kDateAtPixels);
+    const int at = QFontMetrics(atFont).horizontalAdvance(QLatin1Char('@')) + 2;
+    const int height = std::min(20, metrics.height() + 2);
+    const int top = (22 - height) / 2;
+    DateRow row;
+    row.Font = font;
+    row.Day = QRect(1, top, day, height);
+    row.At = QRect(row.Day.right() + 1, 1, at, 20);
+    row.Time = QRect(row.At.right() + 1, top, time, height);
+    row.Zone = QRect(row.Time.right() + 1, top, std::max(0, frameWidth - 1 - row.Time.right() - 1),
+                     height);
+    row.Fits = row.Zone.width() >= zone;
+    return row;
+}
+
+DateRow FitDateRow(int frameWidth) {
+    // The application's face first; narrower ones where it does not fit the
+    // frame (the toolbar keeps its width in the narrowest window).
+    const QString faces[] = {QApplication::font().family(), QStringLiteral("DejaVu Sans Condensed"),
+                             QStringLiteral("Nimbus Sans Narrow")};
+    DateRow row;
+    for (const QString& face : faces) {
+        QFont font(face);
+        font.setPixelSize(kDateTextPixels);
+        row = DateRowIn(font, frameWidth);
+        if (row.Fits)
+            return row;
+    }
+    return row; // the narrowest tried
 }
 
 } // namespace
@@ -235,13 +289,14 @@ void EditEntry::CreateControls() {
     mDateRoundRectangle = new EditorRoundRect(w, Hex(0xB2B2B2), Hex(0xE8E8E8), 8);
     place(mDateRoundRectangle, QStringLiteral("DateRoundRectangle"), QRect(481, 4, 153, 22), T | R);
 
-    auto dateField = [](QWidget* parent) {
+    // The frame holds the date, the "@", the time and the clock they mean,
+    // all at the toolbar's text size in the first face that fits them.
+    const DateRow row = FitDateRow(mDateRoundRectangle->width());
+    auto dateField = [&row](QWidget* parent) {
         auto* field = new QLineEdit(parent);
         field->setFrame(false);
         field->setAlignment(Qt::AlignCenter);
-        QFont font = field->font();
-        font.setPixelSize(10);
-        field->setFont(font);
+        field->setFont(row.Font);
         field->setTextMargins(0, 0, 0, 0);
         field->setContentsMargins(0, 0, 0, 0);
         field->setStyleSheet(QStringLiteral("QLineEdit { background: #E8E8E8; border: none; "
@@ -249,25 +304,21 @@ void EditEntry::CreateControls() {
         field->hide();
         return field;
     };
-    // The frame holds the date, the "@", the time and the clock they mean.
     mYMDField = dateField(mDateRoundRectangle);
-    place(mYMDField, QStringLiteral("YMDField"), QRect(1, 3, 63, 16), T | L);
+    place(mYMDField, QStringLiteral("YMDField"), row.Day, T | L);
     mHMSField = dateField(mDateRoundRectangle);
-    place(mHMSField, QStringLiteral("HMSField"), QRect(73, 3, 49, 16), T | L);
+    place(mHMSField, QStringLiteral("HMSField"), row.Time, T | L);
     mDateZone = new QLabel(mDateRoundRectangle);
-    place(mDateZone, QStringLiteral("DateZone"), QRect(122, 3, 30, 16), T | L);
-    {
-        QFont font = mDateZone->font();
-        font.setPixelSize(8);
-        mDateZone->setFont(font);
-        mDateZone->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    }
+    place(mDateZone, QStringLiteral("DateZone"), row.Zone, T | L);
+    mDateZone->setFont(row.Font);
+    mDateZone->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
 
     mResetDate = new QLabel(QStringLiteral("@"), w);
-    place(mResetDate, QStringLiteral("ResetDate"), QRect(545, 4, 9, 20), T | R);
+    place(mResetDate, QStringLiteral("ResetDate"),
+          row.At.translated(mDateRoundRectangle->geometry().topLeft()), T | R);
     {
         QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(10);
+        font.setPixelSize(kDateAtPixels);
         mResetDate->setFont(font);
         mResetDate->setAlignment(Qt::AlignCenter);
         Colour(mResetDate, QPalette::WindowText, Hex(0x3F3F3F));
@@ -448,8 +499,47 @@ void EditEntry::ApplyGeometry() {
         mHTMLViewerArea->setGeometry(g.HTMLViewerArea);
     mViewSeparator->setGeometry(g.ViewSeparator);
     mResizeCanvas->setGeometry(g.ResizeCanvas);
-    mDeployProgressWheel->setGeometry(g.DeployProgressWheel);
     PlaceCancelDeployButton();
+}
+
+void EditEntry::PlaceCancelDeployButton() {
+    const EditorLayout::Geometry& g = mGeometry;
+    QWidget* home = mContent;
+    if (!g.BusyInToolBar) {
+        // No room in the toolbar row: the menu bar's corner covers nothing.
+        if (!mBusyCorner && menuBar()) {
+            mBusyCorner = new QWidget(menuBar());
+            mBusyCorner->setObjectName(QStringLiteral("BusyCorner"));
+            auto* row = new QHBoxLayout(mBusyCorner);
+            row->setContentsMargins(0, 0, 4, 0);
+            row->setSpacing(4);
+            menuBar()->setCornerWidget(mBusyCorner, Qt::TopRightCorner);
+            mBusyCorner->show();
+        }
+        if (mBusyCorner)
+            home = mBusyCorner;
+    }
+    auto put = [this, home](QWidget* control, const QRect& place) {
+        if (!control)
+            return;
+        if (control->parentWidget() != home) {
+            const bool shown = !control->isHidden();
+            control->setParent(home);
+            if (home->layout())
+                home->layout()->addWidget(control);
+            control->setVisible(shown);
+        }
+        if (home == mBusyCorner)
+            control->setFixedSize(place.size());
+        else {
+            control->setMinimumSize(0, 0);
+            control->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            control->setGeometry(place);
+            control->raise();
+        }
+    };
+    put(mDeployProgressWheel, g.DeployProgressWheel);
+    put(mCancelDeployButton, g.CancelDeployButton);
 }
 
 EditorLayout::State EditEntry::LayoutState() const {
@@ -461,6 +551,8 @@ EditorLayout::State EditEntry::LayoutState() const {
     s.EditorUpperCol = EditorUpperCol;
     s.ToolBarVisible = ToolBarVisible;
     s.ViewerMode = ViewerMode;
+    if (mCancelDeployButton)
+        s.CancelSize = mCancelDeployButton->sizeHint();
     return s;
 }
 

@@ -598,8 +598,9 @@ private:
     void ShowServerPreview(const ServerPreview::Outcome& outcome, bool inBrowser,
                            const QString& memoryKey);
     void EndCancellable();
-    // Beside the busy wheel, wherever the layout put it.
+    // The busy wheel and its Cancel button where the layout puts them.
     void PlaceCancelDeployButton();
+    QWidget* mBusyCorner = nullptr; // the menu bar's corner, once they needed it
     QElapsedTimer mDeployClock; // started with the window
     MarkdownEditing* mEditing = nullptr;
     SourceColouring::Colourer* mColourer = nullptr;

@@ -351,15 +351,6 @@ void EditEntry::EndCancellable() {
         mCancelDeployKey->setEnabled(false);
 }
 
-void EditEntry::PlaceCancelDeployButton() {
-    if (!mCancelDeployButton)
-        return;
-    const QRect wheel = mDeployProgressWheel->geometry();
-    const QSize size = mCancelDeployButton->sizeHint();
-    mCancelDeployButton->setGeometry(wheel.right() + 9, wheel.center().y() - size.height() / 2,
-                                     size.width(), size.height());
-}
-
 void EditEntry::CancelDeploy() {
     if (!mDeployCancel)
         return;
