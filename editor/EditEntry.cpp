@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -785,9 +786,37 @@ void EditEntry::Event_Close() {
     qApp->removeEventFilter(this);
 }
 
+ClosePrompt::State EditEntry::CloseState() const {
+    return {SyncOnline, SaveChangesOnline, !SavedFile.isEmpty(), SaveChanges};
+}
+
+void EditEntry::ShowModifiedMark() {
+    setWindowModified(ClosePrompt::Due(CloseState()));
+}
+
+void EditEntry::ShowClosingNote() {
+    if (mClosingNote) {
+        mClosingNote->raise();
+        return;
+    }
+    // Not modal: the deploy's reply, which closes the window, comes meanwhile.
+    auto* note = new QMessageBox(QMessageBox::Information, windowTitle(),
+                                 AppTexts::kMessageClosesAfterDeploy(), QMessageBox::Ok, this);
+    note->setObjectName(QStringLiteral("ClosingNote"));
+    note->setInformativeText(AppTexts::kMessageClosesAfterDeployDesc());
+    note->setWindowModality(Qt::NonModal);
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    mClosingNote = note;
+    note->show();
+}
+
 void EditEntry::APICheck_Action() {
     // A failure in one tick changes nothing; the next tick runs normally.
     try {
+        // A deploy that failed keeps the window open: its note goes.
+        if (mClosingNote && !IsClosing)
+            mClosingNote->close();
+        ShowModifiedMark();
         if (ToolBarVisible) {
             mHMSField->setVisible(true);
             mYMDField->setVisible(true);
