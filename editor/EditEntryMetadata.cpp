@@ -92,9 +92,9 @@ QString EditEntry::DateToHMS(const QDateTime& date) {
 void EditEntry::MarkChanged() {
     ++mChangeCount;
     SaveChanges = true;
-    ShowModifiedMark();
     if (SyncOnline)
         SaveChangesOnline = true;
+    ShowModifiedMark();
     if (class App* app = App())
         app->IsActiveEditorSaveChanged = true;
 }
