@@ -294,7 +294,7 @@ void EditEntry::CreateControls() {
     // all at the toolbar's text size in the first face that fits them.
     const DateRow row = FitDateRow(mDateRoundRectangle->width());
     auto dateField = [&row](QWidget* parent) {
-        auto* field = new QLineEdit(parent);
+        auto* field = new EditorDateField(parent);
         field->setFrame(false);
         field->setAlignment(Qt::AlignCenter);
         field->setFont(row.Font);
