@@ -613,7 +613,7 @@ private:
     void PlaceCancelDeployButton();
     QPointer<QWidget> mClosingNote;
     QWidget* mBusyCorner = nullptr; // the menu bar's corner, once they needed it
-    QElapsedTimer mDeployClock; // started with the window
+    QElapsedTimer mDeployClock;     // started with the window
     MarkdownEditing* mEditing = nullptr;
     SourceColouring::Colourer* mColourer = nullptr;
     QString mRenderedText;      // the text the last page was made from

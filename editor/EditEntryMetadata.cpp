@@ -194,10 +194,10 @@ bool EditEntry::DeployWithoutDate() {
     class App* app = App();
     if (!app)
         return false;
-    const MsgBoxButton pressed = app->MessageBoxButton(
-        this, AppTexts::kMessageDateEmpty(), true, AppTexts::kMessageDateEmptyDesc(),
-        AppTexts::kButtonDeployUndated(), AppTexts::kButtonCancel(), QString(),
-        QStringLiteral("Caution"));
+    const MsgBoxButton pressed =
+        app->MessageBoxButton(this, AppTexts::kMessageDateEmpty(), true,
+                              AppTexts::kMessageDateEmptyDesc(), AppTexts::kButtonDeployUndated(),
+                              AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
     if (pressed != MsgBoxButton::Action)
         return false;
     mSelectedDate = QDateTime(); // the entry has no date of its own now

@@ -64,11 +64,12 @@ QString DateText(const QString& serverDate) {
 
 std::optional<EntryRow> MakeRow(const QJsonObject& entry, const QHash<QString, QString>& categories,
                                 const QString& untitled) {
+    // Only the server's "no" hides an entry: false, or the word "false".
     const QJsonValue updatable = entry.value(QStringLiteral("updatable"));
-    if (updatable.isBool() ? !updatable.toBool()
-                           : updatable.isString() && updatable.toString().trimmed().compare(
-                                                         QStringLiteral("false"),
-                                                         Qt::CaseInsensitive) == 0)
+    const bool refused = updatable.isBool() ? !updatable.toBool()
+                                            : updatable.toString().trimmed().compare(
+                                                  QLatin1String("false"), Qt::CaseInsensitive) == 0;
+    if (refused)
         return std::nullopt;
     EntryRow row;
     const QString categoryID = MemberText(entry, QStringLiteral("categoryId"));

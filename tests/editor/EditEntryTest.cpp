@@ -550,8 +550,8 @@ TEST_F(EditorTest, TheBusyWheelAndItsCancelCoverNothing) {
                 }
             }
         }
-        EXPECT_FALSE(inWindow(e->DeployProgressWheel())
-                         .intersects(inWindow(e->CancelDeployButton())));
+        EXPECT_FALSE(
+            inWindow(e->DeployProgressWheel()).intersects(inWindow(e->CancelDeployButton())));
         // A deploy's end hides them wherever they are.
         e->ShowBusy(false);
         e->CancelDeployButton()->hide();
