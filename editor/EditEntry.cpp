@@ -509,6 +509,9 @@ void EditEntry::PlaceCancelDeployButton() {
     if (!g.BusyInToolBar) {
         // No room in the toolbar row: the menu bar's corner covers nothing.
         if (!mBusyCorner && menuBar()) {
+            // As high as the bar is without it, so the window's content
+            // keeps its place.
+            mBusyCornerHeight = std::max(16, menuBar()->sizeHint().height() - 2);
             mBusyCorner = new QWidget(menuBar());
             mBusyCorner->setObjectName(QStringLiteral("BusyCorner"));
             auto* row = new QHBoxLayout(mBusyCorner);
@@ -524,6 +527,10 @@ void EditEntry::PlaceCancelDeployButton() {
         if (!control)
             return;
         if (control->parentWidget() != home) {
+            // The corner keeps its size whether they show or not.
+            QSizePolicy policy = control->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            control->setSizePolicy(policy);
             const bool shown = !control->isHidden();
             control->setParent(home);
             if (home->layout())
@@ -531,7 +538,7 @@ void EditEntry::PlaceCancelDeployButton() {
             control->setVisible(shown);
         }
         if (home == mBusyCorner)
-            control->setFixedSize(place.size());
+            control->setFixedSize(place.width(), std::min(place.height(), mBusyCornerHeight));
         else {
             control->setMinimumSize(0, 0);
             control->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -541,6 +548,12 @@ void EditEntry::PlaceCancelDeployButton() {
     };
     put(mDeployProgressWheel, g.DeployProgressWheel);
     put(mCancelDeployButton, g.CancelDeployButton);
+    if (home == mBusyCorner) {
+        // The bar lays its corner out again for what it now holds.
+        mBusyCorner->adjustSize();
+        menuBar()->setCornerWidget(mBusyCorner, Qt::TopRightCorner);
+        mBusyCorner->show();
+    }
 }
 
 EditorLayout::State EditEntry::LayoutState() const {

@@ -613,7 +613,8 @@ private:
     void PlaceCancelDeployButton();
     QPointer<QWidget> mClosingNote;
     QWidget* mBusyCorner = nullptr; // the menu bar's corner, once they needed it
-    QElapsedTimer mDeployClock;     // started with the window
+    int mBusyCornerHeight = 0;
+    QElapsedTimer mDeployClock; // started with the window
     MarkdownEditing* mEditing = nullptr;
     SourceColouring::Colourer* mColourer = nullptr;
     QString mRenderedText;      // the text the last page was made from

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -527,6 +528,7 @@ TEST_F(EditorTest, TheBusyWheelAndItsCancelCoverNothing) {
         e->CancelDeployButton()->show();
         e->SetWindowProp();
         e->show();
+        QCoreApplication::processEvents(); // the menu bar lays out its corner once shown
         auto inWindow = [e](QWidget* control) {
             return QRect(control->mapTo(e, QPoint(0, 0)), control->size());
         };
@@ -552,6 +554,21 @@ TEST_F(EditorTest, TheBusyWheelAndItsCancelCoverNothing) {
         }
         EXPECT_FALSE(
             inWindow(e->DeployProgressWheel()).intersects(inWindow(e->CancelDeployButton())));
+        // In the menu bar's corner: wholly shown, beside the menus.
+        if (!c.InToolBar) {
+            QMenuBar* bar = e->menuBar();
+            QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
+            ASSERT_NE(corner, nullptr);
+            for (QWidget* busy : {static_cast<QWidget*>(e->DeployProgressWheel()),
+                                  static_cast<QWidget*>(e->CancelDeployButton())}) {
+                EXPECT_TRUE(QRect(QPoint(0, 0), corner->size()).contains(busy->geometry()));
+                const QRect inBar(busy->mapTo(bar, QPoint(0, 0)), busy->size());
+                EXPECT_TRUE(bar->rect().contains(inBar));
+                for (QAction* menu : bar->actions())
+                    EXPECT_FALSE(bar->actionGeometry(menu).intersects(inBar))
+                        << menu->text().toStdString();
+            }
+        }
         // A deploy's end hides them wherever they are.
         e->ShowBusy(false);
         e->CancelDeployButton()->hide();
