@@ -146,7 +146,8 @@ AssetManagerWindow::AssetManagerWindow() : QWidget(nullptr, Qt::Window) {
 
     // The search: typing arms the 200 ms timer, which searches while the
     // field still has the focus; Return and the button search at once; an
-    // emptied field ends the search in force (the rows stay until the next load).
+    // emptied field ends the search in force; one the user empties (its clear
+    // button, or deleting the text) lists every asset again.
     mSearchTimer = new QTimer(this);
     mSearchTimer->setSingleShot(true);
     mSearchTimer->setInterval(200);
@@ -161,10 +162,12 @@ AssetManagerWindow::AssetManagerWindow() : QWidget(nullptr, Qt::Window) {
             mSearchTimer->stop();
         }
     });
-    connect(mSearch, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!text.isEmpty())
-            mSearchTimer->start();
-    });
+    connect(mSearch, &QLineEdit::textEdited, this, Guarded([this](const QString& text) {
+                if (!text.isEmpty())
+                    mSearchTimer->start();
+                else if (!mListedSearch.isEmpty())
+                    RequestReload(false, true, false);
+            }));
     connect(mSearch, &QLineEdit::returnPressed, this, Guarded([this] {
                 mSearchTimer->stop();
                 SearchNow();
@@ -368,6 +371,7 @@ void AssetManagerWindow::StartLoad(const QString& search, bool force) {
     ThreadForce = force;
     ShowBusy(true);
     InThread = true;
+    mListedSearch = search;
     const QString query =
         AssetManager::BuildAssetsQuery(currentLimit, currentOffset, search, force);
     ThreadForce = false;

@@ -62,6 +62,7 @@ public:
     QHash<QString, QJsonObject> ImagesInfo; // asset id -> the record as listed
     QString SiteURL;
     QString InSearchString; // the search in force, as typed
+    QString mListedSearch;  // the search of the last load (the rows shown)
     bool InThread = false;
     bool ThreadForce = false;
     // The preview the window opened last and the file handed to it.

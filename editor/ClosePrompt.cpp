@@ -2,11 +2,27 @@
 
 namespace ClosePrompt {
 
+namespace {
+
+bool ServerDue(const State& state) {
+    return state.SyncOnline && state.SaveChangesOnline;
+}
+
+// An entry only on the server needs no document; one that has a document
+// keeps it up to date.
+bool FileDue(const State& state) {
+    return state.SaveChanges && (!state.SyncOnline || state.HasDocument);
+}
+
+} // namespace
+
+bool Due(const State& state) {
+    return ServerDue(state) || FileDue(state);
+}
+
 Outcome Run(const State& state, const Steps& steps) {
-    const bool serverDue = state.SyncOnline && state.SaveChangesOnline;
-    // An entry only on the server needs no document; one that has a
-    // document keeps it up to date.
-    const bool fileDue = state.SaveChanges && (!state.SyncOnline || state.HasDocument);
+    const bool serverDue = ServerDue(state);
+    const bool fileDue = FileDue(state);
 
     if (serverDue && fileDue) {
         switch (steps.Ask(Question::Both)) {

@@ -47,4 +47,8 @@ enum class Outcome {
 
 Outcome Run(const State& state, const Steps& steps);
 
+// Whether closing would ask a question: the window shows its modified mark
+// exactly then, so a quit that says nothing never leaves a marked editor.
+bool Due(const State& state);
+
 } // namespace ClosePrompt

@@ -12,13 +12,17 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QWebEngineView>
 #include <QWindow>
@@ -55,6 +59,57 @@ QPlainTextEdit* NewTextArea(QWidget* parent, const QColor& background, bool edit
     area->viewport()->setMouseTracking(true);
     area->setMouseTracking(true);
     return area;
+}
+
+// The toolbar's date and time are drawn at 12 pixels, the "@" between them at 10.
+constexpr int kDateTextPixels = 12;
+constexpr int kDateAtPixels = 10;
+
+// The places of the date frame's parts (in the frame) and the face they share.
+struct DateRow {
+    QFont Font;
+    QRect Day, At, Time, Zone;
+    bool Fits = false;
+};
+
+// The widest texts each part shows: a date, a time, and a clock the editor
+// only guessed (its mark included).
+DateRow DateRowIn(const QFont& font, int frameWidth) {
+    const QFontMetrics metrics(font);
+    // A frameless line edit keeps two points free on either side of its text.
+    const int day = metrics.horizontalAdvance(QStringLiteral("0000-00-00")) + 6;
+    const int time = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 6;
+    const int zone = metrics.horizontalAdvance(QStringLiteral("+00:00?")) + 2;
+    QFont atFont(QStringLiteral("Arial"));
+    atFont.setPixelSize(kDateAtPixels);
+    const int at = QFontMetrics(atFont).horizontalAdvance(QLatin1Char('@')) + 2;
+    const int height = std::min(20, metrics.height() + 2);
+    const int top = (22 - height) / 2;
+    DateRow row;
+    row.Font = font;
+    row.Day = QRect(1, top, day, height);
+    row.At = QRect(row.Day.right() + 1, 1, at, 20);
+    row.Time = QRect(row.At.right() + 1, top, time, height);
+    row.Zone = QRect(row.Time.right() + 1, top, std::max(0, frameWidth - 1 - row.Time.right() - 1),
+                     height);
+    row.Fits = row.Zone.width() >= zone;
+    return row;
+}
+
+DateRow FitDateRow(int frameWidth) {
+    // The application's face first; narrower ones where it does not fit the
+    // frame (the toolbar keeps its width in the narrowest window).
+    const QString faces[] = {QApplication::font().family(), QStringLiteral("DejaVu Sans Condensed"),
+                             QStringLiteral("Nimbus Sans Narrow")};
+    DateRow row;
+    for (const QString& face : faces) {
+        QFont font(face);
+        font.setPixelSize(kDateTextPixels);
+        row = DateRowIn(font, frameWidth);
+        if (row.Fits)
+            return row;
+    }
+    return row; // the narrowest tried
 }
 
 } // namespace
@@ -235,13 +290,14 @@ void EditEntry::CreateControls() {
     mDateRoundRectangle = new EditorRoundRect(w, Hex(0xB2B2B2), Hex(0xE8E8E8), 8);
     place(mDateRoundRectangle, QStringLiteral("DateRoundRectangle"), QRect(481, 4, 153, 22), T | R);
 
-    auto dateField = [](QWidget* parent) {
-        auto* field = new QLineEdit(parent);
+    // The frame holds the date, the "@", the time and the clock they mean,
+    // all at the toolbar's text size in the first face that fits them.
+    const DateRow row = FitDateRow(mDateRoundRectangle->width());
+    auto dateField = [&row](QWidget* parent) {
+        auto* field = new EditorDateField(parent);
         field->setFrame(false);
         field->setAlignment(Qt::AlignCenter);
-        QFont font = field->font();
-        font.setPixelSize(10);
-        field->setFont(font);
+        field->setFont(row.Font);
         field->setTextMargins(0, 0, 0, 0);
         field->setContentsMargins(0, 0, 0, 0);
         field->setStyleSheet(QStringLiteral("QLineEdit { background: #E8E8E8; border: none; "
@@ -249,25 +305,21 @@ void EditEntry::CreateControls() {
         field->hide();
         return field;
     };
-    // The frame holds the date, the "@", the time and the clock they mean.
     mYMDField = dateField(mDateRoundRectangle);
-    place(mYMDField, QStringLiteral("YMDField"), QRect(1, 3, 63, 16), T | L);
+    place(mYMDField, QStringLiteral("YMDField"), row.Day, T | L);
     mHMSField = dateField(mDateRoundRectangle);
-    place(mHMSField, QStringLiteral("HMSField"), QRect(73, 3, 49, 16), T | L);
+    place(mHMSField, QStringLiteral("HMSField"), row.Time, T | L);
     mDateZone = new QLabel(mDateRoundRectangle);
-    place(mDateZone, QStringLiteral("DateZone"), QRect(122, 3, 30, 16), T | L);
-    {
-        QFont font = mDateZone->font();
-        font.setPixelSize(8);
-        mDateZone->setFont(font);
-        mDateZone->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    }
+    place(mDateZone, QStringLiteral("DateZone"), row.Zone, T | L);
+    mDateZone->setFont(row.Font);
+    mDateZone->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
 
     mResetDate = new QLabel(QStringLiteral("@"), w);
-    place(mResetDate, QStringLiteral("ResetDate"), QRect(545, 4, 9, 20), T | R);
+    place(mResetDate, QStringLiteral("ResetDate"),
+          row.At.translated(mDateRoundRectangle->geometry().topLeft()), T | R);
     {
         QFont font(QStringLiteral("Arial"));
-        font.setPixelSize(10);
+        font.setPixelSize(kDateAtPixels);
         mResetDate->setFont(font);
         mResetDate->setAlignment(Qt::AlignCenter);
         Colour(mResetDate, QPalette::WindowText, Hex(0x3F3F3F));
@@ -448,8 +500,60 @@ void EditEntry::ApplyGeometry() {
         mHTMLViewerArea->setGeometry(g.HTMLViewerArea);
     mViewSeparator->setGeometry(g.ViewSeparator);
     mResizeCanvas->setGeometry(g.ResizeCanvas);
-    mDeployProgressWheel->setGeometry(g.DeployProgressWheel);
     PlaceCancelDeployButton();
+}
+
+void EditEntry::PlaceCancelDeployButton() {
+    const EditorLayout::Geometry& g = mGeometry;
+    QWidget* home = mContent;
+    if (!g.BusyInToolBar) {
+        // No room in the toolbar row: the menu bar's corner covers nothing.
+        if (!mBusyCorner && menuBar()) {
+            // As high as the bar is without it, so the window's content
+            // keeps its place.
+            mBusyCornerHeight = std::max(16, menuBar()->sizeHint().height() - 2);
+            mBusyCorner = new QWidget(menuBar());
+            mBusyCorner->setObjectName(QStringLiteral("BusyCorner"));
+            auto* row = new QHBoxLayout(mBusyCorner);
+            row->setContentsMargins(0, 0, 4, 0);
+            row->setSpacing(4);
+            menuBar()->setCornerWidget(mBusyCorner, Qt::TopRightCorner);
+            mBusyCorner->show();
+        }
+        if (mBusyCorner)
+            home = mBusyCorner;
+    }
+    auto put = [this, home](QWidget* control, const QRect& place) {
+        if (!control)
+            return;
+        if (control->parentWidget() != home) {
+            // The corner keeps its size whether they show or not.
+            QSizePolicy policy = control->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            control->setSizePolicy(policy);
+            const bool shown = !control->isHidden();
+            control->setParent(home);
+            if (home->layout())
+                home->layout()->addWidget(control);
+            control->setVisible(shown);
+        }
+        if (home == mBusyCorner)
+            control->setFixedSize(place.width(), std::min(place.height(), mBusyCornerHeight));
+        else {
+            control->setMinimumSize(0, 0);
+            control->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            control->setGeometry(place);
+            control->raise();
+        }
+    };
+    put(mDeployProgressWheel, g.DeployProgressWheel);
+    put(mCancelDeployButton, g.CancelDeployButton);
+    if (home == mBusyCorner) {
+        // The bar lays its corner out again for what it now holds.
+        mBusyCorner->adjustSize();
+        menuBar()->setCornerWidget(mBusyCorner, Qt::TopRightCorner);
+        mBusyCorner->show();
+    }
 }
 
 EditorLayout::State EditEntry::LayoutState() const {
@@ -461,6 +565,8 @@ EditorLayout::State EditEntry::LayoutState() const {
     s.EditorUpperCol = EditorUpperCol;
     s.ToolBarVisible = ToolBarVisible;
     s.ViewerMode = ViewerMode;
+    if (mCancelDeployButton)
+        s.CancelSize = mCancelDeployButton->sizeHint();
     return s;
 }
 
@@ -693,9 +799,37 @@ void EditEntry::Event_Close() {
     qApp->removeEventFilter(this);
 }
 
+ClosePrompt::State EditEntry::CloseState() const {
+    return {SyncOnline, SaveChangesOnline, !SavedFile.isEmpty(), SaveChanges};
+}
+
+void EditEntry::ShowModifiedMark() {
+    setWindowModified(ClosePrompt::Due(CloseState()));
+}
+
+void EditEntry::ShowClosingNote() {
+    if (mClosingNote) {
+        mClosingNote->raise();
+        return;
+    }
+    // Not modal: the deploy's reply, which closes the window, comes meanwhile.
+    auto* note = new QMessageBox(QMessageBox::Information, windowTitle(),
+                                 AppTexts::kMessageClosesAfterDeploy(), QMessageBox::Ok, this);
+    note->setObjectName(QStringLiteral("ClosingNote"));
+    note->setInformativeText(AppTexts::kMessageClosesAfterDeployDesc());
+    note->setWindowModality(Qt::NonModal);
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    mClosingNote = note;
+    note->show();
+}
+
 void EditEntry::APICheck_Action() {
     // A failure in one tick changes nothing; the next tick runs normally.
     try {
+        // A deploy that failed keeps the window open: its note goes.
+        if (mClosingNote && !IsClosing)
+            mClosingNote->close();
+        ShowModifiedMark();
         if (ToolBarVisible) {
             mHMSField->setVisible(true);
             mYMDField->setVisible(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/InsertionEditor.h"
+#include "editor/ClosePrompt.h"
 #include "editor/Deploy.h"
 #include "editor/EditEntryLayout.h"
 #include "editor/PreviewRender.h"
@@ -371,6 +372,10 @@ public:
     static QString DateToYMD(const QDateTime& date);
     static QString DateToHMS(const QDateTime& date);
     void YMDField_TextChange();
+    // Emptied date fields: whether the writer deploys without a date.
+    bool DeployWithoutDate();
+    // Why the date fields cannot be sent.
+    QString DateRefusal() const;
     void HMSField_TextChange();
     // The "@" label's menu: its one item resets the date fields to now.
     bool ResetDate_ConstructContextualMenu(QMenu* menu);
@@ -453,6 +458,12 @@ public:
     void SetExtendedText(const QString& text) override;
     void ShowStatusRow(int row) override;
     void ShowBusy(bool busy);
+    // What the close questions go by, and the modified mark that follows them.
+    ClosePrompt::State CloseState() const;
+    void ShowModifiedMark();
+    // A close asked for while a deploy runs says that it waits for it.
+    void ShowClosingNote();
+    QWidget* ClosingNote() const { return mClosingNote; }
     void CheckSpelling(QPlainTextEdit* area) override;
     void MarkChanged() override;
     void DeployEntry() override;
@@ -609,8 +620,11 @@ private:
     void ShowServerPreview(const ServerPreview::Outcome& outcome, bool inBrowser,
                            const QString& memoryKey);
     void EndCancellable();
-    // Beside the busy wheel, wherever the layout put it.
+    // The busy wheel and its Cancel button where the layout puts them.
     void PlaceCancelDeployButton();
+    QPointer<QWidget> mClosingNote;
+    QWidget* mBusyCorner = nullptr; // the menu bar's corner, once they needed it
+    int mBusyCornerHeight = 0;
     QElapsedTimer mDeployClock; // started with the window
     MarkdownEditing* mEditing = nullptr;
     SourceColouring::Colourer* mColourer = nullptr;

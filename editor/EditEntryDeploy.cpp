@@ -186,16 +186,19 @@ void EditEntry::UpdateEntry() {
 
     // Empty fields: the server dates the entry. A date it cannot hold as
     // typed is never sent.
-    const bool undated = mYMDField->text().trimmed().isEmpty() &&
-                         mHMSField->text().trimmed().isEmpty() && !mSelectedDate.isValid();
+    // Fields the writer emptied of a date they held are asked about.
+    const bool emptied =
+        mYMDField->text().trimmed().isEmpty() && mHMSField->text().trimmed().isEmpty();
+    if (emptied && mSelectedDate.isValid() && !DeployWithoutDate()) {
+        stop(QString());
+        return;
+    }
+    const bool undated = emptied;
     const auto date =
         undated ? std::optional<QDateTime>()
                 : Deploy::DateFromFields(mYMDField->text(), mHMSField->text(), DateOffset());
     if (!undated && !date) {
-        QString detail = AppTexts::kErrorDeployDate();
-        detail.replace(QLatin1String("[_1]"), mYMDField->text());
-        detail.replace(QLatin1String("[_2]"), mHMSField->text());
-        stop(detail);
+        stop(DateRefusal());
         return;
     }
     // The fields mean the blog's clock: while it is not known, the worker
@@ -381,15 +384,6 @@ void EditEntry::EndCancellable() {
         mCancelDeployKey->setEnabled(false);
 }
 
-void EditEntry::PlaceCancelDeployButton() {
-    if (!mCancelDeployButton)
-        return;
-    const QRect wheel = mDeployProgressWheel->geometry();
-    const QSize size = mCancelDeployButton->sizeHint();
-    mCancelDeployButton->setGeometry(wheel.right() + 9, wheel.center().y() - size.height() / 2,
-                                     size.width(), size.height());
-}
-
 void EditEntry::CancelDeploy() {
     if (!mDeployCancel)
         return;
@@ -462,10 +456,9 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     SaveChangesOnline = mChangeCount != mChangeCountSent;
     // The entry document on disk now lacks what the server gave the entry
     // (its id above all): it is older than the editor until it is saved.
-    if (EntryDocument::IsEntryDocumentName(SavedFile)) {
+    if (EntryDocument::IsEntryDocumentName(SavedFile))
         SaveChanges = true;
-        setWindowModified(true);
-    }
+    ShowModifiedMark();
     if (app) {
         QString text = FillFirst(AppTexts::kMessageBodyCompleteDeploy(), title);
         // The editor keeps its og:image for a server that has the field.
@@ -621,6 +614,7 @@ bool EditEntry::Event_CancelClose() {
         // The reply of the running deploy is still to come: the close (and a
         // quit) goes on once it is handled.
         HoldCloseForDeploy();
+        ShowClosingNote();
         return true;
     }
     class App* app = App();
@@ -655,8 +649,7 @@ bool EditEntry::Event_CancelClose() {
     };
     steps.Deploy = [this] { UpdateEntry(); };
     steps.Save = [this] { return SaveFile(false); };
-    const ClosePrompt::Outcome outcome =
-        ClosePrompt::Run({SyncOnline, SaveChangesOnline, !SavedFile.isEmpty(), SaveChanges}, steps);
+    const ClosePrompt::Outcome outcome = ClosePrompt::Run(CloseState(), steps);
     if (outcome == ClosePrompt::Outcome::KeepOpenUntilDeployed)
         HoldCloseForDeploy();
     return outcome != ClosePrompt::Outcome::Close;

@@ -23,7 +23,7 @@ void EditEntry::SetOGImage(const QString& url, const QString& assetID) {
     ++mChangeCount;
     SaveChanges = true;
     SaveChangesOnline = true;
-    setWindowModified(true);
+    ShowModifiedMark();
     if (class App* app = App())
         app->IsActiveEditorSaveChanged = true;
 }

@@ -87,11 +87,27 @@ void SetBodyHeight(const State& s, Geometry& g) {
 void SetWindowProp(const State& s, Geometry& g) {
     PlaceColumns(s, g);
     SetBodyHeight(s, g);
-    const int b = g.BodyArea.width();
-    const int left = s.ViewerMode.compare(QLatin1String("HTML"), Qt::CaseInsensitive) == 0
-                         ? Trunc(b / 2.0 - 16)
-                         : Trunc(s.W / 2.0 - 32);
-    g.DeployProgressWheel = QRect(left, Trunc(s.H / 2.0 - 16), 32, 32);
+    PlaceBusy(s, g);
+}
+
+void PlaceBusy(const State& s, Geometry& g) {
+    constexpr int kGap = 4;
+    const int stretchLeft = kToolBarLeftEnd + kGap;
+    const int stretchRight = kToolBarRightStart + (s.W - 800) - kGap;
+    const int buttonWidth = std::max(0, s.CancelSize.width());
+    const int top = (kToolBarHeight - 2 - kBusyButtonHeight) / 2 + 1;
+    const QRect button(stretchRight - buttonWidth, top, buttonWidth, kBusyButtonHeight);
+    const int wheelTop = top + (kBusyButtonHeight - kBusyWheelSize) / 2;
+    const QRect wheel(button.left() - kGap - kBusyWheelSize, wheelTop, kBusyWheelSize,
+                      kBusyWheelSize);
+    g.BusyInToolBar = s.ToolBarVisible && wheel.left() >= stretchLeft;
+    if (g.BusyInToolBar) {
+        g.DeployProgressWheel = wheel;
+        g.CancelDeployButton = button;
+    } else {
+        g.DeployProgressWheel = QRect(0, 0, kBusyWheelSize, kBusyWheelSize);
+        g.CancelDeployButton = QRect(QPoint(0, 0), QSize(buttonWidth, kBusyButtonHeight));
+    }
 }
 
 namespace {

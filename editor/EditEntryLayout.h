@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 // The geometry of the entry editor's two columns, as plain functions of the
@@ -15,6 +16,13 @@ namespace EditorLayout {
 
 constexpr int kToolBarHeight = 31;
 constexpr int kColumnMinimum = 200; // the column canvas never makes the editor narrower
+// The toolbar row's two groups: the left one ends here, the right one (kept
+// to the right edge) begins here in the 800-point window. What lies between
+// them is the row's free stretch, as wide as the window is beyond 800.
+constexpr int kToolBarLeftEnd = 381;
+constexpr int kToolBarRightStart = 385;
+constexpr int kBusyWheelSize = 22;
+constexpr int kBusyButtonHeight = 24;
 
 struct State {
     int W = 800;
@@ -24,6 +32,7 @@ struct State {
     double EditorUpperCol = 0.8;
     bool ToolBarVisible = true;
     QString ViewerMode = QStringLiteral("WebKit");
+    QSize CancelSize; // what the busy row's Cancel button asks for
     int Top() const { return ToolBarVisible ? kToolBarHeight : 0; }
 };
 
@@ -32,7 +41,13 @@ struct Geometry {
     QRect BodyArea, MoreArea, ResizeCanvasH, EditorSeparator;
     bool EditorSeparatorVisible = true;
     QRect HTMLViewerArea, HTMLArea, ViewSeparator, ResizeCanvas;
-    QRect DeployProgressWheel;
+    // The busy wheel and its Cancel button lie in the toolbar row's free
+    // stretch, against the right group, so they cover neither text nor
+    // preview. Where the stretch cannot hold them (a narrow window, the row
+    // hidden) BusyInToolBar is false and the window puts them in its menu
+    // bar's corner instead.
+    QRect DeployProgressWheel, CancelDeployButton;
+    bool BusyInToolBar = true;
 };
 
 // A share limited to 0..1 (a share that is no number counts as 0).
@@ -42,8 +57,10 @@ double ClampShare(double share);
 void PlaceColumns(const State& s, Geometry& g);
 // The editor column's vertical layout from EditorUpperCol and the toolbar row.
 void SetBodyHeight(const State& s, Geometry& g);
-// Both columns, the body height, and the progress wheel.
+// Both columns, the body height, and the busy wheel with its Cancel button.
 void SetWindowProp(const State& s, Geometry& g);
+// The busy wheel and its Cancel button alone.
+void PlaceBusy(const State& s, Geometry& g);
 // Shows or hides the toolbar row: moves the preview column, records the row's
 // state and lays the editor column out again.
 void TogglePanels(State& s, Geometry& g, bool visible);

@@ -92,9 +92,9 @@ QString EditEntry::DateToHMS(const QDateTime& date) {
 void EditEntry::MarkChanged() {
     ++mChangeCount;
     SaveChanges = true;
-    setWindowModified(SaveChanges);
     if (SyncOnline)
         SaveChangesOnline = true;
+    ShowModifiedMark();
     if (class App* app = App())
         app->IsActiveEditorSaveChanged = true;
 }
@@ -178,7 +178,39 @@ QString EditEntry::DateWithZone(const QDateTime& date) const {
 }
 
 void EditEntry::YMDField_TextChange() {
+    // A whole date and time typed into the date field: the time goes to its
+    // own field, where it shows and is read.
+    if (const std::optional<EntryDates::DateAndTime> split =
+            EntryDates::SplitDateAndTime(mYMDField->text())) {
+        const QSignalBlocker quietDay(mYMDField);
+        const QSignalBlocker quietTime(mHMSField);
+        mYMDField->setText(split->Date);
+        mHMSField->setText(split->Time);
+    }
     SetAuthoredOn();
+}
+
+bool EditEntry::DeployWithoutDate() {
+    class App* app = App();
+    if (!app)
+        return false;
+    const MsgBoxButton pressed =
+        app->MessageBoxButton(this, AppTexts::kMessageDateEmpty(), true,
+                              AppTexts::kMessageDateEmptyDesc(), AppTexts::kButtonDeployUndated(),
+                              AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
+    if (pressed != MsgBoxButton::Action)
+        return false;
+    mSelectedDate = QDateTime(); // the entry has no date of its own now
+    return true;
+}
+
+QString EditEntry::DateRefusal() const {
+    if (mYMDField->text().trimmed().isEmpty())
+        return AppTexts::kErrorDeployDateEmpty();
+    QString detail = AppTexts::kErrorDeployDate();
+    detail.replace(QLatin1String("[_1]"), mYMDField->text());
+    detail.replace(QLatin1String("[_2]"), mHMSField->text());
+    return detail;
 }
 
 void EditEntry::HMSField_TextChange() {

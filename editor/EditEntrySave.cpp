@@ -132,7 +132,7 @@ bool EditEntry::SaveFile(bool saveAs) {
 
     SavedFile = outcome.File;
     SaveChanges = false;
-    setWindowModified(SaveChanges);
+    ShowModifiedMark();
     app->IsActiveEditorSaveChanged = false;
     mSaveControls->SetIcon(0, SaveIconInvisible());
     app->SetRecentItem(SavedFile);

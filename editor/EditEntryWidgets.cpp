@@ -4,6 +4,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -237,4 +238,35 @@ void EditorBusyWheel::hideEvent(QHideEvent* event) {
 void EditorThread::run() {
     if (Body)
         RunGuarded(Body);
+}
+
+namespace {
+
+bool IsFieldEditKey(const QKeyEvent* key) {
+    for (const QKeySequence::StandardKey standard :
+         {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+          QKeySequence::Undo, QKeySequence::Redo})
+        if (key->matches(standard))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool EditorDateField::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        IsFieldEditKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void EditorDateField::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }

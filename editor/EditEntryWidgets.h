@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QLineEdit>
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
@@ -132,6 +133,19 @@ protected:
 };
 
 // A 32 x 32 busy indicator: spins while it is visible.
+// A date or time field of the toolbar. It takes the standard editing keys
+// itself (Select All, Copy, Cut, Paste, Undo, Redo): they act on its text
+// and never reach the window's menu shortcuts, which work on the text areas.
+class EditorDateField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit EditorDateField(QWidget* parent) : QLineEdit(parent) {}
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
 class EditorBusyWheel : public QWidget {
     Q_OBJECT
 public:

@@ -259,12 +259,13 @@ bool Parse(const QString& text, Document* document, QString* error) {
         }
         read.HasEntry = true;
         read.Entry = entryValue->toObject();
-        // A text member that holds a list or an object would open as an
-        // empty editor whose next save replaces the document's text.
+        // A text member that holds anything but text (a list, an object, a
+        // number, true or false) would open as an empty editor whose next
+        // save replaces the document's text. Null counts as missing.
         for (const char* name :
              {"title", "body", "more", "excerpt", "keywords", "status", "basename"}) {
             const QJsonValue value = read.Entry.value(QLatin1String(name));
-            if (value.isArray() || value.isObject()) {
+            if (!value.isUndefined() && !value.isNull() && !value.isString()) {
                 *error = QStringLiteral("Its entry's %1 is not text.").arg(Quoted(name));
                 return false;
             }
@@ -288,8 +289,8 @@ bool Parse(const QString& text, Document* document, QString* error) {
     read.OGImageBasename = Member(vorn, "ogimage_basename");
     read.OGImageURL = Member(vorn, "ogimage_url");
     read.OGImageID = Member(vorn, "ogimage_id");
-    if (vorn.value(QLatin1String("markdown")).isArray() ||
-        vorn.value(QLatin1String("markdown")).isObject()) {
+    if (const QJsonValue markdown = vorn.value(QLatin1String("markdown"));
+        markdown.isArray() || markdown.isObject() || markdown.isDouble() || markdown.isBool()) {
         *error = QStringLiteral("Its \"markdown\" is not text.");
         return false;
     }

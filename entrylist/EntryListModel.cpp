@@ -64,8 +64,12 @@ QString DateText(const QString& serverDate) {
 
 std::optional<EntryRow> MakeRow(const QJsonObject& entry, const QHash<QString, QString>& categories,
                                 const QString& untitled) {
-    if (MemberText(entry, QStringLiteral("updatable"))
-            .compare(QStringLiteral("true"), Qt::CaseInsensitive) != 0)
+    // Only the server's "no" hides an entry: false, or the word "false".
+    const QJsonValue updatable = entry.value(QStringLiteral("updatable"));
+    const bool refused = updatable.isBool() ? !updatable.toBool()
+                                            : updatable.toString().trimmed().compare(
+                                                  QLatin1String("false"), Qt::CaseInsensitive) == 0;
+    if (refused)
         return std::nullopt;
     EntryRow row;
     const QString categoryID = MemberText(entry, QStringLiteral("categoryId"));
@@ -84,13 +88,28 @@ std::optional<EntryRow> MakeRow(const QJsonObject& entry, const QHash<QString, Q
 }
 
 QList<EntryRow> MakeRows(const QJsonArray& items, const QHash<QString, QString>& categories,
-                         const QString& untitled) {
+                         const QString& untitled, int* unread) {
     QList<EntryRow> rows;
+    int notRead = 0;
     for (const QJsonValue& value : items) {
+        if (!value.isObject()) {
+            ++notRead;
+            continue;
+        }
         if (std::optional<EntryRow> row = MakeRow(value.toObject(), categories, untitled))
             rows.append(*row);
     }
+    if (unread)
+        *unread = notRead;
     return rows;
+}
+
+QString PositionWithUnread(const QString& position, int unread, const QString& unreadText) {
+    if (unread <= 0)
+        return position;
+    QString note = unreadText;
+    note.replace(QLatin1String("[_1]"), QString::number(unread));
+    return position + QStringLiteral("  ") + note;
 }
 
 RowTag ParseRowTag(const QString& tag) {

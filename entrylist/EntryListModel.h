@@ -55,12 +55,19 @@ struct EntryRow {
 // The date as written by the server, never moved into the machine's zone.
 QString DateText(const QString& serverDate);
 
-// The row of one entry, or nothing when the entry is not updatable.
-// untitled is the localized "Untitled".
+// The row of one entry, or nothing when the server says the user may not
+// update it ("updatable" false). An entry that lacks "updatable" or holds
+// something else there is shown with what it has: it is not hidden while the
+// position counts it. untitled is the localized "Untitled".
 std::optional<EntryRow> MakeRow(const QJsonObject& entry, const QHash<QString, QString>& categories,
                                 const QString& untitled);
+// The rows of a page. An element that is no entry object gives no row and is
+// counted in unread, so the window can say how many could not be read.
 QList<EntryRow> MakeRows(const QJsonArray& items, const QHash<QString, QString>& categories,
-                         const QString& untitled);
+                         const QString& untitled, int* unread = nullptr);
+
+// The position text, with the count of elements that could not be read.
+QString PositionWithUnread(const QString& position, int unread, const QString& unreadText);
 
 // The row tag read back. The permalink is all of the tag after its third
 // comma (a permalink may hold commas itself).

@@ -191,13 +191,24 @@ EntryListWindow::EntryListWindow() : QWidget(nullptr, Qt::Window) {
         if (mSearch->hasFocus() && !mSearch->text().isEmpty())
             ListEntries(0, currentLimit, false, mSearch->text());
     });
-    // Typing only tints the search button, and an emptied field drops the
-    // search in force. Return with text starts the search 200 ms later, if
+    // Typing only tints the search button. A field the user empties (its
+    // clear button, or deleting the text) drops the search in force and shows
+    // every entry again. Return with text starts the search 200 ms later, if
     // the field still has the focus then: leaving it by Tab starts none.
     connect(mSearch, &QLineEdit::textChanged, this, &EntryListWindow::SetSearchTint);
     connect(mSearch, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (text.isEmpty())
-            InSearchString.clear();
+        if (!text.isEmpty())
+            return;
+        const bool searched = !InSearchString.isEmpty();
+        InSearchString.clear();
+        if (searched) {
+            if (InThread) {
+                mPendingReload = true;
+                mPendingKeepsSearch = false;
+            } else {
+                ListEntries(0, currentLimit, false, QString());
+            }
+        }
     });
     connect(mSearch, &QLineEdit::returnPressed, this, [this] {
         if (mSearch->hasFocus() && !mSearch->text().isEmpty())
@@ -495,8 +506,9 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
     const QHash<QString, QString> map = EntryList::CategoryMap(Categories.value_or(QJsonArray()));
     mList->clear();
     totalResults = OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("totalResults")));
-    const QList<EntryList::EntryRow> rows =
-        EntryList::MakeRows(reply.value(QStringLiteral("items")).toArray(), map, app->kUntitled());
+    int unread = 0;
+    const QList<EntryList::EntryRow> rows = EntryList::MakeRows(
+        reply.value(QStringLiteral("items")).toArray(), map, app->kUntitled(), &unread);
     QList<QTreeWidgetItem*> items;
     for (const EntryList::EntryRow& row : rows) {
         auto* item = new QTreeWidgetItem({row.Status, row.Title, row.Category, row.Date});
@@ -510,7 +522,8 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
     mList->addTopLevelItems(items);
     const EntryList::Position position =
         EntryList::PagePosition(currentOffset, currentLimit, totalResults);
-    mPosLabel->setText(position.Text);
+    mPosLabel->setText(
+        EntryList::PositionWithUnread(position.Text, unread, app->kEntriesNotRead()));
     mPrevious->setIcon(QIcon(position.Previous ? LeftArrow() : LeftArrowOff()));
     mNext->setIcon(QIcon(position.Next ? RightArrow() : RightArrowOff()));
     emit LoadEnded();
@@ -795,8 +808,9 @@ void EntryListWindow::CMMActionDone(const QList<qint32>& ids, const QList<QJsonO
         if (!self)
             return;
     }
-    // Once anything was sent, the list shows what the server now has.
-    RefreshMe(false);
+    // Once anything was sent, the list shows what the server now has, with
+    // the search in force.
+    Reload(false, true);
 }
 
 void EntryListWindow::ShowActionBusy(int change) {

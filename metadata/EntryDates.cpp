@@ -1,5 +1,6 @@
 #include "metadata/EntryDates.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
 
@@ -97,6 +98,18 @@ QString WithTimeSeparators(const QString& hms) {
     const QString t = hms.trimmed();
     return t.left(2) + QLatin1Char(':') + t.mid(2, 2) + QLatin1Char(':') +
            (t.size() == 6 ? t.mid(4, 2) : QStringLiteral("00"));
+}
+
+std::optional<DateAndTime> SplitDateAndTime(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral(
+        R"(^\s*(\d{1,4}-\d{1,2}-\d{1,2}|\d{8})(?:\s+|\s*T\s*)(\d{1,2}:\d{1,2}(?::\d{1,2})?|\d{4}|\d{6})\s*$)"));
+    const QRegularExpressionMatch match = whole.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    QString time = WithTimeSeparators(match.captured(2));
+    if (time.count(QLatin1Char(':')) == 1)
+        time += QStringLiteral(":00");
+    return DateAndTime{WithDateSeparators(match.captured(1)), time};
 }
 
 QString ZoneText(int offset) {

@@ -36,6 +36,15 @@ constexpr int kLastYear = 9999;
 QString WithDateSeparators(const QString& ymd);
 QString WithTimeSeparators(const QString& hms);
 
+// A whole date and time typed or pasted into the date field ("2026-12-29
+// 10:15:00", "2026-12-29T10:15", "20261229 101500"): the date and the time as
+// the two fields hold them. Nothing for any other text.
+struct DateAndTime {
+    QString Date;
+    QString Time;
+};
+std::optional<DateAndTime> SplitDateAndTime(const QString& text);
+
 // A clock as the date fields' zone shows it: "+09:00", "-05:00", "+05:30".
 QString ZoneText(int offset);
 

@@ -12,6 +12,7 @@
 #include "dataapi/DataApiClient.h"
 #include "editor/MarkdownText.h"
 #include "tests/support/AppTestSupport.h"
+#include "tests/support/LineEdits.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestPictures.h"
@@ -372,6 +373,34 @@ TEST_F(AssetManagerTest, SearchesStartAtTheFirstPageAndOneTypedDuringALoadRunsAf
     EXPECT_EQ(manager->NSSearchField1()->text(), "Sky");
     EXPECT_EQ(manager->InSearchString, "Sky");
     EXPECT_EQ(manager->ImageList()->topLevelItemCount(), 1);
+}
+
+// The search field's clear button ends the search and lists every asset
+// again, from the first page.
+TEST_F(AssetManagerTest, ClearingTheSearchListsEveryAsset) {
+    server.AddAsset(site, "sea.png", Png(8, 8), "img", QStringLiteral("Sea one"));
+    server.AddAsset(site, "sea2.png", Png(8, 8), "img", QStringLiteral("Sea two"));
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    manager->show();
+    QLineEdit* field = manager->NSSearchField1();
+    field->setText(QStringLiteral("Sea"));
+    manager->SearchNow();
+    WaitIdle(manager);
+    ASSERT_EQ(manager->PosLabel()->text(), "1 - 2 / 2");
+    const int before = static_cast<int>(ListRequests().size());
+    ASSERT_TRUE(LineEdits::ClickClearButton(field));
+    EXPECT_TRUE(field->text().isEmpty());
+    ASSERT_TRUE(WaitForEqual([&] { return static_cast<int>(ListRequests().size()); }, before + 1))
+        << "clearing the field never listed every asset";
+    WaitIdle(manager);
+    EXPECT_FALSE(ListRequests().last().HasQuery("search"));
+    EXPECT_TRUE(manager->InSearchString.isEmpty());
+    EXPECT_EQ(manager->ImageList()->topLevelItemCount(), 20);
+    EXPECT_EQ(manager->PosLabel()->text(), "1 - 20 / 59");
+    // Emptied again with no search in force: nothing to reload.
+    QTest::qWait(300);
+    EXPECT_EQ(static_cast<int>(ListRequests().size()), before + 1);
 }
 
 // The list shows paths as the admin screen does, while addresses keep the

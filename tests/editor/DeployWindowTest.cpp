@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -700,6 +701,111 @@ TEST_F(DeployTest, AQuitOrCloseThatADeployHeldGoesOnAfterIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 10000))
         << "the editor closed after its deploy";
     EXPECT_EQ(Creates(), 2);
+}
+
+// A close asked for while a deploy runs says that the editor closes once the
+// deploy has ended, and the note goes with the editor.
+TEST_F(DeployTest, ACloseDuringADeploySaysItWaitsForIt) {
+    server.SetReplyDelay(800, 1, QStringLiteral("POST /sites/%1/entries$").arg(site));
+    editor->show();
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    ASSERT_TRUE(editor->DeployPending());
+    EXPECT_FALSE(editor->close());
+    QWidget* note = editor->ClosingNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_FALSE(note->isModal()); // the deploy's reply comes meanwhile
+    const auto* box = qobject_cast<QMessageBox*>(note);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "This editor closes once its deploy has ended.");
+    EXPECT_FALSE(editor->close()); // asked again: still the one note
+    EXPECT_EQ(editor->findChildren<QMessageBox*>().size(), 1);
+    QPointer<QWidget> held(note);
+    WaitForDeploy();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 10000))
+        << "the editor never closed after its deploy";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(held.isNull() || !held->isVisible());
+}
+
+// The modified mark shows exactly when closing (and so quitting) asks: an
+// entry deployed without a document has nothing left to save, one changed
+// since has.
+TEST_F(DeployTest, TheModifiedMarkShowsWhatClosingWouldAsk) {
+    editor->show();
+    ASSERT_TRUE(editor->isWindowModified());
+    DeployNew();
+    EXPECT_FALSE(editor->isWindowModified());
+    editor->BodyArea()->setPlainText("# Hello\n\nChanged");
+    EXPECT_TRUE(editor->isWindowModified());
+    seam.Answer = "Cancel";
+    seam.Requests.clear();
+    app->_FileQuit_Action();
+    EXPECT_EQ(seam.Messages(), QStringList{"Save changes for this entry \"Hello\" to Movable Type "
+                                           "before closing?"});
+    EXPECT_TRUE(editor->isVisible());
+}
+
+// The date field: a whole date and time typed into it is split between the
+// two fields, Ctrl+A selects a field's text, and an emptied date is said as
+// such with what a deploy without one does.
+TEST_F(DeployTest, TheToolbarsDateFieldsAsTheWriterTypesThem) {
+    const struct {
+        const char* Typed;
+        const char* Date;
+        const char* Time;
+    } cases[] = {
+        {"2026-12-29 10:15:00", "2026-12-29", "10:15:00"},
+        {" 2026-12-29T10:15 ", "2026-12-29", "10:15:00"},
+        {"20261229 101500", "2026-12-29", "10:15:00"},
+        {"2026-12-29", "2026-12-29", "03:04:05"}, // a date alone leaves the time
+    };
+    for (const auto& c : cases) {
+        editor->HMSField()->setText("03:04:05");
+        editor->YMDField()->setText(QString::fromLatin1(c.Typed));
+        EXPECT_EQ(editor->YMDField()->text(), c.Date) << c.Typed;
+        EXPECT_EQ(editor->HMSField()->text(), c.Time) << c.Typed;
+    }
+
+    editor->show();
+    editor->activateWindow();
+    for (QLineEdit* field : {editor->YMDField(), editor->HMSField()}) {
+        field->show();
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }))
+            << "the date field never took the focus";
+        field->setCursorPosition(0);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(field->selectedText(), field->text()) << field->objectName().toStdString();
+    }
+
+    // The date emptied, the time kept: said as an empty date.
+    editor->YMDField()->clear();
+    seam.Answer = "OK";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Explanation,
+              "The date field is empty. Type a date, or empty the time as well to deploy the "
+              "entry without a date.");
+    // Both emptied: the question; Cancel sends nothing, Deploy sends no date.
+    editor->HMSField()->clear();
+    seam.Answer = "Cancel";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    EXPECT_EQ(seam.Messages(), QStringList{"The date of this entry is empty."});
+    EXPECT_FALSE(editor->DeployPending());
+    EXPECT_EQ(Creates(), 0);
+    seam.Answer = "Deploy";
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(Creates(), 1);
+    ASSERT_GT(editor->EntryID, 0);
+    const QDateTime at =
+        DataApiClient::StrToDate(server.Entry(editor->EntryID)->value("date").toString());
+    EXPECT_LT(qAbs(at.secsTo(QDateTime::currentDateTimeUtc())), 60);
+    EXPECT_EQ(editor->YMDField()->text(), EntryDates::DateToYMD(at)); // the server's date
 }
 
 // A server that takes a create and never answers: the deploy can be ended

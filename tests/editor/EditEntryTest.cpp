@@ -15,8 +15,10 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
@@ -494,4 +496,111 @@ TEST_F(EditorTest, TheWebViewsAnswerTheEditMenu) {
     EXPECT_TRUE(WaitForEqual([] { return QApplication::clipboard()->text().trimmed(); },
                              QStringLiteral("preview words"), 10000))
         << "the page's text on the clipboard";
+}
+
+// The busy wheel and its Cancel button, shown as a deploy shows them, lie on
+// no pane and no toolbar control: in the toolbar row's free stretch where it
+// holds them, in the menu bar's corner where it does not.
+TEST_F(EditorTest, TheBusyWheelAndItsCancelCoverNothing) {
+    const struct {
+        const char* Name;
+        int Width;
+        bool ToolBar;
+        bool InToolBar;
+    } cases[] = {
+        {"the default width", 1120, true, true},
+        {"the narrowest window", 800, true, false},
+        {"the toolbar row hidden", 1120, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EditEntry* e = MakeEditor();
+        e->SetContentSize(c.Width, 600);
+        e->TogglePanels(c.ToolBar);
+        e->ShowBusy(true);
+        e->CancelDeployButton()->show();
+        e->SetWindowProp();
+        e->show();
+        QCoreApplication::processEvents(); // the menu bar lays out its corner once shown
+        auto inWindow = [e](QWidget* control) {
+            return QRect(control->mapTo(e, QPoint(0, 0)), control->size());
+        };
+        QList<QWidget*> covered = {e->BodyArea(), e->MoreArea(), e->HTMLArea(),
+                                   e->HTMLViewerArea()};
+        for (QWidget* control : e->Content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (control->geometry().bottom() < EditorLayout::kToolBarHeight &&
+                control != e->DeployProgressWheel() && control != e->CancelDeployButton())
+                covered.append(control); // the toolbar row's controls
+        for (QWidget* busy : {static_cast<QWidget*>(e->DeployProgressWheel()),
+                              static_cast<QWidget*>(e->CancelDeployButton())}) {
+            SCOPED_TRACE(busy->objectName().toStdString());
+            EXPECT_TRUE(busy->isVisible());
+            EXPECT_GT(busy->width(), 0);
+            EXPECT_TRUE(e->rect().contains(inWindow(busy)));
+            EXPECT_EQ(e->Content()->isAncestorOf(busy), c.InToolBar);
+            for (QWidget* other : covered) {
+                if (other->isVisible()) {
+                    EXPECT_FALSE(inWindow(busy).intersects(inWindow(other)))
+                        << other->objectName().toStdString();
+                }
+            }
+        }
+        EXPECT_FALSE(
+            inWindow(e->DeployProgressWheel()).intersects(inWindow(e->CancelDeployButton())));
+        // In the menu bar's corner: wholly shown, beside the menus.
+        if (!c.InToolBar) {
+            QMenuBar* bar = e->menuBar();
+            QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
+            ASSERT_NE(corner, nullptr);
+            for (QWidget* busy : {static_cast<QWidget*>(e->DeployProgressWheel()),
+                                  static_cast<QWidget*>(e->CancelDeployButton())}) {
+                EXPECT_TRUE(QRect(QPoint(0, 0), corner->size()).contains(busy->geometry()));
+                const QRect inBar(busy->mapTo(bar, QPoint(0, 0)), busy->size());
+                EXPECT_TRUE(bar->rect().contains(inBar));
+                for (QAction* menu : bar->actions())
+                    EXPECT_FALSE(bar->actionGeometry(menu).intersects(inBar))
+                        << menu->text().toStdString();
+            }
+        }
+        // A deploy's end hides them wherever they are.
+        e->ShowBusy(false);
+        e->CancelDeployButton()->hide();
+        e->SetContentSize(1120, 600);
+        e->TogglePanels(true);
+        EXPECT_TRUE(e->DeployProgressWheel()->isHidden());
+        EXPECT_TRUE(e->CancelDeployButton()->isHidden());
+        e->close();
+    }
+}
+
+// The toolbar's date, time and clock at the toolbar's text size, each wide
+// enough for the widest text it shows, side by side inside their frame.
+TEST_F(EditorTest, TheToolbarsDateAndTimeAreReadable) {
+    EditEntry* e = MakeEditor();
+    e->YMDField()->setText("2026-12-29");
+    e->HMSField()->setText("10:15:00");
+    e->DateZone()->setText("+09:00?"); // a guessed clock carries its mark
+    struct Part {
+        QWidget* Control;
+        QString Text;
+        int Margins;
+    };
+    const Part parts[] = {{e->YMDField(), e->YMDField()->text(), 4},
+                          {e->HMSField(), e->HMSField()->text(), 4},
+                          {e->DateZone(), e->DateZone()->text(), 0}};
+    const QRect frame = e->DateRoundRectangle()->rect();
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.Control->objectName().toStdString());
+        EXPECT_EQ(part.Control->font().pixelSize(), 12);
+        EXPECT_LE(part.Control->fontMetrics().horizontalAdvance(part.Text),
+                  part.Control->width() - part.Margins);
+        EXPECT_GE(part.Control->height(), part.Control->fontMetrics().height());
+        EXPECT_TRUE(frame.contains(part.Control->geometry()));
+    }
+    EXPECT_LE(e->YMDField()->geometry().right(), e->HMSField()->geometry().left());
+    EXPECT_LE(e->HMSField()->geometry().right(), e->DateZone()->geometry().left());
+    // The "@" lies between the date and the time.
+    const QRect at = e->ResetDate()->geometry().translated(-e->DateRoundRectangle()->pos());
+    EXPECT_LE(e->YMDField()->geometry().right(), at.left());
+    EXPECT_LE(at.right(), e->HMSField()->geometry().left());
 }

@@ -28,10 +28,29 @@ TEST(EditorLayout, TheDefaultWindow) {
     EXPECT_EQ(g.HTMLViewerArea, QRect(400, 31, 400, 569));
     EXPECT_EQ(g.HTMLArea, QRect(400, 31, 400, 569));
     EXPECT_EQ(g.ViewSeparator, QRect(400, 30, 1, 570));
-    EXPECT_EQ(g.DeployProgressWheel, QRect(368, 284, 32, 32));
+    EXPECT_FALSE(g.BusyInToolBar); // the 800-point row has no room for the busy row
+}
 
-    s.ViewerMode = "html"; // compared ignoring case: centred on the editor column
-    EXPECT_EQ(Compute(s).DeployProgressWheel.topLeft(), QPoint(184, 284));
+// The busy wheel and its Cancel button in the toolbar row's free stretch,
+// against the right group, where the stretch holds them.
+TEST(EditorLayout, TheBusyRowInTheToolbar) {
+    State s = Window800x600();
+    s.CancelSize = QSize(70, 30);
+    s.W = 1120;
+    Geometry g = Compute(s);
+    EXPECT_TRUE(g.BusyInToolBar);
+    EXPECT_EQ(g.CancelDeployButton, QRect(631, 3, 70, 24)); // 4 points before Share at 705
+    EXPECT_EQ(g.DeployProgressWheel, QRect(605, 4, 22, 22));
+    s.W = 800 + 22 + 4 + 70 + 4; // just wide enough: the row beyond 800 holds wheel and button
+    EXPECT_TRUE(Compute(s).BusyInToolBar);
+    EXPECT_EQ(Compute(s).DeployProgressWheel.left(), kToolBarLeftEnd + 4);
+    --s.W;
+    EXPECT_FALSE(Compute(s).BusyInToolBar);
+    s.W = 1120;
+    s.ToolBarVisible = false;
+    g = Compute(s);
+    EXPECT_FALSE(g.BusyInToolBar);
+    EXPECT_EQ(g.CancelDeployButton.size(), QSize(70, 24));
 }
 
 // Hiding the row with an even split, then showing it again.

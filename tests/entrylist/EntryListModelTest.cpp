@@ -67,6 +67,34 @@ TEST(RowsTest, SkipsEntriesThatAreNotUpdatable) {
     EXPECT_EQ(rows[0].Tag, "4,9,Draft,");
 }
 
+// Only the server's "no" hides an entry: one that lacks "updatable" or holds
+// something else there is listed with what it has, and an element that is no
+// entry at all is counted, never silently dropped.
+TEST(RowsTest, EntriesTheServerDidNotRefuseAreListed) {
+    const QJsonArray items = QJsonDocument::fromJson(R"([
+        {"id":1,"title":"No flag","status":"Draft"},
+        {"id":2,"title":"Flag a number","updatable":1},
+        {"id":3,"title":"Flag a word","updatable":"yes"},
+        {"id":4,"title":"Flag null","updatable":null},
+        {"id":5,"title":"Refused","updatable":false},
+        {"id":6,"title":"Refused as text","updatable":"False"},
+        {"id":7,"title":"True as text","updatable":"TRUE"},
+        5, "entry", null, [1]])")
+                                 .array();
+    int unread = -1;
+    const QList<EntryRow> rows = MakeRows(items, {}, "Untitled", &unread);
+    QStringList titles;
+    for (const EntryRow& row : rows)
+        titles.append(row.Title);
+    EXPECT_EQ(titles, (QStringList{"No flag", "Flag a number", "Flag a word", "Flag null",
+                                   "True as text"}));
+    EXPECT_EQ(rows.value(0).Tag, "1,,Draft,");
+    EXPECT_EQ(unread, 4);
+    EXPECT_EQ(PositionWithUnread("1 - 40 / 500", unread, "([_1] could not be read)"),
+              "1 - 40 / 500  (4 could not be read)");
+    EXPECT_EQ(PositionWithUnread("1 - 40 / 500", 0, "([_1] could not be read)"), "1 - 40 / 500");
+}
+
 TEST(RowsTest, UntitledUnknownCategoryAndNoDate) {
     const auto row = MakeRow(Json(R"({"id":7,"title":"","updatable":"true","categoryId":12})"),
                              {{"9", "News"}}, "Untitled");

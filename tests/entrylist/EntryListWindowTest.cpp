@@ -13,6 +13,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/HostilePage.h"
+#include "tests/support/LineEdits.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
@@ -366,6 +367,52 @@ TEST_F(EntryListTest, AllAlreadyInTheStatusSendsNothing) {
     WaitForReplies();
     EXPECT_TRUE(server.Requests().isEmpty());
     EXPECT_EQ(prompts.last().Message, "None of the entries needs its status changed.");
+}
+
+// A status change and a delete list what the server then has of the search
+// in force; the field's clear button lists every entry again.
+TEST_F(EntryListTest, AChangeKeepsTheSearchAndClearingShowsEveryEntry) {
+    EntryListWindow* list = Open();
+    WaitIdle(list);
+    list->show();
+    QLineEdit* field = list->NSSearchField1();
+    field->setText(QStringLiteral("Entry 4"));
+    list->SearchButton()->click();
+    WaitIdle(list);
+    const int found = list->ItemListbox()->topLevelItemCount();
+    ASSERT_GT(found, 1);
+    ASSERT_LT(found, 40);
+    seam.Answer = QStringLiteral("OK");
+
+    struct Change {
+        const char* Word;
+        int Rows;
+    };
+    for (const Change change : {Change{"Publish", found}, Change{"Delete", found - 1}}) {
+        SCOPED_TRACE(change.Word);
+        SelectRows(list, {0});
+        const int before = EntriesRequests();
+        list->DoCMMAction(QString::fromLatin1(change.Word));
+        WaitForReplies();
+        ASSERT_TRUE(WaitForEqual([&] { return EntriesRequests() > before; }, true))
+            << "the list never reloaded after the change";
+        WaitIdle(list);
+        EXPECT_EQ(LastEntriesRequest().Query("search"), "Entry 4");
+        EXPECT_EQ(field->text(), "Entry 4");
+        EXPECT_EQ(list->InSearchString, "Entry 4");
+        EXPECT_EQ(list->ItemListbox()->topLevelItemCount(), change.Rows);
+    }
+
+    const int before = EntriesRequests();
+    ASSERT_TRUE(LineEdits::ClickClearButton(field));
+    EXPECT_TRUE(field->text().isEmpty());
+    ASSERT_TRUE(WaitForEqual([&] { return EntriesRequests(); }, before + 1))
+        << "clearing the field never listed every entry";
+    WaitIdle(list);
+    EXPECT_FALSE(LastEntriesRequest().HasQuery("search"));
+    EXPECT_TRUE(list->InSearchString.isEmpty());
+    EXPECT_EQ(list->ItemListbox()->topLevelItemCount(), 40);
+    EXPECT_EQ(list->PosLabel()->text(), "1 - 40 / 44");
 }
 
 TEST_F(EntryListTest, RefusedDeletesShowTheMessageAndTheListReloads) {
