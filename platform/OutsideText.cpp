@@ -3,15 +3,16 @@
 namespace OutsideText {
 namespace {
 
-// Markdown's specials that a backslash escapes. The backslash and the
-// brackets go as references instead: Markdown.pl finds "[id]: address"
-// definitions before it reads escapes, so "\]:" in a link's text still
-// ended the line's link; and Discount reads "\\]" at the end of a link's
-// text as an escaped bracket.
-constexpr QLatin1StringView kMarkdownSpecials("`*_{}()#+-.!");
+// Markdown's specials that a backslash escapes. The backslash, the brackets
+// and the backtick go as references instead: Markdown.pl finds "[id]:
+// address" definitions before it reads escapes, so "\]:" in a link's text
+// still ended the line's link; Discount reads "\\]" at the end of a link's
+// text as an escaped bracket; and Markdown.pl finds code spans before it
+// reads escapes, so two "\`" still made one.
+constexpr QLatin1StringView kMarkdownSpecials("*_{}()#+-.!");
 
-// Appends the reference of "&", "<", ">" (and, in attributes, '"' and "`");
-// false for any other character.
+// Appends the reference of "&", "<", ">" and "`" (and, in attributes, '"',
+// "[", "]", "(" and ")"); false for any other character.
 bool AppendReference(QString& out, QChar c, bool attribute) {
     switch (c.unicode()) {
     case '&':
@@ -36,9 +37,29 @@ bool AppendReference(QString& out, QChar c, bool attribute) {
         out += QLatin1String("&quot;");
         return true;
     case '`':
+        out += QLatin1String("&#96;");
+        return true;
+    // Markdown.pl reads links inside tags too: "[x](y onerror=z)" in an
+    // attribute's value would bring the attribute into the element.
+    case '[':
         if (!attribute)
             return false;
-        out += QLatin1String("&#96;");
+        out += QLatin1String("&#91;");
+        return true;
+    case ']':
+        if (!attribute)
+            return false;
+        out += QLatin1String("&#93;");
+        return true;
+    case '(':
+        if (!attribute)
+            return false;
+        out += QLatin1String("&#40;");
+        return true;
+    case ')':
+        if (!attribute)
+            return false;
+        out += QLatin1String("&#41;");
         return true;
     default:
         return false;
@@ -116,6 +137,13 @@ QString MarkdownURL(const QString& url) {
             break;
         case '`':
             out += QLatin1String("%60");
+            break;
+        // "]:" in a link's target would make the line a link definition.
+        case '[':
+            out += QLatin1String("%5B");
+            break;
+        case ']':
+            out += QLatin1String("%5D");
             break;
         case '\\':
             out += QLatin1String("%5C"); // it would escape the ")" that ends the target
