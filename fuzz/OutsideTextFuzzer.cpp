@@ -31,7 +31,7 @@ bool TagsAreTheBuilders(const QString& html, QStringList* names) {
     static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z][A-Za-z0-9]*)([^<>]*)>"));
     static const QRegularExpression attribute(
         QStringLiteral("^\\s+([A-Za-z-]+)=(\"[^\"]*\"|'[^']*')"));
-    static const QSet<QString> allowed{"href",  "src",   "alt",  "title", "width",
+    static const QSet<QString> allowed{"href",   "src",   "alt",   "title", "width",
                                        "height", "class", "style", "target"};
     for (auto it = tag.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         return 0;
     }
     static ServerMarkdown server(QStringLiteral(VORN_SOURCE_DIR), tarball);
-    if (!server.Ready() || server.Convert(QStringLiteral("*a*")).trimmed() !=
-                               QLatin1String("<p><em>a</em></p>")) {
+    if (!server.Ready() ||
+        server.Convert(QStringLiteral("*a*")).trimmed() != QLatin1String("<p><em>a</em></p>")) {
         std::fprintf(stderr, "outsidetext: Markdown.pl does not run: %s\n",
                      server.Error().toUtf8().constData());
         std::abort();
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     LinkMarkup::Input link;
     link.Label = text;
-    link.FetchedTitle = text;
+    link.FromPage = QList<bool>(text.size(), true);
     link.URL = QStringLiteral("http://example.org/a");
     QStringList markup{LinkMarkup::Build(link)};
     link.AsHTML = true;

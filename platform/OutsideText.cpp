@@ -1,5 +1,7 @@
 #include "platform/OutsideText.h"
 
+#include <utility>
+
 namespace OutsideText {
 namespace {
 
@@ -99,6 +101,38 @@ QString HTMLText(const QString& text) {
 
 QString HTMLAttribute(const QString& text) {
     return Encoded(text, true, false);
+}
+
+QString FromHTMLAttribute(const QString& value) {
+    static const std::pair<QLatin1StringView, QChar> references[] = {
+        {QLatin1StringView("&quot;"), QLatin1Char('"')},
+        {QLatin1StringView("&lt;"), QLatin1Char('<')},
+        {QLatin1StringView("&gt;"), QLatin1Char('>')},
+        {QLatin1StringView("&#96;"), QLatin1Char('`')},
+        {QLatin1StringView("&#91;"), QLatin1Char('[')},
+        {QLatin1StringView("&#93;"), QLatin1Char(']')},
+        {QLatin1StringView("&#40;"), QLatin1Char('(')},
+        {QLatin1StringView("&#41;"), QLatin1Char(')')},
+        {QLatin1StringView("&amp;"), QLatin1Char('&')},
+    };
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        bool replaced = false;
+        if (value.at(i) == QLatin1Char('&')) {
+            for (const auto& [reference, character] : references) {
+                if (QStringView(value).mid(i).startsWith(reference)) {
+                    out += character;
+                    i += reference.size() - 1;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out += value.at(i);
+    }
+    return out;
 }
 
 QString MarkdownText(const QString& text) {

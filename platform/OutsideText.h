@@ -30,6 +30,9 @@ QString HTMLText(const QString& text);
 // links and images inside a tag's attributes, so "[x](x onerror=y)" would
 // put an attribute into the element.
 QString HTMLAttribute(const QString& text);
+// What HTMLAttribute wrote, read back: its references as their characters;
+// every other text as it stands.
+QString FromHTMLAttribute(const QString& value);
 
 // Text in a Markdown document (link text, alternative text, the text of an
 // element that Markdown reads): as HTMLText, a backslash before each of

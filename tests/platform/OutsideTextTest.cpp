@@ -1,9 +1,9 @@
 // Outside text (a file's name, an asset's label, a server's address) in the
 // markup builders' output, read by the blog server's own Markdown.pl: the
 // reader gets its characters, never an attribute, element or link it brought.
+#include "platform/OutsideText.h"
 #include "assets/AssetManagerModel.h"
 #include "imagesheet/ImageSheetRules.h"
-#include "platform/OutsideText.h"
 #include "tests/support/ServerMarkdown.h"
 #include "uploads/UploadRules.h"
 
@@ -14,8 +14,7 @@ namespace {
 
 // The name of item 1 of the security read: Markdown.pl makes a link of it
 // inside the attribute, whose address's blanks split the tag.
-const QString kHostileName =
-    QStringLiteral("[x](x src=x onerror=window.onerror=alert;throw-1 y)");
+const QString kHostileName = QStringLiteral("[x](x src=x onerror=window.onerror=alert;throw-1 y)");
 
 TEST(OutsideText, MarkdownsSpecialsInsideAttributesGoAsReferences) {
     struct Case {
@@ -73,7 +72,8 @@ TEST_F(PublishedByMarkdownPl, ANameInAnAttributeBringsNoAttribute) {
         // What stands outside the attributes' quoted values is the builders'.
         QString outsideValues = html;
         outsideValues.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"")));
-        EXPECT_FALSE(outsideValues.contains(QStringLiteral("onerror"))) << outsideValues.toStdString();
+        EXPECT_FALSE(outsideValues.contains(QStringLiteral("onerror")))
+            << outsideValues.toStdString();
         EXPECT_FALSE(html.contains(QStringLiteral("<a href=\"x")));
         EXPECT_TRUE(html.contains(QStringLiteral("alt=\"&#91;x&#93;&#40;x src=x "
                                                  "onerror=window.onerror=alert;throw-1 y&#41;\"")));

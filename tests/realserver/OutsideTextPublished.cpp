@@ -44,7 +44,7 @@ TEST(OutsideTextPublished, AFetchedTitleAndFileNamesReachTheReaderAsText) {
     // markup of files whose names are outside text too.
     LinkMarkup::Input link;
     link.Label = title;
-    link.FetchedTitle = title;
+    link.FromPage = QList<bool>(title.size(), true);
     link.URL = QStringLiteral("http://example.org/a");
     const QString markdownLink = LinkMarkup::Build(link);
     link.AsHTML = true;

@@ -27,9 +27,8 @@ QString ServerMarkdown::FindTarball(const QString& sourceDir) {
 
 ServerMarkdown::ServerMarkdown(const QString& sourceDir, const QString& tarball) {
     mPerl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    mPerl.start(QStringLiteral("perl"),
-                {sourceDir + QStringLiteral("/tools/server-markdown"), tarball,
-                 QStringLiteral("--serve")});
+    mPerl.start(QStringLiteral("perl"), {sourceDir + QStringLiteral("/tools/server-markdown"),
+                                         tarball, QStringLiteral("--serve")});
     mReady = mPerl.waitForStarted(kWaitMs);
     if (!mReady)
         mError = QStringLiteral("perl did not start: ") + mPerl.errorString();
