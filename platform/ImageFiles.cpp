@@ -3,11 +3,11 @@
 #include "platform/PrivateFiles.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QCoreApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QSaveFile>
