@@ -78,7 +78,10 @@ QList<bool> FromPage(const QString& before, const QList<bool>& fromPage, const Q
     // The changed middle: a longest common subsequence of the two.
     const qsizetype n = before.size() - start - end;
     const qsizetype m = after.size() - start - end;
-    if (n == 0 || m == 0)
+    // Beyond a million pairs (two long texts pasted over each other) the
+    // middle is the user's: the table would cost too much.
+    constexpr qsizetype kMostPairs = 1'000'000;
+    if (n == 0 || m == 0 || n * m > kMostPairs)
         return out;
     QList<int> table((n + 1) * (m + 1), 0);
     const auto at = [&table, m](qsizetype i, qsizetype j) -> int& {

@@ -43,7 +43,8 @@ struct Input {
 // between the longest common start and end; within it, the characters of the
 // before-text that still stand in order (a longest common subsequence) are
 // kept, so that wrapping a title in markup by setting the whole text keeps
-// the title the page's.
+// the title the page's (unless both middles are long: then it is the
+// user's).
 QList<bool> FromPage(const QString& before, const QList<bool>& fromPage, const QString& after);
 
 // The markup of OK:
