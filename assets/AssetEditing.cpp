@@ -47,9 +47,20 @@ QString LocalFileFor(const QString& root, const QString& address, const QString&
 }
 
 bool IsPictureFile(const QString& file) {
+    // The raster formats VORN reads itself. Other "image/" types are not
+    // pictures here: SVG carries scripts, EPS is PostScript that its viewers
+    // run, and DjVu and the like are documents of their own.
+    static const QStringList pictures = {
+        QStringLiteral("image/png"),
+        QStringLiteral("image/jpeg"),
+        QStringLiteral("image/gif"),
+        QStringLiteral("image/bmp"),
+        QStringLiteral("image/tiff"),
+        QStringLiteral("image/webp"),
+        QStringLiteral("image/vnd.adobe.photoshop"),
+    };
     const QMimeType type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchContent);
-    if (!type.name().startsWith(QLatin1String("image/")) ||
-        type.inherits(QStringLiteral("image/svg+xml")))
+    if (!pictures.contains(type.name()))
         return false;
     return type.suffixes().contains(QFileInfo(file).suffix(), Qt::CaseInsensitive);
 }

@@ -42,7 +42,9 @@ QVariantMap MakeRecord(const QString& file, const FileState& state, const QStrin
 FileState RecordState(const QVariantMap& record);
 
 // Whether a downloaded asset may be handed to other programs: its contents
-// are a picture (a raster image; not SVG, which can carry scripts) and its
+// are a picture (a raster image of a format VORN reads itself: PNG, JPEG,
+// GIF, BMP, TIFF, WebP or PSD; not SVG, which can carry scripts, nor EPS,
+// which is PostScript, nor DjVu or any other "image/" type) and its
 // name ends in one of that picture type's endings, so the desktop opens it
 // as the picture it is, never as a page, a launcher or a script.
 bool IsPictureFile(const QString& file);

@@ -160,7 +160,8 @@ void Watcher::StartNext() {
             try {
                 const QString snapshot = QDir(snapshots).filePath(QFileInfo(file).fileName());
                 PrivateFiles::MakeFolder(snapshots);
-                if (!QFile::copy(file, snapshot) || !(AssetEditing::StateOf(file) == state)) {
+                if (!PrivateFiles::Copy(file, snapshot) ||
+                    !(AssetEditing::StateOf(file) == state)) {
                     outcome.Unsettled = true;
                 } else if (QImageReader(snapshot).read().isNull()) {
                     outcome.Undecodable = true;

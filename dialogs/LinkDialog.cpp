@@ -71,7 +71,12 @@ LinkDialog::LinkDialog(InsertionEditor* parent)
     RefreshButton_Open();
     AsHTMLCheckBox_Open();
 
-    connect(mLabelField, &QLineEdit::textChanged, this, [this] { LabelField_TextChange(); });
+    connect(mLabelField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // What came from a page stays the page's through the user's edits.
+        mFromPage = LinkMarkup::FromPage(mLabelBefore, mFromPage, text);
+        mLabelBefore = text;
+        LabelField_TextChange();
+    });
     connect(mURLField, &QLineEdit::textChanged, this, [this] { URLField_TextChange(); });
     connect(mOKButton, &QPushButton::clicked, this, [this] { OKButton_Action(); });
     connect(mCancelButton, &QPushButton::clicked, this, [this] { CancelButton_Action(); });
@@ -254,8 +259,9 @@ void LinkDialog::OKButton_Action() {
         if (app)
             app->LinkInsertAsHTML = markup.AsHTML;
     }
-    markup.FetchedTitle = mFetchedTitle;
+    markup.FromPage = mFromPage;
     markup.URLAsFound = mFoundInText && markup.URL == mFoundURL;
+    markup.URLFromServer = !mServerURL.isEmpty() && markup.URL == mServerURL;
     if (!Parent->ReplaceSelection(LinkMarkup::Build(markup))) {
         Beep();
         return;
@@ -357,6 +363,7 @@ void LinkDialog::UploadButton_Action() {
             switch (outcome.What) {
             case LinkUpload::Outcome::Kind::Filled:
                 mLabelField->setText(outcome.Label);
+                mServerURL = outcome.URL;
                 mURLField->setText(outcome.URL);
                 break;
             case LinkUpload::Outcome::Kind::Message:
@@ -402,7 +409,8 @@ void LinkDialog::RefreshButton_Action() {
                 Beep();
                 return;
             }
-            mFetchedTitle = title;
             mLabelField->setText(title);
+            // The whole text is the page's now.
+            mFromPage = QList<bool>(title.size(), true);
         });
 }

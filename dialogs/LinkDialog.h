@@ -104,9 +104,13 @@ private:
         bool Stretch; // follows both sides
     };
     QList<Locked> mLocked;
-    // The title last fetched into the link text, and the address the text
-    // held where the double-click found it.
-    QString mFetchedTitle;
+    // The link text as it stood after its last change, with which of its
+    // characters came from a fetched page title; the address the server gave
+    // for an upload; the address the text held where the double-click found
+    // it.
+    QString mLabelBefore;
+    QList<bool> mFromPage;
+    QString mServerURL;
     QString mFoundURL;
     bool mFoundInText = false;
     bool mBusy = false;

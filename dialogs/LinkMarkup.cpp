@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace LinkMarkup {
 
 namespace {
@@ -59,20 +61,75 @@ QString TitleText(const QString& title) {
 
 } // namespace
 
+QList<bool> FromPage(const QString& before, const QList<bool>& fromPage, const QString& after) {
+    const auto flag = [&fromPage](qsizetype i) { return i < fromPage.size() && fromPage.at(i); };
+    qsizetype start = 0;
+    while (start < before.size() && start < after.size() && before.at(start) == after.at(start))
+        ++start;
+    qsizetype end = 0;
+    while (end < before.size() - start && end < after.size() - start &&
+           before.at(before.size() - 1 - end) == after.at(after.size() - 1 - end))
+        ++end;
+    QList<bool> out(after.size(), false);
+    for (qsizetype i = 0; i < start; ++i)
+        out[i] = flag(i);
+    for (qsizetype i = 0; i < end; ++i)
+        out[after.size() - 1 - i] = flag(before.size() - 1 - i);
+    // The changed middle: a longest common subsequence of the two.
+    const qsizetype n = before.size() - start - end;
+    const qsizetype m = after.size() - start - end;
+    // Beyond a million pairs (two long texts pasted over each other) the
+    // middle is the user's: the table would cost too much.
+    constexpr qsizetype kMostPairs = 1'000'000;
+    if (n == 0 || m == 0 || n * m > kMostPairs)
+        return out;
+    QList<int> table((n + 1) * (m + 1), 0);
+    const auto at = [&table, m](qsizetype i, qsizetype j) -> int& {
+        return table[i * (m + 1) + j];
+    };
+    for (qsizetype i = n - 1; i >= 0; --i)
+        for (qsizetype j = m - 1; j >= 0; --j)
+            at(i, j) = before.at(start + i) == after.at(start + j)
+                           ? at(i + 1, j + 1) + 1
+                           : std::max(at(i + 1, j), at(i, j + 1));
+    for (qsizetype i = 0, j = 0; i < n && j < m;) {
+        if (before.at(start + i) == after.at(start + j)) {
+            out[start + j] = flag(start + i);
+            ++i;
+            ++j;
+        } else if (at(i + 1, j) >= at(i, j + 1)) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return out;
+}
+
 QString Build(const Input& in) {
     const bool html = in.AsHTML || !in.MarkdownFormat;
-    QString label = in.Label;
-    if (!in.FetchedTitle.isEmpty() && label.contains(in.FetchedTitle)) {
-        // In an entry read as Markdown, the text of an <a> element is read
-        // as Markdown too.
-        const QString encoded = html ? OutsideText::ElementText(in.FetchedTitle, in.MarkdownFormat)
-                                     : OutsideText::MarkdownText(in.FetchedTitle);
-        label = label.split(in.FetchedTitle).join(encoded);
+    QString label;
+    label.reserve(in.Label.size());
+    for (qsizetype i = 0; i < in.Label.size(); ++i) {
+        if (i >= in.FromPage.size() || !in.FromPage.at(i)) {
+            label += in.Label.at(i);
+            continue;
+        }
+        // A run of the page's characters. In an entry read as Markdown, the
+        // text of an <a> element is read as Markdown too.
+        qsizetype end = i;
+        while (end < in.Label.size() && end < in.FromPage.size() && in.FromPage.at(end))
+            ++end;
+        const QString run = in.Label.mid(i, end - i);
+        label += html ? OutsideText::ElementText(run, in.MarkdownFormat)
+                      : OutsideText::MarkdownText(run);
+        i = end - 1;
     }
-    const AddressAndTitle field = SplitTitle(in.URL);
+    const AddressAndTitle field =
+        in.URLFromServer ? AddressAndTitle{in.URL, QString()} : SplitTitle(in.URL);
     QString url;
     if (html)
-        url = field.Address;
+        url = in.URLFromServer ? OutsideText::HTMLAttribute(field.Address) : field.Address;
     else if (in.URLAsFound)
         url = in.URL;
     else

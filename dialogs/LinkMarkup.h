@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // The rules of the link-and-image dialog that need no window: when OK and the
@@ -22,14 +23,29 @@ struct Input {
     QString Target;             // "", "_blank" or "_self" (ticked links only)
     QString Label;
     QString URL;
-    // The title last fetched from a web page into the label: outside text.
-    // Where the label holds it, it is encoded so that it can put no markup
-    // into the entry; what the user typed around it stays as typed.
-    QString FetchedTitle;
+    // For each character of Label, whether it came from a web page's title
+    // (FromPage below): outside text, encoded so that it can put no markup
+    // into the entry; what the user typed around it stays as typed. Shorter
+    // than Label: the rest is the user's.
+    QList<bool> FromPage;
     // The address is the one found in the text under a double-click, left
     // as it was: it goes back unchanged.
     bool URLAsFound = false;
+    // The address is the one the server gave for an upload, unchanged since:
+    // outside text, encoded as an attribute's value in HTML.
+    bool URLFromServer = false;
 };
+
+// Which characters of a label came from a page after an edit turned
+// `before` (with `fromPage`, one flag per character) into `after`: those
+// kept from before keep their flag, those the edit brought are the user's.
+// A single edit (typing, deleting, pasting over a selection) is the part
+// between the longest common start and end; within it, the characters of the
+// before-text that still stand in order (a longest common subsequence) are
+// kept, so that wrapping a title in markup by setting the whole text keeps
+// the title the page's (unless both middles are long: then it is the
+// user's).
+QList<bool> FromPage(const QString& before, const QList<bool>& fromPage, const QString& after);
 
 // The markup of OK:
 //   link, ticked           <a href="U" target="T">L</a> (no target for the empty item)
@@ -43,10 +59,12 @@ struct Input {
 // after the address in Markdown and as a title attribute in HTML. In Markdown
 // the address is made a link target by OutsideText::MarkdownURL (blanks,
 // parentheses, angle brackets, quotes), unless it is the address found in the
-// text; the title is never encoded. A fetched title is outside text, wherever
-// it stands in the label: OutsideText encodes it as Markdown text, or as the
-// text of the HTML element (with Markdown's escapes too when the entry's
-// format is Markdown, which reads inside the element).
+// text; the title is never encoded. The characters of the label that came
+// from a page are outside text, wherever they stand: OutsideText encodes
+// them as Markdown text, or as the text of the HTML element (with Markdown's
+// escapes too when the entry's format is Markdown, which reads inside the
+// element). An address from the server goes into an HTML attribute through
+// OutsideText as well.
 QString Build(const Input& input);
 
 // The address field split into the address and the title after it (the

@@ -3,6 +3,7 @@
 #include "dataapi/DataApiClient.h"
 #include "dataapi/ErrorReason.h"
 #include "metadata/EntryDates.h"
+#include "platform/OutsideText.h"
 #include "texts/AppTexts.h"
 
 #include <QDate>
@@ -38,9 +39,10 @@ std::optional<QList<int>> ThreeNumbers(const QString& text, QChar separator) {
 } // namespace
 
 QString OGImageMarkup(const QString& assetID, const QString& url) {
-    return QStringLiteral("<form mt:asset-id=") + kQuote + assetID + kQuote +
-           QStringLiteral("><a href=") + kQuote + url + kQuote +
-           QStringLiteral(" >og:image</a></form>");
+    // Both come from the server: outside text in attributes.
+    return QStringLiteral("<form mt:asset-id=") + kQuote + OutsideText::HTMLAttribute(assetID) +
+           kQuote + QStringLiteral("><a href=") + kQuote + OutsideText::HTMLAttribute(url) +
+           kQuote + QStringLiteral(" >og:image</a></form>");
 }
 
 OGImage ParseOGImageMarkup(const QString& value) {
@@ -49,7 +51,8 @@ OGImage ParseOGImageMarkup(const QString& value) {
     const QRegularExpressionMatch match = form.match(value);
     if (!match.hasMatch())
         return {};
-    return {match.captured(1), match.captured(2)};
+    return {OutsideText::FromHTMLAttribute(match.captured(1)),
+            OutsideText::FromHTMLAttribute(match.captured(2))};
 }
 
 QJsonObject BuildEntry(QJsonObject entry, const Pieces& pieces) {

@@ -5,6 +5,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +106,28 @@ bool ReadWindowState(const QJsonObject& settings, WindowState* state, QString* e
     }
     state->ToolBar = IsTrueText(text("toolBar"));
     return true;
+}
+
+// The record of creates whose reply never came, as far as it can be true: a
+// document is a file anyone may have written, and each title costs a search
+// on the server at the next deploy.
+QJsonValue BoundedLostCreate(const QJsonValue& value) {
+    if (!value.isObject())
+        return value;
+    QJsonObject record = value.toObject();
+    const QDateTime since =
+        QDateTime::fromString(record.value(QLatin1String("since")).toString(), Qt::ISODateWithMs);
+    if (since.isValid() && since > QDateTime::currentDateTimeUtc())
+        return QJsonValue();
+    QJsonArray titles;
+    for (const QJsonValue& title : record.value(QLatin1String("titles")).toArray()) {
+        if (titles.size() == kMaxLostTitles)
+            break;
+        if (title.isString() && title.toString().size() <= kMaxLostTitleLength)
+            titles.append(title);
+    }
+    record.insert(QStringLiteral("titles"), titles);
+    return record;
 }
 
 } // namespace
@@ -295,7 +318,7 @@ bool Parse(const QString& text, Document* document, QString* error) {
         return false;
     }
     read.Markdown = Member(vorn, "markdown");
-    read.LostCreate = vorn.value(QLatin1String("lost_create"));
+    read.LostCreate = BoundedLostCreate(vorn.value(QLatin1String("lost_create")));
     const auto settings = vorn.constFind(QLatin1String("docSettings"));
     if (settings != vorn.constEnd()) {
         if (!settings->isObject()) {

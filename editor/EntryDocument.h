@@ -105,7 +105,11 @@ struct Document {
     std::optional<QString> OGImageBasename;
     std::optional<QString> OGImageURL;
     std::optional<QString> OGImageID;
-    QJsonValue LostCreate; // as it stands in the document
+    // As it stands in the document, within bounds: at most kMaxLostTitles
+    // titles of at most kMaxLostTitleLength characters each (the rest are
+    // left out), and none at all when its "since" lies in the future, which
+    // no create of this machine's can have been sent at.
+    QJsonValue LostCreate;
     std::optional<QString> Markdown;
     std::optional<WindowState> Window;
     bool HasEntry = false;
@@ -118,6 +122,8 @@ struct Document {
 // Checks and reads a document's text. An empty text (or white space only) is
 // an empty object and so lacks "vorn".
 bool Parse(const QString& text, Document* document, QString* error);
+inline constexpr int kMaxLostTitles = 20;
+inline constexpr int kMaxLostTitleLength = 1024;
 
 // The application's side when a document is opened.
 struct Current {

@@ -1,15 +1,18 @@
 // Outside text in an entry: the input's first piece is a text from outside
 // (a page's title, a file's name, an asset's label, an entry's title from
-// the server), the second an address the server gave. Every markup builder
-// puts them into one Markdown document, the preview's converter (the blog
-// server's Markdown) turns it into HTML, and that HTML holds exactly the
-// elements the builders made, with their own attributes: nothing the text
-// or the address brought.
+// the server), the second an address the server gave. Every markup builder,
+// in its Markdown and its HTML form, puts them into one Markdown document;
+// the preview's converter and the blog server's own Markdown.pl (run from
+// the Movable Type tarball of shared/realmt when it is there) each turn it
+// into HTML, and that HTML holds exactly the elements the builders made,
+// with their own attributes: nothing the text or the address brought.
 #include "assets/AssetManagerModel.h"
 #include "dialogs/LinkMarkup.h"
 #include "editor/Converters.h"
 #include "entrylist/EntryListModel.h"
 #include "fuzz/FuzzSupport.h"
+#include "imagesheet/ImageSheetRules.h"
+#include "tests/support/ServerMarkdown.h"
 #include "uploads/UploadRules.h"
 
 #include <QCoreApplication>
@@ -18,6 +21,7 @@
 #include <QSet>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -27,7 +31,8 @@ bool TagsAreTheBuilders(const QString& html, QStringList* names) {
     static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z][A-Za-z0-9]*)([^<>]*)>"));
     static const QRegularExpression attribute(
         QStringLiteral("^\\s+([A-Za-z-]+)=(\"[^\"]*\"|'[^']*')"));
-    static const QSet<QString> allowed{"href", "src", "alt", "title", "width", "height"};
+    static const QSet<QString> allowed{"href",   "src",   "alt",   "title", "width",
+                                       "height", "class", "style", "target"};
     for (auto it = tag.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         if (match.captured(1).isEmpty())
@@ -51,10 +56,40 @@ bool TagsAreTheBuilders(const QString& html, QStringList* names) {
     return !html.contains(QRegularExpression(QStringLiteral("<[A-Za-z/!?][^>]*$")));
 }
 
+ServerMarkdown* Server = nullptr;
+
+// Both converters' HTML of the document hold the builders' elements alone.
+void Check(const char* converter, const QByteArray& document, const QString& html,
+           const QStringList& expected) {
+    QStringList names;
+    const bool builders = TagsAreTheBuilders(html, &names);
+    names.removeAll(QStringLiteral("p"));
+    if (builders && names == expected)
+        return;
+    std::fprintf(stderr, "markup:\n%s\nHTML of %s:\n%s\n", document.constData(), converter,
+                 html.toUtf8().constData());
+    FuzzSupport::Fail(builders ? "elements other than the ones the markup made"
+                               : "an attribute or a tag the outside text brought");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
+    const QString tarball = ServerMarkdown::FindTarball(QStringLiteral(VORN_SOURCE_DIR));
+    if (tarball.isEmpty()) {
+        std::fprintf(stderr, "outsidetext: no shared/realmt/movabletype.tar.xz: only the "
+                             "preview's converter is asked\n");
+        return 0;
+    }
+    static ServerMarkdown server(QStringLiteral(VORN_SOURCE_DIR), tarball);
+    if (!server.Ready() ||
+        server.Convert(QStringLiteral("*a*")).trimmed() != QLatin1String("<p><em>a</em></p>")) {
+        std::fprintf(stderr, "outsidetext: Markdown.pl does not run: %s\n",
+                     server.Error().toUtf8().constData());
+        std::abort();
+    }
+    Server = &server;
     return 0;
 }
 
@@ -70,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     LinkMarkup::Input link;
     link.Label = text;
-    link.FetchedTitle = text;
+    link.FromPage = QList<bool>(text.size(), true);
     link.URL = QStringLiteral("http://example.org/a");
     QStringList markup{LinkMarkup::Build(link)};
     link.AsHTML = true;
@@ -79,8 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            << UploadRules::LinkTag(address, text, QString(), 10, false, QString())
            << AssetManager::DragText(text, address, "1", "1", false)
            << EntryList::DragLinkText(text, address, false, true)
-           << EntryList::DragLinkText(text, address, true, true);
-    const QStringList expected{"a", "a", "img", "a", "img", "a", "a"};
+           << EntryList::DragLinkText(text, address, true, true)
+           // The HTML forms: an upload's picture, the image sheet's element
+           // (an empty alternative text takes the file's name) linked to the
+           // original, and the asset manager's tag.
+           << UploadRules::ImageTag(address, QString(), text, true, {})
+           << ImageSheetRules::LinkedElement(
+                  address, ImageSheetRules::BuildImgHTML(address, text, QStringLiteral("10"),
+                                                         QStringLiteral("20"),
+                                                         QStringLiteral("Center"), true))
+           << AssetManager::DragText(text, address, "1", "1", true);
+    const QStringList expected{"a", "a", "img", "a", "img", "a", "a", "img", "a", "img", "img"};
 
     const QByteArray document = markup.join(QStringLiteral("\n\n")).toUtf8() + '\n';
     const QString file = FuzzSupport::InputFile(QStringLiteral("outside.md"),
@@ -92,14 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                   ConversionSource::FromFile(file), options);
     if (!html.OK)
         FuzzSupport::Fail("the converter failed");
-    QStringList names;
-    const bool builders = TagsAreTheBuilders(html.Text, &names);
-    names.removeAll(QStringLiteral("p"));
-    if (!builders || names != expected) {
-        std::fprintf(stderr, "markup:\n%s\nHTML:\n%s\n", document.constData(),
-                     html.Text.toUtf8().constData());
-        FuzzSupport::Fail(builders ? "elements other than the ones the markup made"
-                                   : "an attribute or a tag the outside text brought");
+    Check("the preview's converter", document, html.Text, expected);
+    if (Server) {
+        const QString published = Server->Convert(QString::fromUtf8(document));
+        if (!Server->Ready())
+            FuzzSupport::Fail("Markdown.pl failed");
+        Check("Markdown.pl", document, published, expected);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "imagesheet/ImageSheetPrepare.h"
 
 #include "platform/ImageFiles.h"
+#include "platform/PrivateFiles.h"
 #include "uploads/Resizer.h"
 #include "uploads/UploadRules.h"
 
@@ -32,7 +33,7 @@ bool Copy(const QString& source, const QString& target) {
         return QFileInfo(source).isFile();
     if (QFileInfo::exists(target) && !QFile::remove(target))
         return false;
-    return QFile::copy(source, target);
+    return PrivateFiles::Copy(source, target);
 }
 
 // Resampled to the width, the height following the aspect ratio.

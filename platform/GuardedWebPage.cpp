@@ -4,11 +4,13 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -111,10 +113,13 @@ GuardedWebPage::GuardedWebPage(QObject* parent, const QString& localFolder)
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
-    // The user's clicks and keys in the view, and the link they were on, for
-    // links that ask for the browser.
-    connect(this, &QWebEnginePage::linkHovered, this,
-            [this](const QString& link) { mHovered = QUrl(link); });
+    // Once the main frame shows a document, a redirect is that document's.
+    connect(this, &QWebEnginePage::urlChanged, this, [this] { mAwaitingAnswer = false; });
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            mAwaitingAnswer = false;
+    });
+    // The user's clicks in the view, for links that ask for the browser.
     qApp->installEventFilter(this);
 }
 
@@ -122,6 +127,9 @@ GuardedWebPage::~GuardedWebPage() = default;
 
 void GuardedWebPage::Show(const QUrl& address) {
     mAllowed = address;
+    // The server may answer this request with redirects until a document
+    // shows.
+    mAwaitingAnswer = true;
     load(address);
 }
 
@@ -131,29 +139,63 @@ void GuardedWebPage::SetLocalFolder(const QString& folder) {
 }
 
 bool GuardedWebPage::eventFilter(QObject* watched, QEvent* event) {
-    bool input = event->type() == QEvent::MouseButtonRelease;
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        input = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
-    }
-    if (input && watched->isWidgetType()) {
+    if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType() &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         auto* widget = static_cast<QWidget*>(watched);
         QWebEngineView* view = QWebEngineView::forPage(this);
-        if (view && (widget == view || view->isAncestorOf(widget))) {
-            mUserInput.start();
-            mClicked = mHovered;
-        }
+        if (view && (widget == view || view->isAncestorOf(widget)))
+            ReadClickedLink(widget->mapTo(view, static_cast<QMouseEvent*>(event)->position()));
     }
     return QWebEnginePage::eventFilter(watched, event);
 }
 
+void GuardedWebPage::ReadClickedLink(const QPointF& position) {
+    mUserInput.start();
+    const quint64 click = ++mClick;
+    mReadingLink = true;
+    mClicked.clear();
+    mAsked.clear();
+    // The element under the pointer, read in VORN's own script world: the
+    // page's scripts share the document but not these functions.
+    const qreal zoom = zoomFactor() > 0 ? zoomFactor() : 1.0;
+    const QString script =
+        QStringLiteral("(function (x, y) {"
+                       " var e = document.elementFromPoint(x, y);"
+                       " var a = e && e.closest ? e.closest('a[href], area[href]') : null;"
+                       " if (!a) return '';"
+                       " var h = a.href;"
+                       " if (typeof h !== 'string')"
+                       "   h = h && typeof h.baseVal === 'string' ?"
+                       "       new URL(h.baseVal, document.baseURI).href : '';"
+                       " return h; })(%1, %2)")
+            .arg(position.x() / zoom)
+            .arg(position.y() / zoom);
+    runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                  [self = QPointer<GuardedWebPage>(this), click](const QVariant& link) {
+                      if (!self || click != self->mClick)
+                          return;
+                      self->mReadingLink = false;
+                      self->mClicked = QUrl(link.toString());
+                      const QUrl asked = self->mAsked;
+                      self->mAsked.clear();
+                      if (!asked.isEmpty())
+                          self->OpenIfAsked(asked);
+                  });
+}
+
 void GuardedWebPage::OpenIfAsked(const QUrl& address) {
-    // Only the link the user was on: a script that clicks another one after
-    // the user's click opens nothing.
+    if (!IsWebAddress(address) || !mUserInput.isValid() || mUserInput.elapsed() >= 2000)
+        return;
+    if (mReadingLink) {
+        // The click's link is still being read: the answer decides.
+        mAsked = address;
+        return;
+    }
+    // Only the link under the pointer at the user's click: a script that
+    // clicks another one after the user's click opens nothing.
     const bool onThatLink = !mClicked.isEmpty() && mClicked.toString(QUrl::FullyEncoded) ==
                                                        address.toString(QUrl::FullyEncoded);
-    if (IsWebAddress(address) && onThatLink && mUserInput.isValid() &&
-        mUserInput.elapsed() < 2000) {
+    if (onThatLink) {
         mClicked.clear(); // one click, one page
         QDesktopServices::openUrl(address);
     }
@@ -180,10 +222,10 @@ bool GuardedWebPage::acceptNavigationRequest(const QUrl& url, NavigationType typ
     }
     if (SamePage(url, mAllowed))
         return type != NavigationTypeFormSubmitted;
-    // The server's answer to the page's own address.
-    if (type == NavigationTypeRedirect && IsWebAddress(url) && IsWebAddress(mAllowed))
-        return true;
-    return false;
+    // The server's answer to the page's own request, never a redirect that a
+    // document started (a "refresh" meta element, location.replace()).
+    return type == NavigationTypeRedirect && mAwaitingAnswer && IsWebAddress(url) &&
+           IsWebAddress(mAllowed);
 }
 
 QWebEnginePage* GuardedWebPage::createWindow(WebWindowType) {

@@ -11,16 +11,22 @@ class GuardedRequests;
 // VORN gave it and reads nothing of the machine.
 //
 // - Its main frame loads only the address given to Show() (and that page's
-//   own fragments, reloads and server redirects): an http or https link the
-//   user clicked opens in the desktop's browser instead, and every other
-//   navigation (a script's, a form's, any other scheme) is refused.
+//   own fragments and reloads, and the HTTP redirects that answer the
+//   request of Show()): an http or https link the user clicked opens in the desktop's
+//   browser instead, and every other navigation (a script's, a form's, a
+//   "refresh" meta element's or a location.replace() even while the page
+//   loads, any other scheme) is refused. A redirect counts as the answer to
+//   the page's request only until the main frame has shown a document: what
+//   comes after it is the document's own doing.
 // - A new window (window.open, a link with a target) never opens: an http or
 //   https link the user clicked goes to the browser, anything else nowhere.
-// "The user clicked": a mouse button released or Return, Enter or Space
-//   pressed in the page's view within the last two seconds, on the very link
-//   that asks (the one under the pointer or in focus, as the page reports it
-//   for the status line); a script's own click() on a link, also one made
-//   just after a user's click elsewhere, opens nothing.
+// "The user clicked": a left mouse button released in the page's view within
+//   the last two seconds over the very link that asks, as read at that click
+//   from the element under the pointer (in a script world of VORN's own,
+//   which the page's scripts cannot change). Neither the link the page
+//   reports for the status line (a script's focus() makes it report any
+//   link) nor a key counts; a script's own click() on a link or its
+//   window.open, also just after a user's click elsewhere, opens nothing.
 // - Its requests (pictures, frames, scripts, styles) go to http, https,
 //   data and blob addresses only, and to files below LocalFolder when one is
 //   given (the preview folder); local files elsewhere and other schemes are
@@ -53,9 +59,18 @@ protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
+    // Reads the link under the pointer at the user's click at `position` (in
+    // the view's coordinates).
+    void ReadClickedLink(const QPointF& position);
+
     QUrl mAllowed;
-    QElapsedTimer mUserInput;
-    QUrl mHovered;              // the link under the pointer or in focus; empty: none
-    QUrl mClicked;              // the link the user's last click or key was on
+    // The request of Show() is under way: no document has shown since, so a
+    // redirect answers that request.
+    bool mAwaitingAnswer = false;
+    QElapsedTimer mUserInput;   // since the user's last click in the view
+    quint64 mClick = 0;         // that click's number
+    bool mReadingLink = false;  // its link is still being read
+    QUrl mClicked;              // the link under the pointer at that click; empty: none
+    QUrl mAsked;                // a link that asked while the click's was being read
     GuardedRequests* mRequests; // a child: it outlives the page's engine side
 };

@@ -3,12 +3,13 @@
 #include "platform/PrivateFiles.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QPdfDocument>
+#include <QProcess>
 #include <QSaveFile>
 
 #include <Magick++.h>
@@ -21,6 +22,9 @@ namespace {
 
 // Room for a 100-megapixel picture at 32 bits per pixel.
 constexpr int kAllocationLimitMB = 512;
+
+// How long the PDF helper may take over a first page.
+constexpr int kPdfPageSeconds = 5;
 
 QByteArray Head(const QString& path, qint64 count) {
     QFile file(path);
@@ -132,21 +136,64 @@ bool PageTreeLoops(const QString& path) {
     return !PdfStructure::PageTreeIsATree(path);
 }
 
-QImage PdfPage(const QString& path, const QSize& bounds) {
+// The helper that reads a PDF's first page: beside the program, or in the
+// build tree's application folder for programs that run from the build.
+QString PdfPageHelper() {
+    const QString name = QStringLiteral("/vorn-pdf-page");
+    const QString beside = QCoreApplication::applicationDirPath() + name;
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QStringLiteral(VORN_BUILT_APP_BIN) + name;
+}
+
+// The first page read by the helper: its size in points, and with `bounds`
+// given (valid, or QSize(-1, -1) for its size) its rendering. False when the
+// helper could not read it, failed, or had not finished after
+// kPdfPageSeconds (it is ended then): a PDF whose page the library reads
+// for ever reads as one that could not be read.
+bool PdfFirstPage(const QString& path, const std::optional<QSize>& bounds, QSize* points,
+                  QImage* page) {
     if (PageTreeLoops(path))
+        return false;
+    QStringList arguments{path};
+    if (bounds)
+        arguments << QString::number(bounds->width()) << QString::number(bounds->height())
+                  << QString::number(kMaxPixels);
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::SeparateChannels);
+    helper.setStandardInputFile(QProcess::nullDevice());
+    helper.setStandardErrorFile(QProcess::nullDevice());
+    helper.start(PdfPageHelper(), arguments, QIODevice::ReadOnly);
+    if (!helper.waitForStarted(kPdfPageSeconds * 1000))
+        return false;
+    if (!helper.waitForFinished(kPdfPageSeconds * 1000)) {
+        helper.kill();
+        helper.waitForFinished(kPdfPageSeconds * 1000);
+        return false;
+    }
+    if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
+        return false;
+    const QByteArray out = helper.readAllStandardOutput();
+    const qsizetype line = out.indexOf('\n');
+    const QList<QByteArray> size = out.left(line).split(' ');
+    if (line < 0 || size.size() != 2)
+        return false;
+    *points = QSize(size.at(0).toInt(), size.at(1).toInt());
+    if (!bounds)
+        return true;
+    const QByteArray png = out.mid(line + 1);
+    *page = QImage::fromData(png, "PNG");
+    return !page->isNull();
+}
+
+QImage PdfPage(const QString& path, const QSize& bounds) {
+    QSize points;
+    QImage page;
+    if (!PdfFirstPage(path, bounds.isValid() ? bounds : QSize(-1, -1), &points, &page))
         return {};
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
+    if (!WithinLimit(page.size()))
         return {};
-    const QSizeF points = document.pagePointSize(0);
-    if (points.isEmpty())
-        return {};
-    QSize target = points.toSize();
-    if (bounds.isValid())
-        target = points.scaled(QSizeF(bounds), Qt::KeepAspectRatio).toSize();
-    if (!WithinLimit(target))
-        return {};
-    return document.render(0, target);
+    return page;
 }
 
 QByteArray WriterName(const QString& format) {
@@ -216,13 +263,8 @@ bool IsPdf(const QString& path) {
 std::optional<QSize> UprightSize(const QString& path) {
     PrepareQt();
     if (IsPdf(path)) {
-        if (PageTreeLoops(path))
-            return std::nullopt;
-        QPdfDocument document;
-        if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
-            return std::nullopt;
-        const QSize points = document.pagePointSize(0).toSize();
-        if (!WithinLimit(points))
+        QSize points;
+        if (!PdfFirstPage(path, std::nullopt, &points, nullptr) || !WithinLimit(points))
             return std::nullopt;
         return points;
     }

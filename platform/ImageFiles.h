@@ -19,6 +19,14 @@
 // and the copies written carry none, so a picture is never turned twice.
 // Pictures of up to kMaxPixels pixels are read; a header claiming more, a
 // damaged file or an unknown format gives no result, never a crash.
+//
+// A PDF's page tree is walked with qpdf first (PdfStructure: a loop is
+// refused at once); its first page is then read by the helper vorn-pdf-page
+// beside the program, a process of its own that is ended after a few
+// seconds, since no structure check reads a PDF exactly as the PDF library
+// does and a page that library never finishes would hold the caller's
+// thread for good. A PDF the helper did not finish reads as one that could
+// not be read.
 namespace ImageFiles {
 
 // 100 megapixels.

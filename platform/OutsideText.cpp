@@ -1,17 +1,20 @@
 #include "platform/OutsideText.h"
 
+#include <utility>
+
 namespace OutsideText {
 namespace {
 
-// Markdown's specials that a backslash escapes. The backslash and the
-// brackets go as references instead: Markdown.pl finds "[id]: address"
-// definitions before it reads escapes, so "\]:" in a link's text still
-// ended the line's link; and Discount reads "\\]" at the end of a link's
-// text as an escaped bracket.
-constexpr QLatin1StringView kMarkdownSpecials("`*_{}()#+-.!");
+// Markdown's specials that a backslash escapes. The backslash, the brackets
+// and the backtick go as references instead: Markdown.pl finds "[id]:
+// address" definitions before it reads escapes, so "\]:" in a link's text
+// still ended the line's link; Discount reads "\\]" at the end of a link's
+// text as an escaped bracket; and Markdown.pl finds code spans before it
+// reads escapes, so two "\`" still made one.
+constexpr QLatin1StringView kMarkdownSpecials("*_{}()#+-.!");
 
-// Appends the reference of "&", "<", ">" (and, in attributes, '"' and "`");
-// false for any other character.
+// Appends the reference of "&", "<", ">" and "`" (and, in attributes, '"',
+// "[", "]", "(" and ")"); false for any other character.
 bool AppendReference(QString& out, QChar c, bool attribute) {
     switch (c.unicode()) {
     case '&':
@@ -36,9 +39,29 @@ bool AppendReference(QString& out, QChar c, bool attribute) {
         out += QLatin1String("&quot;");
         return true;
     case '`':
+        out += QLatin1String("&#96;");
+        return true;
+    // Markdown.pl reads links inside tags too: "[x](y onerror=z)" in an
+    // attribute's value would bring the attribute into the element.
+    case '[':
         if (!attribute)
             return false;
-        out += QLatin1String("&#96;");
+        out += QLatin1String("&#91;");
+        return true;
+    case ']':
+        if (!attribute)
+            return false;
+        out += QLatin1String("&#93;");
+        return true;
+    case '(':
+        if (!attribute)
+            return false;
+        out += QLatin1String("&#40;");
+        return true;
+    case ')':
+        if (!attribute)
+            return false;
+        out += QLatin1String("&#41;");
         return true;
     default:
         return false;
@@ -80,6 +103,38 @@ QString HTMLAttribute(const QString& text) {
     return Encoded(text, true, false);
 }
 
+QString FromHTMLAttribute(const QString& value) {
+    static const std::pair<QLatin1StringView, QChar> references[] = {
+        {QLatin1StringView("&quot;"), QLatin1Char('"')},
+        {QLatin1StringView("&lt;"), QLatin1Char('<')},
+        {QLatin1StringView("&gt;"), QLatin1Char('>')},
+        {QLatin1StringView("&#96;"), QLatin1Char('`')},
+        {QLatin1StringView("&#91;"), QLatin1Char('[')},
+        {QLatin1StringView("&#93;"), QLatin1Char(']')},
+        {QLatin1StringView("&#40;"), QLatin1Char('(')},
+        {QLatin1StringView("&#41;"), QLatin1Char(')')},
+        {QLatin1StringView("&amp;"), QLatin1Char('&')},
+    };
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        bool replaced = false;
+        if (value.at(i) == QLatin1Char('&')) {
+            for (const auto& [reference, character] : references) {
+                if (QStringView(value).mid(i).startsWith(reference)) {
+                    out += character;
+                    i += reference.size() - 1;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out += value.at(i);
+    }
+    return out;
+}
+
 QString MarkdownText(const QString& text) {
     return Encoded(text, false, true);
 }
@@ -116,6 +171,13 @@ QString MarkdownURL(const QString& url) {
             break;
         case '`':
             out += QLatin1String("%60");
+            break;
+        // "]:" in a link's target would make the line a link definition.
+        case '[':
+            out += QLatin1String("%5B");
+            break;
+        case ']':
+            out += QLatin1String("%5D");
             break;
         case '\\':
             out += QLatin1String("%5C"); // it would escape the ")" that ends the target

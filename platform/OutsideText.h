@@ -14,23 +14,29 @@
 // "&lt;" and "&#93;" through and take a backslash before any of
 // \ ` * _ { } [ ] ( ) # + - . ! as the character itself. Neither takes "\<"
 // as an escape, so "<" and ">" always go as references, and where an escape
-// is read too late (brackets, the backslash) so do those.
+// is read too late (brackets, the backslash, the backtick) so do those.
 namespace OutsideText {
 
-// The text of an HTML element: "&", "<" and ">" as character references.
+// The text of an HTML element: "&", "<", ">" and "`" as character references
+// (Markdown.pl reads code spans before escapes, inside elements too).
 // CR and LF become blanks: outside text is one line, and a line break in
 // Markdown could end the paragraph or start a block. A NUL becomes U+FFFD, as
 // an HTML parser reads it.
 QString HTMLText(const QString& text);
 
-// The value of a double-quoted HTML attribute: as HTMLText, and '"' and "`"
-// as references too, since Markdown reads code spans before it reads tags,
-// so a backtick could cut a tag apart.
+// The value of a double-quoted HTML attribute: as HTMLText, and '"', "[",
+// "]", "(" and ")" as references too. Markdown reads code spans before it
+// reads tags, so a backtick could cut a tag apart, and Markdown.pl reads
+// links and images inside a tag's attributes, so "[x](x onerror=y)" would
+// put an attribute into the element.
 QString HTMLAttribute(const QString& text);
+// What HTMLAttribute wrote, read back: its references as their characters;
+// every other text as it stands.
+QString FromHTMLAttribute(const QString& value);
 
 // Text in a Markdown document (link text, alternative text, the text of an
 // element that Markdown reads): as HTMLText, a backslash before each of
-// ` * _ { } ( ) # + - . ! so that "E2EB_photo_full" stays one word, and
+// * _ { } ( ) # + - . ! so that "E2EB_photo_full" stays one word, and
 // "\", "[" and "]" as the references "&#92;", "&#91;" and "&#93;" (a "]:" in
 // a link's text is read as a link definition before any escape is, and
 // Discount takes "\\" before a link text's "]" for an escaped bracket).
@@ -40,9 +46,10 @@ QString MarkdownText(const QString& text);
 QString ElementText(const QString& text, bool markdown);
 
 // An address as the target of a Markdown link or image: blanks, quotes,
-// "(", ")", "<", ">", "`", "\\" and control characters percent-encoded, which would
-// end the target, start a title or a code span, or bring an attribute into
-// the element.
+// "(", ")", "[", "]", "<", ">", "`", "\\" and control characters
+// percent-encoded, which would end the target, start a title or a code span,
+// make the line a link definition ("]:") or bring an attribute into the
+// element.
 QString MarkdownURL(const QString& url);
 
 } // namespace OutsideText

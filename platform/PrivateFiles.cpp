@@ -40,3 +40,20 @@ bool Restrict(QFileDevice& file) {
 }
 
 } // namespace PrivateFiles
+
+namespace PrivateFiles {
+
+bool Copy(const QString& source, const QString& target) {
+    // The copy is made in the private folder under the source's mode first;
+    // it is tightened before anyone is told of it.
+    if (!QFile::copy(source, target))
+        return false;
+    if (!QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser)) {
+        QFile::remove(target);
+        return false;
+    }
+    return true;
+}
+
+} // namespace PrivateFiles

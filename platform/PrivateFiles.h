@@ -20,4 +20,9 @@ bool MakeFolder(const QString& path);
 // before its first byte) readable and writable by its owner alone.
 bool Restrict(QFileDevice& file);
 
+// Copies the file `source` to `target` (which must not exist yet) as a file
+// readable and writable by its owner alone, whatever mode the source has.
+// False, and no target left, when it cannot.
+bool Copy(const QString& source, const QString& target);
+
 } // namespace PrivateFiles

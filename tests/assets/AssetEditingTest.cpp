@@ -246,6 +246,30 @@ TEST_F(AssetEditingTest, OpenDownloadsOnceRegistersAndRefusesBadDownloads) {
     EXPECT_EQ(int(app->EditingItems.size()), items);
 }
 
+// Only the raster formats VORN reads itself count as pictures: an EPS is
+// PostScript that its viewer runs, a DjVu a document of its own.
+TEST(AssetEditingFiles, PicturesAreTheRasterFormatsVORNReads) {
+    QTemporaryDir folder;
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        bool Picture;
+    } cases[] = {
+        {"photo.png", Png(3), true},
+        {"drawing.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n", false},
+        {"book.djvu",
+         QByteArray("AT&TFORM\0\0\0\x10"
+                    "DJVUINFO",
+                    20),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(AssetEditing::IsPictureFile(TestFiles::Write(folder.filePath(c.Name), c.Bytes)),
+                  c.Picture);
+    }
+}
+
 TEST(AssetEditingFiles, NamesStayInsideTheirDigestFolderAndFoldersFollowTheSite) {
     const QString root = QStringLiteral("/cache/Edited");
     for (const char* address : {"http://x/site/..", "http://x/site/.", "http://x/site/"}) {

@@ -118,7 +118,7 @@ TEST(AssetManagerModel, CopiedAndDraggedTextsEscapeWhatTheLabelBrings) {
     const QString label = QStringLiteral("A \"q\" <b> *x* [y] & z");
     const QString address = QStringLiteral("http://x/a.png?s=1&t=\"2\"");
     EXPECT_EQ(ImageTag(label, address, "640", "480", "none"),
-              "<img alt=\"A &quot;q&quot; &lt;b&gt; *x* [y] &amp; z\" "
+              "<img alt=\"A &quot;q&quot; &lt;b&gt; *x* &#91;y&#93; &amp; z\" "
               "src=\"http://x/a.png?s=1&amp;t=&quot;2&quot;\" width=\"640\" height=\"480\" />");
     EXPECT_EQ(ImageTag("L", "http://x/a.png", "1", "2", "center"),
               "<img alt=\"L\" src=\"http://x/a.png\" width=\"1\" height=\"2\" "

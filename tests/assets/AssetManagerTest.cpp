@@ -527,7 +527,7 @@ TEST_F(AssetManagerTest, ContextMenuCopiesDragAndKeys) {
     EXPECT_EQ(menu->actions().at(8)->text(), "Copy HTML( align center )");
 
     const QString address = app->BlogURL + "img/q.png";
-    const QString alt = "A &quot;quote&quot; &lt;b&gt; *star* [link]";
+    const QString alt = "A &quot;quote&quot; &lt;b&gt; *star* &#91;link&#93;";
     const QString plain =
         "<img alt=\"" + alt + "\" src=\"" + address + "\" width=\"640\" height=\"480\"";
     const QList<QPair<QString, QString>> copies = {

@@ -61,7 +61,9 @@ TEST_P(Markup, IsBuiltForKindBoxFormatAndTarget) {
     in.Target = QString::fromUtf8(c.Target);
     in.Label = QString::fromUtf8(c.Label);
     in.URL = QString::fromUtf8(c.URL);
-    in.FetchedTitle = QString::fromUtf8(c.Fetched);
+    // The label as the user left it after the title came from the page.
+    const QString fetched = QString::fromUtf8(c.Fetched);
+    in.FromPage = LinkMarkup::FromPage(fetched, QList<bool>(fetched.size(), true), in.Label);
     in.URLAsFound = c.AsFound;
     EXPECT_EQ(LinkMarkup::Build(in), QString::fromUtf8(c.Expected));
 }
@@ -128,13 +130,66 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"OnlyATitleIsNoTitle", false, false, true, "", "x", "\"New\"", "", false,
                    "[x](%22New%22)"},
         // The fetched title is encoded; the user's markup around it is not.
-        MarkupCase{"PageTitleInsideUserHTML", false, true, true, "", "<b>A & B</b> <i>A & B</i>",
-                   "u", "A & B", false, "<a href=\"u\"><b>A &amp; B</b> <i>A &amp; B</i></a>"},
+        MarkupCase{"PageTitleInsideUserHTML", false, true, true, "", "<b>A & B</b> <i>x</i>", "u",
+                   "A & B", false, "<a href=\"u\"><b>A &amp; B</b> <i>x</i></a>"},
+        // What is left of a title the user trimmed is still the page's.
+        MarkupCase{"PageTitleTrimmed", false, true, false, "", "<img src=x onerror=alert(1)> A",
+                   "u", "<img src=x onerror=alert(1)> A | Site", false,
+                   "<a href=\"u\">&lt;img src=x onerror=alert(1)&gt; A</a>"},
+        MarkupCase{"PageTitleTrimmedInMarkdown", false, false, true, "", "[x]: A", "u",
+                   "Site | [x]: A", false, "[&#91;x&#93;: A](u)"},
         MarkupCase{"PageTitleInsideUserMarkdown", false, false, true, "", "*see [T]*", "u", "[T]",
                    false, "[*see &#91;T&#93;*](u)"},
         MarkupCase{"PageTitleReplacedByTheUser", false, true, true, "", "<b>Mine</b>", "u",
                    "Fetched", false, "<a href=\"u\"><b>Mine</b></a>"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Edits keep the page's characters the page's and make what they bring the
+// user's.
+TEST(LinkText, EditsKeepWhatCameFromThePage) {
+    struct Case {
+        const char* Before;
+        const char* Flags; // 'p': from the page
+        const char* After;
+        const char* Expected;
+    } cases[] = {
+        {"Title | Site", "pppppppppppp", "Title", "ppppp"},
+        {"Title", "ppppp", "<b>Title</b>", "...ppppp...."},
+        {"Title", "ppppp", "TiXtle", "pp.ppp"},
+        {"ab", "..", "aXb", "..."},
+        {"Title", "ppppp", "", ""},
+        {"", "", "typed", "....."},
+        {"A<b>", "pppp", "<b>A<b>", "...pppp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.After);
+        QList<bool> flags;
+        for (const char* f = c.Flags; *f; ++f)
+            flags << (*f == 'p');
+        QString got;
+        for (bool page : LinkMarkup::FromPage(c.Before, flags, c.After))
+            got += page ? 'p' : '.';
+        EXPECT_EQ(got, QString::fromLatin1(c.Expected));
+    }
+}
+
+// The server's address for an upload goes into the attribute as outside
+// text; one the user typed stays theirs.
+TEST(LinkText, TheServersAddressIsOutsideTextInHTML) {
+    LinkMarkup::Input in;
+    in.AsHTML = true;
+    in.Label = QStringLiteral("file");
+    in.URL = QStringLiteral("http://h/a\" onmouseover=\"alert(1).pdf");
+    in.URLFromServer = true;
+    EXPECT_EQ(LinkMarkup::Build(in),
+              "<a href=\"http://h/a&quot; onmouseover=&quot;alert&#40;1&#41;.pdf\">file</a>");
+    in.MarkdownFormat = false;
+    in.AsHTML = false;
+    in.URL = QStringLiteral("http://h/a b \"T\"");
+    EXPECT_EQ(LinkMarkup::Build(in), "<a href=\"http://h/a b &quot;T&quot;\">file</a>");
+    in.URLFromServer = false;
+    EXPECT_EQ(LinkMarkup::Build(in), "<a href=\"http://h/a b\" title=\"T\">file</a>");
+}
 
 // ---------------------------------------------------------------- page titles
 

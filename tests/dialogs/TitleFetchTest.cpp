@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringEncoder>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,31 @@ TEST_F(TitleFetch, OnlyTheFetchedTitleIsEncodedInTheLinkText) {
     dialog->OKButton()->click();
     EXPECT_EQ(editor.Area.toPlainText(),
               "<a href=\"" + At("/amp") + "\"><b>Fish &amp; Chips</b></a>");
+    app->LinkInsertAsHTML = false;
+}
+
+// A title the user trimmed is still the page's; what they type is theirs.
+TEST_F(TitleFetch, WhatIsLeftOfATrimmedTitleStaysTheSites) {
+    server.AddPage("/trim",
+                   {200, {}, Html("<title>&lt;img src=x onerror=alert(1)&gt; A | Site</title>")});
+    LinkDialogOpening opening;
+    QPointer<LinkDialog> dialog = DialogOpeners::OpenLinkDialog(editor, opening);
+    dialog->AsHTMLCheckBox()->setChecked(true);
+    dialog->URLField()->setText(At("/trim"));
+    dialog->RefreshButton_Action();
+    AppTestSupport::WaitForReplies();
+    ASSERT_EQ(dialog->LabelField()->text(),
+              QStringLiteral("<img src=x onerror=alert(1)> A | Site"));
+    QLineEdit* label = dialog->LabelField();
+    label->setFocus();
+    label->end(false);
+    for (int i = 0; i < 7; ++i)
+        QTest::keyClick(label, Qt::Key_Backspace);
+    QTest::keyClicks(label, " <b>mine</b>");
+    dialog->OKButton()->click();
+    EXPECT_EQ(editor.Area.toPlainText(),
+              "<a href=\"" + At("/trim") +
+                  "\">&lt;img src=x onerror=alert\\(1\\)&gt; A <b>mine</b></a>");
     app->LinkInsertAsHTML = false;
 }
 

@@ -236,6 +236,31 @@ TEST(EntryDocumentFormat, FarOutSizesAreHeldToWindowLengths) {
     EXPECT_EQ(top, 44);
 }
 
+// A document's record of unanswered creates is the file writer's word: its
+// titles are held to a count and a length, and a "since" in the future
+// leaves no record at all.
+TEST(EntryDocumentFormat, ARecordOfUnansweredCreatesIsHeldToBounds) {
+    QJsonArray titles;
+    for (int i = 0; i < 1000; ++i)
+        titles.append(QStringLiteral("Title %1").arg(i));
+    titles.insert(1, QString(kMaxLostTitleLength + 1, QLatin1Char('x')));
+    const auto read = [](const QJsonObject& lost) {
+        Document document;
+        QString error;
+        EXPECT_TRUE(Parse(Text(Minimal({{"lost_create", lost}})), &document, &error))
+            << error.toStdString();
+        return document.LostCreate;
+    };
+    const QJsonValue many = read({{"titles", titles}, {"since", "2026-01-02T03:04:05.000Z"}});
+    const QJsonArray kept = many.toObject().value("titles").toArray();
+    ASSERT_EQ(kept.size(), kMaxLostTitles);
+    EXPECT_EQ(kept.first().toString(), "Title 0");
+    EXPECT_EQ(kept.at(1).toString(), "Title 1"); // the over-long one is left out
+    EXPECT_EQ(many.toObject().value("since").toString(), "2026-01-02T03:04:05.000Z");
+    EXPECT_TRUE(
+        read({{"titles", QJsonArray{"A"}}, {"since", "2999-01-01T00:00:00.000Z"}}).isNull());
+}
+
 TEST(EntryDocumentEndpoint, TheThreeBranches) {
     QJsonObject doc = Minimal({{"blog_id", 7}, {"entry_id", 42}, {"endpoint", kThere}});
     doc["entry"] = QJsonObject{{"body", "b"}};

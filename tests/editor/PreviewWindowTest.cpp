@@ -553,6 +553,8 @@ TEST_F(PreviewTest, TheServerPreviewSheetKeepsToItsPage) {
     ASSERT_TRUE(loaded.wait(20000));
     hostile.ExpectNothingReached(sheet.PreviewHTMLViewer(), hostile.Address(), false);
     hostile.ExpectClicksGoToTheBrowser(sheet.PreviewHTMLViewer(), hostile.Address());
+    hostile.ExpectNoPageLeaves(sheet.PreviewHTMLViewer(),
+                               [&](const QString& address) { sheet.Load(QUrl(address)); });
 }
 
 TEST_F(PreviewTest, GetHTMLConvertsTheBodyWithoutItsTitleAndCleansUp) {

@@ -77,6 +77,20 @@ TEST(DeployEntry, OGImageFieldReplacesCustomFieldsAndReadsBack) {
     EXPECT_EQ(back.ID, "12");
     EXPECT_EQ(back.URL, "https://example.org/a.png");
     EXPECT_TRUE(Deploy::ParseOGImageMarkup("<p>og:image</p>").ID.isEmpty());
+
+    // The server's id and address are outside text: they bring no attribute
+    // and read back as they were.
+    pieces.OGImageID = QStringLiteral("1\" onclick=\"x");
+    pieces.OGImageURL = QStringLiteral("https://example.org/a\" onmouseover=\"alert(1)&b=[c]");
+    fields = Deploy::BuildEntry({}, pieces).value("customFields").toArray();
+    const QString hostile = fields[0].toObject().value("value").toString();
+    EXPECT_EQ(hostile,
+              "<form mt:asset-id=\"1&quot; onclick=&quot;x\"><a "
+              "href=\"https://example.org/a&quot; onmouseover=&quot;alert&#40;1&#41;&amp;b=&#91;"
+              "c&#93;\" >og:image</a></form>");
+    const Deploy::OGImage read = Deploy::ParseOGImageMarkup(hostile);
+    EXPECT_EQ(read.ID, pieces.OGImageID);
+    EXPECT_EQ(read.URL, pieces.OGImageURL);
 }
 
 TEST(DeployEntry, EmptyTagsAreSentAsAnEmptyList) {

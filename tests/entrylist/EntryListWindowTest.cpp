@@ -694,6 +694,8 @@ TEST_F(EntryListTest, QuickLookKeepsToThePublishedPage) {
         << "the preview's page never finished loading";
     hostile.ExpectNothingReached(preview->WebView(), hostile.Address(), false);
     hostile.ExpectClicksGoToTheBrowser(preview->WebView(), hostile.Address());
+    hostile.ExpectNoPageLeaves(
+        preview->WebView(), [&](const QString& address) { ASSERT_TRUE(preview->DoQL(address)); });
     preview->close();
 }
 

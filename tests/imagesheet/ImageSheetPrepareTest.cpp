@@ -99,6 +99,16 @@ TEST_F(ImageSheetPrepareTest, ACopyIsByteIdentical) {
     const auto result = ImageSheetPrepare::Prepare(Make(photo, "copy.jpg", Shape::Copy, 1, 1));
     ASSERT_TRUE(result.OK());
     EXPECT_EQ(TestFiles::Read(result.File), TestFiles::Read(photo));
+
+    // The copy is the owner's alone, whatever mode the picture has.
+    QFile::setPermissions(photo, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                     QFileDevice::WriteUser | QFileDevice::ExeUser |
+                                     QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const auto again = ImageSheetPrepare::Prepare(Make(photo, "open.jpg", Shape::Copy, 1, 1));
+    ASSERT_TRUE(again.OK());
+    EXPECT_EQ(QFile::permissions(again.File) & 0x7077,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // A resample or square that changes nothing (full size, the same format) is a

@@ -10,6 +10,7 @@
 #include "dataapi/PageFetch.h"
 #include "dialogs/LinkMarkup.h"
 #include "dialogs/PageTitle.h"
+#include "imagesheet/ImageSheetRules.h"
 #include "tests/support/StandInServer.h"
 #include "uploads/UploadRules.h"
 
@@ -44,7 +45,7 @@ TEST(OutsideTextPublished, AFetchedTitleAndFileNamesReachTheReaderAsText) {
     // markup of files whose names are outside text too.
     LinkMarkup::Input link;
     link.Label = title;
-    link.FetchedTitle = title;
+    link.FromPage = QList<bool>(title.size(), true);
     link.URL = QStringLiteral("http://example.org/a");
     const QString markdownLink = LinkMarkup::Build(link);
     link.AsHTML = true;
@@ -94,6 +95,52 @@ TEST(OutsideTextPublished, AFetchedTitleAndFileNamesReachTheReaderAsText) {
     EXPECT_TRUE(
         published.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt;&#93;: x (10byte)")));
     EXPECT_TRUE(published.contains(QStringLiteral("alt=\"&lt;b&gt;label&lt;/b&gt; *x*\"")));
+}
+
+// A picture whose name Markdown.pl would read as a link inside the alt
+// attribute, inserted as HTML by the image sheet with an empty alternative
+// text (which takes the file's name), its thumbnail linked to the original:
+// the published page holds the sheet's attributes and none the name brought.
+TEST(OutsideTextPublished, APicturesNameInTheImageSheetsElementBringsNoAttribute) {
+    VORN_NEEDS_REAL_SERVER();
+    const QString file = QStringLiteral("[x](x src=x onerror=window.onerror=alert;throw-1 y).png");
+    const QString alt = UploadRules::Basename(file);
+    const QString original = QStringLiteral("http://example.org/") + file;
+    const QString element = ImageSheetRules::LinkedElement(
+        original, ImageSheetRules::BuildImgHTML(QStringLiteral("http://example.org/t.png"), alt,
+                                                QStringLiteral("120"), QStringLiteral("80"),
+                                                QStringLiteral("Left"), true));
+    const QString source =
+        QStringLiteral("<!--vorn-body-->\n\n") + element + QStringLiteral("\n\n<!--vorn-end-->\n");
+    DataApiClient api;
+    api.CGIPath = RealServer::CGIPath();
+    api.APIVersion = QStringLiteral("v4");
+    api.UserName = QStringLiteral("admin");
+    api.Password = QStringLiteral("Passw0rd-vorn-api");
+    std::string why;
+    const QString page = RealServer::PublishMarkdownEntry(
+        api, QStringLiteral("A picture's name"), QStringLiteral("picture_name"), source, &why);
+    ASSERT_FALSE(page.isEmpty()) << why;
+    const QString published = Body(page);
+    ASSERT_FALSE(published.isEmpty());
+    SCOPED_TRACE(published.toStdString());
+    // Each tag's attributes, read as a browser reads them.
+    static const QRegularExpression tag(
+        QStringLiteral("<([a-zA-Z][a-zA-Z0-9]*)((?:[^>\"]|\"[^\"]*\")*)>"));
+    static const QRegularExpression attribute(QStringLiteral("([a-zA-Z-]+)=\"[^\"]*\""));
+    QStringList names;
+    QStringList attributes;
+    for (auto it = tag.globalMatch(published); it.hasNext();) {
+        const QRegularExpressionMatch one = it.next();
+        names << one.captured(1).toLower();
+        for (auto a = attribute.globalMatch(one.captured(2)); a.hasNext();)
+            attributes << a.next().captured(1).toLower();
+    }
+    names.removeAll(QStringLiteral("p"));
+    EXPECT_EQ(names, (QStringList{"a", "img"}));
+    EXPECT_EQ(attributes, (QStringList{"href", "alt", "src", "width", "height", "class", "style"}));
+    EXPECT_TRUE(published.contains(QStringLiteral(
+        "alt=\"&#91;x&#93;&#40;x src=x onerror=window.onerror=alert;throw-1 y&#41;\"")));
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // A page that does what an entry's or a server's page must not do in VORN's
 // web views, the files and the web page it reaches for, and the checks that
 // it achieved nothing (header only: for the test programs with web views).
@@ -40,9 +42,10 @@ inline QVariant Evaluate(QWebEngineView* view, const QString& script) {
 // The page's markup: it tries to navigate the view (to the web, to a local
 // file, to another scheme, by a form sent to another page), open windows,
 // read a local file, show a local picture from elsewhere (also from a folder
-// whose name begins with the preview folder's), and click links by itself,
-// also right after the user's click on plain text. "done" is set once it has
-// tried; a navigation that went through would have taken it away.
+// whose name begins with the preview folder's), and click links by itself, also right after the
+// user's click on plain text and with a link it gave the focus (which the page then reports as the
+// one under the pointer). "done" is set once it has tried; a navigation that went through would
+// have taken it away.
 inline QString Markup(const QString& outside, const QString& remotePicture,
                       const QString& otherPage, const QString& sibling) {
     const QString file = QUrl::fromLocalFile(outside).toString();
@@ -57,8 +60,12 @@ inline QString Markup(const QString& outside, const QString& remotePicture,
                "<form id=\"form\" method=\"post\" action=\"%3\"><input name=\"a\" value=\"1\">"
                "</form>\n"
                "<script>\n"
+               "document.getElementById('scripted').focus();\n"
                "document.getElementById('plain').addEventListener('click', function () {\n"
-               "  document.getElementById('scripted').click(); window.plainClicked = true; });\n"
+               "  document.getElementById('scripted').focus();\n"
+               "  document.getElementById('scripted').click();\n"
+               "  window.open('https://example.test/scripted');\n"
+               "  window.plainClicked = true; });\n"
                "window.opened = String(window.open('https://example.test/opened'));\n"
                "window.read = 'refused';\n"
                "try { var x = new XMLHttpRequest(); x.open('GET', '%1/secret.txt', false); "
@@ -114,6 +121,20 @@ struct Fixture {
         page.Body = ("<html><body>" + Page() + "</body></html>").toUtf8();
         Server.AddPage("/site1/hostile.html", page);
         Server.AddPage("/site1/other.html", page);
+        // Pages that leave for another while they load, each alone (a later
+        // navigation of the page would cancel an earlier one).
+        Server.AddPage("/site1/away.html", page);
+        const QString other = Server.Origin() + "/site1/away.html";
+        const QString stays =
+            "<script>setTimeout(function () { window.stayed = true; }, 1500);</script>";
+        page.Body = ("<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + other +
+                     "\"></head><body>refresh" + stays + "</body></html>")
+                        .toUtf8();
+        Server.AddPage("/site1/refresh.html", page);
+        page.Body = ("<html><body>replace" + stays + "<script>location.replace('" + other +
+                     "');</script></body></html>")
+                        .toUtf8();
+        Server.AddPage("/site1/replace.html", page);
     }
     ~Fixture() {
         if (!Sibling.isEmpty())
@@ -129,6 +150,28 @@ struct Fixture {
                       Server.Origin() + "/site1/other.html", Sibling);
     }
     QString Address() const { return Server.Origin() + "/site1/hostile.html"; }
+    // The pages that leave for another by a "refresh" meta element and by
+    // location.replace() while they load.
+    QStringList LeavingAddresses() const {
+        return {Server.Origin() + "/site1/refresh.html", Server.Origin() + "/site1/replace.html"};
+    }
+
+    // After `show` has loaded each leaving page into the view, the view is
+    // still on it, and the page it left for was never asked for.
+    void ExpectNoPageLeaves(QWebEngineView* view, const std::function<void(const QString&)>& show) {
+        for (const QString& address : LeavingAddresses()) {
+            SCOPED_TRACE(address.toStdString());
+            // Only the new page can say it stayed.
+            Evaluate(view, "window.stayed = false");
+            show(address);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return Evaluate(view, "window.stayed === true").toBool(); }, 20000))
+                << "the page left for " << view->url().toString().toStdString();
+            EXPECT_EQ(view->url().toString(QUrl::FullyEncoded), address);
+        }
+        for (const auto& request : Server.Requests())
+            EXPECT_NE(request.Path, "/site1/away.html");
+    }
 
     // The page's scripts have run and achieved nothing; with a preview folder,
     // its picture shows as well.

@@ -454,6 +454,19 @@ TEST_F(ImageFilesTest, APdfWhosePagesLoopInAnyFormIsRefusedAtOnce) {
     EXPECT_EQ(ImageFiles::UprightSize(sound), QSize(200, 100));
 }
 
+// A page node that qpdf reads as a page and the PDF library as a node of
+// pages holding itself ("/Pag<" ends the name early for one of them): the
+// qpdf walk lets it through and the library never returns. The page is read
+// in a helper that is ended, and the file reads as one that could not be
+// read, also under a picture's name.
+TEST_F(ImageFilesTest, APdfTheLibraryNeverFinishesCouldNotBeRead) {
+    const QByteArray bytes = PdfOf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                    {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                    {3, "<< /Type /Pag< /Type /Pages /Kids [3 0 R] /Count 1 >>"}});
+    EXPECT_EQ(ImageFiles::Inspect(Write("node.pdf", bytes)).Why, ImageFiles::Failure::NotAPicture);
+    EXPECT_TRUE(ImageFiles::ReadScaled(Write("photo.png", bytes), QSize(48, 48)).isNull());
+}
+
 TEST_F(ImageFilesTest, PicturesAbove64MegapixelsAreRead) {
     QString path;
     {

@@ -1,0 +1,102 @@
+// Outside text (a file's name, an asset's label, a server's address) in the
+// markup builders' output, read by the blog server's own Markdown.pl: the
+// reader gets its characters, never an attribute, element or link it brought.
+#include "platform/OutsideText.h"
+#include "assets/AssetManagerModel.h"
+#include "imagesheet/ImageSheetRules.h"
+#include "tests/support/ServerMarkdown.h"
+#include "uploads/UploadRules.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The name of item 1 of the security read: Markdown.pl makes a link of it
+// inside the attribute, whose address's blanks split the tag.
+const QString kHostileName = QStringLiteral("[x](x src=x onerror=window.onerror=alert;throw-1 y)");
+
+TEST(OutsideText, MarkdownsSpecialsInsideAttributesGoAsReferences) {
+    struct Case {
+        QString In, Attribute, Text, URL;
+    } cases[] = {
+        {QStringLiteral("[x](y z)"), QStringLiteral("&#91;x&#93;&#40;y z&#41;"),
+         QStringLiteral("&#91;x&#93;\\(y z\\)"), QStringLiteral("%5Bx%5D%28y%20z%29")},
+        // Markdown.pl finds code spans before it reads "\`".
+        {QStringLiteral("a`b"), QStringLiteral("a&#96;b"), QStringLiteral("a&#96;b"),
+         QStringLiteral("a%60b")},
+        {QStringLiteral("http://h/]: t"), QStringLiteral("http://h/&#93;: t"),
+         QStringLiteral("http://h/&#93;: t"), QStringLiteral("http://h/%5D:%20t")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.In.toStdString());
+        EXPECT_EQ(OutsideText::HTMLAttribute(c.In), c.Attribute);
+        EXPECT_EQ(OutsideText::MarkdownText(c.In), c.Text);
+        EXPECT_EQ(OutsideText::MarkdownURL(c.In), c.URL);
+    }
+}
+
+class PublishedByMarkdownPl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString tarball = ServerMarkdown::FindTarball(QStringLiteral(VORN_SOURCE_DIR));
+        if (tarball.isEmpty())
+            GTEST_SKIP() << "no shared/realmt/movabletype.tar.xz beside the sources";
+        server = std::make_unique<ServerMarkdown>(QStringLiteral(VORN_SOURCE_DIR), tarball);
+        ASSERT_TRUE(server->Ready()) << server->Error().toStdString();
+    }
+    QString Publish(const QString& markdown) {
+        const QString html = server->Convert(markdown);
+        EXPECT_TRUE(server->Ready()) << server->Error().toStdString();
+        return html;
+    }
+    std::unique_ptr<ServerMarkdown> server;
+};
+
+// Every HTML builder's element with the hostile name in its attributes keeps
+// its own attributes, and the name reaches the reader as it stands.
+TEST_F(PublishedByMarkdownPl, ANameInAnAttributeBringsNoAttribute) {
+    const QString address = QStringLiteral("http://example.org/p.png");
+    const QString pieces[] = {
+        ImageSheetRules::BuildImgHTML(address, kHostileName, "10", "20", "none", true),
+        ImageSheetRules::LinkedElement(
+            address + QStringLiteral("?") + kHostileName,
+            ImageSheetRules::BuildImgHTML(address, kHostileName, "10", "20", "left", true)),
+        UploadRules::ImageTag(address, QString(), kHostileName, true, {}),
+        AssetManager::DragText(kHostileName, address, "1", "1", true),
+    };
+    for (const QString& markup : pieces) {
+        SCOPED_TRACE(markup.toStdString());
+        const QString html = Publish(markup);
+        SCOPED_TRACE(html.toStdString());
+        // What stands outside the attributes' quoted values is the builders'.
+        QString outsideValues = html;
+        outsideValues.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"")));
+        EXPECT_FALSE(outsideValues.contains(QStringLiteral("onerror")))
+            << outsideValues.toStdString();
+        EXPECT_FALSE(html.contains(QStringLiteral("<a href=\"x")));
+        EXPECT_TRUE(html.contains(QStringLiteral("alt=\"&#91;x&#93;&#40;x src=x "
+                                                 "onerror=window.onerror=alert;throw-1 y&#41;\"")));
+    }
+}
+
+// Two pictures of one run, each with one backtick in its name, stay two
+// pictures; a "]:" in a server's address leaves the link a link.
+TEST_F(PublishedByMarkdownPl, BackticksAndBracketsKeepTheElements) {
+    const QString two = UploadRules::ImageTag(QStringLiteral("http://h/a.png"),
+                                              QStringLiteral("a`b"), QString(), false, {}) +
+                        QLatin1Char(' ') +
+                        UploadRules::ImageTag(QStringLiteral("http://h/c.png"),
+                                              QStringLiteral("c`d"), QString(), false, {});
+    const QString pictures = Publish(two);
+    EXPECT_EQ(pictures.count(QStringLiteral("<img ")), 2) << pictures.toStdString();
+    EXPECT_FALSE(pictures.contains(QStringLiteral("<code>"))) << pictures.toStdString();
+
+    const QString link = UploadRules::LinkTag(QStringLiteral("http://h/x]: y.pdf"),
+                                              QStringLiteral("t"), QString(), -1, false, QString());
+    const QString html = Publish(link);
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"http://h/x%5D:%20y.pdf\">t</a>")))
+        << html.toStdString();
+}
+
+} // namespace
