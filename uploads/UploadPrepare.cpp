@@ -61,7 +61,10 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
     const bool processed = pdfCase || UploadRules::IsImage(name, s.Extensions);
     QString current = source;
 
-    const auto list = [&](const QString& file) {
+    // A given file (not a thumbnail) counts among the run's files.
+    const auto list = [&](const QString& file, bool thumbnail = false) {
+        if (!thumbnail)
+            ++run.Files;
         const QString native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
         run.Uploads.append(file);
         run.UploadPaths.append(uploadPath);
@@ -73,20 +76,22 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
         run.NotSent.append(line);
     };
     if (!processed) {
-        // Taken as it is; where only pictures are taken, only if it is one.
-        if (const QString line = s.PicturesOnly ? NotAPictureLine(source, steps) : QString();
-            !line.isEmpty()) {
-            refuse(line);
-            return;
+        // Taken as it is; where only pictures are taken, only if it is one
+        // (its pixels are never read: its size does not matter).
+        if (s.PicturesOnly) {
+            const ImageFiles::Inspection inspection = ImageFiles::Inspect(source);
+            if (inspection.Why == ImageFiles::Failure::Empty ||
+                inspection.Why == ImageFiles::Failure::NotAPicture) {
+                refuse(UnreadableLine(inspection, name, steps));
+                return;
+            }
         }
-        ++run.Files;
         list(current);
         return;
     }
     const ImageFiles::Inspection inspection = ImageFiles::Inspect(source);
     // A file that is not there is the upload's to report, as for any file.
     if (inspection.Why == ImageFiles::Failure::Missing) {
-        ++run.Files;
         list(current);
         return;
     }
@@ -121,7 +126,6 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
             refuse(UnreadableLine(inspection, name, steps));
             return;
         }
-        ++run.Files;
         list(current);
         return;
     }
@@ -142,7 +146,6 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
         }
         current = made;
     }
-    ++run.Files;
     const QString currentNative = list(current);
 
     if (!thumbnails)
@@ -167,7 +170,7 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
             return;
         }
     }
-    const QString thumbNative = list(thumb);
+    const QString thumbNative = list(thumb, true);
     run.ThumbnailMap.insert(thumbNative, currentNative);
 }
 

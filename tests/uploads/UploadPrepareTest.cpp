@@ -199,7 +199,9 @@ TEST(UploadPrepareTest, APictureIsReadOnlyWhereItsPixelsAreNeeded) {
     const QString text = write("x.png", "plain text, no picture\n");
     const QString empty = write("none.jpg", QByteArray());
     const QString notes = write("notes.txt", "text\n");
-    const QStringList files{huge, text, empty, notes};
+    // Not among the pictures of the settings: never read, whatever its size.
+    const QString other = write("huge.webp", TestPictures::PalettePng(12000, 10000));
+    const QStringList files{huge, text, empty, notes, other};
 
     UploadPrepare::Steps steps;
     steps.ErrorConverting = "converting [_1].";
