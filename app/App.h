@@ -241,7 +241,8 @@ public:
     static QString Translate(const QString& text, const QString& value1 = QString(),
                              const QString& value2 = QString(), const QString& value3 = QString(),
                              const QString& value4 = QString());
-    void CreateMessage(const QString& title, const QString& text);
+    // `icon`: a desktop icon name for the notification (empty: VORN's own).
+    void CreateMessage(const QString& title, const QString& text, const QString& icon = QString());
     // The rule of completion reports: a notification where the desktop has
     // them, else (when `boxWithoutNotifications`) the note form of MessageBox
     // over `parent` with the title as message and the text as explanation.
@@ -249,8 +250,10 @@ public:
     // when nothing can open it, says so in a message box over `parent` naming
     // the address. False then.
     bool OpenURL(QWidget* parent, const QUrl& url);
+    // With `caution` (a run that did not do all it was asked) the box has the
+    // caution icon and the notification the warning one.
     void ReportCompletion(QWidget* parent, const QString& title, const QString& text,
-                          bool boxWithoutNotifications = true);
+                          bool boxWithoutNotifications = true, bool caution = false);
     // Hands an exception caught on a worker thread to the handler on the main thread.
     void ReportUnhandledException();
 

@@ -84,10 +84,10 @@ QString App::Translate(const QString& text, const QString& value1, const QString
     return result;
 }
 
-void App::CreateMessage(const QString& title, const QString& text) {
+void App::CreateMessage(const QString& title, const QString& text, const QString& icon) {
     if (!NotificationCenter)
         return;
-    NotificationCenter->DeliverNotification(title, text);
+    NotificationCenter->DeliverNotification(title, text, icon);
 }
 
 bool App::OpenURL(QWidget* parent, const QUrl& url) {
@@ -101,12 +101,12 @@ bool App::OpenURL(QWidget* parent, const QUrl& url) {
 }
 
 void App::ReportCompletion(QWidget* parent, const QString& title, const QString& text,
-                           bool boxWithoutNotifications) {
+                           bool boxWithoutNotifications, bool caution) {
     if (IsMavericks)
-        CreateMessage(title, text);
+        CreateMessage(title, text, caution ? QStringLiteral("dialog-warning") : QString());
     else if (boxWithoutNotifications)
         MessageBox(parent, title, false, text, QStringLiteral("OK"), QString(), QString(),
-                   QStringLiteral("Note"));
+                   caution ? QStringLiteral("Caution") : QStringLiteral("Note"));
 }
 
 // ---- The settings store's operations ----

@@ -59,6 +59,9 @@ struct UploadRequest {
     QString LinkText;
     // The image asset manager that asked for the run: its messages open there.
     QPointer<QWidget> ImageManager;
+    // Only pictures are taken: a file that no reader takes for one is not
+    // sent, and its line says why, as for a picture that cannot be prepared.
+    bool PicturesOnly = false;
     // Runs on the main thread when the run starts (a run asked for during
     // another one starts after it): the caller shows its progress here.
     std::function<void()> Started;

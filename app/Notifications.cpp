@@ -48,7 +48,8 @@ void DesktopNotifications::Probe(QObject* context, std::function<void(bool)> don
                      });
 }
 
-bool DesktopNotifications::DeliverNotification(const QString& title, const QString& text) {
+bool DesktopNotifications::DeliverNotification(const QString& title, const QString& text,
+                                               const QString& icon) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
@@ -60,7 +61,7 @@ bool DesktopNotifications::DeliverNotification(const QString& title, const QStri
     // it as markup (it says so, or has not said yet), they are escaped. The
     // summary is plain text to every service.
     const QString body = sBodyMarkup == 0 ? text : text.toHtmlEscaped();
-    call << QStringLiteral("VORN") << uint(0) << QString() << title << body << QStringList()
-         << hints << int(-1);
+    call << QStringLiteral("VORN") << uint(0) << icon << title << body << QStringList() << hints
+         << int(-1);
     return bus.send(call);
 }

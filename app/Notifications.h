@@ -20,6 +20,9 @@ public:
     // Posts one notification with a title and a text, both shown as plain
     // text: the text is escaped unless the service has said (in its answer
     // to Probe's capability question) that it does not read markup. False
-    // when the bus refused the message.
-    bool DeliverNotification(const QString& title, const QString& text);
+    // when the bus refused the message. `icon`: a desktop icon name shown
+    // with it (a warning for a run that did not do all it was asked); empty:
+    // the one of VORN's desktop entry.
+    bool DeliverNotification(const QString& title, const QString& text,
+                             const QString& icon = QString());
 };

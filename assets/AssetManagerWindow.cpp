@@ -30,7 +30,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1017,17 +1016,15 @@ void AssetManagerWindow::DropFiles(const QStringList& paths) {
     class App* app = App();
     mWheel->show();
     mWheel->repaint();
+    // Every file goes to the run, which takes pictures only: one that is none
+    // is named in its report, in the words of every other place that takes
+    // files.
     QStringList taken;
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.exists() || info.isDir())
             continue; // folders pass silently
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        if (reader.canRead())
-            taken << info.absoluteFilePath();
-        else
-            QApplication::beep();
+        taken << info.absoluteFilePath();
     }
     if (!taken.isEmpty()) {
         if (app->EntryPoints.PreferencesExisting)
@@ -1037,6 +1034,7 @@ void AssetManagerWindow::DropFiles(const QStringList& paths) {
         UploadRequest request;
         request.Files = taken;
         request.BlogID = QString::number(MTBlogId);
+        request.PicturesOnly = true;
         // The run works on a worker and returns at once: the list is read
         // again once the run has ended, so it holds the new pictures.
         request.Finished = [self = QPointer<AssetManagerWindow>(this)] {

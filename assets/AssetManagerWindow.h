@@ -136,7 +136,8 @@ public:
     void ShowProperty(const QList<int>& rows);
     void OpenURL(const QList<int>& rows);
     void OpenAdminScreen();
-    // Files dropped on the window: the pictures among them are uploaded.
+    // Files dropped on the window: the pictures among them are uploaded, and
+    // the run's report names the others.
     void DropFiles(const QStringList& paths);
 
     // The window's cache folder (the working folder) and its clean-up.

@@ -3,6 +3,7 @@
 #include "app/App.h"
 
 #include "lists/ListRows.h"
+#include "platform/ImageFiles.h"
 #include "platform/PrivateFiles.h"
 
 #include <QBuffer>
@@ -26,15 +27,16 @@
 
 namespace {
 
+// The picture scaled to fit Box, in its own colours.
 QImage ReadScaled(QImageReader& reader) {
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
+    QSize scaled;
     if (size.isValid() &&
         (size.width() > AssetThumbnails::Box || size.height() > AssetThumbnails::Box))
-        reader.setScaledSize(
-            size.scaled(AssetThumbnails::Box, AssetThumbnails::Box, Qt::KeepAspectRatio)
-                .expandedTo(QSize(1, 1)));
-    return reader.read();
+        scaled = size.scaled(AssetThumbnails::Box, AssetThumbnails::Box, Qt::KeepAspectRatio)
+                     .expandedTo(QSize(1, 1));
+    return ImageFiles::ReadKeepingColours(reader, scaled);
 }
 
 // Writes the picture in the format its name says when Qt writes that format,

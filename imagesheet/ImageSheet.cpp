@@ -8,6 +8,7 @@
 #include "platform/ImageFiles.h"
 #include "platform/PrivateFiles.h"
 #include "texts/Pictures.h"
+#include "uploads/UploadPrepare.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -617,7 +618,10 @@ bool ImageSheet::SetCanvas(const QString& file) {
     }
     const auto size = ImageFiles::UprightSize(file);
     if (!size || size->isEmpty()) {
-        ShowError(App::Translate(AppTexts::kErrorImageUnreadable(), name));
+        // In the words of every place that takes files.
+        const QString why = UploadPrepare::NotAPictureLine(file, UploadPrepare::RefusalTexts());
+        ShowError(why.isEmpty() ? App::Translate(AppTexts::kErrorImageUnreadable(), name)
+                                : why.trimmed());
         return false;
     }
     const DerivedNames names = NamesOf(name);

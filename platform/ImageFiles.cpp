@@ -297,6 +297,25 @@ Inspection Inspect(const QString& path) {
     return {Failure::NotAPicture, {}};
 }
 
+QImage ReadKeepingColours(QImageReader& reader, const QSize& scaledSize) {
+    const QImage::Format format = reader.imageFormat();
+    const bool oneBit = format == QImage::Format_Mono || format == QImage::Format_MonoLSB;
+    if (!scaledSize.isValid() || !oneBit) {
+        if (scaledSize.isValid())
+            reader.setScaledSize(scaledSize);
+        return reader.read();
+    }
+    const bool turned = reader.autoTransform() &&
+                        (reader.transformation() & QImageIOHandler::TransformationRotate90);
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                          : QImage::Format_RGB32);
+    return image.scaled(turned ? scaledSize.transposed() : scaledSize, Qt::IgnoreAspectRatio,
+                        Qt::SmoothTransformation);
+}
+
 QImage ReadScaled(const QString& path, const QSize& bounds) {
     PrepareQt();
     if (IsPdf(path))
@@ -306,15 +325,16 @@ QImage ReadScaled(const QString& path, const QSize& bounds) {
     if (QtHeader(reader, &upright)) {
         if (!WithinLimit(upright))
             return {};
+        QSize scaled;
         if (bounds.isValid() &&
             (upright.width() > bounds.width() || upright.height() > bounds.height())) {
             // A very long, thin picture keeps at least one pixel across.
             const QSize scaledUpright =
                 upright.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
             const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-            reader.setScaledSize(turned ? scaledUpright.transposed() : scaledUpright);
+            scaled = turned ? scaledUpright.transposed() : scaledUpright;
         }
-        QImage image = reader.read();
+        QImage image = ReadKeepingColours(reader, scaled);
         if (image.isNull() || !WithinLimit(image.size()))
             return {};
         // Some headers understate the picture (a GIF's first frame against its

@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QSize>
+
+class QImageReader;
 #include <QString>
 
 #include <optional>
@@ -79,6 +81,13 @@ struct Inspection {
 // or cannot be opened, one of no bytes, one that no reader takes for a
 // picture, or one whose header claims more than kMaxPixels.
 Inspection Inspect(const QString& path);
+
+// Reads `reader`'s picture at `scaledSize` (as QImageReader::setScaledSize
+// takes it; invalid: at its own size). A one-bit picture (two colours from a
+// palette, whatever they are) is read whole and scaled in full colour: Qt's
+// readers scale it in its own depth, which leaves a black-and-white pattern
+// in place of its colours.
+QImage ReadKeepingColours(QImageReader& reader, const QSize& scaledSize);
 
 // True when `path` is a PDF file (by its first bytes).
 bool IsPdf(const QString& path);

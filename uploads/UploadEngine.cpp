@@ -98,7 +98,7 @@ struct UploadEngine::Run {
     // send, and, for a run stopped short, the names of those never sent.
     QStringList NotSent;
     QStringList Renamed;
-    int ToSend = 0;
+    UploadEngine::Count Count;
     QStringList Unsent;
 };
 
@@ -217,20 +217,20 @@ void UploadEngine::Begin(const UploadRequest& request) {
     run->AutoRename = IsTrue(app->autoRenameIfExists);
     run->Normalize = IsTrue(app->normalizeOrientation);
     run->Settings = SettingsOf(*app);
+    run->Settings.PicturesOnly = request.PicturesOnly;
     const QJsonValue rules = app->ItemsJSON;
+    run->Steps = UploadPrepare::RefusalTexts();
     run->Steps.UploadPath = [rules](const QString& name) {
         return UploadRules::UploadPath(name, rules);
     };
     run->Steps.ErrorConverting = AppTexts::kErrorConverting();
     run->Steps.ErrorCreatingThumbnail = AppTexts::kErrorCreatingThumbnail();
-    run->Steps.ErrorEmpty = AppTexts::kErrorFileEmpty();
-    run->Steps.ErrorUnreadable = AppTexts::kErrorImageUnreadable();
-    run->Steps.ErrorTooLarge = AppTexts::kErrorImageTooLarge();
     run->Texts.ErrorUploading = AppTexts::kErrorUploading();
     run->Texts.NoAsset = AppTexts::kErrorUploadNoAsset();
     run->Texts.Address = AppTexts::kErrorUploadAddress();
     run->Texts.Unreadable = AppTexts::kErrorFileUnreadable();
     run->Texts.Renamed = AppTexts::kMessageUploadRenamed();
+    run->Texts.StoredAs = AppTexts::kMessageUploadStoredAs();
     run->LabelUploading = AppTexts::kLabelUploading();
     const QString failure = AppTexts::kErrorMessage();
 
@@ -258,7 +258,8 @@ void UploadEngine::Begin(const UploadRequest& request) {
             run->Errors = prepared.Errors;
             run->NotSent = prepared.NotSent;
             const int n = static_cast<int>(prepared.Uploads.size());
-            run->ToSend = n + static_cast<int>(prepared.NotSent.size());
+            run->Count.Files = prepared.Files + static_cast<int>(prepared.NotSent.size());
+            run->Count.Thumbnails = prepared.ThumbnailsWanted;
             if (const std::optional<int> maximum = UploadRules::ProgressMaximum(n))
                 post([m = *maximum](UploadEngine& e) {
                     if (e.mHost.SetProgressMaximum)
@@ -288,6 +289,11 @@ void UploadEngine::Begin(const UploadRequest& request) {
                 run->Errors.append(outcome.Lines);
                 if (!outcome.Record)
                     run->NotSent.append(outcome.Lines);
+                else if (prepared.ThumbnailMap.contains(
+                             QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())))
+                    ++run->Count.SentThumbnails;
+                else
+                    ++run->Count.SentFiles;
                 if (!outcome.Renamed.isEmpty())
                     run->Renamed.append(outcome.Renamed);
                 const QString frame = UploadRules::LoopFrame(n, i);
@@ -354,30 +360,51 @@ void UploadEngine::Report(const std::shared_ptr<Run>& run) {
                         run->Errors.join(QLatin1Char('\n')), QStringLiteral("OK"),
                         QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
     // Every run ends with a sign, handed-over files too: a notification, or a
-    // message box where the desktop has no notification service.
-    QString completion = CompletionText(static_cast<int>(run->Records.size()), run->ToSend,
-                                        run->NotSent, run->Renamed);
+    // message box where the desktop has no notification service. A run that
+    // left something behind says so in its heading and its icon.
+    Completion end = CompletionOf(run->Count, run->NotSent, run->Renamed);
     // A caller without an entry names what went up and where.
     if (run->Request.Uploaded && !run->CreateEntry && !run->Records.isEmpty()) {
         const QStringList records = UploadMarkup::Pair(run->Records);
         const QString uploaded = run->Request.Uploaded(records, MarkupOf(*run, records));
         if (!uploaded.isEmpty())
-            completion += QLatin1Char(' ') + uploaded;
+            end.Text += QLatin1Char(' ') + uploaded;
     }
-    app->ReportCompletion(parent, AppTexts::kMessageComplete(), completion, true);
+    app->ReportCompletion(parent, end.Heading, end.Text, true, end.Caution);
 }
 
-QString UploadEngine::CompletionText(int sent, int toSend, const QStringList& notSent,
-                                     const QStringList& renamed) {
-    QStringList sentences;
-    if (notSent.isEmpty())
-        sentences << App::Translate(AppTexts::kMessageCompleteCount(), QString::number(sent));
+UploadEngine::Completion UploadEngine::CompletionOf(const Count& count, const QStringList& notSent,
+                                                    const QStringList& renamed) {
+    Completion end;
+    const int sent = count.SentFiles + count.SentThumbnails;
+    const bool whole = notSent.isEmpty() && count.SentFiles >= count.Files &&
+                       count.SentThumbnails >= count.Thumbnails;
+    if (whole)
+        end.Heading = AppTexts::kMessageComplete();
+    else if (sent == 0)
+        end.Heading = AppTexts::kMessageUploadNothing();
     else
-        sentences << App::Translate(AppTexts::kMessageCompletePart(), QString::number(sent),
-                                    QString::number(std::max(toSend, sent)));
+        end.Heading = AppTexts::kMessageUploadIncomplete();
+    end.Caution = !whole;
+    const QString files = QString::number(count.SentFiles);
+    const QString thumbnails = QString::number(count.SentThumbnails);
+    const QString allFiles = QString::number(std::max(count.Files, count.SentFiles));
+    const QString allThumbnails = QString::number(std::max(count.Thumbnails, count.SentThumbnails));
+    const bool withThumbnails = count.Thumbnails > 0 || count.SentThumbnails > 0;
+    QStringList sentences;
+    if (whole && withThumbnails)
+        sentences << App::Translate(AppTexts::kMessageCompleteCountThumbnails(), files, thumbnails);
+    else if (whole)
+        sentences << App::Translate(AppTexts::kMessageCompleteCount(), files);
+    else if (withThumbnails)
+        sentences << App::Translate(AppTexts::kMessageCompletePartThumbnails(), files, allFiles,
+                                    thumbnails, allThumbnails);
+    else
+        sentences << App::Translate(AppTexts::kMessageCompletePart(), files, allFiles);
     for (const QString& line : notSent + renamed)
         sentences << line.trimmed();
-    return sentences.join(QLatin1Char(' '));
+    end.Text = sentences.join(QLatin1Char(' '));
+    return end;
 }
 
 QString UploadEngine::MarkupOf(const Run& run, const QStringList& records) {

@@ -76,11 +76,28 @@ public:
     static void UploadFile(QObject* receiver, const UploadFileRequest& request,
                            std::function<void(const UploadFileResult& result)> done);
 
-    // The completion's text: "Uploaded N file(s)." when every file went up,
-    // else "Uploaded N of M files." and the line of each that did not; then
-    // each name the server changed.
-    static QString CompletionText(int sent, int toSend, const QStringList& notSent,
-                                  const QStringList& renamed);
+    // What a run had to send and what went up: the given files (those
+    // refused before the upload included) and the thumbnails wanted of them,
+    // counted apart.
+    struct Count {
+        int Files = 0;
+        int Thumbnails = 0;
+        int SentFiles = 0;
+        int SentThumbnails = 0;
+    };
+    // The completion: "Upload complete." (note icon) when everything went up,
+    // else "Nothing was uploaded." or "Not everything was uploaded." (caution
+    // icon). Its text: "Uploaded N file(s)." (with "and T thumbnail(s)") when
+    // everything went up, else "Uploaded N of M files." (with "and T of U
+    // thumbnails") and the line of each that did not; then each name the
+    // server changed.
+    struct Completion {
+        QString Heading;
+        QString Text;
+        bool Caution = false;
+    };
+    static Completion CompletionOf(const Count& count, const QStringList& notSent,
+                                   const QStringList& renamed);
 
     bool Running() const { return mRunning; }
     int Waiting() const { return static_cast<int>(mQueue.size()); }

@@ -1,6 +1,7 @@
 #include "uploads/UploadLoop.h"
 
 #include "dataapi/DataApiClient.h"
+#include "dataapi/MTWire.h"
 #include "texts/AppTexts.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 namespace UploadLoop {
 namespace {
@@ -55,6 +57,17 @@ QString RefusalLine(const QString& errorUploading, const QString& name, const QJ
            ValueText(object.value(QLatin1String("message")));
 }
 
+bool RenamedForTakenName(const QString& sent, const QString& kept, bool autoRename) {
+    if (!autoRename || kept == sent)
+        return false;
+    // The server keeps an extension of letters and digits and hashes the rest.
+    static const QRegularExpression extension(QStringLiteral("\\.[A-Za-z0-9]+$"));
+    const QRegularExpressionMatch match = extension.match(sent);
+    const QString ending = match.hasMatch() ? match.captured() : QString();
+    static const QRegularExpression hash(QStringLiteral("^[0-9a-f]{40}$"));
+    return kept.endsWith(ending) && hash.match(kept.chopped(ending.size())).hasMatch();
+}
+
 FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonObject& thumbnailMap,
                       const Texts& texts) {
     FileOutcome outcome;
@@ -82,7 +95,11 @@ FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonOb
         outcome.Record = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
         const QString kept = reply->value(QLatin1String("file_name")).toString();
         if (!kept.isEmpty() && kept != name)
-            outcome.Renamed = Filled(texts.Renamed, name, kept);
+            outcome.Renamed =
+                Filled(RenamedForTakenName(MTWire::UploadFileName(name), kept, upload.AutoRename)
+                           ? texts.Renamed
+                           : texts.StoredAs,
+                       name, kept);
         if (!answered)
             outcome.Lines.append(
                 Filled(texts.Address, name, reply->value(QLatin1String("url")).toString()));

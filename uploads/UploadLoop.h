@@ -19,7 +19,8 @@ struct Texts {
     QString NoAsset;        // the reply held neither an asset nor an error
     QString Address;        // "[_1] was uploaded, but its address does not answer: [_2]"
     QString Unreadable;     // no request could be made from the file
-    QString Renamed;        // "[_1] is on the server as [_2] ..." (the server's auto-rename)
+    QString Renamed;        // "[_1] is on the server as [_2], since a file of that name ..."
+    QString StoredAs;       // "[_1] is on the server as [_2]: ... under another name."
 };
 
 struct FileOutcome {
@@ -27,8 +28,9 @@ struct FileOutcome {
     // "original" for a thumbnail), as JSON text.
     std::optional<QString> Record;
     QStringList Lines; // error lines for the report
-    // The server kept the file under another name (a file of that name was
-    // there already): "<Renamed>" naming both, else empty.
+    // The server kept the file under another name: "<Renamed>" naming both
+    // when it is known why (RenamedForTakenName), else "<StoredAs>"; empty
+    // when the name is the one sent.
     QString Renamed;
 };
 
@@ -54,6 +56,11 @@ FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonOb
 // ("<ErrorUploading> : <code> : <message>", or "<ErrorUploading> : <network
 // failure>" when the server was never reached), else empty.
 QString RefusalLine(const QString& errorUploading, const QString& name, const QJsonObject& reply);
+
+// Whether `kept` is the name the server gives a file when one of the name
+// sent is there already and auto-renaming was asked for: 40 hexadecimal
+// digits (a SHA-1) with the extension of the name sent.
+bool RenamedForTakenName(const QString& sent, const QString& kept, bool autoRename);
 
 // The first "[_1]" and then the first "[_2]" of a text replaced.
 QString Filled(QString text, const QString& first, const QString& second = QString());

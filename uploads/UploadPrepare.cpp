@@ -2,6 +2,7 @@
 
 #include "platform/ImageFiles.h"
 #include "platform/PrivateFiles.h"
+#include "texts/AppTexts.h"
 #include "uploads/Resizer.h"
 #include "uploads/UploadRules.h"
 
@@ -60,36 +61,45 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
     const bool processed = pdfCase || UploadRules::IsImage(name, s.Extensions);
     QString current = source;
 
-    const auto list = [&](const QString& file) {
+    // A given file (not a thumbnail) counts among the run's files.
+    const auto list = [&](const QString& file, bool thumbnail = false) {
+        if (!thumbnail)
+            ++run.Files;
         const QString native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
         run.Uploads.append(file);
         run.UploadPaths.append(uploadPath);
         run.FileMap.insert(native, file);
         return native;
     };
-    if (!processed) {
-        list(current);
-        return;
-    }
     const auto refuse = [&](const QString& line) {
         run.Errors.append(line);
         run.NotSent.append(line);
     };
+    if (!processed) {
+        // Taken as it is; where only pictures are taken, only if it is one
+        // (its pixels are never read: its size does not matter).
+        if (s.PicturesOnly) {
+            const ImageFiles::Inspection inspection = ImageFiles::Inspect(source);
+            if (inspection.Why == ImageFiles::Failure::Empty ||
+                inspection.Why == ImageFiles::Failure::NotAPicture) {
+                refuse(UnreadableLine(inspection, name, steps));
+                return;
+            }
+        }
+        list(current);
+        return;
+    }
     const ImageFiles::Inspection inspection = ImageFiles::Inspect(source);
     // A file that is not there is the upload's to report, as for any file.
     if (inspection.Why == ImageFiles::Failure::Missing) {
         list(current);
         return;
     }
-    if (const QString line = UnreadableLine(inspection, name, steps); !line.isEmpty()) {
-        refuse(line);
-        return;
-    }
-    const QString work = QDir(folder).filePath(QString::number(k));
-    PrivateFiles::MakeFolder(work);
-
-    const int w = inspection.Size.width();
-    const int h = inspection.Size.height();
+    const bool readable = inspection.Why == ImageFiles::Failure::None;
+    // A picture too large to read still has the size its header gives.
+    const bool sized = readable || inspection.Why == ImageFiles::Failure::TooLarge;
+    const int w = sized ? inspection.Size.width() : 0;
+    const int h = sized ? inspection.Size.height() : 0;
     const bool wantThumbnail = pdfCase || IsTrue(s.Thumbnail);
     UploadRules::SideLimit reduction;
     if (!pdfCase && IsTrue(s.Reduction))
@@ -104,8 +114,25 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
                                    pdfCase ? s.PDFThumbnailDim : s.ThumbnailDim, squareText);
     const QString target =
         pdfCase ? s.PDFConvertTo : UploadRules::IsConvertTo(name, s.ConvertFrom, s.ConvertTo);
+    const bool converts =
+        !pdfCase && (!target.isEmpty() || reduction.width >= 1 || reduction.height >= 1);
+    const bool thumbnails = thumbnail.width >= 1 || thumbnail.height >= 1;
 
-    if (!pdfCase && (!target.isEmpty() || reduction.width >= 1 || reduction.height >= 1)) {
+    if (!readable) {
+        const bool pixelsNeeded =
+            converts || thumbnails ||
+            (!sized && (s.PicturesOnly || wantThumbnail || (!pdfCase && IsTrue(s.Reduction))));
+        if (pixelsNeeded) {
+            refuse(UnreadableLine(inspection, name, steps));
+            return;
+        }
+        list(current);
+        return;
+    }
+    const QString work = QDir(folder).filePath(QString::number(k));
+    PrivateFiles::MakeFolder(work);
+
+    if (converts) {
         const QString destName =
             target.isEmpty() ? name : UploadRules::Basename(name) + QLatin1Char('.') + target;
         const QString destination = QDir(work).filePath(destName);
@@ -121,8 +148,9 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
     }
     const QString currentNative = list(current);
 
-    if (thumbnail.width < 1 && thumbnail.height < 1)
+    if (!thumbnails)
         return;
+    ++run.ThumbnailsWanted;
     const QString thumbs = QDir(work).filePath(QStringLiteral("Thumbnails"));
     PrivateFiles::MakeFolder(thumbs);
     const QString currentName = QFileInfo(current).fileName();
@@ -142,8 +170,20 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
             return;
         }
     }
-    const QString thumbNative = list(thumb);
+    const QString thumbNative = list(thumb, true);
     run.ThumbnailMap.insert(thumbNative, currentNative);
+}
+
+QString NotAPictureLine(const QString& file, const Steps& steps) {
+    return UnreadableLine(ImageFiles::Inspect(file), QFileInfo(file).fileName(), steps);
+}
+
+Steps RefusalTexts() {
+    Steps steps;
+    steps.ErrorEmpty = AppTexts::kErrorFileEmpty();
+    steps.ErrorUnreadable = AppTexts::kErrorImageUnreadable();
+    steps.ErrorTooLarge = AppTexts::kErrorImageTooLarge();
+    return steps;
 }
 
 } // namespace UploadPrepare

@@ -22,6 +22,10 @@ struct Settings {
     // other change goes up as it is, tag and all (the server does not turn it
     // either).
     QString NormalizeOrientation = QStringLiteral("true");
+    // Not a setting: the caller takes pictures only (the asset manager), so a
+    // file that no reader takes for a picture is refused whatever the
+    // settings ask of it.
+    bool PicturesOnly = false;
 };
 
 struct Prepared {
@@ -33,6 +37,10 @@ struct Prepared {
     QStringList NotSent;
     QMap<QString, QString> FileMap; // native path -> file
     QJsonObject ThumbnailMap;       // thumbnail's native path -> its file's native path
+    // The given files listed for the upload, and the thumbnails wanted of
+    // them (made or not): what the completion counts apart.
+    int Files = 0;
+    int ThumbnailsWanted = 0;
 };
 
 struct Steps {
@@ -48,9 +56,14 @@ struct Steps {
 };
 
 // A picture (a file whose extension is among the pictures, or a PDF that
-// gets a thumbnail) that cannot be read, or whose conversion or reduction
-// fails, is not listed: it is neither sent nor given markup, and its line
-// says why. A picture whose thumbnail alone fails is sent without one.
+// gets a thumbnail) is read only where its pixels are needed: for a
+// conversion, a reduction that is due, a thumbnail or its square crop. One
+// that then cannot be read (no picture, no bytes, above ImageFiles::kMaxPixels),
+// or whose conversion or reduction fails, is not listed: it is neither sent
+// nor given markup, and its line says why. Where nothing needs its pixels it
+// goes up as it is, whatever its size. Where its size cannot be read, a
+// reduction or thumbnail switched on counts as needing them. A picture whose
+// thumbnail alone fails is sent without one.
 //
 // Prepares `files`, working in `folder` (the run's own folder): file k works
 // in its own sub-folder "k/", its thumbnails in "k/Thumbnails/", so files of
@@ -60,5 +73,13 @@ Prepared Prepare(const QStringList& files, const Settings& settings, const QStri
 // The same for file k of a run alone, adding to `run`.
 void PrepareOne(int k, const QString& file, const Settings& settings, const QString& folder,
                 const Steps& steps, Prepared& run);
+
+// Why `file` gives no picture, as the line every place that takes files
+// says it in ("<ErrorEmpty>", "<ErrorUnreadable>", "<ErrorTooLarge>", with its
+// line feed); empty when it gives one or is not there.
+QString NotAPictureLine(const QString& file, const Steps& steps);
+// Steps holding the texts of those refusals in the current language (main
+// thread); the other members are empty.
+Steps RefusalTexts();
 
 } // namespace UploadPrepare

@@ -15,12 +15,13 @@ class FakeNotifications : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     QStringList Received;
+    QStringList Icons;
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& icon,
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int timeout) {
         Q_UNUSED(replacesId);
-        Q_UNUSED(icon);
+        Icons.append(icon);
         Q_UNUSED(actions);
         Q_UNUSED(hints);
         Q_UNUSED(timeout);
@@ -89,6 +90,13 @@ TEST(Notifications, PostedToTheDesktopServiceWhenItAnswers) {
     ASSERT_TRUE(WaitForEqual([&] { return fake.Received.size(); }, 2, 10000));
     EXPECT_EQ(fake.Received.last(),
               QStringLiteral("VORN|<b>Deployed</b>|&lt;i&gt;A &amp; B&lt;/i&gt; deployed"));
+
+    // A run that left something behind shows the warning icon.
+    EXPECT_TRUE(centre.DeliverNotification(QStringLiteral("Nothing was uploaded."),
+                                           QStringLiteral("Uploaded 0 of 1 files."),
+                                           QStringLiteral("dialog-warning")));
+    ASSERT_TRUE(WaitForEqual([&] { return fake.Received.size(); }, 3, 10000));
+    EXPECT_EQ(fake.Icons, (QStringList{QString(), QString(), QStringLiteral("dialog-warning")}));
 
     QDBusConnection::disconnectFromBus(QStringLiteral("fake"));
     bus.kill();

@@ -621,6 +621,8 @@ TEST_F(AssetManagerTest, DropTakesPicturesOnlyAndReloadsTheFirstPage) {
         blog = request.BlogID;
         finished = request.Finished;
         EXPECT_EQ(request.Editor, nullptr);
+        // The run refuses what is no picture, and names it.
+        EXPECT_TRUE(request.PicturesOnly);
     };
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("folder");
@@ -647,7 +649,8 @@ TEST_F(AssetManagerTest, DropTakesPicturesOnlyAndReloadsTheFirstPage) {
     EXPECT_FALSE(manager->InThread);
     const int before = int(ListRequests().size());
     manager->DropFiles({dir.filePath("folder"), picture, text});
-    EXPECT_EQ(queued, QStringList{QFileInfo(picture).absoluteFilePath()});
+    EXPECT_EQ(queued, (QStringList{QFileInfo(picture).absoluteFilePath(),
+                                   QFileInfo(text).absoluteFilePath()}));
     EXPECT_EQ(blog, QString::number(site));
     // The list is read again when the run has ended, not before.
     WaitIdle(manager);
@@ -714,6 +717,101 @@ TEST_F(AssetManagerTest, ADroppedPictureIsInTheListTheRunsEndReads) {
         },
         10000))
         << manager->ImageList()->topLevelItem(0)->text(1).toStdString();
+}
+
+// Files that are no pictures, dropped on the manager, are named as the drop
+// box names them; the count of the pictures beside them is the files' alone.
+TEST_F(AssetManagerTest, DroppedFilesThatAreNoPicturesAreNamed) {
+    RegisterUploadPipeline();
+    app->Thumbnail = QStringLiteral("true");
+    app->ThumbnailSize = QStringLiteral("4");
+    app->ThumbnailDim = QStringLiteral("width");
+    app->Reduction = QStringLiteral("false");
+    app->ConvertFrom.clear();
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString text = write("x.png", "plain text, no picture\n");
+    const QString empty = write("none.jpg", QByteArray());
+    const QString good = write("good.png", Png(8, 8));
+    AssetManagerWindow* manager = Open();
+    WaitIdle(manager);
+    UploadEngine* engine = UploadEngine::Instance();
+    const QString refused = "\"x.png\" could not be read as a picture. \"none.jpg\" is empty.";
+    struct Case {
+        const char* Name;
+        QStringList Files;
+        int Sent;
+        QString Heading;
+        QString Completion;
+    };
+    for (const Case& c : {Case{"bad files alone",
+                               {text, empty},
+                               0,
+                               "Nothing was uploaded.",
+                               "Uploaded 0 of 2 files. " + refused},
+                          Case{"a picture beside them",
+                               {text, empty, good},
+                               2,
+                               "Not everything was uploaded.",
+                               "Uploaded 1 of 3 files and 1 of 1 thumbnails. " + refused}}) {
+        prompts.clear();
+        const auto before = server.Assets().size();
+        manager->DropFiles(c.Files);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000)) << c.Name;
+        EXPECT_EQ(server.Assets().size(), before + c.Sent) << c.Name;
+        ASSERT_EQ(prompts.size(), 2) << c.Name;
+        EXPECT_EQ(prompts.first().Explanation.simplified(), refused) << c.Name;
+        EXPECT_EQ(prompts.last().Message, c.Heading) << c.Name;
+        EXPECT_TRUE(prompts.last().Caution) << c.Name;
+        EXPECT_EQ(prompts.last().Explanation, c.Completion) << c.Name;
+        WaitIdle(manager);
+    }
+}
+
+// A picture of two palette colours keeps them in its thumbnail: read from the
+// cache, and fetched, scaled and cached.
+TEST_F(AssetManagerTest, APaletteThumbnailKeepsItsColours) {
+    StandInServer::Page page;
+    page.Headers = {{"Content-Type", "image/png"}};
+    page.Body = TestPictures::PalettePng(200, 100);
+    server.AddPage("/orange.png", page);
+    QTemporaryDir cache;
+    const QString cached = cache.filePath("cached.png");
+    {
+        QFile file(cached);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(page.Body);
+    }
+    AssetThumbnails* thumbnails = AssetThumbnails::Shared();
+    QSignalSpy ready(thumbnails, &AssetThumbnails::Ready);
+    const auto orange = [](const QImage& image) {
+        if (image.isNull())
+            return QStringLiteral("no picture");
+        const QRgb middle = image.pixel(image.width() / 2, image.height() / 2);
+        return QStringLiteral("%1 %2 %3").arg(qRed(middle)).arg(qGreen(middle)).arg(qBlue(middle));
+    };
+    for (const QString& file : {cached, cache.filePath("fetched.png")}) {
+        ready.clear();
+        thumbnails->Request(server.Origin() + "/orange.png", file);
+        // Only the answer for this file (rows of other tests may still come).
+        const auto answer = [&]() -> std::optional<QImage> {
+            for (const QList<QVariant>& signal : std::as_const(ready))
+                if (signal.at(1).toString() == file)
+                    return signal.at(2).value<QImage>();
+            return std::nullopt;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer().has_value(); }, 30000))
+            << file.toStdString();
+        const QImage shown = *answer();
+        EXPECT_EQ(shown.size(), QSize(90, 45)) << file.toStdString();
+        EXPECT_EQ(orange(shown), "255 165 0") << file.toStdString();
+    }
+    EXPECT_EQ(orange(QImage(cache.filePath("fetched.png"))), "255 165 0");
 }
 
 TEST_F(AssetManagerTest, PropertyWindowFillsSavesAndClosesOnlyWhenSaved) {

@@ -303,7 +303,12 @@ TEST_F(ImageSheetTest, AFileThatIsNoPictureChangesNothing) {
     sheet->SetImage = false;
     EXPECT_FALSE(sheet->SetCanvas(broken));
     ASSERT_EQ(prompts.size(), 1);
-    EXPECT_TRUE(prompts.at(0).Message.contains(QLatin1String("broken.jpg")));
+    EXPECT_EQ(prompts.at(0).Message,
+              QStringLiteral("\"broken.jpg\" could not be read as a picture."));
+    // An empty one: in the words of every other place that takes files.
+    EXPECT_FALSE(sheet->SetCanvas(TestFiles::Write(dir.filePath(QStringLiteral("none.jpg")), "")));
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_EQ(prompts.at(1).Message, QStringLiteral("\"none.jpg\" is empty."));
     EXPECT_EQ(sheet->NameField()->text(), QStringLiteral("photo.jpg"));
     EXPECT_EQ(sheet->AltField()->text(), QStringLiteral("photo"));
     EXPECT_EQ(sheet->UploadItem(), dir.filePath(QStringLiteral("photo.jpg")));

@@ -709,6 +709,9 @@ QJsonObject NameClashAndRenamedUpload(const Server& s) {
     EXPECT_NE(name, QStringLiteral("clash.png")) << Text(renamed);
     EXPECT_TRUE(name.endsWith(QLatin1String(".png"))) << name;
     EXPECT_NE(AssetId(renamed), AssetId(first));
+    // The name it kept tells VORN why: the one the server gives a taken name.
+    EXPECT_TRUE(UploadLoop::RenamedForTakenName(QStringLiteral("clash.png"), name, true)) << name;
+    EXPECT_FALSE(UploadLoop::RenamedForTakenName(QStringLiteral("clash.png"), name, false));
     static const QRegularExpression hashName(QStringLiteral("^[0-9a-f]{40}\\.png$"));
     QJsonObject renamedFacts = AssetFacts(s, renamed);
     renamedFacts.insert(QStringLiteral("url"),
@@ -1053,9 +1056,12 @@ QJsonObject AuthorUploadsButChangesNoAsset(const Server& s) {
 }
 
 UploadLoop::Texts LoopTexts() {
-    return {QStringLiteral("An Error Occurred while uploading [_1]."), QStringLiteral("No asset."),
-            QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable."),
-            QStringLiteral("[_1] renamed [_2].")};
+    return {QStringLiteral("An Error Occurred while uploading [_1]."),
+            QStringLiteral("No asset."),
+            QStringLiteral("[_1] silent: [_2]"),
+            QStringLiteral("Unreadable."),
+            QStringLiteral("[_1] renamed [_2]."),
+            QStringLiteral("[_1] stored as [_2].")};
 }
 
 // What a run's records say, independent of the server.

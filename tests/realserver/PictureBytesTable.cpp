@@ -10,6 +10,9 @@
 //
 // - A file named as a picture that is none, or is empty, leaves no asset on
 //   the server: only the pictures beside it go up.
+// - A picture above what VORN reads (100 megapixels) that nothing asks to
+//   change goes up byte for byte.
+// - A run whose only file the server refuses is not called complete.
 //
 // The real server encodes every uploaded JPEG and PNG again at its own
 // quality (AutoChangeImageQuality, on by default; ImageQualityJpeg 85): what
@@ -21,6 +24,8 @@
 #include "dataapi/DataApiClient.h"
 #include "dataapi/HttpExchange.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestPictures.h"
+#include "uploads/UploadEngine.h"
 #include "uploads/UploadLoop.h"
 #include "uploads/UploadPrepare.h"
 
@@ -116,6 +121,10 @@ QJsonObject Run(const Target& target, const QStringList& files,
     auto client = target.Client();
     QJsonObject names;
     QStringList lines = prepared.Errors;
+    UploadEngine::Count count;
+    count.Files = prepared.Files + static_cast<int>(prepared.NotSent.size());
+    count.Thumbnails = prepared.ThumbnailsWanted;
+    QStringList notSent = prepared.NotSent;
     for (int i = 0; i < prepared.Uploads.size(); ++i) {
         UploadLoop::Upload upload;
         upload.SiteID = target.Site;
@@ -127,16 +136,25 @@ QJsonObject Run(const Target& target, const QStringList& files,
             *client, upload, prepared.ThumbnailMap,
             {QStringLiteral("Uploading [_1] failed."), QStringLiteral("No asset."),
              QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable."),
-             QStringLiteral("[_1] renamed [_2].")});
+             QStringLiteral("[_1] renamed [_2]."), QStringLiteral("[_1] stored as [_2].")});
         lines += outcome.Lines;
+        if (!outcome.Record)
+            notSent += outcome.Lines;
+        else if (prepared.ThumbnailMap.contains(QDir::toNativeSeparators(upload.File)))
+            ++count.SentThumbnails;
+        else
+            ++count.SentFiles;
         const QString name = QFileInfo(upload.File).fileName();
         const QJsonObject record =
             QJsonDocument::fromJson(outcome.Record.value_or(QString()).toUtf8()).object();
         served->insert(name, Served(record.value(QStringLiteral("url")).toString()));
         names.insert(name, Bytes(upload.File) == served->value(name));
     }
+    const UploadEngine::Completion end = UploadEngine::CompletionOf(count, notSent, {});
     return QJsonObject{{QStringLiteral("sent as prepared"), names},
-                       {QStringLiteral("lines"), lines.join(QString())}};
+                       {QStringLiteral("lines"), lines.join(QString())},
+                       {QStringLiteral("heading"), end.Heading},
+                       {QStringLiteral("caution"), end.Caution}};
 }
 
 QJsonObject UnchangedOriginalArrivesByteForByte(const Target& target) {
@@ -229,6 +247,47 @@ QJsonObject AFileThatCannotBeConvertedLeavesNoAsset(const Target& target) {
     return facts;
 }
 
+QJsonObject APictureTooLargeToReadGoesUpAsItIs(const Target& target) {
+    QTemporaryDir dir;
+    // 12000 x 10000 pixels of one colour.
+    const QString huge = dir.filePath(QStringLiteral("panorama.png"));
+    {
+        QFile file(huge);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(TestPictures::PalettePng(12000, 10000));
+    }
+    UploadPrepare::Settings settings;
+    settings.Extensions = QStringLiteral("jpg,jpeg,png");
+    QMap<QString, QByteArray> served;
+    QJsonObject facts = Run(target, {huge}, settings, QStringLiteral("vorn/huge"), &served);
+    EXPECT_EQ(served.value(QStringLiteral("panorama.png")), Bytes(huge));
+    EXPECT_EQ(facts.value(QStringLiteral("heading")).toString(),
+              QStringLiteral("Upload complete."));
+    facts.insert(QStringLiteral("identical"),
+                 served.value(QStringLiteral("panorama.png")) == Bytes(huge));
+    return facts;
+}
+
+QJsonObject ARunWhoseOnlyFileFailsIsNotComplete(const Target& target) {
+    QTemporaryDir dir;
+    const QString denied = dir.filePath(QStringLiteral("x.php"));
+    {
+        QFile file(denied);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?php\n");
+    }
+    UploadPrepare::Settings settings;
+    settings.Extensions = QStringLiteral("jpg,jpeg,png");
+    QMap<QString, QByteArray> served;
+    QJsonObject facts = Run(target, {denied}, settings, QStringLiteral("vorn/denied"), &served);
+    EXPECT_EQ(facts.value(QStringLiteral("heading")).toString(),
+              QStringLiteral("Nothing was uploaded."));
+    EXPECT_TRUE(facts.value(QStringLiteral("caution")).toBool());
+    // The server's own words differ from the stand-in's: only what VORN makes of them counts.
+    facts.remove(QStringLiteral("lines"));
+    return facts;
+}
+
 struct Case {
     const char* Name;
     QJsonObject (*Run)(const Target&);
@@ -242,6 +301,8 @@ const Case kCases[] = {
     {"UnchangedOriginalArrivesByteForByte", UnchangedOriginalArrivesByteForByte},
     {"TransparencyConvertedToJpegIsWhite", TransparencyConvertedToJpegIsWhite},
     {"AFileThatCannotBeConvertedLeavesNoAsset", AFileThatCannotBeConvertedLeavesNoAsset},
+    {"APictureTooLargeToReadGoesUpAsItIs", APictureTooLargeToReadGoesUpAsItIs},
+    {"ARunWhoseOnlyFileFailsIsNotComplete", ARunWhoseOnlyFileFailsIsNotComplete},
 };
 
 QJsonObject OnTheStandIn(const Case& c) {

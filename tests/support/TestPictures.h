@@ -19,6 +19,19 @@ inline QByteArray Png(int width, int height, const QColor& colour = Qt::blue) {
     return bytes;
 }
 
+// A PNG of one colour held in a two-colour palette (one bit a pixel), as
+// ImageMagick writes a plain colour: cheap even at a hundred megapixels.
+inline QByteArray PalettePng(int width, int height, const QColor& colour = QColor(255, 165, 0)) {
+    QImage image(width, height, QImage::Format_Mono);
+    image.setColorTable({colour.rgb(), qRgb(255, 255, 255)});
+    image.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 // The JPEG with an EXIF block whose orientation tag is 6: "turn 90 degrees
 // clockwise to show".
 inline QByteArray WithOrientation6(const QByteArray& jpeg) {

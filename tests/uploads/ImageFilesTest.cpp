@@ -184,6 +184,23 @@ TEST_F(ImageFilesTest, ThumbnailsFollowTheAspectRatioAndCropTheMiddle) {
     EXPECT_TRUE(Near(crop.pixel(30, 58), Qt::green));
 }
 
+// A picture of two palette colours keeps them when it is scaled down.
+TEST_F(ImageFilesTest, APaletteThumbnailKeepsItsColours) {
+    const QString orange = Path("orange.png");
+    {
+        QFile file(orange);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(TestPictures::PalettePng(200, 100));
+    }
+    const QString target = Path("orange-thumb.png");
+    ASSERT_EQ(Resizer::ConvertToThumbnail(orange, 50, -1, target, false), target);
+    const QImage out(target);
+    ASSERT_EQ(out.size(), QSize(50, 25));
+    EXPECT_TRUE(Near(out.pixel(25, 12), QColor(255, 165, 0)));
+    EXPECT_TRUE(
+        Near(ImageFiles::ReadScaled(orange, QSize(20, 20)).pixel(10, 5), QColor(255, 165, 0)));
+}
+
 TEST_F(ImageFilesTest, CopiesAreWrittenUprightWithoutATag) {
     const QString target = Path("turned-thumb.jpg");
     ASSERT_EQ(Resizer::ConvertToThumbnail(OrientedJpeg(), 10, -1, target, false), target);

@@ -13,6 +13,9 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 QString Save(const QTemporaryDir& dir, const QString& name, int w, int h) {
@@ -177,6 +180,96 @@ TEST(UploadPrepareTest, APictureThatCannotBePreparedIsNotSentAndItsLineSaysWhy) 
     const auto refused = UploadPrepare::Prepare({good}, settings, write("not a folder", ""), steps);
     EXPECT_TRUE(refused.Uploads.isEmpty());
     EXPECT_EQ(refused.NotSent, QStringList{"converting good.png.\n"});
+}
+
+// A picture is read only where its pixels are needed: a picture too large to
+// read, or a file that is none, goes up as it is when nothing asks for its
+// pixels, and is refused with its reason where something does. A caller that
+// takes pictures only refuses what is none in any case.
+TEST(UploadPrepareTest, APictureIsReadOnlyWhereItsPixelsAreNeeded) {
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    // 12000 x 10000: above the limit of 100 megapixels, its header readable.
+    const QString huge = write("huge.png", TestPictures::PalettePng(12000, 10000));
+    const QString text = write("x.png", "plain text, no picture\n");
+    const QString empty = write("none.jpg", QByteArray());
+    const QString notes = write("notes.txt", "text\n");
+    // Not among the pictures of the settings: never read, whatever its size.
+    const QString other = write("huge.webp", TestPictures::PalettePng(12000, 10000));
+    const QStringList files{huge, text, empty, notes, other};
+
+    UploadPrepare::Steps steps;
+    steps.ErrorConverting = "converting [_1].";
+    steps.ErrorCreatingThumbnail = "thumbnail of [_1].";
+    steps.ErrorEmpty = "[_1] is empty.";
+    steps.ErrorUnreadable = "[_1] is no picture.";
+    steps.ErrorTooLarge = "[_1] is [_2].";
+    const QString hugeLine = "huge.png is 12000 × 10000.\n";
+    const QString textLine = "x.png is no picture.\n";
+    const QString emptyLine = "none.jpg is empty.\n";
+    const QString notesLine = "notes.txt is no picture.\n";
+
+    struct Case {
+        const char* Name;
+        std::function<void(UploadPrepare::Settings&)> Set;
+        QStringList Refused; // the lines; every other file goes up as it is
+    };
+    const Case cases[] = {
+        {"nothing asked", [](UploadPrepare::Settings&) {}, {}},
+        {"a conversion",
+         [](UploadPrepare::Settings& s) {
+             s.ConvertFrom = "png,jpg";
+             s.ConvertTo = "jpeg";
+         },
+         {hugeLine, textLine, emptyLine}},
+        {"a reduction due",
+         [](UploadPrepare::Settings& s) {
+             s.Reduction = "true";
+             s.ReductionSize = "4000";
+         },
+         {hugeLine, textLine, emptyLine}},
+        // Its size is below the limit: only the files without a size are refused.
+        {"a reduction not due",
+         [](UploadPrepare::Settings& s) {
+             s.Reduction = "true";
+             s.ReductionSize = "20000";
+         },
+         {textLine, emptyLine}},
+        {"a thumbnail",
+         [](UploadPrepare::Settings& s) {
+             s.Thumbnail = "true";
+             s.ThumbnailSize = "100";
+         },
+         {hugeLine, textLine, emptyLine}},
+        {"pictures only",
+         [](UploadPrepare::Settings& s) { s.PicturesOnly = true; },
+         {textLine, emptyLine, notesLine}},
+    };
+    for (const Case& c : cases) {
+        UploadPrepare::Settings settings;
+        settings.Extensions = "png,jpg";
+        settings.ReductionDim = "width";
+        settings.ThumbnailDim = "width";
+        settings.ThumbnailSquare = "false";
+        c.Set(settings);
+        const auto run = UploadPrepare::Prepare(files, settings, dir.filePath(c.Name), steps);
+        EXPECT_EQ(run.NotSent, c.Refused) << c.Name;
+        EXPECT_EQ(run.Errors, c.Refused) << c.Name;
+        QStringList sent;
+        for (const QString& file : files)
+            if (std::none_of(c.Refused.begin(), c.Refused.end(), [&](const QString& line) {
+                    return line.startsWith(QFileInfo(file).fileName() + " ");
+                }))
+                sent << file;
+        // Sent as they are: the files themselves, no copy.
+        EXPECT_EQ(run.Uploads, sent) << c.Name;
+        EXPECT_EQ(run.Files, sent.size()) << c.Name;
+    }
 }
 
 } // namespace

@@ -160,8 +160,8 @@ TEST_F(UploadRunTest, FilesAndThumbnailsAreUploadedInOrderWithTheirRecords) {
     EXPECT_EQ(statuses.last(), "Uploading b.txt ...");
     EXPECT_TRUE(maximums.isEmpty());
     // No failure: no error box; without a notification service the run ends
-    // in a note that says how many files went up.
-    EXPECT_EQ(Messages(), QStringList{"Upload complete.|Uploaded 3 file(s)."});
+    // in a note that says how many files and thumbnails went up.
+    EXPECT_EQ(Messages(), QStringList{"Upload complete.|Uploaded 2 file(s) and 1 thumbnail(s)."});
     EXPECT_FALSE(prompts.first().Caution);
     // Only the run's own folder is gone.
     ASSERT_EQ(endedFolders.size(), 1);
@@ -176,7 +176,10 @@ TEST_F(UploadRunTest, FailuresAreListedTogetherAndTheRunGoesOn) {
     server.SetErrorReply(QStringLiteral("Refused."), 1, QStringLiteral("/assets/upload"));
     Run({a, QStringLiteral("/nonexistent/gone.txt"), b});
     ASSERT_EQ(prompts.size(), 2);
-    // The completion counts what went up and names what did not.
+    // The completion counts what went up and names what did not; its heading
+    // and icon say that not everything did.
+    EXPECT_EQ(prompts.last().Message, "Not everything was uploaded.");
+    EXPECT_TRUE(prompts.last().Caution);
     EXPECT_EQ(prompts.last().Explanation,
               "Uploaded 1 of 3 files. An Error Occurred while uploading a.txt. : 409 : Refused. "
               "An Error Occurred while uploading gone.txt.");
@@ -192,16 +195,51 @@ TEST_F(UploadRunTest, FailuresAreListedTogetherAndTheRunGoesOn) {
 }
 
 // The server's refusal is the line, word for word; the server's limits are
-// its own.
+// its own. A run that sent nothing is not called complete.
 TEST_F(UploadRunTest, ADeniedFileGivesOneBoxNamingIt) {
     Run({Text(QStringLiteral("x.php"), "<?php\n")});
+    ASSERT_EQ(prompts.size(), 2);
+    EXPECT_TRUE(prompts.last().Caution);
     EXPECT_EQ(Messages(), QStringList({App::kErrorMessage() +
                                            "|An Error Occurred while uploading x.php. : 500 : "
                                            "'.php' is not allowed to upload by system settings.: "
                                            "x.php",
-                                       "Upload complete.|Uploaded 0 of 1 files. An Error "
+                                       "Nothing was uploaded.|Uploaded 0 of 1 files. An Error "
                                        "Occurred while uploading x.php. : 500 : '.php' is not "
                                        "allowed to upload by system settings.: x.php"}));
+}
+
+// Files and thumbnails are counted apart, in the count and in what was to
+// be sent: a file refused by the server takes no thumbnail with it.
+TEST_F(UploadRunTest, TheCompletionCountsFilesAndThumbnailsApart) {
+    app->Thumbnail = QStringLiteral("true");
+    app->ThumbnailSize = QStringLiteral("10");
+    server.SetErrorReply(QStringLiteral("Refused."), 1, QStringLiteral("/assets/upload"));
+    Run({Picture(QStringLiteral("a.png")), Picture(QStringLiteral("b.png")),
+         Text(QStringLiteral("c.txt"))});
+    ASSERT_EQ(server.Assets().size(), 4);
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_EQ(prompts.last().Message, "Not everything was uploaded.");
+    EXPECT_TRUE(prompts.last().Caution);
+    EXPECT_EQ(prompts.last().Explanation,
+              "Uploaded 2 of 3 files and 2 of 2 thumbnails. An Error Occurred while uploading "
+              "a.png. : 409 : Refused.");
+}
+
+// The server changed a name: why is said only where it is known, when the
+// server renamed the file because one of that name was there already.
+TEST_F(UploadRunTest, ANameTheServerChangedSaysWhyOnlyWhenItIsKnown) {
+    Run({Picture(QStringLiteral("taken.png"))});
+    prompts.clear();
+    Run({Picture(QStringLiteral("E2EB \"fresh\" 7.png")), Picture(QStringLiteral("taken.png"))});
+    const auto assets = server.Assets();
+    ASSERT_EQ(assets.size(), 3);
+    EXPECT_EQ(assets.at(1).FileName, "E2EB fresh 7.png");
+    EXPECT_EQ(Messages().last(), "Upload complete.|Uploaded 2 file(s). E2EB \"fresh\" 7.png is on "
+                                 "the server as E2EB fresh 7.png: the server stored it under "
+                                 "another name. taken.png is on the server as " +
+                                     assets.at(2).FileName +
+                                     ", since a file of that name was there already.");
 }
 
 // A picture that cannot be prepared is not sent and gets no markup; the
@@ -231,7 +269,8 @@ TEST_F(UploadRunTest, APictureThatCannotBePreparedIsNotSentAndTheEndSaysWhy) {
     const QString renamed = assets.last().FileName;
     EXPECT_NE(renamed, "taken.jpeg");
     EXPECT_EQ(Messages().last(),
-              "Upload complete.|Uploaded 1 of 3 files. \"x.png\" could not be read as a picture. "
+              "Not everything was uploaded.|Uploaded 1 of 3 files. \"x.png\" could not be read "
+              "as a picture. "
               "\"none.jpg\" is empty. taken.jpeg is on the server as " +
                   renamed + ", since a file of that name was there already.");
     EXPECT_EQ(editor->BodyArea()->toPlainText(),
