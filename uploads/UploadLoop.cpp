@@ -1,7 +1,9 @@
 #include "uploads/UploadLoop.h"
 
 #include "dataapi/DataApiClient.h"
+#include "dataapi/ErrorReason.h"
 #include "texts/AppTexts.h"
+#include "uploads/UploadRecords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +57,15 @@ QString RefusalLine(const QString& errorUploading, const QString& name, const QJ
            ValueText(object.value(QLatin1String("message")));
 }
 
+QString UnsentLine(const UploadRecords::Sent& sent, const QString& name, const Texts& texts) {
+    if (sent.LookupFailure)
+        return Filled(texts.LookupFailed, name,
+                      ErrorReason(*sent.LookupFailure, &::Texts::NetworkFailureText));
+    if (!sent.Reply && !sent.RecordError.isEmpty())
+        return Filled(texts.ErrorUploading, name) + QStringLiteral(" : ") + sent.RecordError;
+    return {};
+}
+
 FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonObject& thumbnailMap,
                       const Texts& texts) {
     FileOutcome outcome;
@@ -65,10 +76,18 @@ FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonOb
         return outcome;
     }
     bool answered = true;
-    const std::optional<QJsonObject> reply =
-        client.UploadAsset(upload.SiteID, upload.File, upload.UploadPath, upload.AutoRename,
-                           upload.Normalize, name, true, 0, std::nullopt, &answered);
+    const UploadRecords::Sent sent =
+        UploadRecords::Upload(client, upload.SiteID, upload.File, name, [&] {
+            return client.UploadAsset(upload.SiteID, upload.File, upload.UploadPath,
+                                      upload.AutoRename, upload.Normalize, name, true, 0,
+                                      std::nullopt, &answered);
+        });
+    const std::optional<QJsonObject>& reply = sent.Reply;
     const QString failed = Filled(texts.ErrorUploading, name) + QStringLiteral(" : ");
+    if (const QString line = UnsentLine(sent, name, texts); !line.isEmpty()) {
+        outcome.Lines.append(line);
+        return outcome;
+    }
     if (!reply) {
         outcome.Lines.append(failed + texts.Unreadable);
         return outcome;
@@ -86,6 +105,10 @@ FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonOb
         if (!answered)
             outcome.Lines.append(
                 Filled(texts.Address, name, reply->value(QLatin1String("url")).toString()));
+        return outcome;
+    }
+    if (UploadRecords::AnswerNeverCame(*reply)) {
+        outcome.Lines.append(Filled(texts.Unanswered, name, ::Texts::UnansweredReason(*reply)));
         return outcome;
     }
     const QString refusal = RefusalLine(texts.ErrorUploading, name, *reply);

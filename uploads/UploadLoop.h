@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "uploads/UploadRecords.h"
+
 #include <optional>
 
 class DataApiClient;
@@ -20,6 +22,8 @@ struct Texts {
     QString Address;        // "[_1] was uploaded, but its address does not answer: [_2]"
     QString Unreadable;     // no request could be made from the file
     QString Renamed;        // "[_1] is on the server as [_2] ..." (the server's auto-rename)
+    QString Unanswered;     // "[_1] may have been uploaded: [_2] ..." (the answer never came)
+    QString LookupFailed;   // "[_1] was not uploaded: ... ([_2])" (the look-up before it failed)
 };
 
 struct FileOutcome {
@@ -46,7 +50,10 @@ struct Upload {
 //   record is kept and one line says so (the file is not sent twice);
 // - a reply with an error code: "<ErrorUploading> : <code> : <message>";
 // - any other reply: "<ErrorUploading> : <NoAsset>";
-// - no request at all (the file cannot be read): "<ErrorUploading> : <Unreadable>".
+// - no request at all (the file cannot be read): "<ErrorUploading> : <Unreadable>";
+// - no answer (the server may have made the asset): "<Unanswered>";
+// - an earlier upload of the file got no answer: the asset it made is used
+//   (UploadRecords.h); a failed look-up for it: "<LookupFailed>", nothing sent.
 FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonObject& thumbnailMap,
                       const Texts& texts);
 
@@ -54,6 +61,10 @@ FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonOb
 // ("<ErrorUploading> : <code> : <message>", or "<ErrorUploading> : <network
 // failure>" when the server was never reached), else empty.
 QString RefusalLine(const QString& errorUploading, const QString& name, const QJsonObject& reply);
+
+// The line of an upload that was not sent (UploadRecords::Upload): its
+// look-up failed or its record could not be written; empty otherwise.
+QString UnsentLine(const UploadRecords::Sent& sent, const QString& name, const Texts& texts);
 
 // The first "[_1]" and then the first "[_2]" of a text replaced.
 QString Filled(QString text, const QString& first, const QString& second = QString());

@@ -1053,9 +1053,13 @@ QJsonObject AuthorUploadsButChangesNoAsset(const Server& s) {
 }
 
 UploadLoop::Texts LoopTexts() {
-    return {QStringLiteral("An Error Occurred while uploading [_1]."), QStringLiteral("No asset."),
-            QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable."),
-            QStringLiteral("[_1] renamed [_2].")};
+    return {QStringLiteral("An Error Occurred while uploading [_1]."),
+            QStringLiteral("No asset."),
+            QStringLiteral("[_1] silent: [_2]"),
+            QStringLiteral("Unreadable."),
+            QStringLiteral("[_1] renamed [_2]."),
+            QStringLiteral("[_1] unanswered: [_2]"),
+            QStringLiteral("[_1] not looked for: [_2]")};
 }
 
 // What a run's records say, independent of the server.

@@ -127,7 +127,8 @@ QJsonObject Run(const Target& target, const QStringList& files,
             *client, upload, prepared.ThumbnailMap,
             {QStringLiteral("Uploading [_1] failed."), QStringLiteral("No asset."),
              QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable."),
-             QStringLiteral("[_1] renamed [_2].")});
+             QStringLiteral("[_1] renamed [_2]."), QStringLiteral("[_1] unanswered: [_2]"),
+             QStringLiteral("[_1] not looked for: [_2]")});
         lines += outcome.Lines;
         const QString name = QFileInfo(upload.File).fileName();
         const QJsonObject record =
