@@ -88,6 +88,8 @@ void App::Start(const QStringList& files) {
                                throw;
                            }
                            OpenHandedOverFiles(files);
+                           if (EntryPoints.LookForUnansweredCreates)
+                               EntryPoints.LookForUnansweredCreates();
                        }));
 }
 

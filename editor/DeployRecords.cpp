@@ -1,6 +1,9 @@
 #include "editor/DeployRecords.h"
 
+#include "app/App.h"
 #include "dataapi/DataApiClient.h"
+#include "dataapi/HttpExchange.h"
+#include "platform/OffThreadCall.h"
 #include "platform/UnansweredWrites.h"
 #include "texts/AppTexts.h"
 
@@ -23,10 +26,9 @@ QString Network(const QJsonObject& reply) {
 QJsonObject AsFailure(const QJsonObject& reply) {
     if (reply.value(QStringLiteral("error")).isObject())
         return reply;
-    return QJsonObject{
-        {QStringLiteral("error"),
-         QJsonObject{{QStringLiteral("code"), QStringLiteral("500")},
-                     {QStringLiteral("message"), QStringLiteral("Unknown")}}}};
+    return QJsonObject{{QStringLiteral("error"),
+                        QJsonObject{{QStringLiteral("code"), QStringLiteral("500")},
+                                    {QStringLiteral("message"), QStringLiteral("Unknown")}}}};
 }
 
 // The entries the earlier creates may have made, newest first, each once.
@@ -117,6 +119,64 @@ bool MayHaveArrived(const QJsonObject& reply) {
 
 QString UnansweredDetail(const QJsonObject& reply, const QString& looksFor) {
     return Texts::UnansweredReason(reply) + QLatin1Char(' ') + looksFor;
+}
+
+void LookAtStart() {
+    class App* app = App();
+    if (!app)
+        return;
+    QList<UnansweredWrites::Record> creates;
+    for (const UnansweredWrites::Record& record : UnansweredWrites::ReadAll())
+        if (record.Type == UnansweredWrites::Kind::Create)
+            creates.append(record);
+    if (creates.isEmpty())
+        return;
+    app->InitAPI();
+    const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
+    if (!client)
+        return; // no server to ask yet: the next deploy of each looks
+    struct Outcome {
+        UnansweredWrites::Record Record;
+        LookUp Look;
+    };
+    OffThreadCall::RunAlongside(
+        app,
+        [client, creates] {
+            QList<Outcome> outcomes;
+            for (const UnansweredWrites::Record& record : creates) {
+                const HttpRequestScope request(HttpLimits::kApiDeadlineMs);
+                outcomes.append(
+                    {record, LookForCreates(*client, record.Blog,
+                                            Deploy::LostCreate{{record.Title}, record.Since})});
+            }
+            return outcomes;
+        },
+        [](const QList<Outcome>& outcomes) {
+            class App* current = App();
+            for (const Outcome& outcome : outcomes) {
+                if (outcome.Look.Failure)
+                    continue;
+                if (outcome.Look.Found.isEmpty()) {
+                    UnansweredWrites::Remove(outcome.Record.Id);
+                    continue;
+                }
+                if (!current)
+                    continue;
+                const QJsonObject found = outcome.Look.Found.first();
+                QString message = AppTexts::kMessageStartCreateFound();
+                message.replace(QLatin1String("[_1]"), outcome.Record.Title);
+                QString detail = AppTexts::kMessageStartCreateFoundDesc();
+                detail.replace(
+                    QLatin1String("[_1]"),
+                    DataApiClient::StrToDate(found.value(QStringLiteral("createdDate")).toString())
+                        .toLocalTime()
+                        .toString(Qt::ISODate));
+                detail.replace(QLatin1String("[_2]"),
+                               found.value(QStringLiteral("id")).toVariant().toString());
+                current->MessageBox(nullptr, message, false, detail, QStringLiteral("OK"),
+                                    QString(), QString(), QStringLiteral("Caution"));
+            }
+        });
 }
 
 } // namespace DeployRecords

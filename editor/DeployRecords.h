@@ -59,4 +59,11 @@ bool MayHaveArrived(const QJsonObject& reply);
 // it looks for.
 QString UnansweredDetail(const QJsonObject& reply, const QString& looksFor);
 
+// At start: looks for what each create left on record from an earlier run
+// may have made, on the server of the application's settings (off the GUI
+// thread). A found entry is said (a message naming it; its record stays,
+// so the next deploy of it asks what to do); a record whose create made
+// nothing there is removed; one whose look-up failed stays as it is.
+void LookAtStart();
+
 } // namespace DeployRecords

@@ -52,8 +52,7 @@ QByteArray Encode(const Record& record) {
     QJsonObject object{{QStringLiteral("kind"), KindName(record.Type)},
                        {QStringLiteral("server"), record.Server},
                        {QStringLiteral("blog"), record.Blog},
-                       {QStringLiteral("since"),
-                        record.Since.toUTC().toString(Qt::ISODateWithMs)}};
+                       {QStringLiteral("since"), record.Since.toUTC().toString(Qt::ISODateWithMs)}};
     if (record.Type == Kind::Create) {
         object.insert(QStringLiteral("title"), record.Title);
         if (!record.Document.isEmpty())

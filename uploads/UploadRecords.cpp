@@ -22,10 +22,9 @@ QString AssetClass(const QString& mimeType) {
 QJsonObject AsFailure(const QJsonObject& reply) {
     if (reply.value(QStringLiteral("error")).isObject())
         return reply;
-    return QJsonObject{
-        {QStringLiteral("error"),
-         QJsonObject{{QStringLiteral("code"), QStringLiteral("500")},
-                     {QStringLiteral("message"), QStringLiteral("Unknown")}}}};
+    return QJsonObject{{QStringLiteral("error"),
+                        QJsonObject{{QStringLiteral("code"), QStringLiteral("500")},
+                                    {QStringLiteral("message"), QStringLiteral("Unknown")}}}};
 }
 
 } // namespace
@@ -64,10 +63,10 @@ Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName,
     }
     if (!since)
         return earlier;
-    const QString query =
-        QStringLiteral("search=") + QString::fromLatin1(QUrl::toPercentEncoding(fileName)) +
-        QStringLiteral("&class=") + AssetClass(client.GetMimeType(fileName)) +
-        QStringLiteral("&limit=50&sortBy=created_on&sortOrder=descend");
+    const QString query = QStringLiteral("search=") +
+                          QString::fromLatin1(QUrl::toPercentEncoding(fileName)) +
+                          QStringLiteral("&class=") + AssetClass(client.GetMimeType(fileName)) +
+                          QStringLiteral("&limit=50&sortBy=created_on&sortOrder=descend");
     const QJsonObject list = client.GetAssets(site, query, true);
     const QJsonValue items = list.value(QStringLiteral("items"));
     if (!items.isArray() || list.contains(QStringLiteral("error"))) {
@@ -126,8 +125,8 @@ Sent Upload(DataApiClient& client, int site, const QString& file, const QString&
         sent.Found = true;
         return sent;
     }
-    const std::optional<QString> own =
-        RecordUpload(client.CGIPath + client.DataAPIScript, site, fileName, size, &sent.RecordError);
+    const std::optional<QString> own = RecordUpload(client.CGIPath + client.DataAPIScript, site,
+                                                    fileName, size, &sent.RecordError);
     if (!own)
         return sent;
     sent.Reply = send();

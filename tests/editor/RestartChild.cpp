@@ -23,8 +23,8 @@ std::optional<Orders> ChildOrders() {
     };
     if (value("STEP").isEmpty())
         return std::nullopt;
-    return Orders{value("STEP"),       value("CGI"),  value("USER"),     value("PASSWORD"),
-                  value("VERSION"),    value("SITE").toInt(), value("DOCUMENT"), value("DATA")};
+    return Orders{value("STEP"),    value("CGI"),          value("USER"),     value("PASSWORD"),
+                  value("VERSION"), value("SITE").toInt(), value("DOCUMENT"), value("DATA")};
 }
 
 class RestartChild : public EditorTest {};
@@ -66,13 +66,11 @@ TEST_F(RestartChild, Deploy) {
     ASSERT_NE(editor, nullptr);
     editors.append(editor);
     editor->BlogID = orders->Site;
-    editor->APISettings = QJsonObject{{"Username", orders->User},
-                                      {"Password", orders->Password},
-                                      {"CGIPath", orders->CGIPath},
-                                      {"DataAPIScript", "mt-data-api.cgi"},
-                                      {"APIVersion", orders->APIVersion},
-                                      {"BlogID", QString::number(orders->Site)},
-                                      {"Endpoint", app->Endpoint}};
+    editor->APISettings =
+        QJsonObject{{"Username", orders->User},         {"Password", orders->Password},
+                    {"CGIPath", orders->CGIPath},       {"DataAPIScript", "mt-data-api.cgi"},
+                    {"APIVersion", orders->APIVersion}, {"BlogID", QString::number(orders->Site)},
+                    {"Endpoint", app->Endpoint}};
     seam.Answer = QStringLiteral("Update It");
     editor->UpdateEntry();
     if (orders->Step == QLatin1String("first")) {

@@ -22,8 +22,14 @@ TEST(RestartDeploy, AKilledCreateIsFoundByTheNextRun) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString title = QStringLiteral("Across a restart");
-    RestartChild::Orders orders{"first", server.CGIPath(), "melody", "secret", "v2", site,
-                                dir.filePath("restart.md"), dir.filePath("data")};
+    RestartChild::Orders orders{"first",
+                                server.CGIPath(),
+                                "melody",
+                                "secret",
+                                "v2",
+                                site,
+                                dir.filePath("restart.md"),
+                                dir.filePath("data")};
     {
         QFile file(orders.Document);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

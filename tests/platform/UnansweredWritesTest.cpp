@@ -19,7 +19,8 @@ Record ACreate() {
     record.Blog = 3;
     record.Title = QStringLiteral("Hello \"quoted\" ✓");
     record.Document = QStringLiteral("/home/me/hello.md");
-    record.Since = QDateTime::fromString(QStringLiteral("2026-12-27T22:57:28.123Z"), Qt::ISODateWithMs);
+    record.Since =
+        QDateTime::fromString(QStringLiteral("2026-12-27T22:57:28.123Z"), Qt::ISODateWithMs);
     return record;
 }
 
@@ -58,8 +59,10 @@ TEST(UnansweredWrites, DamagedFilesAreNoRecords) {
         bool Record;
     } rows[] = {
         {"a create", R"({"kind":"create","blog":3,"title":"T",)" + since + "}", true},
-        {"an upload of an empty file", R"({"kind":"upload","blog":3,"file_name":"a","size":0,)" + since + "}", true},
-        {"members of other names", R"({"kind":"create","blog":3,"title":"T","x":[1],)" + since + "}", true},
+        {"an upload of an empty file",
+         R"({"kind":"upload","blog":3,"file_name":"a","size":0,)" + since + "}", true},
+        {"members of other names",
+         R"({"kind":"create","blog":3,"title":"T","x":[1],)" + since + "}", true},
         {"not JSON", "{\"kind\":\"create\"", false},
         {"an array", "[]", false},
         {"empty", "", false},
@@ -68,12 +71,16 @@ TEST(UnansweredWrites, DamagedFilesAreNoRecords) {
         {"blog 0", R"({"kind":"create","blog":0,"title":"T",)" + since + "}", false},
         {"blog as text", R"({"kind":"create","blog":"3","title":"T",)" + since + "}", false},
         {"blog not whole", R"({"kind":"create","blog":3.5,"title":"T",)" + since + "}", false},
-        {"a date without its time", R"({"kind":"create","blog":3,"title":"T","since":"2026-12-27"})", false},
+        {"a date without its time",
+         R"({"kind":"create","blog":3,"title":"T","since":"2026-12-27"})", false},
         {"no date", R"({"kind":"create","blog":3,"title":"T"})", false},
         {"an empty title", R"({"kind":"create","blog":3,"title":"",)" + since + "}", false},
-        {"a title that is a number", R"({"kind":"create","blog":3,"title":7,)" + since + "}", false},
-        {"an upload without a size", R"({"kind":"upload","blog":3,"file_name":"a",)" + since + "}", false},
-        {"a negative size", R"({"kind":"upload","blog":3,"file_name":"a","size":-1,)" + since + "}", false},
+        {"a title that is a number", R"({"kind":"create","blog":3,"title":7,)" + since + "}",
+         false},
+        {"an upload without a size", R"({"kind":"upload","blog":3,"file_name":"a",)" + since + "}",
+         false},
+        {"a negative size", R"({"kind":"upload","blog":3,"file_name":"a","size":-1,)" + since + "}",
+         false},
         {"an upload without a name", R"({"kind":"upload","blog":3,"size":4,)" + since + "}", false},
     };
     for (const auto& row : rows)
@@ -109,9 +116,9 @@ TEST(UnansweredWrites, TheFolderHoldsPrivateFiles) {
     ASSERT_TRUE(UnansweredWrites::Write(record, &error)) << error.toStdString();
     ASSERT_FALSE(record.Id.isEmpty());
     const QString path = UnansweredWrites::Folder() + u'/' + record.Id;
-    const QFileDevice::Permissions others =
-        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
     const QFileDevice::Permissions owner =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     EXPECT_EQ(QFileInfo(path).permissions() & (owner | others),

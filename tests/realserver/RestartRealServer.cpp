@@ -49,26 +49,26 @@ private:
             delete hold;
             delete decided;
         });
-        connect(client, &QTcpSocket::readyRead, client, [this, client, server, request, hold,
-                                                          decided] {
-            const QByteArray bytes = client->readAll();
-            if (!*decided) {
-                request->append(bytes);
-                const qsizetype line = request->indexOf("\r\n");
-                if (line < 0)
-                    return;
-                const QByteArray first = request->left(line);
-                *decided = true;
-                if (!mHeld && first.startsWith("POST ") &&
-                    first.contains(QByteArrayLiteral("/entries HTTP/"))) {
-                    *hold = true;
-                    mHeld = true;
-                }
-                server->write(*request);
-                return;
-            }
-            server->write(bytes);
-        });
+        connect(client, &QTcpSocket::readyRead, client,
+                [this, client, server, request, hold, decided] {
+                    const QByteArray bytes = client->readAll();
+                    if (!*decided) {
+                        request->append(bytes);
+                        const qsizetype line = request->indexOf("\r\n");
+                        if (line < 0)
+                            return;
+                        const QByteArray first = request->left(line);
+                        *decided = true;
+                        if (!mHeld && first.startsWith("POST ") &&
+                            first.contains(QByteArrayLiteral("/entries HTTP/"))) {
+                            *hold = true;
+                            mHeld = true;
+                        }
+                        server->write(*request);
+                        return;
+                    }
+                    server->write(bytes);
+                });
         connect(server, &QTcpSocket::readyRead, client, [client, server, hold] {
             const QByteArray bytes = server->readAll();
             if (!*hold)
