@@ -66,7 +66,7 @@ Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName,
     const QString query = QStringLiteral("search=") +
                           QString::fromLatin1(QUrl::toPercentEncoding(fileName)) +
                           QStringLiteral("&class=") + AssetClass(client.GetMimeType(fileName)) +
-                          QStringLiteral("&limit=50&sortBy=created_on&sortOrder=descend");
+                          QStringLiteral("&limit=50"); // the server lists the newest first
     const QJsonObject list = client.GetAssets(site, query, true);
     const QJsonValue items = list.value(QStringLiteral("items"));
     if (!items.isArray() || list.contains(QStringLiteral("error"))) {

@@ -826,9 +826,8 @@ TEST_F(DeployTest, TheEditorsOwnUnansweredUpdateIsNoChangeOnTheServer) {
     ASSERT_EQ(server.Entry(id)->value("body").toString(), "Second text");
     // The message says what is known: the update may have gone through.
     ASSERT_FALSE(seam.Requests.isEmpty());
-    EXPECT_EQ(seam.Requests.last().Message,
-              "The entry \"Hello\" may have been updated on " + server.CGIPath() +
-                  StandInServer::Script() + ".");
+    EXPECT_EQ(seam.Requests.last().Message, "The entry \"Hello\" may have been updated on " +
+                                                server.CGIPath() + StandInServer::Script() + ".");
     // As if the server's change came later than the editor's last copy.
     QJsonObject known = editor->EntryJSON.toObject();
     known.insert("modifiedDate", "2001-01-01T00:00:00+09:00");
