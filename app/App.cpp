@@ -90,6 +90,8 @@ void App::Start(const QStringList& files) {
                                throw;
                            }
                            OpenHandedOverFiles(files);
+                           if (EntryPoints.LookForUnansweredCreates)
+                               EntryPoints.LookForUnansweredCreates();
                        }));
 }
 

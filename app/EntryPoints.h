@@ -202,6 +202,10 @@ struct AppEntryPoints {
     // in a new editor as the entry list opens one (filled by the entry list
     // library); null, after a message over `parent`, when it cannot be.
     std::function<QWidget*(QWidget* parent, const QJsonObject& reply)> OpenEntryReply;
+    // Once at start (filled by the editor library): the creates that got no
+    // answer before VORN last stopped are looked for on the server; what is
+    // found is said, and a record of a create that made nothing goes.
+    std::function<void()> LookForUnansweredCreates;
     std::function<void(QWidget* editor, const QString& status)> EntryStatusChanged;
     std::function<void(QWidget* editor)> EntryDeleted;
 

@@ -154,8 +154,11 @@ QJsonObject DataApiClient::toJSONItem(const QByteArray& text, const QString& net
     // A reply that only looks like JSON (a proxy's HTML error page, a body cut
     // by a time-out) is no reply the caller can use: it counts as unknown.
     const std::optional<QJsonObject> reply = MTWire::ParseReply(text);
-    if (!reply)
-        return RecordUnknownError(networkFailure, status);
+    if (!reply) {
+        // A success whose JSON ends early: the answer came and was cut off.
+        const bool cutShort = networkFailure.isEmpty() && status >= 200 && status < 300;
+        return RecordUnknownError(cutShort ? QStringLiteral("Cut short") : networkFailure, status);
+    }
     if (reply->contains(QStringLiteral("error")))
         SetLastError(*reply);
     return *reply;
@@ -209,17 +212,19 @@ DataApiClient::SignInResult DataApiClient::SignIn() {
     return {token, {}};
 }
 
+QString DataApiClient::KeptToken() const {
+    QMutexLocker locker(&mLock);
+    if (mTokenExpires != -1 && GetEpoc() < mTokenExpires && !mAccessToken.isEmpty())
+        return mAccessToken;
+    return {};
+}
+
 QString DataApiClient::GetToken(bool* kept) {
-    {
-        QMutexLocker locker(&mLock);
-        if (mTokenExpires != -1 && GetEpoc() < mTokenExpires && !mAccessToken.isEmpty()) {
-            if (kept)
-                *kept = true;
-            return mAccessToken;
-        }
-    }
+    const QString token = KeptToken();
     if (kept)
-        *kept = false;
+        *kept = !token.isEmpty();
+    if (!token.isEmpty())
+        return token;
     return Authentication();
 }
 
@@ -236,7 +241,18 @@ QJsonObject DataApiClient::Authorized(const std::function<HttpExchangeResult(con
                                       int deadlineMs) {
     const HttpRequestScope request(deadlineMs > 0 ? deadlineMs : RequestDeadlineMs);
     bool kept = false;
-    const QString token = GetToken(&kept);
+    QString token = KeptToken();
+    if (token.isEmpty()) {
+        // A sign-in that failed or gave up sends nothing else: a request
+        // without a token would only be refused, and a write might still
+        // reach a server that answers no one in time.
+        const SignInResult signIn = SignIn();
+        if (signIn.Token.isEmpty())
+            return signIn.Failure;
+        token = signIn.Token;
+    } else {
+        kept = true;
+    }
     InitRequest();
     const QJsonObject reply = HandleReply(send(token));
     if (!kept || !MTWire::IsRefusedToken(reply))
@@ -411,6 +427,13 @@ QJsonObject DataApiClient::GetImages(qint32 siteID, const QString& query, bool a
         path += QLatin1Char('/') + query;
     else
         path += QStringLiteral("?class=image&") + query;
+    return MTWire::AssetReplyFromServer(GetAt(ContentBase(), path, auth));
+}
+
+QJsonObject DataApiClient::GetAssets(qint32 siteID, const QString& query, bool auth) {
+    QString path = QStringLiteral("/sites/%1/assets").arg(siteID);
+    if (!query.isEmpty())
+        path += QLatin1Char('?') + query;
     return MTWire::AssetReplyFromServer(GetAt(ContentBase(), path, auth));
 }
 

@@ -39,8 +39,9 @@ struct HttpExchangeResult;
 //   puts at its end;
 // - when the exchange failed below HTTP, the unknown-error object's "error"
 //   also holds "network", a short English reason: "Connection refused",
-//   "Timed out", "Host not found", "Not an http or https address", else Qt's
-//   own error text. "code" and "message" stay "500" and "Unknown", so
+//   "Timed out", "Host not found", "Not an http or https address", "Cut
+//   short" (a success whose JSON text ends early: the answer was cut off on
+//   its way), else Qt's own error text. "code" and "message" stay "500" and "Unknown", so
 //   callers that test them see no difference;
 // - when a reply came but was no JSON (a proxy's error page), the unknown-
 //   error object's "error" holds its HTTP status as "status" when that is no
@@ -51,8 +52,9 @@ struct HttpExchangeResult;
 // token was one kept from an earlier sign-in (revoked by a sign-out on the
 // server, or expired on the server's clock), the client drops it, signs in
 // once and sends the request once more; a failed sign-in gives its own error
-// reply. A token fresh from a sign-in is never renewed because of a reply, so
-// nothing loops, and a 401 challenge is never answered with credentials.
+// reply. A request whose sign-in failed or gave up is not sent at all. A token fresh from a sign-in
+// is never renewed because of a reply, so nothing loops, and a 401 challenge is never answered with
+// credentials.
 //
 // Wire adaptation: the client keeps the entry and asset objects that the rest
 // of the application knows ("convertBreaks", "categoryId"/"categoryIds",
@@ -156,6 +158,9 @@ public:
     // Image assets: a page (query "limit=..&offset=.."), or one asset when the
     // query is an asset id.
     QJsonObject GetImages(qint32 siteID, const QString& query, bool auth);
+    // The site's assets of every class (the query as for GetImages: "search",
+    // "limit", "class", ...), newest first.
+    QJsonObject GetAssets(qint32 siteID, const QString& query, bool auth);
     // Replaces the asset's file (file given) or its metadata (asset given).
     std::optional<QJsonObject> UpdateAsset(qint32 siteID, qint32 assetID,
                                            const std::optional<QJsonObject>& asset,
@@ -176,6 +181,8 @@ private:
         QJsonObject Failure; // then its error reply, also in LastErrorCode
     };
     SignInResult SignIn();
+    // The kept token while it is valid on our clock; empty otherwise.
+    QString KeptToken() const;
     // The token for a request: the kept one while it is valid (kept true),
     // else one from a new sign-in, empty when that failed.
     QString GetToken(bool* kept = nullptr);

@@ -305,6 +305,9 @@ public:
     // (newest first): the new create was not sent; asks whether to update the
     // newest of them or create another, naming every one.
     void CreateFound_Action(const QList<QJsonObject>& found);
+    // The look-up for what an unanswered create may have made failed: the
+    // create was not sent, and its records stay for the next deploy.
+    void LookupFailed_Action(const QJsonObject& failure);
     // Ends the deploy under way at once (Escape, the button beside the busy
     // wheel): nothing more is sent, no message comes, and the text and its
     // marks stay as they are. A create it cut off may have been made: the
@@ -616,6 +619,11 @@ private:
     // that holds its text is this editor's own.
     std::optional<QJsonObject> mUnansweredUpdate;
     QString mDeployServer; // the endpoint the last deploy went to
+    // The records on disk (platform/UnansweredWrites.h) of the deploy under
+    // way: the earlier unanswered creates its look-up covered, and its own
+    // create's, written before it went.
+    QStringList mEarlierCreateRecords;
+    QString mCreateRecord;
     bool mPreviewPending = false;
     void ShowServerPreview(const ServerPreview::Outcome& outcome, bool inBrowser,
                            const QString& memoryKey);

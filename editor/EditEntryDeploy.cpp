@@ -8,6 +8,7 @@
 #include "dataapi/MTWire.h"
 #include "editor/ClosePrompt.h"
 #include "editor/Deploy.h"
+#include "editor/DeployRecords.h"
 #include "editor/EditEntry.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryEditors.h"
@@ -42,24 +43,6 @@ QJsonObject WorkerError(const QString& message) {
     return QJsonObject{
         {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), QStringLiteral("500")},
                                               {QStringLiteral("message"), message}}}};
-}
-
-// The entries the unknown creates may have made, newest first, each once.
-QList<QJsonObject> MergeFound(QList<QJsonObject> found) {
-    std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return DataApiClient::StrToDate(a.value(QStringLiteral("createdDate")).toString()) >
-               DataApiClient::StrToDate(b.value(QStringLiteral("createdDate")).toString());
-    });
-    QList<QJsonObject> out;
-    QStringList ids;
-    for (const QJsonObject& entry : found) {
-        const QString id = entry.value(QStringLiteral("id")).toVariant().toString();
-        if (!ids.contains(id)) {
-            ids.append(id);
-            out.append(entry);
-        }
-    }
-    return out;
 }
 
 // A failure to open is said, naming the address.
@@ -269,14 +252,18 @@ void EditEntry::UpdateEntry() {
     const std::optional<Deploy::LostCreate> lost = entryID == 0 ? UnansweredCreates : std::nullopt;
     // Before an update: one whose reply never came changed the server itself.
     const std::optional<QJsonObject> ownUpdate = entryID != 0 ? mUnansweredUpdate : std::nullopt;
+    // Creates are recorded on disk before they go, with the document they came from.
+    const QString server = mDeployServer;
+    const QString document = SavedFile;
     const auto send = [this, client, blogID, entryID, entry, firstNote, knownModified, lost,
-                       ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen] {
+                       ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen,
+                       server, document] {
         if (cancel->Cancelled()) { // cancelled while it waited to go
             mDeployGate.Abandon();
             return;
         }
         mHTTPThread->Body = [this, client, blogID, entryID, entry, firstNote, knownModified, lost,
-                             ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen] {
+                             ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen, server, document] {
             // One cancel for all of it; each request keeps its own times (a
             // look-up's, or the create's and update's while the server publishes).
             const HttpRequestScope request(HttpLimits::kPublishDeadlineMs, cancel);
@@ -311,6 +298,8 @@ void EditEntry::UpdateEntry() {
             const bool isNew = entryID == 0;
             Deploy::AddRevisionFields(&sent, isNew, firstNote);
             QJsonObject reply;
+            QStringList earlierRecords;
+            QString ownRecord;
             try {
                 if (!isNew && !knownModified.isEmpty()) {
                     const QJsonObject current = client->GetEntry(blogID, entryID, true);
@@ -325,29 +314,47 @@ void EditEntry::UpdateEntry() {
                         return;
                     }
                 }
-                if (isNew && lost) {
-                    const QString user = client->GetUser(0, QStringLiteral("fields=id"))
-                                             .value(QStringLiteral("id"))
-                                             .toVariant()
-                                             .toString();
-                    QList<QJsonObject> found;
-                    for (const QString& title : lost->Titles) {
-                        const QJsonObject list =
-                            client->GetEntries(blogID, Deploy::LostCreateQuery(title), true);
-                        found +=
-                            Deploy::FindLostCreates(list.value(QStringLiteral("items")).toArray(),
-                                                    title, user, lost->Since);
+                // Before a create: the earlier ones whose answer never came
+                // (this editor's, and those recorded on disk by any editor or
+                // run) are looked for on this server first.
+                const QString title = sent.value(QStringLiteral("title")).toString();
+                if (isNew) {
+                    const DeployRecords::Earlier earlier =
+                        DeployRecords::EarlierCreates(lost, blogID, title, document);
+                    if (earlier.Lost) {
+                        const DeployRecords::LookUp look =
+                            DeployRecords::LookForCreates(*client, blogID, *earlier.Lost);
+                        if (look.Failure) {
+                            QMetaObject::invokeMethod(
+                                this,
+                                [this, failure = *look.Failure] { LookupFailed_Action(failure); },
+                                Qt::QueuedConnection);
+                            return;
+                        }
+                        if (!look.Found.isEmpty()) {
+                            QMetaObject::invokeMethod(
+                                this,
+                                [this, found = look.Found, records = earlier.Records] {
+                                    mEarlierCreateRecords = records;
+                                    CreateFound_Action(found);
+                                },
+                                Qt::QueuedConnection);
+                            return;
+                        }
                     }
-                    found = MergeFound(found);
-                    if (!found.isEmpty()) {
-                        QMetaObject::invokeMethod(
-                            this, [this, found] { CreateFound_Action(found); },
-                            Qt::QueuedConnection);
-                        return;
-                    }
+                    earlierRecords = earlier.Records;
                 }
-                reply = isNew ? client->NewEntry(blogID, &sent)
-                              : client->UpdateEntry(blogID, &sent, entryID);
+                QString unrecorded;
+                if (isNew) {
+                    if (const std::optional<QString> id = DeployRecords::RecordCreate(
+                            server, blogID, title, document, &unrecorded))
+                        ownRecord = *id;
+                }
+                if (isNew && ownRecord.isEmpty())
+                    reply = WorkerError(unrecorded); // nothing goes unrecorded
+                else
+                    reply = isNew ? client->NewEntry(blogID, &sent)
+                                  : client->UpdateEntry(blogID, &sent, entryID);
             } catch (const std::exception& error) {
                 reply = WorkerError(QString::fromLocal8Bit(error.what()));
             } catch (...) {
@@ -355,7 +362,12 @@ void EditEntry::UpdateEntry() {
             }
             // Queued to the window, which waits for this thread before it goes.
             QMetaObject::invokeMethod(
-                this, [this, reply, shipped, isNew] { EntryUpdated_Action(reply, shipped, isNew); },
+                this,
+                [this, reply, shipped, isNew, earlierRecords, ownRecord] {
+                    mEarlierCreateRecords = earlierRecords;
+                    mCreateRecord = ownRecord;
+                    EntryUpdated_Action(reply, shipped, isNew);
+                },
                 Qt::QueuedConnection);
         };
         mSentAt = QDateTime::currentDateTimeUtc();
@@ -405,6 +417,12 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
         if (isNew && Deploy::OutcomeUnknown(reply))
             UnansweredCreates = Deploy::AddLostCreate(
                 UnansweredCreates, sent.value(QStringLiteral("title")).toString(), mSentAt);
+        // Its record on disk stays as long as the entry may exist; a refusal
+        // of the server's made nothing.
+        if (isNew && !Deploy::OutcomeUnknown(reply))
+            DeployRecords::Forget({mCreateRecord});
+        mCreateRecord.clear();
+        mEarlierCreateRecords.clear();
         // An update that may have: its text on the server is no one else's change.
         if (!isNew && Deploy::OutcomeUnknown(reply))
             mUnansweredUpdate = sent;
@@ -413,11 +431,18 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
         QString title = sent.value(QStringLiteral("title")).toString();
         if (title.isEmpty())
             title = AppTexts::kUntitled();
-        QString message = FillFirst(AppTexts::kErrorNotDeployed(), title);
+        // An answer that never came: the server may have done it all the same.
+        const bool mayHave = DeployRecords::MayHaveArrived(reply);
+        QString message = FillFirst(mayHave ? isNew ? AppTexts::kErrorCreateUnanswered()
+                                                    : AppTexts::kErrorUpdateUnanswered()
+                                            : AppTexts::kErrorNotDeployed(),
+                                    title);
         message.replace(QLatin1String("[_2]"), mDeployServer);
         const QString detail =
-            Deploy::ErrorDetail(reply, FillFirst(AppTexts::kErrorConverting(),
-                                                 windowTitle().remove(QStringLiteral("[*]"))));
+            mayHave ? DeployRecords::UnansweredDetail(reply, AppTexts::kUnansweredLooksForEntry())
+                    : Deploy::ErrorDetail(reply,
+                                          FillFirst(AppTexts::kErrorConverting(),
+                                                    windowTitle().remove(QStringLiteral("[*]"))));
         if (app)
             app->MessageBox(this, message, false, detail, QStringLiteral("OK"),
                             AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
@@ -426,6 +451,10 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     IsOnline = true;
     UnansweredCreates.reset();
     mUnansweredUpdate.reset();
+    // The answer is taken: what the earlier creates may have made was looked for.
+    DeployRecords::Forget(mEarlierCreateRecords + QStringList{mCreateRecord});
+    mEarlierCreateRecords.clear();
+    mCreateRecord.clear();
     EntryID = OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("id")));
     EntryEditors::TakeDeployedLink(*this);
     // The reply's date is in the blog's clock: the editor shows and sends the
@@ -597,6 +626,8 @@ void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries) {
         return;
     }
     UnansweredCreates.reset();
+    DeployRecords::Forget(mEarlierCreateRecords); // answered: they are found
+    mEarlierCreateRecords.clear();
     if (pressed == MsgBoxButton::Action) {
         // That entry is this editor's: the deploy updates it.
         EntryID = OutsideNumbers::JsonInteger<int>(found.value(QStringLiteral("id")));
@@ -607,6 +638,25 @@ void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries) {
         SaveChangesOnline = true;
     }
     UpdateEntry();
+}
+
+void EditEntry::LookupFailed_Action(const QJsonObject& failure) {
+    const bool cancelled = mDeployCancel && mDeployCancel->Cancelled();
+    EndDeployRun();
+    CloseAfterDeploy(false);
+    class App* app = App();
+    if (!app || cancelled)
+        return;
+    QString title = app->GetTitleBody(mBodyArea->toPlainText(), false).value(0);
+    if (title.isEmpty())
+        title = AppTexts::kUntitled();
+    QString message = FillFirst(AppTexts::kErrorNotDeployed(), title);
+    message.replace(QLatin1String("[_2]"), mDeployServer);
+    QApplication::beep();
+    app->MessageBox(
+        this, message, false,
+        FillFirst(AppTexts::kErrorLookupFailedDesc(), Deploy::ErrorDetail(failure, QString())),
+        QStringLiteral("OK"), AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
 }
 
 bool EditEntry::Event_CancelClose() {

@@ -358,7 +358,7 @@ bool MakePlan(const Document& document, const Current& current, Plan* plan, QStr
     made.BlogID = currentBlog;
     made.OGImageCF = document.OGImageBasename.value_or(current.AppOgImageCF);
 
-    made.LostCreate = document.LostCreate; // dropped below when the server is another
+    made.LostCreate = document.LostCreate; // dropped below when the entry is elsewhere
     if (!current.Endpoint) {
         made.Rule = EndpointRule::None;
         made.IsOnline = online;
@@ -417,7 +417,9 @@ bool MakePlan(const Document& document, const Current& current, Plan* plan, QStr
         made.Rule = EndpointRule::MovedOffline;
         made.EntryID = 0;
         made.IsOnline = false;
-        made.LostCreate = QJsonValue();
+        // An earlier create whose answer never came stays: the current server
+        // may be the same blog under another address, and the look-up for it
+        // runs there before the create goes.
         made.OGImageCF = current.AppOgImageCF;
     }
     *plan = made;

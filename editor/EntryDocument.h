@@ -158,7 +158,7 @@ struct Plan {
     std::optional<QString> OGImageURL;
     std::optional<QString> OGImageID;
     QString OGImageCF;
-    QJsonValue LostCreate; // the document's, while it is of the same server
+    QJsonValue LostCreate; // the document's, unless its entry is on another server
     int EntryID = 0;
     int BlogID = 0;
     std::optional<QString> BlogName;

@@ -1,6 +1,7 @@
 #include "editor/Register.h"
 
 #include "app/App.h"
+#include "editor/DeployRecords.h"
 #include "editor/DocumentsRegister.h"
 #include "editor/EditEntry.h"
 #include "editor/EditEntryIcons.h"
@@ -41,6 +42,7 @@ void RegisterEditorWindow() {
     if (!app)
         return;
     RegisterEntryDocuments();
+    app->EntryPoints.LookForUnansweredCreates = [] { DeployRecords::LookAtStart(); };
     // The image insertion sheet comes from its own library, through the
     // application's entry points.
     EditorServices::Get().ShowImageSheet = [](QWidget* window, const QString& file,

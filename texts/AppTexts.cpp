@@ -55,11 +55,30 @@ QString NetworkFailureText(const QString& kind) {
                  {"Not an http or https address", &AppTexts::kNetworkNotWebAddress},
                  {"Too many redirects", &AppTexts::kNetworkTooManyRedirects},
                  {"Cancelled", &AppTexts::kNetworkCancelled},
+                 {"Cut short", &AppTexts::kNetworkCutShort},
                  {"Error page", &AppTexts::kNetworkErrorPage}};
     for (const auto& known : kinds)
         if (kind == QLatin1String(known.Kind))
             return known.Text(QString());
     return kind;
+}
+
+QString UnansweredReason(const QJsonObject& reply) {
+    const QJsonObject error = reply.value(QLatin1String("error")).toObject();
+    const QString network = error.value(QLatin1String("network")).toString();
+    if (network == QLatin1String("Timed out"))
+        return AppTexts::kUnansweredTimedOut();
+    if (network == QLatin1String("Cut short"))
+        return AppTexts::kUnansweredCutShort();
+    if (network.isEmpty()) {
+        const QJsonValue status = error.value(QLatin1String("status"));
+        if (status.isDouble() || status.isString())
+            return AppTexts::kNetworkErrorPage().replace(QLatin1String("[_1]"),
+                                                         status.toVariant().toString());
+        return AppTexts::kUnansweredNoAnswer();
+    }
+    return AppTexts::kUnansweredClosed().replace(QLatin1String("[_1]"),
+                                                 NetworkFailureText(network));
 }
 
 } // namespace Texts

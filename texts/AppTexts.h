@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -40,5 +41,13 @@ QString WithBlogName(const QString& title, const QString& blogName);
 // address", "Too many redirects"), in the current language; any other text (Qt's
 // own error text) as it is. Safe on any thread.
 QString NetworkFailureText(const QString& kind);
+
+// How the answer of a request that may have reached the server was lost, as
+// one sentence: the connection timed out or closed (with the kind of
+// failure) before the answer came, the answer was cut short, a page came
+// that is no answer of the server's (its HTTP status), or nothing readable
+// came. `reply` is the Data API client's unknown-error object
+// ({"error": {"network": ..., "status": ...}}).
+QString UnansweredReason(const QJsonObject& reply);
 
 } // namespace Texts

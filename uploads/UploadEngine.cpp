@@ -9,6 +9,7 @@
 #include "uploads/UploadLoop.h"
 #include "uploads/UploadMarkup.h"
 #include "uploads/UploadPrepare.h"
+#include "uploads/UploadRecords.h"
 #include "uploads/UploadRules.h"
 
 #include <QCoreApplication>
@@ -231,6 +232,8 @@ void UploadEngine::Begin(const UploadRequest& request) {
     run->Texts.Unreadable = AppTexts::kErrorFileUnreadable();
     run->Texts.Renamed = AppTexts::kMessageUploadRenamed();
     run->Texts.StoredAs = AppTexts::kMessageUploadStoredAs();
+    run->Texts.Unanswered = AppTexts::kUploadUnanswered();
+    run->Texts.LookupFailed = AppTexts::kUploadLookupFailed();
     run->LabelUploading = AppTexts::kLabelUploading();
     const QString failure = AppTexts::kErrorMessage();
 
@@ -497,13 +500,31 @@ void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& reques
     const QString unreadable = AppTexts::kErrorFileUnreadable();
     const QString errorUploading = AppTexts::kErrorUploading();
     const QString noAsset = AppTexts::kErrorUploadNoAsset();
+    UploadLoop::Texts lineTexts;
+    lineTexts.ErrorUploading = errorUploading;
+    lineTexts.Unanswered = AppTexts::kUploadUnanswered();
+    lineTexts.LookupFailed = AppTexts::kUploadLookupFailed();
     OffThreadCall::RunAlongside(
         receiver,
         [=] {
             UploadFileResult result;
-            const std::optional<QJsonObject> reply = client->UploadAsset(
-                blog.toInt(), request.File, request.UploadPath, rename, normalize, request.FileName,
-                true, 0, std::nullopt, &result.AddressAnswered);
+            const QString sentName =
+                request.FileName.isEmpty() ? QFileInfo(request.File).fileName() : request.FileName;
+            const UploadRecords::Sent sent =
+                UploadRecords::Upload(*client, blog.toInt(), request.File, sentName, [&] {
+                    return client->UploadAsset(blog.toInt(), request.File, request.UploadPath,
+                                               rename, normalize, request.FileName, true, 0,
+                                               std::nullopt, &result.AddressAnswered);
+                });
+            const std::optional<QJsonObject>& reply = sent.Reply;
+            if (const QString line = UploadLoop::UnsentLine(sent, name, lineTexts);
+                !line.isEmpty()) {
+                result.Error = (sent.LookupFailure ? *sent.LookupFailure : QJsonObject())
+                                   .value(QLatin1String("error"))
+                                   .toObject();
+                result.ErrorLine = line;
+                return result;
+            }
             if (!reply)
                 return noRequest(unreadable);
             if (reply->contains(QLatin1String("url"))) {
@@ -512,6 +533,11 @@ void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& reques
                 return result;
             }
             result.Error = reply->value(QLatin1String("error")).toObject();
+            if (UploadRecords::AnswerNeverCame(*reply)) {
+                result.ErrorLine =
+                    UploadLoop::Filled(lineTexts.Unanswered, name, Texts::UnansweredReason(*reply));
+                return result;
+            }
             result.ErrorLine = UploadLoop::RefusalLine(errorUploading, name, *reply);
             if (result.ErrorLine.isEmpty())
                 result.ErrorLine = failed + QStringLiteral(" : ") + noAsset;

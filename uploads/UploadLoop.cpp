@@ -1,8 +1,10 @@
 #include "uploads/UploadLoop.h"
 
 #include "dataapi/DataApiClient.h"
+#include "dataapi/ErrorReason.h"
 #include "dataapi/MTWire.h"
 #include "texts/AppTexts.h"
+#include "uploads/UploadRecords.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,6 +70,15 @@ bool RenamedForTakenName(const QString& sent, const QString& kept, bool autoRena
     return kept.endsWith(ending) && hash.match(kept.chopped(ending.size())).hasMatch();
 }
 
+QString UnsentLine(const UploadRecords::Sent& sent, const QString& name, const Texts& texts) {
+    if (sent.LookupFailure)
+        return Filled(texts.LookupFailed, name,
+                      ErrorReason(*sent.LookupFailure, &::Texts::NetworkFailureText));
+    if (!sent.Reply && !sent.RecordError.isEmpty())
+        return Filled(texts.ErrorUploading, name) + QStringLiteral(" : ") + sent.RecordError;
+    return {};
+}
+
 FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonObject& thumbnailMap,
                       const Texts& texts) {
     FileOutcome outcome;
@@ -78,10 +89,18 @@ FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonOb
         return outcome;
     }
     bool answered = true;
-    const std::optional<QJsonObject> reply =
-        client.UploadAsset(upload.SiteID, upload.File, upload.UploadPath, upload.AutoRename,
-                           upload.Normalize, name, true, 0, std::nullopt, &answered);
+    const UploadRecords::Sent sent =
+        UploadRecords::Upload(client, upload.SiteID, upload.File, name, [&] {
+            return client.UploadAsset(upload.SiteID, upload.File, upload.UploadPath,
+                                      upload.AutoRename, upload.Normalize, name, true, 0,
+                                      std::nullopt, &answered);
+        });
+    const std::optional<QJsonObject>& reply = sent.Reply;
     const QString failed = Filled(texts.ErrorUploading, name) + QStringLiteral(" : ");
+    if (const QString line = UnsentLine(sent, name, texts); !line.isEmpty()) {
+        outcome.Lines.append(line);
+        return outcome;
+    }
     if (!reply) {
         outcome.Lines.append(failed + texts.Unreadable);
         return outcome;
@@ -103,6 +122,10 @@ FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonOb
         if (!answered)
             outcome.Lines.append(
                 Filled(texts.Address, name, reply->value(QLatin1String("url")).toString()));
+        return outcome;
+    }
+    if (UploadRecords::AnswerNeverCame(*reply)) {
+        outcome.Lines.append(Filled(texts.Unanswered, name, ::Texts::UnansweredReason(*reply)));
         return outcome;
     }
     const QString refusal = RefusalLine(texts.ErrorUploading, name, *reply);

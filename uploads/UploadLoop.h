@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "uploads/UploadRecords.h"
+
 #include <optional>
 
 class DataApiClient;
@@ -21,6 +23,8 @@ struct Texts {
     QString Unreadable;     // no request could be made from the file
     QString Renamed;        // "[_1] is on the server as [_2], since a file of that name ..."
     QString StoredAs;       // "[_1] is on the server as [_2]: ... under another name."
+    QString Unanswered;     // "[_1] may have been uploaded: [_2] ..." (the answer never came)
+    QString LookupFailed;   // "[_1] was not uploaded: ... ([_2])" (the look-up before it failed)
 };
 
 struct FileOutcome {
@@ -48,7 +52,10 @@ struct Upload {
 //   record is kept and one line says so (the file is not sent twice);
 // - a reply with an error code: "<ErrorUploading> : <code> : <message>";
 // - any other reply: "<ErrorUploading> : <NoAsset>";
-// - no request at all (the file cannot be read): "<ErrorUploading> : <Unreadable>".
+// - no request at all (the file cannot be read): "<ErrorUploading> : <Unreadable>";
+// - no answer (the server may have made the asset): "<Unanswered>";
+// - an earlier upload of the file got no answer: the asset it made is used
+//   (UploadRecords.h); a failed look-up for it: "<LookupFailed>", nothing sent.
 FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonObject& thumbnailMap,
                       const Texts& texts);
 
@@ -61,6 +68,10 @@ QString RefusalLine(const QString& errorUploading, const QString& name, const QJ
 // sent is there already and auto-renaming was asked for: 40 hexadecimal
 // digits (a SHA-1) with the extension of the name sent.
 bool RenamedForTakenName(const QString& sent, const QString& kept, bool autoRename);
+
+// The line of an upload that was not sent (UploadRecords::Upload): its
+// look-up failed or its record could not be written; empty otherwise.
+QString UnsentLine(const UploadRecords::Sent& sent, const QString& name, const Texts& texts);
 
 // The first "[_1]" and then the first "[_2]" of a text replaced.
 QString Filled(QString text, const QString& first, const QString& second = QString());

@@ -1,5 +1,6 @@
 #include "Fixture.h"
 
+#include "dataapi/ErrorReason.h"
 #include "dataapi/FormEncoding.h"
 #include "dataapi/HttpExchange.h"
 #include "dataapi/JsonText.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -47,13 +49,50 @@ TEST_F(DataApiTest, HeadersOfPlainAndAuthenticatedRequests) {
     EXPECT_EQ(Last().Header("X-MT-Authorization"),
               "MTAuth accessToken=" + api->AccessToken().toUtf8());
     EXPECT_FALSE(api->AccessToken().isEmpty());
+}
 
-    // A failed sign-in still sends the request, with an empty token.
-    auto stranger = MakeClient(QStringLiteral("v2"));
-    stranger->Password = QStringLiteral("wrong");
-    const QJsonObject reply = stranger->Get(QStringLiteral("/users/me"), true);
-    EXPECT_EQ(Last().Header("X-MT-Authorization"), "MTAuth accessToken=");
-    EXPECT_EQ(reply["error"].toObject()["code"].toInt(), 401);
+// A sign-in that fails or gives up sends nothing after it: its own failure
+// is the result, and no request goes out without a token.
+TEST_F(DataApiTest, NothingIsSentAfterASignInThatFailed) {
+    struct Case {
+        const char* Name;
+        std::function<void(DataApiClient&)> Arrange;
+        std::function<void(const QJsonObject&)> Check;
+    };
+    const auto code = [](int expected) {
+        return [expected](const QJsonObject& reply) {
+            EXPECT_EQ(reply["error"].toObject()["code"].toInt(), expected) << reply;
+        };
+    };
+    const std::vector<Case> cases{
+        {"wrong password", [](DataApiClient& api) { api.Password = QStringLiteral("wrong"); },
+         code(401)},
+        {"sign-in abandoned",
+         [this](DataApiClient& api) {
+             api.AuthTimeout = 1;
+             server.SetFault(StandInServer::Fault::Stall, 2, QStringLiteral("/authentication"));
+         },
+         [](const QJsonObject& reply) {
+             EXPECT_EQ(reply["error"].toObject()["network"], "Timed out") << reply;
+         }},
+        {"an HTML page for the sign-in",
+         [this](DataApiClient&) {
+             server.SetFault(StandInServer::Fault::HtmlPage, 2, QStringLiteral("/authentication"));
+         },
+         [](const QJsonObject& reply) { EXPECT_TRUE(IsUnknownError(reply)) << reply; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.ClearRequests();
+        auto stranger = MakeClient(QStringLiteral("v2"));
+        c.Arrange(*stranger);
+        QJsonObject entry{{QStringLiteral("title"), QStringLiteral("Not without a token")}};
+        c.Check(stranger->NewEntry(site, &entry));
+        c.Check(stranger->Get(QStringLiteral("/users/me"), true));
+        EXPECT_EQ(server.Count("POST", QStringLiteral("/sites/%1/entries").arg(site)), 0);
+        EXPECT_EQ(server.Count("GET", QStringLiteral("/users/me")), 0);
+        EXPECT_EQ(SignIns(), 2);
+    }
 }
 
 struct FaultCase {
@@ -255,6 +294,20 @@ TEST_F(DataApiTest, ChangesAreSentOnceWhenTheConnectionDropsWithoutAReply) {
         if (const auto entry = server.Entry(id); entry && (*entry)["title"] == "Once")
             ++made;
     EXPECT_EQ(made, 1);
+}
+
+// A success whose JSON text ends early was cut off on its way: the reason
+// says so, instead of an unknown error of the server's.
+TEST_F(DataApiTest, AnAnswerCutShortIsSaidToBe) {
+    server.SetFault(StandInServer::Fault::BrokenJson);
+    const QJsonObject reply = api->Get(QStringLiteral("/sites/%1").arg(site), false);
+    EXPECT_TRUE(IsUnknownError(reply)) << reply;
+    EXPECT_EQ(reply["error"].toObject()["network"], "Cut short") << reply;
+    EXPECT_EQ(ErrorReason(reply), "Cut short");
+    // An error page that looks like JSON is no answer cut short.
+    server.SetFault(StandInServer::Fault::HtmlWithBrace);
+    const QJsonObject page = api->Get(QStringLiteral("/sites/%1").arg(site), false);
+    EXPECT_FALSE(page["error"].toObject().contains("network")) << page;
 }
 
 // The exchanges of one request share one deadline and one cancel: once the

@@ -216,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         RetryCase{"NoVerifyNoCheck", false, [](StandInServer&) {}, 0, true, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The sign-in's refusal is the result, and no file goes without a token.
 TEST_F(DataApiUpload, ErrorReplyWithoutVerifyIsTheResult) {
     auto stranger = MakeClient(QStringLiteral("v2"));
     stranger->Password = QStringLiteral("wrong");
@@ -223,8 +224,7 @@ TEST_F(DataApiUpload, ErrorReplyWithoutVerifyIsTheResult) {
     const auto reply =
         stranger->UploadAsset(site, path, {}, false, true, {}, false, 0, std::nullopt);
     EXPECT_EQ((*reply)["error"].toObject()["code"].toInt(), 401);
-    EXPECT_EQ(Uploads().size(), 1);
-    EXPECT_EQ(Uploads().last().Header("X-MT-Authorization"), "MTAuth accessToken=");
+    EXPECT_TRUE(Uploads().isEmpty());
 }
 
 TEST_F(DataApiUpload, MissingOrUnreadableFiles) {

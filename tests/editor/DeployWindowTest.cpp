@@ -1,9 +1,11 @@
 #include "dataapi/DataApiClient.h"
 #include "editor/Deploy.h"
+#include "editor/DeployRecords.h"
 #include "editor/DocumentSave.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryEditors.h"
 #include "metadata/EntryDates.h"
+#include "platform/UnansweredWrites.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/MachineZone.h"
@@ -44,6 +46,8 @@ protected:
 
     void SetUp() override {
         EditorTest::SetUp();
+        // No unanswered create of an earlier test is looked for.
+        QDir(UnansweredWrites::Folder()).removeRecursively();
         app->ShowMetadata = QStringLiteral("false");
         app->DeployTextFormat = QStringLiteral("Markdown");
         melody = server.AddUser("melody", "secret");
@@ -865,7 +869,16 @@ TEST_F(DeployTest, ADroppedCreateIsSentOnceAndRememberedWithTheDocument) {
         WaitForDeploy();
         EXPECT_EQ(Creates(), drop) << "sent once, never again by the network stack";
         ASSERT_FALSE(seam.Requests.isEmpty());
-        EXPECT_TRUE(seam.Requests.last().Message.contains("was not deployed")) << drop;
+        // The entry is there: the message says what is known.
+        EXPECT_EQ(seam.Requests.last().Message, "The entry \"Hello\" may have been created on " +
+                                                    server.CGIPath() + StandInServer::Script() +
+                                                    ".")
+            << drop;
+        EXPECT_TRUE(seam.Requests.last().Explanation.startsWith(
+            "The connection closed before the server's answer came ("))
+            << seam.Requests.last().Explanation;
+        EXPECT_TRUE(seam.Requests.last().Explanation.endsWith(
+            "VORN looks for the entry on the server before it sends it again."));
         // The next deploy looks first; "Create Another" makes the second.
         seam.Answer = "Create Another";
     }
@@ -926,6 +939,10 @@ TEST_F(DeployTest, TheEditorsOwnUnansweredUpdateIsNoChangeOnTheServer) {
     WaitForDeploy();
     ASSERT_EQ(server.Count("PUT", put), 1);
     ASSERT_EQ(server.Entry(id)->value("body").toString(), "Second text");
+    // The message says what is known: the update may have gone through.
+    ASSERT_FALSE(seam.Requests.isEmpty());
+    EXPECT_EQ(seam.Requests.last().Message, "The entry \"Hello\" may have been updated on " +
+                                                server.CGIPath() + StandInServer::Script() + ".");
     // As if the server's change came later than the editor's last copy.
     QJsonObject known = editor->EntryJSON.toObject();
     known.insert("modifiedDate", "2001-01-01T00:00:00+09:00");
@@ -1105,4 +1122,106 @@ TEST(WindowThreadGuard, AnExchangeOnTheWindowsThreadEndsTheProgramNamingItsCalle
     EXPECT_DEATH(client.Get("/sites/1", false),
                  "HTTP exchange on the window thread .*/sites/1.*called by:.*DataApiClient::Get");
     EXPECT_TRUE(OffWindowThread([&] { return client.Get("/sites/1", false); }).contains("id"));
+}
+
+// A look-up that fails is no "nothing found": the deploy ends with the
+// reason, nothing is sent, and the record stays for the next deploy.
+TEST_F(DeployTest, ALookUpThatFailsSendsNothingAndKeepsTheRecord) {
+    const QString entries = QStringLiteral("/sites/%1/entries").arg(site);
+    seam.Answer = "OK";
+    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, "POST " + entries + u'$');
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(Creates(), 1);
+    ASSERT_EQ(UnansweredWrites::ReadAll().size(), 1);
+    const struct {
+        const char* Name;
+        StandInServer::Fault Fault;
+        QString Match;
+        const char* Reason;
+    } rows[] = {
+        {"the user answers 500", StandInServer::Fault::ServerError, "GET /users/me$", "HTTP 500"},
+        {"the title search is an HTML page", StandInServer::Fault::HtmlPage,
+         "GET " + entries + u'$', "HTTP 502"},
+        {"the title search is cut short", StandInServer::Fault::BrokenJson, "GET " + entries + u'$',
+         "cut short"},
+        {"the user is an empty answer", StandInServer::Fault::EmptyBody, "GET /users/me$", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        seam.Requests.clear();
+        server.SetFault(row.Fault, 1, row.Match);
+        editor->UpdateEntry();
+        WaitForDeploy();
+        EXPECT_EQ(Creates(), 1) << "nothing sent";
+        ASSERT_EQ(seam.Requests.size(), 1);
+        EXPECT_TRUE(seam.Requests[0].Message.contains("was not deployed"));
+        EXPECT_TRUE(seam.Requests[0].Explanation.contains("could not look on the server"));
+        EXPECT_TRUE(seam.Requests[0].Explanation.contains(row.Reason))
+            << seam.Requests[0].Explanation;
+        EXPECT_EQ(editor->EntryID, 0);
+        EXPECT_EQ(UnansweredWrites::ReadAll().size(), 1) << "the record stays";
+    }
+    // Once the server answers, the entry is found.
+    seam.Answer = "Cancel";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Message, "An entry \"Hello\" was found on the server.");
+    EXPECT_EQ(Creates(), 1);
+}
+
+// The record on disk is found by any editor of the same title and blog, and
+// the look-up runs on the server about to receive the create, whatever
+// address the lost create went to; the answered deploy removes the record.
+TEST_F(DeployTest, AnotherEditorAndAnotherAddressLookForTheUnansweredCreate) {
+    const QString entries = QStringLiteral("/sites/%1/entries").arg(site);
+    seam.Answer = "OK";
+    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, "POST " + entries + u'$');
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(Creates(), 1);
+    const QList<UnansweredWrites::Record> records = UnansweredWrites::ReadAll();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].Title, "Hello");
+    EXPECT_EQ(records[0].Server, server.CGIPath() + StandInServer::Script());
+    editor->close();
+    delete editor.data();
+
+    NewEditor(); // knows nothing of it in memory
+    QJsonObject settings = editor->APISettings.toObject();
+    settings["CGIPath"] = QStringLiteral("http://localhost:%1/cgi-bin/mt/").arg(server.Port());
+    editor->APISettings = settings;
+    seam.Answer = "Update It";
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_FALSE(seam.Requests.isEmpty());
+    EXPECT_EQ(seam.Requests[0].Message, "An entry \"Hello\" was found on the server.");
+    EXPECT_EQ(Creates(), 1);
+    EXPECT_GT(editor->EntryID, 0);
+    EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty());
+}
+
+// A start that finds creates left on record looks for them: a found entry is
+// said (its record stays for the next deploy's question), and the record of
+// a create that made nothing goes.
+TEST_F(DeployTest, AStartLooksForTheCreatesLeftOnRecord) {
+    server.AddEntry(site, {{"title", "Hello"}, {"author", QJsonObject{{"id", melody}}}});
+    QString error;
+    ASSERT_TRUE(DeployRecords::RecordCreate("http://old.example/mt-data-api.cgi", site, "Hello", {},
+                                            &error));
+    ASSERT_TRUE(DeployRecords::RecordCreate("http://old.example/mt-data-api.cgi", site,
+                                            "Never made", {}, &error));
+    AppTestSupport::ConnectTo(*app, server, "melody", "secret");
+    app->BlogID = QString::number(site);
+    ASSERT_TRUE(app->EntryPoints.LookForUnansweredCreates);
+    app->EntryPoints.LookForUnansweredCreates();
+    EXPECT_TRUE(WaitForEqual([&] { return prompts.size(); }, 1, 20000)) << "the found entry";
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].Message,
+              "VORN stopped before the server answered the create of the entry \"Hello\".");
+    EXPECT_TRUE(WaitForEqual([] { return UnansweredWrites::ReadAll().size(); }, 1));
+    EXPECT_EQ(UnansweredWrites::ReadAll().value(0).Title, "Hello");
 }

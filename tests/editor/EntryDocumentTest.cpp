@@ -280,8 +280,12 @@ TEST(EntryDocumentEndpoint, TheThreeBranches) {
 
     // Another server, never deployed: the current settings and blog, and no
     // entry id that could update an unrelated entry here.
+    // A create whose answer never came stays: the current server may be the
+    // same blog under another address, and the deploy looks there first.
     QJsonObject vorn = doc["vorn"].toObject();
     vorn["is_online"] = "false";
+    const QJsonObject lost{{"titles", QJsonArray{"T"}}, {"since", "2026-01-02T03:04:05.000Z"}};
+    vorn["lost_create"] = lost;
     doc["vorn"] = vorn;
     plan = Planned(Text(doc), At(kHere));
     EXPECT_EQ(plan.Rule, EndpointRule::MovedOffline);
@@ -290,6 +294,7 @@ TEST(EntryDocumentEndpoint, TheThreeBranches) {
     EXPECT_EQ(plan.BlogID, 3);
     EXPECT_EQ(plan.OGImageCF, "current_og");
     EXPECT_FALSE(plan.BlogName);
+    EXPECT_EQ(plan.LostCreate, lost);
 
     // The same server (letter case aside).
     plan = Planned(Text(doc), At(kThere.toUpper()));

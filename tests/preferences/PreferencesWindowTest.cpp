@@ -263,7 +263,8 @@ TEST_F(PreferencesWindowTest, FailedBlogLoadKeepsThePreviousList) {
     AppTestSupport::WaitForReplies();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].Message, "An Error Occurred.");
-    EXPECT_EQ(shown[0].Detail, "Unauthorized (401)");
+    // The sign-in's own refusal: the list is not asked for without a token.
+    EXPECT_EQ(shown[0].Detail, "Invalid login (401)");
     EXPECT_EQ(window->BlogNameMenu()->count(), 1);
     EXPECT_EQ(window->BlogsJSON.toArray().size(), 1);
     EXPECT_FALSE(window->BlogsProgressBar()->isVisible());

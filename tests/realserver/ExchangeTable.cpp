@@ -16,12 +16,14 @@
 #include "dataapi/HttpExchange.h"
 #include "editor/Deploy.h"
 #include "entrylist/EntryListModel.h"
+#include "platform/UnansweredWrites.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestPictures.h"
 #include "uploads/UploadLoop.h"
 #include "uploads/UploadMarkup.h"
 #include "uploads/UploadPrepare.h"
+#include "uploads/UploadRecords.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -1061,7 +1063,9 @@ UploadLoop::Texts LoopTexts() {
             QStringLiteral("[_1] silent: [_2]"),
             QStringLiteral("Unreadable."),
             QStringLiteral("[_1] renamed [_2]."),
-            QStringLiteral("[_1] stored as [_2].")};
+            QStringLiteral("[_1] stored as [_2]."),
+            QStringLiteral("[_1] unanswered: [_2]"),
+            QStringLiteral("[_1] not looked for: [_2]")};
 }
 
 // What a run's records say, independent of the server.
@@ -1140,6 +1144,49 @@ QString MarkupOf(const QString& recordText, const QString& file) {
                                 {{record.value(QStringLiteral("localpath")).toString(), file}},
                                 QString(), markup)
         .replace(record.value(QStringLiteral("url")).toString(), QStringLiteral("URL"));
+}
+
+// An upload whose answer never came made its asset: the next upload of the
+// same file to that blog finds it by name (the server lists the newest
+// first, the label is the file's name) and keeps it instead of a second copy.
+QJsonObject PipelineFindsAnUnansweredUpload(const Server& s) {
+    auto api = s.Client(QStringLiteral("v4"));
+    Files files;
+    UploadLoop::Upload upload;
+    upload.SiteID = s.First;
+    upload.File = files.Image(QStringLiteral("run lost %1.png").arg(s.Real), 3);
+    upload.UploadPath = QStringLiteral("vorn/run-lost");
+    upload.AutoRename = true;
+    const QString name = QFileInfo(upload.File).fileName();
+    QString error;
+    const std::optional<QString> record = UploadRecords::RecordUpload(
+        api->CGIPath, s.First, name, QFileInfo(upload.File).size(), &error);
+    const std::optional<QJsonObject> lost = api->UploadAsset(
+        s.First, upload.File, upload.UploadPath, true, false, name, false, 0, std::nullopt);
+    const UploadLoop::FileOutcome again = UploadLoop::UploadOne(*api, upload, {}, LoopTexts());
+    const QJsonObject kept =
+        QJsonDocument::fromJson(again.Record.value_or(QString()).toUtf8()).object();
+    const QJsonObject list = api->GetAssets(
+        s.First, QStringLiteral("search=") + QString::fromLatin1(QUrl::toPercentEncoding(name)),
+        true);
+    int named = 0;
+    for (const QJsonValue& asset : list.value(QStringLiteral("items")).toArray())
+        named += asset.toObject().value(QStringLiteral("file_name")).toString() == name;
+    bool left = false;
+    for (const UnansweredWrites::Record& r : UnansweredWrites::ReadAll())
+        left = left || r.Id == record.value_or(QString());
+    EXPECT_TRUE(lost && kept.value(QStringLiteral("url")) == lost->value(QStringLiteral("url")))
+        << s.Name.toStdString() << ": not found, or another copy sent";
+    EXPECT_EQ(named, 1) << s.Name.toStdString();
+    EXPECT_FALSE(left) << s.Name.toStdString();
+    return QJsonObject{
+        {QStringLiteral("recorded"), record.has_value()},
+        {QStringLiteral("lost one made"), lost && lost->contains(QStringLiteral("url"))},
+        {QStringLiteral("found it"),
+         lost && kept.value(QStringLiteral("url")) == lost->value(QStringLiteral("url"))},
+        {QStringLiteral("lines"), QJsonArray::fromStringList(again.Lines)},
+        {QStringLiteral("assets of that name"), named},
+        {QStringLiteral("record left"), left}};
 }
 
 // A clash without renaming is one line with the server's message; with it, a
@@ -1309,6 +1356,7 @@ const Case kTable[] = {
     {"PipelineRunAsAdmin", PipelineRunAsAdmin},
     {"PipelineRunAsWriter", PipelineRunAsWriter},
     {"PipelineClashBothWays", PipelineClashBothWays},
+    {"PipelineFindsAnUnansweredUpload", PipelineFindsAnUnansweredUpload},
     {"PipelineUtf8Name", PipelineUtf8Name},
     {"OrientationKeptOrNormalized", OrientationKeptOrNormalized},
     {"WriterReplacesAFile", WriterReplacesAFile},

@@ -136,7 +136,8 @@ QJsonObject Run(const Target& target, const QStringList& files,
             *client, upload, prepared.ThumbnailMap,
             {QStringLiteral("Uploading [_1] failed."), QStringLiteral("No asset."),
              QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable."),
-             QStringLiteral("[_1] renamed [_2]."), QStringLiteral("[_1] stored as [_2].")});
+             QStringLiteral("[_1] renamed [_2]."), QStringLiteral("[_1] stored as [_2]."),
+             QStringLiteral("[_1] unanswered: [_2]"), QStringLiteral("[_1] not looked for: [_2]")});
         lines += outcome.Lines;
         if (!outcome.Record)
             notSent += outcome.Lines;

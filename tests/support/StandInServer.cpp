@@ -1154,6 +1154,8 @@ public:
             {QStringLiteral("filename"), asset.FileName},
             {QStringLiteral("mimeType"), asset.MimeType},
             {QStringLiteral("meta"), meta},
+            {QStringLiteral("createdDate"),
+             asset.CreatedDate.isEmpty() ? none : QJsonValue(asset.CreatedDate)},
             {QStringLiteral("updatable"), updatable}};
     }
 
@@ -1337,6 +1339,7 @@ public:
         asset.FileName = name;
         asset.Folder = folder;
         asset.Label = name;
+        asset.CreatedDate = Now(site.Clock);
         asset.MimeType = QString::fromUtf8(file->Header("Content-Type"));
         asset.Bytes = file->Content;
         asset.OrientationNormalized =
@@ -1525,6 +1528,7 @@ int StandInServer::AddAsset(int site, const QString& fileName, const QByteArray&
     asset.FileName = fileName;
     asset.Folder = folder;
     asset.Label = label.isEmpty() ? fileName : label;
+    asset.CreatedDate = mWorker->Now(mWorker->ClockOf(site));
     const QString extension = fileName.section(QLatin1Char('.'), -1).toLower();
     asset.MimeType = extension == QLatin1String("png")   ? QStringLiteral("image/png")
                      : extension == QLatin1String("gif") ? QStringLiteral("image/gif")

@@ -95,6 +95,7 @@ public:
         bool OrientationNormalized = true;
         int Width = 0;
         int Height = 0;
+        QString CreatedDate; // the server's date text, in the site's clock
     };
 
     enum class Fault {

@@ -6,6 +6,7 @@
 #include "editor/EditEntry.h"
 #include "editor/MarkdownEditing.h"
 #include "editor/Register.h"
+#include "platform/UnansweredWrites.h"
 #include "preferences/Preferences.h"
 #include "preferences/Register.h"
 #include "preferences/UploadProgressWindow.h"
@@ -69,6 +70,8 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         ASSERT_NE(engine, nullptr);
+        // No unanswered upload of an earlier test is looked for.
+        QDir(UnansweredWrites::Folder()).removeRecursively();
         server.AddUser(QStringLiteral("melody"), QStringLiteral("secret"));
         site = server.AddSite(QStringLiteral("Blog"));
         AppTestSupport::ConnectTo(*app, server, QStringLiteral("melody"), QStringLiteral("secret"));
@@ -470,6 +473,64 @@ TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
     EXPECT_FALSE(unreachable.Uploaded);
     EXPECT_EQ(unreachable.ErrorLine,
               "An Error Occurred while uploading one.png. : Connection refused");
+}
+
+// An upload whose answer never came although the server kept the file: the
+// line says it may be there, the next upload of the same file to that blog
+// finds the asset and uses it instead of sending a second copy, and a look-up
+// that fails sends nothing.
+TEST_F(UploadRunTest, AnUnansweredUploadIsFoundInsteadOfSentTwice) {
+    const QString picture = Picture(QStringLiteral("lost.png"));
+    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, QStringLiteral("/assets/upload"));
+    Run({picture});
+    ASSERT_EQ(server.Assets().size(), 1);
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_TRUE(prompts.last().Explanation.contains(
+        "lost.png may have been uploaded: The connection closed before the server's answer came ("))
+        << prompts.last().Explanation;
+    EXPECT_EQ(UnansweredWrites::ReadAll().size(), 1);
+
+    prompts.clear();
+    server.SetFault(StandInServer::Fault::HtmlPage, 1,
+                    QStringLiteral("GET /sites/%1/assets$").arg(site));
+    Run({picture});
+    EXPECT_EQ(server.Assets().size(), 1) << "nothing sent after a failed look-up";
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_TRUE(prompts.last().Explanation.contains(
+        "lost.png was not uploaded: an earlier upload of it got no answer"))
+        << prompts.last().Explanation;
+    EXPECT_EQ(UnansweredWrites::ReadAll().size(), 1);
+
+    Run({picture});
+    ASSERT_EQ(server.Assets().size(), 1) << "found, not sent again";
+    ASSERT_EQ(results.last().size(), 1);
+    EXPECT_EQ(Record(results.last().first())["url"].toString(), server.Assets().first().Url);
+    EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty());
+
+    // Once found, the file's next upload is a new one.
+    Run({picture});
+    EXPECT_EQ(server.Assets().size(), 2);
+
+    // One prepared file (the link dialog, the image sheet) keeps the same record.
+    QObject receiver;
+    const auto upload = [&](const UploadFileRequest& request) {
+        std::optional<UploadFileResult> result;
+        app->EntryPoints.UploadFile(&receiver, request,
+                                    [&](const UploadFileResult& r) { result = r; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        return result.value_or(UploadFileResult{});
+    };
+    UploadFileRequest request;
+    request.File = Picture(QStringLiteral("sheet.png"));
+    request.FileName = QStringLiteral("sheet.png");
+    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, QStringLiteral("/assets/upload"));
+    const UploadFileResult lost = upload(request);
+    EXPECT_FALSE(lost.Uploaded);
+    EXPECT_TRUE(lost.ErrorLine.startsWith("sheet.png may have been uploaded")) << lost.ErrorLine;
+    const UploadFileResult found = upload(request);
+    ASSERT_TRUE(found.Uploaded) << found.ErrorLine;
+    EXPECT_EQ(server.Assets().size(), 3);
+    EXPECT_EQ(found.Asset["url"].toString(), server.Assets().last().Url);
 }
 
 // The drop box and the hand-off, through the settings window and its own

@@ -1,0 +1,175 @@
+#include "platform/UnansweredWrites.h"
+
+#include "platform/PrivateFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace UnansweredWrites {
+namespace {
+
+constexpr char kSuffix[] = ".json";
+
+QString KindName(Kind kind) {
+    return kind == Kind::Create ? QStringLiteral("create") : QStringLiteral("upload");
+}
+
+// A whole number within `low`..`high`, else none.
+std::optional<qint64> Whole(const QJsonValue& value, qint64 low, qint64 high) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || number < double(low) ||
+        number > double(high))
+        return std::nullopt;
+    return qint64(number);
+}
+
+// The folder's entry, so that a record's new name survives a power cut too.
+void SyncFolder(const QString& folder) {
+    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (handle < 0)
+        return;
+    ::fsync(handle);
+    ::close(handle);
+}
+
+} // namespace
+
+QByteArray Encode(const Record& record) {
+    QJsonObject object{{QStringLiteral("kind"), KindName(record.Type)},
+                       {QStringLiteral("server"), record.Server},
+                       {QStringLiteral("blog"), record.Blog},
+                       {QStringLiteral("since"), record.Since.toUTC().toString(Qt::ISODateWithMs)}};
+    if (record.Type == Kind::Create) {
+        object.insert(QStringLiteral("title"), record.Title);
+        if (!record.Document.isEmpty())
+            object.insert(QStringLiteral("document"), record.Document);
+    } else {
+        object.insert(QStringLiteral("file_name"), record.FileName);
+        object.insert(QStringLiteral("size"), double(record.Size));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<Record> Decode(const QByteArray& bytes) {
+    QJsonParseError parsed{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parsed);
+    if (parsed.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    Record record;
+    const QString kind = object.value(QLatin1String("kind")).toString();
+    if (kind == QLatin1String("create"))
+        record.Type = Kind::Create;
+    else if (kind == QLatin1String("upload"))
+        record.Type = Kind::Upload;
+    else
+        return std::nullopt;
+    const std::optional<qint64> blog =
+        Whole(object.value(QLatin1String("blog")), 1, std::numeric_limits<int>::max());
+    if (!blog)
+        return std::nullopt;
+    record.Blog = int(*blog);
+    const QString since = object.value(QLatin1String("since")).toString();
+    record.Since = QDateTime::fromString(since, Qt::ISODateWithMs);
+    if (!since.contains(QLatin1Char('T')) || !record.Since.isValid())
+        return std::nullopt;
+    record.Since = record.Since.toUTC();
+    record.Server = object.value(QLatin1String("server")).toString();
+    if (record.Type == Kind::Create) {
+        record.Title = object.value(QLatin1String("title")).toString();
+        if (record.Title.isEmpty())
+            return std::nullopt;
+        record.Document = object.value(QLatin1String("document")).toString();
+        return record;
+    }
+    record.FileName = object.value(QLatin1String("file_name")).toString();
+    const std::optional<qint64> size =
+        Whole(object.value(QLatin1String("size")), 0, qint64(1) << 53);
+    if (record.FileName.isEmpty() || !size)
+        return std::nullopt;
+    record.Size = *size;
+    return record;
+}
+
+bool SameEntry(const Record& record, int blog, const QString& title, const QString& document) {
+    if (record.Type != Kind::Create)
+        return false;
+    if (!document.isEmpty() && record.Document == document)
+        return true;
+    return record.Blog == blog && !title.isEmpty() && record.Title == title;
+}
+
+bool SameFile(const Record& record, int blog, const QString& fileName, qint64 size) {
+    return record.Type == Kind::Upload && record.Blog == blog && record.FileName == fileName &&
+           record.Size == size;
+}
+
+QString Folder() {
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
+           QStringLiteral("/VORN/unanswered");
+}
+
+bool Write(Record& record, QString* error) {
+    const QString folder = Folder();
+    if (!PrivateFiles::MakeFolder(folder)) {
+        if (error)
+            *error = QStringLiteral("Cannot create the folder \"%1\".").arg(folder);
+        return false;
+    }
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(kSuffix);
+    QSaveFile file(folder + QLatin1Char('/') + id);
+    // commit() flushes the file to the disk before it takes its name.
+    const bool written = file.open(QIODevice::WriteOnly) && PrivateFiles::Restrict(file) &&
+                         file.write(Encode(record)) >= 0 && file.commit();
+    if (!written) {
+        if (error)
+            *error = QStringLiteral("Cannot write \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+        return false;
+    }
+    SyncFolder(folder);
+    record.Id = id;
+    return true;
+}
+
+void Remove(const QString& id) {
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || !id.endsWith(QLatin1String(kSuffix)))
+        return;
+    QFile::remove(Folder() + QLatin1Char('/') + id);
+}
+
+QList<Record> ReadAll() {
+    QList<Record> records;
+    const QDir folder(Folder());
+    const QStringList names = folder.entryList({QStringLiteral("*") + QLatin1String(kSuffix)},
+                                               QDir::Files | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        std::optional<Record> record = Decode(file.read(64 * 1024));
+        if (!record)
+            continue;
+        record->Id = name;
+        records.append(*record);
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record& a, const Record& b) { return a.Since < b.Since; });
+    return records;
+}
+
+} // namespace UnansweredWrites

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The writes whose answer never came, kept on disk. A create or an upload
+// that reached the server may have made its entry or asset although VORN
+// never read the answer: the connection closed, the time ran out, or VORN
+// itself was killed while it waited. Before such a write goes, its record is
+// written and flushed to VORN's data folder ($XDG_DATA_HOME/VORN/unanswered,
+// 0700; one file per write, 0600), and it is removed only once the answer has
+// been read and acted on. The next write of the same entry or file looks on
+// the server for what the earlier one may have made before it sends anything,
+// also after VORN was started again.
+//
+// A record file is one JSON object (UTF-8):
+//   {"kind": "create", "server": "https://example.com/cgi-bin/mt/mt-data-api.cgi",
+//    "blog": 3, "title": "Hello", "document": "/home/me/hello.md",
+//    "since": "2026-12-27T22:57:28.000Z"}
+//   {"kind": "upload", "server": "...", "blog": 3, "file_name": "photo.jpg",
+//    "size": 20481, "since": "..."}
+// Damaged-file rules: a file that is no JSON object, whose "kind" is neither
+// of the two, whose "blog" is no whole number above 0, whose "since" is no
+// ISO date with its time, or that lacks its kind's members (a non-empty
+// "title" text for a create; a non-empty "file_name" text and a whole
+// "size" of 0 or more for an upload) is no record: it is skipped and left
+// where it is. "server" and "document" are texts when present (empty
+// otherwise); members of other names are ignored.
+namespace UnansweredWrites {
+
+enum class Kind { Create, Upload };
+
+struct Record {
+    Kind Type = Kind::Create;
+    QString Server;   // the Data API address the write went to
+    int Blog = 0;     // the blog (site) id
+    QString Title;    // a create: the entry's title
+    QString Document; // a create: the document it was deployed from; empty when none
+    QString FileName; // an upload: the file's name as sent
+    qint64 Size = 0;  // an upload: the file's size in bytes
+    QDateTime Since;  // when the write went (UTC)
+    QString Id;       // the record's file name in the folder; not encoded
+};
+
+QByteArray Encode(const Record& record);
+std::optional<Record> Decode(const QByteArray& bytes);
+
+// Whether `record` is one of the earlier creates of the entry about to be
+// created: the same document, or the same title in the same blog.
+bool SameEntry(const Record& record, int blog, const QString& title, const QString& document);
+// Whether `record` is an earlier upload of the same file (name and size) to
+// the same blog.
+bool SameFile(const Record& record, int blog, const QString& fileName, qint64 size);
+
+// $XDG_DATA_HOME/VORN/unanswered; not made here.
+QString Folder();
+
+// Writes the record as a new file of the folder (made 0700 when missing),
+// flushed to the disk before it returns, and sets its Id. False with the
+// system's reason in `error` when it cannot.
+bool Write(Record& record, QString* error);
+// Removes the record of that id; nothing when it is gone already.
+void Remove(const QString& id);
+// Every readable record of the folder, oldest first.
+QList<Record> ReadAll();
+
+} // namespace UnansweredWrites
