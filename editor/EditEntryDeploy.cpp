@@ -256,14 +256,15 @@ void EditEntry::UpdateEntry() {
     const QString server = mDeployServer;
     const QString document = SavedFile;
     const auto send = [this, client, blogID, entryID, entry, firstNote, knownModified, lost,
-                       ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen,
-                       server, document] {
+                       ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen, server,
+                       document] {
         if (cancel->Cancelled()) { // cancelled while it waited to go
             mDeployGate.Abandon();
             return;
         }
         mHTTPThread->Body = [this, client, blogID, entryID, entry, firstNote, knownModified, lost,
-                             ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen, server, document] {
+                             ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen,
+                             server, document] {
             // One cancel for all of it; each request keeps its own times (a
             // look-up's, or the create's and update's while the server publishes).
             const HttpRequestScope request(HttpLimits::kPublishDeadlineMs, cancel);
