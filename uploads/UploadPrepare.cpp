@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace UploadPrepare {
 namespace {
@@ -119,8 +120,15 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
     const bool thumbnails = thumbnail.width >= 1 || thumbnail.height >= 1;
 
     if (!readable) {
+        // A file of no bytes, or one named as a format Qt reads whose bytes no
+        // reader takes for a picture, is no picture whatever the run asks of
+        // it; a picture in a format Qt has no reader for goes as it is.
+        const bool noPicture =
+            inspection.Why == ImageFiles::Failure::Empty ||
+            (inspection.Why == ImageFiles::Failure::NotAPicture &&
+             QImageReader::supportedImageFormats().contains(extension.toLatin1()));
         const bool pixelsNeeded =
-            converts || thumbnails ||
+            noPicture || converts || thumbnails ||
             (!sized && (s.PicturesOnly || wantThumbnail || (!pdfCase && IsTrue(s.Reduction))));
         if (pixelsNeeded) {
             refuse(UnreadableLine(inspection, name, steps));

@@ -201,7 +201,11 @@ TEST(UploadPrepareTest, APictureIsReadOnlyWhereItsPixelsAreNeeded) {
     const QString notes = write("notes.txt", "text\n");
     // Not among the pictures of the settings: never read, whatever its size.
     const QString other = write("huge.webp", TestPictures::PalettePng(12000, 10000));
-    const QStringList files{huge, text, empty, notes, other};
+    // Among the pictures of the settings, in a format Qt has no reader for here.
+    const QString heic = write("photo.heic", QByteArray("\0\0\0\x18"
+                                                        "ftypheic",
+                                                        12));
+    const QStringList files{huge, text, empty, notes, other, heic};
 
     UploadPrepare::Steps steps;
     steps.ErrorConverting = "converting [_1].";
@@ -213,6 +217,7 @@ TEST(UploadPrepareTest, APictureIsReadOnlyWhereItsPixelsAreNeeded) {
     const QString textLine = "x.png is no picture.\n";
     const QString emptyLine = "none.jpg is empty.\n";
     const QString notesLine = "notes.txt is no picture.\n";
+    const QString heicLine = "photo.heic is no picture.\n";
 
     struct Case {
         const char* Name;
@@ -220,7 +225,8 @@ TEST(UploadPrepareTest, APictureIsReadOnlyWhereItsPixelsAreNeeded) {
         QStringList Refused; // the lines; every other file goes up as it is
     };
     const Case cases[] = {
-        {"nothing asked", [](UploadPrepare::Settings&) {}, {}},
+        // A file of no bytes, or no picture in a format Qt reads, is never sent.
+        {"nothing asked", [](UploadPrepare::Settings&) {}, {textLine, emptyLine}},
         {"a conversion",
          [](UploadPrepare::Settings& s) {
              s.ConvertFrom = "png,jpg";
@@ -232,27 +238,27 @@ TEST(UploadPrepareTest, APictureIsReadOnlyWhereItsPixelsAreNeeded) {
              s.Reduction = "true";
              s.ReductionSize = "4000";
          },
-         {hugeLine, textLine, emptyLine}},
+         {hugeLine, textLine, emptyLine, heicLine}},
         // Its size is below the limit: only the files without a size are refused.
         {"a reduction not due",
          [](UploadPrepare::Settings& s) {
              s.Reduction = "true";
              s.ReductionSize = "20000";
          },
-         {textLine, emptyLine}},
+         {textLine, emptyLine, heicLine}},
         {"a thumbnail",
          [](UploadPrepare::Settings& s) {
              s.Thumbnail = "true";
              s.ThumbnailSize = "100";
          },
-         {hugeLine, textLine, emptyLine}},
+         {hugeLine, textLine, emptyLine, heicLine}},
         {"pictures only",
          [](UploadPrepare::Settings& s) { s.PicturesOnly = true; },
-         {textLine, emptyLine, notesLine}},
+         {textLine, emptyLine, notesLine, heicLine}},
     };
     for (const Case& c : cases) {
         UploadPrepare::Settings settings;
-        settings.Extensions = "png,jpg";
+        settings.Extensions = "png,jpg,heic";
         settings.ReductionDim = "width";
         settings.ThumbnailDim = "width";
         settings.ThumbnailSquare = "false";
