@@ -295,19 +295,20 @@ public:
     void EntryUpdated_Action(const QJsonObject& reply, const QJsonObject& sent, bool isNew);
     // The server's entry is newer than the one this editor last had: the
     // update was not sent; asks whether to overwrite, open the server's
-    // version in a new editor, or cancel.
-    void ServerNewer_Action(const QJsonObject& serverEntry);
+    // version in a new editor, or cancel. Cancelled (the deploy's own cancel,
+    // read when this runs): nothing is asked.
+    void ServerNewer_Action(const QJsonObject& serverEntry, bool cancelled);
     // The blog's clock could not be learned before a typed date would go,
     // or the deploy was cancelled while it was asked for: nothing was sent;
     // asks (unless cancelled) whether to send it in the machine's clock.
     void BlogClockUnknown_Action(const QJsonObject& site, bool cancelled);
     // A create whose reply never came may have made the entries `found`
     // (newest first): the new create was not sent; asks whether to update the
-    // newest of them or create another, naming every one.
-    void CreateFound_Action(const QList<QJsonObject>& found);
+    // newest of them or create another, naming every one (unless cancelled).
+    void CreateFound_Action(const QList<QJsonObject>& found, bool cancelled);
     // The look-up for what an unanswered create may have made failed: the
     // create was not sent, and its records stay for the next deploy.
-    void LookupFailed_Action(const QJsonObject& failure);
+    void LookupFailed_Action(const QJsonObject& failure, bool cancelled);
     // Ends the deploy under way at once (Escape, the button beside the busy
     // wheel): nothing more is sent, no message comes, and the text and its
     // marks stay as they are. A create it cut off may have been made: the

@@ -310,7 +310,10 @@ void EditEntry::UpdateEntry() {
                             current.value(QStringLiteral("modifiedDate")).toString()) &&
                         !(ownUpdate && Deploy::HoldsSentText(*ownUpdate, current))) {
                         QMetaObject::invokeMethod(
-                            this, [this, current] { ServerNewer_Action(current); },
+                            this,
+                            [this, current, cancel] {
+                                ServerNewer_Action(current, cancel->Cancelled());
+                            },
                             Qt::QueuedConnection);
                         return;
                     }
@@ -328,16 +331,18 @@ void EditEntry::UpdateEntry() {
                         if (look.Failure) {
                             QMetaObject::invokeMethod(
                                 this,
-                                [this, failure = *look.Failure] { LookupFailed_Action(failure); },
+                                [this, failure = *look.Failure, cancel] {
+                                    LookupFailed_Action(failure, cancel->Cancelled());
+                                },
                                 Qt::QueuedConnection);
                             return;
                         }
                         if (!look.Found.isEmpty()) {
                             QMetaObject::invokeMethod(
                                 this,
-                                [this, found = look.Found, records = earlier.Records] {
+                                [this, found = look.Found, records = earlier.Records, cancel] {
                                     mEarlierCreateRecords = records;
-                                    CreateFound_Action(found);
+                                    CreateFound_Action(found, cancel->Cancelled());
                                 },
                                 Qt::QueuedConnection);
                             return;
@@ -528,8 +533,7 @@ void EditEntry::CloseAfterDeploy(bool deployed) {
     });
 }
 
-void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry) {
-    const bool cancelled = mDeployCancel && mDeployCancel->Cancelled();
+void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry, bool cancelled) {
     EndDeployRun();
     if (cancelled) {
         CloseAfterDeploy(false);
@@ -585,8 +589,7 @@ void EditEntry::BlogClockUnknown_Action(const QJsonObject& site, bool cancelled)
     UpdateEntry();
 }
 
-void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries) {
-    const bool cancelled = mDeployCancel && mDeployCancel->Cancelled();
+void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries, bool cancelled) {
     EndDeployRun();
     class App* app = App();
     if (!app || cancelled || entries.isEmpty()) {
@@ -641,8 +644,7 @@ void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries) {
     UpdateEntry();
 }
 
-void EditEntry::LookupFailed_Action(const QJsonObject& failure) {
-    const bool cancelled = mDeployCancel && mDeployCancel->Cancelled();
+void EditEntry::LookupFailed_Action(const QJsonObject& failure, bool cancelled) {
     EndDeployRun();
     CloseAfterDeploy(false);
     class App* app = App();

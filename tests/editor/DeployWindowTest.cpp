@@ -1172,6 +1172,31 @@ TEST_F(DeployTest, ALookUpThatFailsSendsNothingAndKeepsTheRecord) {
     EXPECT_EQ(Creates(), 1);
 }
 
+// Escape while the look-up for an unanswered create waits ends the deploy
+// there: nothing is sent and nothing is asked afterwards, as for any cancel.
+TEST_F(DeployTest, EscapeDuringTheLookUpForAnUnansweredCreateAsksNothing) {
+    const QString entries = QStringLiteral("/sites/%1/entries").arg(site);
+    seam.Answer = "OK";
+    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, "POST " + entries + u'$');
+    editor->UpdateEntry();
+    WaitForDeploy();
+    ASSERT_EQ(Creates(), 1);
+    editor->show();
+    editor->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+    seam.Requests.clear();
+    const int searches = server.Count("GET", entries);
+    server.SetFault(StandInServer::Fault::Stall, 1, "GET " + entries + u'$');
+    editor->UpdateEntry();
+    ASSERT_TRUE(WaitForEqual([&] { return server.Count("GET", entries); }, searches + 1, 10000))
+        << "the title is searched for";
+    QTest::keyClick(editor->BodyArea(), Qt::Key_Escape);
+    WaitForDeploy();
+    EXPECT_EQ(Creates(), 1);
+    EXPECT_TRUE(seam.Requests.isEmpty()) << seam.Requests.value(0).Message;
+    EXPECT_EQ(UnansweredWrites::ReadAll().size(), 1) << "the record stays";
+}
+
 // The record on disk is found by any editor of the same title and blog, and
 // the look-up runs on the server about to receive the create, whatever
 // address the lost create went to; the answered deploy removes the record.

@@ -510,9 +510,10 @@ TEST(EntryDocumentChecks, DatesReadOnlyWithinTheServersYears) {
     }
 }
 
-// The creates that never answered belong to the server they went to: a
-// document of that server (or read without one) keeps them, a document of
-// another server drops them, whether its entry is online there or not.
+// The creates that never answered stay with a document that goes to the
+// current server (the same one, or the same blog under another address: the
+// look-up runs where the create goes); a document whose entry is online on
+// another server drops them.
 TEST(EntryDocumentEndpoint, UnansweredCreatesStayWithTheirServer) {
     const QJsonObject lost{{"titles", QJsonArray{"Draft"}}, {"since", "2026-12-27T10:00:00Z"}};
     const struct {
@@ -526,7 +527,7 @@ TEST(EntryDocumentEndpoint, UnansweredCreatesStayWithTheirServer) {
         {"the same server, not online", kHere, "false", false, true},
         {"no current server", kThere, "false", true, true},
         {"another server, online there", kThere, "true", false, false},
-        {"another server, never deployed", kThere, "false", false, false},
+        {"another server, never deployed", kThere, "false", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);

@@ -7,6 +7,7 @@
 #include "editor/Deploy.h"
 #include "tests/editor/RestartChild.h"
 #include "tests/realserver/RealServer.h"
+#include "tests/support/Waits.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -127,7 +128,8 @@ TEST(RestartOnTheRealServer, AKilledCreateIsFoundByTheNextRun) {
     direct.UserName = kUser;
     direct.Password = kApiPassword;
     const auto made = [&] {
-        const QJsonObject list = direct.GetEntries(1, Deploy::LostCreateQuery(title), true);
+        const QJsonObject list = OffWindowThread(
+            [&] { return direct.GetEntries(1, Deploy::LostCreateQuery(title), true); });
         int count = 0;
         for (const QJsonValue& entry : list.value(QStringLiteral("items")).toArray())
             count += entry.toObject().value(QStringLiteral("title")).toString() == title;
