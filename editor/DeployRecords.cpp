@@ -94,15 +94,7 @@ std::optional<QString> RecordCreate(const QString& server, int blog, const QStri
     record.Blog = blog;
     record.Title = title;
     record.Document = document.isEmpty() ? QString() : QFileInfo(document).absoluteFilePath();
-    record.Since = QDateTime::currentDateTimeUtc();
-    if (!UnansweredWrites::Write(record, error))
-        return std::nullopt;
-    return record.Id;
-}
-
-void Forget(const QStringList& records) {
-    for (const QString& id : records)
-        UnansweredWrites::Remove(id);
+    return UnansweredWrites::WriteNow(record, error);
 }
 
 bool MayHaveArrived(const QJsonObject& reply) {

@@ -45,9 +45,6 @@ LookUp LookForCreates(DataApiClient& client, int blog, const Deploy::LostCreate&
 std::optional<QString> RecordCreate(const QString& server, int blog, const QString& title,
                                     const QString& document, QString* error);
 
-// Removes records (their ids).
-void Forget(const QStringList& records);
-
 // What is known after a request whose answer never came: whether the server
 // may have done what was asked: the connection closed or timed out before
 // the answer, or the answer was cut short or empty. False for an answer (an

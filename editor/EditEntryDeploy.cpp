@@ -14,6 +14,7 @@
 #include "editor/EntryEditors.h"
 #include "editor/Share.h"
 #include "platform/OutsideNumbers.h"
+#include "platform/UnansweredWrites.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -426,7 +427,7 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
         // Its record on disk stays as long as the entry may exist; a refusal
         // of the server's made nothing.
         if (isNew && !Deploy::OutcomeUnknown(reply))
-            DeployRecords::Forget({mCreateRecord});
+            UnansweredWrites::Remove({mCreateRecord});
         mCreateRecord.clear();
         mEarlierCreateRecords.clear();
         // An update that may have: its text on the server is no one else's change.
@@ -458,7 +459,7 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     UnansweredCreates.reset();
     mUnansweredUpdate.reset();
     // The answer is taken: what the earlier creates may have made was looked for.
-    DeployRecords::Forget(mEarlierCreateRecords + QStringList{mCreateRecord});
+    UnansweredWrites::Remove(mEarlierCreateRecords + QStringList{mCreateRecord});
     mEarlierCreateRecords.clear();
     mCreateRecord.clear();
     EntryID = OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("id")));
@@ -630,7 +631,7 @@ void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries, bool cance
         return;
     }
     UnansweredCreates.reset();
-    DeployRecords::Forget(mEarlierCreateRecords); // answered: they are found
+    UnansweredWrites::Remove(mEarlierCreateRecords); // answered: they are found
     mEarlierCreateRecords.clear();
     if (pressed == MsgBoxButton::Action) {
         // That entry is this editor's: the deploy updates it.

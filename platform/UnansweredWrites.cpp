@@ -146,10 +146,22 @@ bool Write(Record& record, QString* error) {
     return true;
 }
 
+std::optional<QString> WriteNow(Record record, QString* error) {
+    record.Since = QDateTime::currentDateTimeUtc();
+    if (!Write(record, error))
+        return std::nullopt;
+    return record.Id;
+}
+
 void Remove(const QString& id) {
     if (id.isEmpty() || id.contains(QLatin1Char('/')) || !id.endsWith(QLatin1String(kSuffix)))
         return;
     QFile::remove(Folder() + QLatin1Char('/') + id);
+}
+
+void Remove(const QStringList& ids) {
+    for (const QString& id : ids)
+        Remove(id);
 }
 
 QList<Record> ReadAll() {

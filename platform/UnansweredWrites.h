@@ -63,8 +63,13 @@ QString Folder();
 // flushed to the disk before it returns, and sets its Id. False with the
 // system's reason in `error` when it cannot.
 bool Write(Record& record, QString* error);
+// Writes `record` as a write that goes now (its Since the present): its Id,
+// or none with the system's reason in `error`.
+std::optional<QString> WriteNow(Record record, QString* error);
 // Removes the record of that id; nothing when it is gone already.
 void Remove(const QString& id);
+// Removes the records of these ids.
+void Remove(const QStringList& ids);
 // Every readable record of the folder, oldest first.
 QList<Record> ReadAll();
 

@@ -85,15 +85,7 @@ std::optional<QString> RecordUpload(const QString& server, int site, const QStri
     record.Blog = site;
     record.FileName = fileName;
     record.Size = size;
-    record.Since = QDateTime::currentDateTimeUtc();
-    if (!UnansweredWrites::Write(record, error))
-        return std::nullopt;
-    return record.Id;
-}
-
-void Forget(const QStringList& records) {
-    for (const QString& id : records)
-        UnansweredWrites::Remove(id);
+    return UnansweredWrites::WriteNow(record, error);
 }
 
 bool MayHaveArrived(const QJsonObject& reply) {
@@ -120,7 +112,7 @@ Sent Upload(DataApiClient& client, int site, const QString& file, const QString&
         return sent;
     }
     if (earlier.Asset) {
-        Forget(earlier.Records);
+        UnansweredWrites::Remove(earlier.Records);
         sent.Reply = earlier.Asset;
         sent.Found = true;
         return sent;
@@ -132,7 +124,7 @@ Sent Upload(DataApiClient& client, int site, const QString& file, const QString&
     sent.Reply = send();
     // Read: the record stays only while the asset may be on the server unseen.
     if (!sent.Reply || !MayHaveArrived(*sent.Reply))
-        Forget(earlier.Records + QStringList{*own});
+        UnansweredWrites::Remove(earlier.Records + QStringList{*own});
     return sent;
 }
 

@@ -40,9 +40,6 @@ std::optional<QJsonObject> FindLostAsset(const QJsonArray& items, const QString&
 std::optional<QString> RecordUpload(const QString& server, int site, const QString& fileName,
                                     qint64 size, QString* error);
 
-// Removes records (their ids).
-void Forget(const QStringList& records);
-
 // One upload of the file `file`, sent as `fileName`, kept on record while
 // its answer is out: the asset that an earlier unanswered upload of it made
 // (Found), else the reply of `send` (none when no request could be made).

@@ -91,6 +91,16 @@ protected:
     int Creates() const {
         return server.Count("POST", QStringLiteral("/sites/%1/entries").arg(site));
     }
+    // Deploys the editor's new entry through a connection dropped once the
+    // server has made it: the creates the server holds.
+    int CreateWithoutAnAnswer() {
+        seam.Answer = "OK";
+        server.SetFault(StandInServer::Fault::DropAfterApplying, 1,
+                        QStringLiteral("POST /sites/%1/entries$").arg(site));
+        editor->UpdateEntry();
+        WaitForDeploy();
+        return Creates();
+    }
     // Another client of the same user changes the entry's body on the server:
     // true when the server took it.
     bool ChangeElsewhere(int id) {
@@ -1128,11 +1138,7 @@ TEST(WindowThreadGuard, AnExchangeOnTheWindowsThreadEndsTheProgramNamingItsCalle
 // reason, nothing is sent, and the record stays for the next deploy.
 TEST_F(DeployTest, ALookUpThatFailsSendsNothingAndKeepsTheRecord) {
     const QString entries = QStringLiteral("/sites/%1/entries").arg(site);
-    seam.Answer = "OK";
-    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, "POST " + entries + u'$');
-    editor->UpdateEntry();
-    WaitForDeploy();
-    ASSERT_EQ(Creates(), 1);
+    ASSERT_EQ(CreateWithoutAnAnswer(), 1);
     ASSERT_EQ(UnansweredWrites::ReadAll().size(), 1);
     const struct {
         const char* Name;
@@ -1176,11 +1182,7 @@ TEST_F(DeployTest, ALookUpThatFailsSendsNothingAndKeepsTheRecord) {
 // there: nothing is sent and nothing is asked afterwards, as for any cancel.
 TEST_F(DeployTest, EscapeDuringTheLookUpForAnUnansweredCreateAsksNothing) {
     const QString entries = QStringLiteral("/sites/%1/entries").arg(site);
-    seam.Answer = "OK";
-    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, "POST " + entries + u'$');
-    editor->UpdateEntry();
-    WaitForDeploy();
-    ASSERT_EQ(Creates(), 1);
+    ASSERT_EQ(CreateWithoutAnAnswer(), 1);
     editor->show();
     editor->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
@@ -1201,12 +1203,7 @@ TEST_F(DeployTest, EscapeDuringTheLookUpForAnUnansweredCreateAsksNothing) {
 // the look-up runs on the server about to receive the create, whatever
 // address the lost create went to; the answered deploy removes the record.
 TEST_F(DeployTest, AnotherEditorAndAnotherAddressLookForTheUnansweredCreate) {
-    const QString entries = QStringLiteral("/sites/%1/entries").arg(site);
-    seam.Answer = "OK";
-    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, "POST " + entries + u'$');
-    editor->UpdateEntry();
-    WaitForDeploy();
-    ASSERT_EQ(Creates(), 1);
+    ASSERT_EQ(CreateWithoutAnAnswer(), 1);
     const QList<UnansweredWrites::Record> records = UnansweredWrites::ReadAll();
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].Title, "Hello");
