@@ -945,7 +945,11 @@ TEST_F(RoadStep, Step8_APictureInsertedAndItsAssetEdited) {
         },
         60000))
         << "the server's label did not change";
-    ASSERT_TRUE(WaitFor([&] { return !properties->ApplyButton()->isEnabled(); }));
+    // The save has ended once OK takes clicks again (the server may hold the
+    // label before its answer arrives).
+    ASSERT_TRUE(WaitFor([&] {
+        return !properties->ApplyButton()->isEnabled() && properties->OKButton()->isEnabled();
+    }));
     Click(properties->OKButton());
     ASSERT_TRUE(WaitFor([&] { return !propertiesHeld || !propertiesHeld->isVisible(); }))
         << "the property window did not close";
