@@ -133,6 +133,10 @@ QJsonObject DataApiClient::UnkownError() {
                                     {QStringLiteral("message"), QStringLiteral("Unknown")}}}};
 }
 
+QJsonObject DataApiClient::FailureOf(const QJsonObject& reply) {
+    return reply.value(QStringLiteral("error")).isObject() ? reply : UnkownError();
+}
+
 bool DataApiClient::CheckJSON(const QByteArray& text) {
     return !text.isEmpty() && (text.contains('{') || text.contains('['));
 }

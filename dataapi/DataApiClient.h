@@ -174,6 +174,9 @@ public:
     static qint32 GetEpoc(const std::optional<QDateTime>& date = std::nullopt);
     // The API base: CGIPath + DataAPIScript + "/" + APIVersion.
     QString APIBase() const;
+    // A reply as a failure: itself when it holds an "error" object, else the
+    // unknown error (code 500, "Unknown").
+    static QJsonObject FailureOf(const QJsonObject& reply);
 
 private:
     struct SignInResult {

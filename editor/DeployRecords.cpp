@@ -22,15 +22,6 @@ QString Network(const QJsonObject& reply) {
         .toString();
 }
 
-// The reply itself when it says what went wrong, else the unknown error.
-QJsonObject AsFailure(const QJsonObject& reply) {
-    if (reply.value(QStringLiteral("error")).isObject())
-        return reply;
-    return QJsonObject{{QStringLiteral("error"),
-                        QJsonObject{{QStringLiteral("code"), QStringLiteral("500")},
-                                    {QStringLiteral("message"), QStringLiteral("Unknown")}}}};
-}
-
 // The entries the earlier creates may have made, newest first, each once.
 QList<QJsonObject> MergeFound(QList<QJsonObject> found) {
     std::stable_sort(found.begin(), found.end(), [](const QJsonObject& a, const QJsonObject& b) {
@@ -70,14 +61,14 @@ LookUp LookForCreates(DataApiClient& client, int blog, const Deploy::LostCreate&
     const QJsonObject me = client.GetUser(0, QStringLiteral("fields=id"));
     const QString user = me.value(QStringLiteral("id")).toVariant().toString();
     if (user.isEmpty()) {
-        look.Failure = AsFailure(me);
+        look.Failure = DataApiClient::FailureOf(me);
         return look;
     }
     for (const QString& title : lost.Titles) {
         const QJsonObject list = client.GetEntries(blog, Deploy::LostCreateQuery(title), true);
         const QJsonValue items = list.value(QStringLiteral("items"));
         if (!items.isArray() || list.contains(QStringLiteral("error"))) {
-            look.Failure = AsFailure(list);
+            look.Failure = DataApiClient::FailureOf(list);
             return look;
         }
         look.Found += Deploy::FindLostCreates(items.toArray(), title, user, lost.Since);

@@ -19,14 +19,6 @@ QString AssetClass(const QString& mimeType) {
     return QStringLiteral("file");
 }
 
-QJsonObject AsFailure(const QJsonObject& reply) {
-    if (reply.value(QStringLiteral("error")).isObject())
-        return reply;
-    return QJsonObject{{QStringLiteral("error"),
-                        QJsonObject{{QStringLiteral("code"), QStringLiteral("500")},
-                                    {QStringLiteral("message"), QStringLiteral("Unknown")}}}};
-}
-
 } // namespace
 
 std::optional<QJsonObject> FindLostAsset(const QJsonArray& items, const QString& fileName,
@@ -70,7 +62,7 @@ Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName,
     const QJsonObject list = client.GetAssets(site, query, true);
     const QJsonValue items = list.value(QStringLiteral("items"));
     if (!items.isArray() || list.contains(QStringLiteral("error"))) {
-        earlier.Failure = AsFailure(list);
+        earlier.Failure = DataApiClient::FailureOf(list);
         return earlier;
     }
     earlier.Asset = FindLostAsset(items.toArray(), fileName, *since);

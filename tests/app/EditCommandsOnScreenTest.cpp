@@ -233,12 +233,7 @@ protected:
     }
 
     // The list with the page of entries loaded, one row selected.
-    EntryListWindow* ListWithRows() {
-        EntryListWindow* list = OpenListOf(site);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !list->InThread; }, 20000));
-        WaitForReplies();
-        return list;
-    }
+    EntryListWindow* ListWithRows() { return OpenLoadedListOf(site); }
 };
 
 TEST_F(EditCommandsOnScreen, TheEntryListAndItsQuickLook) {

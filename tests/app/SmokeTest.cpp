@@ -33,6 +33,19 @@ QProcessEnvironment ProgramEnvironment(const QString& root) {
     return env;
 }
 
+// Starts a VORN of its own with `env` (made for `root`) and points this
+// process at the same settings folders: the name of that VORN's socket, or
+// empty when it did not start.
+QString StartRunning(QProcess& first, const QProcessEnvironment& env, const QString& root) {
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(VORN_PROGRAM), {});
+    if (!first.waitForStarted(10000))
+        return {};
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    return SingleInstance::ServerName();
+}
+
 } // namespace
 
 // The built program starts offscreen with its own settings folders and quits
@@ -160,14 +173,10 @@ TEST(Smoke, SecondLaunchHandsOverAndEnds) {
     const QString root = TestEnvironment::Root() + QStringLiteral("/second");
     const QProcessEnvironment env = ProgramEnvironment(root);
     QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(VORN_PROGRAM), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
     // The socket's name follows the settings folder (and without a runtime
     // folder, it lies in the caches folder).
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
-    const QString name = SingleInstance::ServerName();
+    const QString name = StartRunning(first, env, root);
+    ASSERT_FALSE(name.isEmpty()) << "the first instance did not start";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             QLocalSocket probe;
@@ -196,12 +205,8 @@ TEST(Smoke, ASecondLaunchSaysWhenTheRunningOneDoesNotAnswer) {
     const QString root = TestEnvironment::Root() + QStringLiteral("/stopped");
     const QProcessEnvironment env = ProgramEnvironment(root);
     QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(VORN_PROGRAM), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
-    const QString name = SingleInstance::ServerName();
+    const QString name = StartRunning(first, env, root);
+    ASSERT_FALSE(name.isEmpty()) << "the first instance did not start";
     // Running: the hand-over is acknowledged.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return SingleInstance::SendToRunning({}, 100, 1000) == SingleInstance::Sent::Taken; },

@@ -5,6 +5,8 @@
 #include "entrylist/EntryListWindow.h"
 #include "tests/support/AppTestSupport.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 // The entry list of one blog, opened as Panels > List Entries opens it (its
@@ -23,6 +25,14 @@ inline EntryListWindow* OpenListOf(int site, const QString& blogName = QStringLi
 }
 
 using AppTestSupport::WaitForReplies;
+
+// The entry list of one blog, opened with its first page loaded.
+inline EntryListWindow* OpenLoadedListOf(int site) {
+    EntryListWindow* list = OpenListOf(site);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list->InThread; }, 20000));
+    WaitForReplies();
+    return list;
+}
 
 // Deletes the editors a test opened, without their close questions: nothing
 // in them is to be saved.

@@ -125,12 +125,7 @@ protected:
         return bytes;
     }
 
-    EntryListWindow* OpenList() {
-        EntryListWindow* list = OpenListOf(site);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !list->InThread; }, 20000));
-        WaitForReplies();
-        return list;
-    }
+    EntryListWindow* OpenList() { return OpenLoadedListOf(site); }
 
     AssetManagerWindow* OpenAssets() {
         app->_PanelsListImages_Action();

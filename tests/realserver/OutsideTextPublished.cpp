@@ -25,6 +25,21 @@ QString Body(const QString& page) {
     return begin < 0 || end < begin ? QString() : page.mid(begin, end - begin);
 }
 
+// The body of `markup` published as a Markdown entry on the real server, or
+// empty with the reason in `why`.
+QString PublishedBody(const QString& title, const QString& basename, const QString& markup,
+                      std::string* why) {
+    DataApiClient api;
+    api.CGIPath = RealServer::CGIPath();
+    api.APIVersion = QStringLiteral("v4");
+    api.UserName = QStringLiteral("admin");
+    api.Password = QStringLiteral("Passw0rd-vorn-api");
+    const QString source =
+        QStringLiteral("<!--vorn-body-->\n\n") + markup + QStringLiteral("\n\n<!--vorn-end-->\n");
+    const QString page = RealServer::PublishMarkdownEntry(api, title, basename, source, why);
+    return page.isEmpty() ? QString() : Body(page);
+}
+
 TEST(OutsideTextPublished, AFetchedTitleAndFileNamesReachTheReaderAsText) {
     VORN_NEEDS_REAL_SERVER();
     const QByteArray hostile = "Nice article <img src=x onerror=alert(document.cookie)>";
@@ -60,22 +75,12 @@ TEST(OutsideTextPublished, AFetchedTitleAndFileNamesReachTheReaderAsText) {
     const QString dragged =
         AssetManager::DragText(QStringLiteral("<b>label</b> *x*"),
                                QStringLiteral("http://example.org/q.png"), "1", "1", false);
-    const QString source =
-        QStringLiteral("<!--vorn-body-->\n\n") +
-        QStringList{markdownLink, htmlLink, photo, document, dragged}.join(QStringLiteral("\n\n")) +
-        QStringLiteral("\n\n<!--vorn-end-->\n");
-
-    DataApiClient api;
-    api.CGIPath = RealServer::CGIPath();
-    api.APIVersion = QStringLiteral("v4");
-    api.UserName = QStringLiteral("admin");
-    api.Password = QStringLiteral("Passw0rd-vorn-api");
     std::string why;
-    const QString page = RealServer::PublishMarkdownEntry(
-        api, QStringLiteral("Outside text"), QStringLiteral("outside_text"), source, &why);
-    ASSERT_FALSE(page.isEmpty()) << why;
-    const QString published = Body(page);
-    ASSERT_FALSE(published.isEmpty());
+    const QString published = PublishedBody(
+        QStringLiteral("Outside text"), QStringLiteral("outside_text"),
+        QStringList{markdownLink, htmlLink, photo, document, dragged}.join(QStringLiteral("\n\n")),
+        &why);
+    ASSERT_FALSE(published.isEmpty()) << why;
     SCOPED_TRACE(published.toStdString());
 
     // Only the elements the markup made: two links, a picture, a link with
@@ -110,19 +115,10 @@ TEST(OutsideTextPublished, APicturesNameInTheImageSheetsElementBringsNoAttribute
         original, ImageSheetRules::BuildImgHTML(QStringLiteral("http://example.org/t.png"), alt,
                                                 QStringLiteral("120"), QStringLiteral("80"),
                                                 QStringLiteral("Left"), true));
-    const QString source =
-        QStringLiteral("<!--vorn-body-->\n\n") + element + QStringLiteral("\n\n<!--vorn-end-->\n");
-    DataApiClient api;
-    api.CGIPath = RealServer::CGIPath();
-    api.APIVersion = QStringLiteral("v4");
-    api.UserName = QStringLiteral("admin");
-    api.Password = QStringLiteral("Passw0rd-vorn-api");
     std::string why;
-    const QString page = RealServer::PublishMarkdownEntry(
-        api, QStringLiteral("A picture's name"), QStringLiteral("picture_name"), source, &why);
-    ASSERT_FALSE(page.isEmpty()) << why;
-    const QString published = Body(page);
-    ASSERT_FALSE(published.isEmpty());
+    const QString published = PublishedBody(QStringLiteral("A picture's name"),
+                                            QStringLiteral("picture_name"), element, &why);
+    ASSERT_FALSE(published.isEmpty()) << why;
     SCOPED_TRACE(published.toStdString());
     // Each tag's attributes, read as a browser reads them.
     static const QRegularExpression tag(
