@@ -57,6 +57,8 @@ QByteArray Encode(const Record& record) {
         object.insert(QStringLiteral("title"), record.Title);
         if (!record.Document.isEmpty())
             object.insert(QStringLiteral("document"), record.Document);
+        if (record.Entry > 0)
+            object.insert(QStringLiteral("entry"), double(record.Entry));
     } else {
         object.insert(QStringLiteral("file_name"), record.FileName);
         object.insert(QStringLiteral("size"), double(record.Size));
@@ -94,6 +96,13 @@ std::optional<Record> Decode(const QByteArray& bytes) {
         if (record.Title.isEmpty())
             return std::nullopt;
         record.Document = object.value(QLatin1String("document")).toString();
+        const QJsonValue entry = object.value(QLatin1String("entry"));
+        if (!entry.isUndefined()) {
+            const std::optional<qint64> made = Whole(entry, 1, qint64(1) << 53);
+            if (!made)
+                return std::nullopt;
+            record.Entry = *made;
+        }
         return record;
     }
     record.FileName = object.value(QLatin1String("file_name")).toString();
@@ -123,14 +132,16 @@ QString Folder() {
            QStringLiteral("/VORN/unanswered");
 }
 
-bool Write(Record& record, QString* error) {
+namespace {
+
+// Writes `record` as the file `id` of the folder.
+bool WriteAs(const Record& record, const QString& id, QString* error) {
     const QString folder = Folder();
     if (!PrivateFiles::MakeFolder(folder)) {
         if (error)
             *error = QStringLiteral("Cannot create the folder \"%1\".").arg(folder);
         return false;
     }
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(kSuffix);
     QSaveFile file(folder + QLatin1Char('/') + id);
     // commit() flushes the file to the disk before it takes its name.
     const bool written = file.open(QIODevice::WriteOnly) && PrivateFiles::Restrict(file) &&
@@ -142,8 +153,27 @@ bool Write(Record& record, QString* error) {
         return false;
     }
     SyncFolder(folder);
+    return true;
+}
+
+} // namespace
+
+bool Write(Record& record, QString* error) {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(kSuffix);
+    if (!WriteAs(record, id, error))
+        return false;
     record.Id = id;
     return true;
+}
+
+bool Replace(const Record& record, QString* error) {
+    if (record.Id.isEmpty() || record.Id.contains(QLatin1Char('/')) ||
+        !record.Id.endsWith(QLatin1String(kSuffix))) {
+        if (error)
+            *error = QStringLiteral("No such record.");
+        return false;
+    }
+    return WriteAs(record, record.Id, error);
 }
 
 std::optional<QString> WriteNow(Record record, QString* error) {

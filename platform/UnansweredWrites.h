@@ -20,7 +20,7 @@
 // A record file is one JSON object (UTF-8):
 //   {"kind": "create", "server": "https://example.com/cgi-bin/mt/mt-data-api.cgi",
 //    "blog": 3, "title": "Hello", "document": "/home/me/hello.md",
-//    "since": "2026-12-27T22:57:28.000Z"}
+//    "since": "2026-12-27T22:57:28.000Z", "entry": 42}
 //   {"kind": "upload", "server": "...", "blog": 3, "file_name": "photo.jpg",
 //    "size": 20481, "since": "..."}
 // Damaged-file rules: a file that is no JSON object, whose "kind" is neither
@@ -29,7 +29,9 @@
 // "title" text for a create; a non-empty "file_name" text and a whole
 // "size" of 0 or more for an upload) is no record: it is skipped and left
 // where it is. "server" and "document" are texts when present (empty
-// otherwise); members of other names are ignored.
+// otherwise); members of other names are ignored. "entry", on a create whose
+// answer came, is the id of the entry it made (a whole number above 0); a
+// create without it is one whose answer is still unknown.
 namespace UnansweredWrites {
 
 enum class Kind { Create, Upload };
@@ -43,6 +45,7 @@ struct Record {
     QString FileName; // an upload: the file's name as sent
     qint64 Size = 0;  // an upload: the file's size in bytes
     QDateTime Since;  // when the write went (UTC)
+    qint64 Entry = 0; // a create whose answer came: the entry it made; 0 while unknown
     QString Id;       // the record's file name in the folder; not encoded
 };
 
@@ -63,6 +66,9 @@ QString Folder();
 // flushed to the disk before it returns, and sets its Id. False with the
 // system's reason in `error` when it cannot.
 bool Write(Record& record, QString* error);
+// Writes `record` over the record of its Id, all or nothing. False with
+// the system's reason in `error` when it cannot; the old record stays then.
+bool Replace(const Record& record, QString* error);
 // Writes `record` as a write that goes now (its Since the present): its Id,
 // or none with the system's reason in `error`.
 std::optional<QString> WriteNow(Record record, QString* error);
