@@ -2,6 +2,7 @@
 
 #include "dataapi/DataApiClient.h"
 #include "dataapi/MTWire.h"
+#include "platform/ImageFiles.h"
 #include "platform/OutsideNumbers.h"
 #include "platform/UnansweredWrites.h"
 #include "uploads/UploadLoop.h"
@@ -49,10 +50,18 @@ bool CouldHaveMade(const QJsonObject& asset, const Wanted& wanted, bool* exact) 
         return false;
     if (IdOf(asset.value(QStringLiteral("createdBy"))) != wanted.Author)
         return false;
-    const QJsonValue size =
-        asset.value(QStringLiteral("meta")).toObject().value(QStringLiteral("fileSize"));
-    if (OutsideNumbers::JsonInteger<qint64>(size, -1) != wanted.Size)
+    const QJsonObject meta = asset.value(QStringLiteral("meta")).toObject();
+    const auto number = [&meta](const char* key) {
+        return OutsideNumbers::JsonInteger<qint64>(meta.value(QLatin1String(key)), -1);
+    };
+    if (wanted.Pixels) {
+        const qint64 width = number("width"), height = number("height");
+        const qint64 w = wanted.Pixels->width(), h = wanted.Pixels->height();
+        if (!(width == w && height == h) && !(width == h && height == w))
+            return false;
+    } else if (number("fileSize") != wanted.Size) {
         return false;
+    }
     const QString kept = asset.value(QStringLiteral("file_name")).toString();
     *exact = kept == wanted.Name;
     return *exact || UploadLoop::RenamedForTakenName(wanted.Name, kept, wanted.AutoRename);
@@ -93,11 +102,13 @@ std::optional<QJsonObject> FindLostAsset(const QJsonArray& items, const Wanted& 
     return newest;
 }
 
-Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName, qint64 size) {
+Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName, qint64 size,
+                       const std::optional<QSize>& pixels) {
     Earlier earlier;
     Wanted wanted;
     wanted.Site = site;
     wanted.Size = size;
+    wanted.Pixels = pixels;
     wanted.Name = StoredName(MTWire::UploadFileName(fileName));
     const QString server = ServerOf(client);
     for (const UnansweredWrites::Record& record : UnansweredWrites::ReadAll()) {
@@ -169,7 +180,9 @@ Sent Upload(DataApiClient& client, int site, const QString& file, const QString&
             bool autoRename, const std::function<std::optional<QJsonObject>()>& send) {
     Sent sent;
     const qint64 size = QFileInfo(file).size();
-    const Earlier earlier = LookForEarlier(client, site, fileName, size);
+    const bool picture = AssetClass(client.GetMimeType(fileName)) == QLatin1String("image");
+    const Earlier earlier = LookForEarlier(client, site, fileName, size,
+                                           picture ? ImageFiles::UprightSize(file) : std::nullopt);
     if (earlier.Failure) {
         sent.LookupFailure = earlier.Failure;
         return sent;

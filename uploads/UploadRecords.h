@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -38,15 +39,18 @@ struct Wanted {
     QString Name;            // the name the server keeps (StoredName)
     bool AutoRename = false; // a hashed name of the same extension counts too
     qint64 Size = 0;         // bytes
-    QDateTime Since;         // the first such upload went then
+    // A picture's pixel size: the server may write a picture anew (its
+    // quality setting, its orientation), so its size in bytes there is not the
+    // file's, but its pixel size is, either way round. None for other files.
+    std::optional<QSize> Pixels;
+    QDateTime Since; // the first such upload went then
 };
 
 // The newest asset of `items` (a list reply) that such an upload may have
 // made: of that site, created by that author, of that size ("meta"
-// "fileSize"), under that name (or the hashed one), created no earlier than
-// `Since` less a few minutes for the two clocks. An exact name comes before
-// a hashed one. None when there is none; an asset that lacks one of these
-// facts is none.
+// "fileSize", or for a picture "width" and "height"), under that name (or the hashed one), created
+// no earlier than `Since` less a few minutes for the two clocks. An exact name comes before a
+// hashed one. None when there is none; an asset that lacks one of these facts is none.
 std::optional<QJsonObject> FindLostAsset(const QJsonArray& items, const Wanted& wanted);
 
 // What the earlier unanswered uploads of a file came to.
@@ -56,8 +60,10 @@ struct Earlier {
     QStringList Records;                // their record files
 };
 // Looks on the server `client` reaches for what its own earlier uploads of
-// the file (records of that server and user, this blog, name and size) made.
-Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName, qint64 size);
+// the file (records of that server and user, this blog, name and size) made;
+// `pixels` is a picture's upright size (none for other files).
+Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName, qint64 size,
+                       const std::optional<QSize>& pixels = std::nullopt);
 
 // Writes the record of an upload through `client` before it goes; its id,
 // or none with the reason in `error`.
