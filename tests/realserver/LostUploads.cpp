@@ -69,24 +69,23 @@ QJsonObject ALostUploadIsFoundAsItsOwn(const QString& cgiPath, int site) {
     auto admin = Client(cgiPath, kAdmin);
     auto writer = Client(cgiPath, kWriter);
     QTemporaryDir dir;
-    const QString name =
-        QStringLiteral("lost-own-%1.png").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString name = QStringLiteral("lost-own-%1.png").arg(QDateTime::currentMSecsSinceEpoch());
     const QString file = Picture(dir, QStringLiteral("a"), name, 5);
     const QString larger = Picture(dir, QStringLiteral("b"), name, 60);
     const QString folder = QStringLiteral("vorn/lost-own");
     QString error;
-    const std::optional<QString> record = UploadRecords::RecordUpload(
-        *admin, site, name, QFileInfo(file).size(), true, &error);
+    const std::optional<QString> record =
+        UploadRecords::RecordUpload(*admin, site, name, QFileInfo(file).size(), true, &error);
     EXPECT_TRUE(record) << error.toStdString();
 
     const auto put = [&](DataApiClient& api, const QString& local, const QString& into,
                          bool rename) {
-        return api
-            .UploadAsset(site, local, into, rename, true, name, false, 0, std::nullopt)
+        return api.UploadAsset(site, local, into, rename, true, name, false, 0, std::nullopt)
             .value_or(QJsonObject());
     };
     const QJsonObject others = put(*writer, file, folder, false);
-    const QJsonObject largerOne = put(*admin, larger, QStringLiteral("vorn/lost-own-larger"), false);
+    const QJsonObject largerOne =
+        put(*admin, larger, QStringLiteral("vorn/lost-own-larger"), false);
     const QJsonObject lost = put(*admin, file, folder, true);
     const int before = AssetCount(*admin, site);
 
@@ -97,9 +96,9 @@ QJsonObject ALostUploadIsFoundAsItsOwn(const QString& cgiPath, int site) {
     upload.AutoRename = true;
     upload.Normalize = true;
     const UploadLoop::Texts texts{
-        QStringLiteral("Error [_1]."),      QStringLiteral("No asset."),
-        QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable."),
-        QStringLiteral("[_1] renamed [_2]."), QStringLiteral("[_1] stored as [_2]."),
+        QStringLiteral("Error [_1]."),           QStringLiteral("No asset."),
+        QStringLiteral("[_1] silent: [_2]"),     QStringLiteral("Unreadable."),
+        QStringLiteral("[_1] renamed [_2]."),    QStringLiteral("[_1] stored as [_2]."),
         QStringLiteral("[_1] unanswered: [_2]"), QStringLiteral("[_1] not looked for: [_2]")};
     const UploadLoop::FileOutcome again = UploadLoop::UploadOne(*admin, upload, {}, texts);
     const QJsonObject kept =
@@ -113,7 +112,8 @@ QJsonObject ALostUploadIsFoundAsItsOwn(const QString& cgiPath, int site) {
     };
     EXPECT_FALSE(url(lost).isEmpty()) << lost;
     return QJsonObject{
-        {QStringLiteral("the traps were made"), !url(others).isEmpty() && !url(largerOne).isEmpty()},
+        {QStringLiteral("the traps were made"),
+         !url(others).isEmpty() && !url(largerOne).isEmpty()},
         {QStringLiteral("the lost one was renamed"),
          UploadLoop::RenamedForTakenName(name, keptAs, true)},
         {QStringLiteral("its label is the name it got"),

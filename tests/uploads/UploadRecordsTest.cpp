@@ -18,14 +18,13 @@ const QString kHashed = QStringLiteral("0123456789abcdef0123456789abcdef01234567
 // An asset of site 3 by user 12, 200 bytes of 40 x 20 pixels, made at 10:00
 // in the site's clock.
 QJsonObject Asset(const QString& name, int id = 1) {
-    return QJsonObject{
-        {"id", id},
-        {"blog", QJsonObject{{"id", "3"}}},
-        {"createdBy", QJsonObject{{"id", "12"}}},
-        {"file_name", name},
-        {"label", name},
-        {"meta", QJsonObject{{"fileSize", 200}, {"width", 40}, {"height", 20}}},
-        {"createdDate", "2026-12-28T10:00:00+09:00"}};
+    return QJsonObject{{"id", id},
+                       {"blog", QJsonObject{{"id", "3"}}},
+                       {"createdBy", QJsonObject{{"id", "12"}}},
+                       {"file_name", name},
+                       {"label", name},
+                       {"meta", QJsonObject{{"fileSize", 200}, {"width", 40}, {"height", 20}}},
+                       {"createdDate", "2026-12-28T10:00:00+09:00"}};
 }
 
 UploadRecords::Wanted Photo() {
@@ -59,8 +58,7 @@ TEST(UploadRecords, OnlyAnAssetTheUploadCouldHaveMadeIsFound) {
              Case{"the hashed name of a taken one", "file_name", kHashed, true},
              Case{"a hashed name of another ending", "file_name",
                   QString(kHashed).replace(".png", ".gif"), false},
-             Case{"made long before the upload", "createdDate", "2026-12-28T09:50:00+09:00",
-                  false},
+             Case{"made long before the upload", "createdDate", "2026-12-28T09:50:00+09:00", false},
              Case{"made a little before (the clocks differ)", "createdDate",
                   "2026-12-28T09:57:00+09:00", true},
          }) {
@@ -81,8 +79,8 @@ TEST(UploadRecords, OnlyAnAssetTheUploadCouldHaveMadeIsFound) {
          {std::tuple{"written anew", QJsonObject{{"fileSize", 999}, {"width", 40}, {"height", 20}},
                      true},
           std::tuple{"turned upright", QJsonObject{{"width", 20}, {"height", 40}}, true},
-          std::tuple{"of other pixels", QJsonObject{{"fileSize", 200}, {"width", 41}, {"height", 20}},
-                     false},
+          std::tuple{"of other pixels",
+                     QJsonObject{{"fileSize", 200}, {"width", 41}, {"height", 20}}, false},
           std::tuple{"of no known pixels", QJsonObject{{"fileSize", 200}}, false}}) {
         QJsonObject asset = Asset(QStringLiteral("photo.png"));
         asset.insert("meta", meta);
