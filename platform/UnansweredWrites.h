@@ -22,7 +22,8 @@
 //    "blog": 3, "title": "Hello", "document": "/home/me/hello.md",
 //    "since": "2026-12-27T22:57:28.000Z", "entry": 42}
 //   {"kind": "upload", "server": "...", "blog": 3, "file_name": "photo.jpg",
-//    "size": 20481, "since": "..."}
+//    "size": 20481, "since": "...", "author": "melody", "sent_name": "photo.jpg",
+//    "rename": true}
 // Damaged-file rules: a file that is no JSON object, whose "kind" is neither
 // of the two, whose "blog" is no whole number above 0, whose "since" is no
 // ISO date with its time, or that lacks its kind's members (a non-empty
@@ -32,6 +33,12 @@
 // otherwise); members of other names are ignored. "entry", on a create whose
 // answer came, is the id of the entry it made (a whole number above 0); a
 // create without it is one whose answer is still unknown.
+// An upload's "author" is the user name it signed in with, "sent_name" the
+// file's name as it went in the request's file part (what the server stores
+// it as, unless it renames it), and "rename" true when the server was asked
+// to rename a file whose name is taken; texts when present (empty
+// otherwise), "rename" false unless it is true. Records without them (written
+// before they were kept) are read with them empty.
 namespace UnansweredWrites {
 
 enum class Kind { Create, Upload };
@@ -47,6 +54,11 @@ struct Record {
     QDateTime Since;  // when the write went (UTC)
     qint64 Entry = 0; // a create whose answer came: the entry it made; 0 while unknown
     QString Id;       // the record's file name in the folder; not encoded
+
+    // An upload's facts that tell its asset from others of the same name.
+    QString Author;          // the user name it signed in with
+    QString SentName;        // the file's name as the request carried it
+    bool AutoRename = false; // the server was asked to rename a taken name
 };
 
 QByteArray Encode(const Record& record);
