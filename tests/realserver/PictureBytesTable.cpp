@@ -11,7 +11,8 @@
 // - A file named as a picture that is none, or is empty, leaves no asset on
 //   the server: only the pictures beside it go up.
 // - A picture above what VORN reads (100 megapixels) that nothing asks to
-//   change goes up byte for byte.
+//   change goes up byte for byte; so does one whose thumbnail and reduction
+//   cannot be made, and the run's lines name both.
 // - A run whose only file the server refuses is not called complete.
 //
 // The real server encodes every uploaded JPEG and PNG again at its own
@@ -269,6 +270,38 @@ QJsonObject APictureTooLargeToReadGoesUpAsItIs(const Target& target) {
     return facts;
 }
 
+// 11000 x 11000 pixels, with a thumbnail and a reduction due: neither can be
+// made, and the picture goes up as it is, the two named in the run's lines.
+QJsonObject APictureTooLargeForItsThumbnailGoesUpAsItIs(const Target& target) {
+    QTemporaryDir dir;
+    const QString huge = dir.filePath(QStringLiteral("giant.png"));
+    {
+        QFile file(huge);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(TestPictures::PalettePng(11000, 11000));
+    }
+    UploadPrepare::Settings settings;
+    settings.Extensions = QStringLiteral("jpg,jpeg,png");
+    settings.Reduction = QStringLiteral("true");
+    settings.ReductionSize = QStringLiteral("4000");
+    settings.ReductionDim = QStringLiteral("width");
+    settings.Thumbnail = QStringLiteral("true");
+    settings.ThumbnailSize = QStringLiteral("200");
+    settings.ThumbnailDim = QStringLiteral("width");
+    settings.ThumbnailSquare = QStringLiteral("false");
+    QMap<QString, QByteArray> served;
+    QJsonObject facts = Run(target, {huge}, settings, QStringLiteral("vorn/giant"), &served);
+    EXPECT_EQ(served.keys(), QStringList{QStringLiteral("giant.png")});
+    EXPECT_EQ(served.value(QStringLiteral("giant.png")), Bytes(huge));
+    EXPECT_EQ(facts.value(QStringLiteral("lines")).toString(),
+              QStringLiteral("Converting giant.png failed.\nThumbnail of giant.png failed.\n"));
+    EXPECT_EQ(facts.value(QStringLiteral("heading")).toString(),
+              QStringLiteral("Not everything was uploaded."));
+    facts.insert(QStringLiteral("identical"),
+                 served.value(QStringLiteral("giant.png")) == Bytes(huge));
+    return facts;
+}
+
 QJsonObject ARunWhoseOnlyFileFailsIsNotComplete(const Target& target) {
     QTemporaryDir dir;
     const QString denied = dir.filePath(QStringLiteral("x.php"));
@@ -303,6 +336,7 @@ const Case kCases[] = {
     {"TransparencyConvertedToJpegIsWhite", TransparencyConvertedToJpegIsWhite},
     {"AFileThatCannotBeConvertedLeavesNoAsset", AFileThatCannotBeConvertedLeavesNoAsset},
     {"APictureTooLargeToReadGoesUpAsItIs", APictureTooLargeToReadGoesUpAsItIs},
+    {"APictureTooLargeForItsThumbnailGoesUpAsItIs", APictureTooLargeForItsThumbnailGoesUpAsItIs},
     {"ARunWhoseOnlyFileFailsIsNotComplete", ARunWhoseOnlyFileFailsIsNotComplete},
 };
 
