@@ -103,8 +103,9 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
     const int w = sized ? inspection.Size.width() : 0;
     const int h = sized ? inspection.Size.height() : 0;
     const bool wantThumbnail = pdfCase || IsTrue(s.Thumbnail);
+    const bool wantReduction = !pdfCase && IsTrue(s.Reduction);
     UploadRules::SideLimit reduction;
-    if (!pdfCase && IsTrue(s.Reduction))
+    if (wantReduction)
         reduction =
             UploadRules::Reduction(w, h, UploadRules::Pixels(s.ReductionSize), s.ReductionDim);
     const QString sizeText = pdfCase ? s.PDFThumbnailSize : s.ThumbnailSize;
@@ -121,15 +122,19 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
     const bool thumbnails = thumbnail.width >= 1 || thumbnail.height >= 1;
 
     if (!readable) {
+        // Where the size cannot be read, a reduction or thumbnail switched on
+        // counts as needing the pixels.
+        const bool convertNeeded = converts || (!sized && wantReduction);
+        const bool thumbnailNeeded = thumbnails || (!sized && wantThumbnail);
         // A picture whose pixels cannot be had (too large to read, or in a
         // format without a reader here) goes as it is, with the line of each
-        // step it needed them for.
+        // step that needed them.
         if (inspection.Why == ImageFiles::Failure::TooLarge ||
             inspection.Why == ImageFiles::Failure::NoReader) {
             list(current);
-            if (converts || (!sized && !pdfCase && IsTrue(s.Reduction)))
+            if (convertNeeded)
                 run.Errors.append(Line(steps.ErrorConverting, name));
-            if (thumbnails || (!sized && wantThumbnail)) {
+            if (thumbnailNeeded) {
                 ++run.ThumbnailsWanted;
                 run.Errors.append(Line(steps.ErrorCreatingThumbnail, name));
             }
@@ -140,9 +145,7 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
         // it; any other file goes as it is where nothing needs its pixels.
         const bool noPicture = inspection.Why == ImageFiles::Failure::Empty ||
                                QImageReader::supportedImageFormats().contains(extension.toLatin1());
-        const bool pixelsNeeded = noPicture || converts || thumbnails || s.PicturesOnly ||
-                                  wantThumbnail || (!pdfCase && IsTrue(s.Reduction));
-        if (pixelsNeeded) {
+        if (noPicture || convertNeeded || thumbnailNeeded || s.PicturesOnly) {
             refuse(UnreadableLine(inspection, name, steps));
             return;
         }
