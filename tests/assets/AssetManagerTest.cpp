@@ -764,11 +764,11 @@ TEST_F(AssetManagerTest, DroppedFilesThatAreNoPicturesAreNamed) {
         manager->DropFiles(c.Files);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000)) << c.Name;
         EXPECT_EQ(server.Assets().size(), before + c.Sent) << c.Name;
-        ASSERT_EQ(prompts.size(), 2) << c.Name;
-        EXPECT_EQ(prompts.first().Explanation.simplified(), refused) << c.Name;
-        EXPECT_EQ(prompts.last().Message, c.Heading) << c.Name;
-        EXPECT_TRUE(prompts.last().Caution) << c.Name;
-        EXPECT_EQ(prompts.last().Explanation, c.Completion) << c.Name;
+        // One box: the completion, with the lines of what was refused.
+        ASSERT_EQ(prompts.size(), 1) << c.Name;
+        EXPECT_EQ(prompts.first().Message, c.Heading) << c.Name;
+        EXPECT_TRUE(prompts.first().Caution) << c.Name;
+        EXPECT_EQ(prompts.first().Explanation.simplified(), c.Completion) << c.Name;
         WaitIdle(manager);
     }
     // The manager's run takes pictures only: a text file, which a drop on the

@@ -175,44 +175,48 @@ TEST_F(UploadRunTest, FilesAndThumbnailsAreUploadedInOrderWithTheirRecords) {
     EXPECT_TRUE(QFileInfo::exists(app->GetWorkingDir()));
 }
 
-TEST_F(UploadRunTest, FailuresAreListedTogetherAndTheRunGoesOn) {
+// The lines of a run that did not upload everything are said once, in one
+// caution box: the completion itself where the desktop has no notification
+// service, else one box before the notification.
+TEST_F(UploadRunTest, FailuresAreListedTogetherInOneBoxAndTheRunGoesOn) {
     const QString a = Text(QStringLiteral("a.txt"));
     const QString b = Text(QStringLiteral("b.txt"));
-    // Refused once: a refused file is not sent again, and the run goes on.
-    server.SetErrorReply(QStringLiteral("Refused."), 1, QStringLiteral("/assets/upload"));
-    Run({a, QStringLiteral("/nonexistent/gone.txt"), b});
-    ASSERT_EQ(prompts.size(), 2);
-    // The completion counts what went up and names what did not; its heading
-    // and icon say that not everything did.
-    EXPECT_EQ(prompts.last().Message, "Not everything was uploaded.");
-    EXPECT_TRUE(prompts.last().Caution);
-    EXPECT_EQ(prompts.last().Explanation,
-              "Uploaded 1 of 3 files. An Error Occurred while uploading a.txt. : 409 : Refused. "
-              "An Error Occurred while uploading gone.txt.");
-    EXPECT_EQ(prompts.first().Message, App::kErrorMessage());
-    EXPECT_TRUE(prompts.first().Caution);
     // The missing file's line ends with its own line feed.
-    EXPECT_EQ(prompts.first().Explanation,
-              "An Error Occurred while uploading a.txt. : 409 : Refused.\n"
-              "An Error Occurred while uploading gone.txt.\n");
-    ASSERT_EQ(results.size(), 1);
-    ASSERT_EQ(results.first().size(), 1);
-    EXPECT_EQ(Record(results.first().first())["localpath"].toString(), QDir::toNativeSeparators(b));
+    const QString lines = "An Error Occurred while uploading a.txt. : 409 : Refused.\n"
+                          "An Error Occurred while uploading gone.txt.\n";
+    struct Case {
+        bool Notifications;
+        QString Explanation;
+    };
+    for (const Case& c : {Case{false, "Uploaded 1 of 3 files.\n\n" + lines}, Case{true, lines}}) {
+        prompts.clear();
+        results.clear();
+        app->IsMavericks = c.Notifications;
+        // Refused once: a refused file is not sent again, and the run goes on.
+        server.SetErrorReply(QStringLiteral("Refused."), 1, QStringLiteral("/assets/upload"));
+        Run({a, QStringLiteral("/nonexistent/gone.txt"), b});
+        app->IsMavericks = false;
+        ASSERT_EQ(prompts.size(), 1) << Messages().join("\n").toStdString();
+        // Its heading and icon say that not everything went up.
+        EXPECT_EQ(prompts.first().Message, "Not everything was uploaded.");
+        EXPECT_TRUE(prompts.first().Caution);
+        EXPECT_EQ(prompts.first().Explanation, c.Explanation);
+        ASSERT_EQ(results.size(), 1);
+        ASSERT_EQ(results.first().size(), 1);
+        EXPECT_EQ(Record(results.first().first())["localpath"].toString(),
+                  QDir::toNativeSeparators(b));
+    }
 }
 
 // The server's refusal is the line, word for word; the server's limits are
 // its own. A run that sent nothing is not called complete.
 TEST_F(UploadRunTest, ADeniedFileGivesOneBoxNamingIt) {
     Run({Text(QStringLiteral("x.php"), "<?php\n")});
-    ASSERT_EQ(prompts.size(), 2);
+    ASSERT_EQ(prompts.size(), 1);
     EXPECT_TRUE(prompts.last().Caution);
-    EXPECT_EQ(Messages(), QStringList({App::kErrorMessage() +
-                                           "|An Error Occurred while uploading x.php. : 500 : "
-                                           "'.php' is not allowed to upload by system settings.: "
-                                           "x.php",
-                                       "Nothing was uploaded.|Uploaded 0 of 1 files. An Error "
-                                       "Occurred while uploading x.php. : 500 : '.php' is not "
-                                       "allowed to upload by system settings.: x.php"}));
+    EXPECT_EQ(Messages(), QStringList("Nothing was uploaded.|Uploaded 0 of 1 files.\n\nAn Error "
+                                      "Occurred while uploading x.php. : 500 : '.php' is not "
+                                      "allowed to upload by system settings.: x.php"));
 }
 
 // Files and thumbnails are counted apart, in the count and in what was to
@@ -228,7 +232,7 @@ TEST_F(UploadRunTest, TheCompletionCountsFilesAndThumbnailsApart) {
     EXPECT_EQ(prompts.last().Message, "Not everything was uploaded.");
     EXPECT_TRUE(prompts.last().Caution);
     EXPECT_EQ(prompts.last().Explanation,
-              "Uploaded 2 of 3 files and 2 of 2 thumbnails. An Error Occurred while uploading "
+              "Uploaded 2 of 3 files and 2 of 2 thumbnails.\n\nAn Error Occurred while uploading "
               "a.png. : 409 : Refused.");
 }
 
@@ -275,10 +279,11 @@ TEST_F(UploadRunTest, APictureThatCannotBePreparedIsNotSentAndTheEndSaysWhy) {
     const QString renamed = assets.last().FileName;
     EXPECT_NE(renamed, "taken.jpeg");
     EXPECT_EQ(Messages().last(),
-              "Not everything was uploaded.|Uploaded 1 of 3 files. \"x.png\" could not be read "
-              "as a picture. "
-              "\"none.jpg\" is empty. taken.jpeg is on the server as " +
-                  renamed + ", since a file of that name was there already.");
+              "Not everything was uploaded.|Uploaded 1 of 3 files. taken.jpeg is on the server "
+              "as " +
+                  renamed +
+                  ", since a file of that name was there already.\n\n\"x.png\" could not be "
+                  "read as a picture.\n\n\"none.jpg\" is empty.\n");
     EXPECT_EQ(editor->BodyArea()->toPlainText(),
               QStringLiteral("Title\n![taken](%1)").arg(assets.last().Url));
     editor->close();
@@ -292,9 +297,9 @@ TEST_F(UploadRunTest, AnUploadWhoseAddressIsSilentIsKeptOnce) {
     EXPECT_EQ(server.Assets().size(), 1);
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results.first().size(), 1);
-    ASSERT_EQ(prompts.size(), 2); // the line, then the end of the run
+    ASSERT_EQ(prompts.size(), 1); // the end of the run, with its line
     EXPECT_TRUE(prompts.first().Explanation.startsWith(
-        "quiet.png was uploaded, but its address does not answer: http://"))
+        "Uploaded 1 file(s).\n\nquiet.png was uploaded, but its address does not answer: http://"))
         << prompts.first().Explanation;
 }
 
@@ -404,7 +409,7 @@ TEST_F(UploadRunTest, WithoutUploadsTheSelectionStaysAndNoEntryOpens) {
     request.CreateEntry = true;
     Run(request);
     EXPECT_TRUE(app->ListedEditors().isEmpty());
-    EXPECT_EQ(Messages().filter(App::kErrorMessage()).size(), 2);
+    EXPECT_EQ(Messages().filter("Nothing was uploaded.|").size(), 2);
 }
 
 // Without an editor the markup goes into a new entry that the Window menu
