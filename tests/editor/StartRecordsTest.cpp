@@ -62,10 +62,10 @@ protected:
 
     bool Searched(const QString& title) const {
         const QList<StandInServer::Request> requests = server.Requests();
-        return std::any_of(requests.cbegin(), requests.cend(),
-                           [&title](const StandInServer::Request& request) {
-                               return request.QueryItems.contains({QStringLiteral("search"), title});
-                           });
+        return std::any_of(
+            requests.cbegin(), requests.cend(), [&title](const StandInServer::Request& request) {
+                return request.QueryItems.contains({QStringLiteral("search"), title});
+            });
     }
 };
 
