@@ -69,6 +69,13 @@ QByteArray Encode(const Record& record) {
     } else {
         object.insert(QStringLiteral("file_name"), record.FileName);
         object.insert(QStringLiteral("size"), double(record.Size));
+        // The upload's own facts, apart from what every record holds.
+        if (!record.Author.isEmpty())
+            object.insert(QStringLiteral("author"), record.Author);
+        if (!record.SentName.isEmpty())
+            object.insert(QStringLiteral("sent_name"), record.SentName);
+        if (record.AutoRename)
+            object.insert(QStringLiteral("rename"), true);
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -122,6 +129,10 @@ std::optional<Record> Decode(const QByteArray& bytes) {
     if (record.FileName.isEmpty() || !size)
         return std::nullopt;
     record.Size = *size;
+    // The upload's own facts; absent in records written before they were kept.
+    record.Author = object.value(QLatin1String("author")).toString();
+    record.SentName = object.value(QLatin1String("sent_name")).toString();
+    record.AutoRename = object.value(QLatin1String("rename")).toBool(false);
     return record;
 }
 

@@ -28,7 +28,8 @@
 //    "blog": 3, "title": "Hello", "document": "/home/me/hello.md",
 //    "since": "2026-12-27T22:57:28.000Z", "entry": 42, "said": true}
 //   {"kind": "upload", "server": "...", "blog": 3, "file_name": "photo.jpg",
-//    "size": 20481, "since": "..."}
+//    "size": 20481, "since": "...", "author": "melody", "sent_name": "photo.jpg",
+//    "rename": true}
 // Damaged-file rules: a file that is no JSON object, whose "kind" is neither
 // of the two, whose "blog" is no whole number from 1 to 2^31-1, whose "since"
 // is no ISO date with its time, or that lacks its kind's members (a non-empty
@@ -42,6 +43,12 @@
 // writer, so no later start tells it again; when present it is true or false
 // (any other value makes the file damaged), and a record without it is one
 // not said yet.
+// An upload's "author" is the user name it signed in with, "sent_name" the
+// file's name as it went in the request's file part (what the server stores
+// it as, unless it renames it), and "rename" true when the server was asked
+// to rename a file whose name is taken; texts when present (empty
+// otherwise), "rename" false unless it is true. Records without them (written
+// before they were kept) are read with them empty.
 namespace UnansweredWrites {
 
 enum class Kind { Create, Upload };
@@ -58,6 +65,11 @@ struct Record {
     qint64 Entry = 0;  // a create whose answer came: the entry it made; 0 while unknown
     bool Said = false; // a create: what it may have made was found at a start and said
     QString Id;        // the record's file name in the folder; not encoded
+
+    // An upload's facts that tell its asset from others of the same name.
+    QString Author;          // the user name it signed in with
+    QString SentName;        // the file's name as the request carried it
+    bool AutoRename = false; // the server was asked to rename a taken name
 };
 
 QByteArray Encode(const Record& record);

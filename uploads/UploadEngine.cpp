@@ -511,7 +511,7 @@ void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& reques
             const QString sentName =
                 request.FileName.isEmpty() ? QFileInfo(request.File).fileName() : request.FileName;
             const UploadRecords::Sent sent =
-                UploadRecords::Upload(*client, blog.toInt(), request.File, sentName, [&] {
+                UploadRecords::Upload(*client, blog.toInt(), request.File, sentName, rename, [&] {
                     return client->UploadAsset(blog.toInt(), request.File, request.UploadPath,
                                                rename, normalize, request.FileName, true, 0,
                                                std::nullopt, &result.AddressAnswered);

@@ -70,6 +70,18 @@ TEST(UnansweredWrites, RecordsComeBackAsWritten) {
     EXPECT_EQ(file->FileName, upload.FileName);
     EXPECT_EQ(file->Size, upload.Size);
     EXPECT_TRUE(file->Server.isEmpty());
+    EXPECT_TRUE(file->Author.isEmpty());
+    EXPECT_FALSE(file->AutoRename);
+
+    // The upload's own facts, which tell its asset from others of the name.
+    upload.Author = QStringLiteral("melody");
+    upload.SentName = QStringLiteral("photo 1.jpg");
+    upload.AutoRename = true;
+    const std::optional<Record> facts = Decode(UnansweredWrites::Encode(upload));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->Author, upload.Author);
+    EXPECT_EQ(facts->SentName, upload.SentName);
+    EXPECT_TRUE(facts->AutoRename);
 }
 
 TEST(UnansweredWrites, DamagedFilesAreNoRecords) {

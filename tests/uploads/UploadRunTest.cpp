@@ -3,6 +3,7 @@
 // the icon frames and the progress, one run at a time, and the end of a run.
 
 #include "app/App.h"
+#include "dataapi/DataApiClient.h"
 #include "editor/EditEntry.h"
 #include "editor/MarkdownEditing.h"
 #include "editor/Register.h"
@@ -16,6 +17,7 @@
 #include "tests/support/Waits.h"
 #include "uploads/Register.h"
 #include "uploads/UploadEngine.h"
+#include "uploads/UploadRecords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -56,6 +58,7 @@ QJsonObject Record(const QString& text) {
 class UploadRunTest : public AppTestSupport::WindowTest {
 protected:
     StandInServer server;
+    int melody = 0;
     int site = 0;
     QTemporaryDir dir;
     UploadEngine* engine = UploadEngine::Instance();
@@ -72,7 +75,7 @@ protected:
         ASSERT_NE(engine, nullptr);
         // No unanswered upload of an earlier test is looked for.
         QDir(UnansweredWrites::Folder()).removeRecursively();
-        server.AddUser(QStringLiteral("melody"), QStringLiteral("secret"));
+        melody = server.AddUser(QStringLiteral("melody"), QStringLiteral("secret"));
         site = server.AddSite(QStringLiteral("Blog"));
         AppTestSupport::ConnectTo(*app, server, QStringLiteral("melody"), QStringLiteral("secret"));
         app->BlogID = QString::number(site);
@@ -531,6 +534,82 @@ TEST_F(UploadRunTest, AnUnansweredUploadIsFoundInsteadOfSentTwice) {
     ASSERT_TRUE(found.Uploaded) << found.ErrorLine;
     EXPECT_EQ(server.Assets().size(), 3);
     EXPECT_EQ(found.Asset["url"].toString(), server.Assets().last().Url);
+}
+
+// An upload goes only once its record is on disk: where it cannot be
+// written, nothing is sent and the line says why.
+TEST_F(UploadRunTest, AnUploadThatCannotBeRecordedIsNotSent) {
+    const QString picture = Picture(QStringLiteral("unrecorded.png"));
+    // A file where the records' folder would be: no record can be written.
+    QDir().mkpath(QFileInfo(UnansweredWrites::Folder()).absolutePath());
+    QFile blocker(UnansweredWrites::Folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Run({picture});
+    QFile::remove(UnansweredWrites::Folder());
+    EXPECT_TRUE(server.Assets().isEmpty()) << "sent without its record";
+    EXPECT_TRUE(results.last().isEmpty());
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_TRUE(prompts.first().Explanation.contains(
+        QStringLiteral("An Error Occurred while uploading unrecorded.png. : Cannot create the "
+                       "folder \"%1\".")
+            .arg(UnansweredWrites::Folder())))
+        << prompts.first().Explanation;
+}
+
+// A record names its server: another server's record is not looked for
+// here, an asset here does not stand for it, and it stays for its own.
+TEST_F(UploadRunTest, AnotherServersRecordIsLeftForItsOwnServer) {
+    const QString picture = Picture(QStringLiteral("moved.png"));
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const int here = server.AddAsset(site, QStringLiteral("moved.png"), file.readAll(),
+                                     QStringLiteral("images"));
+    server.SetAssetCreator(here, melody);
+    DataApiClient elsewhere;
+    elsewhere.CGIPath = QStringLiteral("http://127.0.0.1:9/cgi-bin/mt/");
+    elsewhere.UserName = QStringLiteral("melody");
+    QString error;
+    ASSERT_TRUE(UploadRecords::RecordUpload(elsewhere, site, QStringLiteral("moved.png"),
+                                            QFileInfo(picture).size(), true, &error))
+        << error;
+    Run({picture});
+    EXPECT_EQ(server.Assets().size(), 2) << "another server's upload taken for this one's";
+    const QList<UnansweredWrites::Record> records = UnansweredWrites::ReadAll();
+    ASSERT_EQ(records.size(), 1) << "settled by a server it never went to";
+    EXPECT_EQ(records.first().Server, UploadRecords::ServerOf(elsewhere));
+}
+
+// The asset an unanswered upload made is found among others of its name:
+// not another author's of the same size, not the same user's of another
+// size, and also when the server gave it a hashed name since its own name
+// was taken.
+TEST_F(UploadRunTest, AnUnansweredUploadIsFoundOnlyAsItsOwn) {
+    const QString picture = Picture(QStringLiteral("own.png"));
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    server.AddAsset(site, QStringLiteral("own.png"), "taken", QStringLiteral("images"));
+    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, QStringLiteral("/assets/upload"));
+    Run({picture});
+    ASSERT_EQ(server.Assets().size(), 2);
+    const StandInServer::Asset lost = server.Assets().last();
+    ASSERT_NE(lost.FileName, "own.png") << "the server kept the name although it was taken";
+    ASSERT_EQ(UnansweredWrites::ReadAll().size(), 1);
+
+    const int others = server.AddAuthor(QStringLiteral("harmony"), QStringLiteral("secret"));
+    server.SetAssetCreator(
+        server.AddAsset(site, QStringLiteral("own.png"), bytes, QStringLiteral("theirs")), others);
+    QFile larger(Picture(QStringLiteral("larger/own.png"), 41, 20));
+    ASSERT_TRUE(larger.open(QIODevice::ReadOnly));
+    server.SetAssetCreator(server.AddAsset(site, QStringLiteral("own.png"), larger.readAll(),
+                                           QStringLiteral("larger")),
+                           melody);
+    Run({picture});
+    EXPECT_EQ(server.Assets().size(), 4) << "sent again";
+    ASSERT_EQ(results.last().size(), 1);
+    EXPECT_EQ(Record(results.last().first())["url"].toString(), lost.Url);
+    EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty());
 }
 
 // The drop box and the hand-off, through the settings window and its own
