@@ -42,7 +42,9 @@ public:
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RealServerEnvironment);
 
 QString Unique(const char* what) {
-    return QStringLiteral("%1 %2").arg(QLatin1String(what)).arg(QDateTime::currentMSecsSinceEpoch());
+    return QStringLiteral("%1 %2")
+        .arg(QLatin1String(what))
+        .arg(QDateTime::currentMSecsSinceEpoch());
 }
 
 class RecordsOnTheRealServer : public EditorTest {
@@ -88,8 +90,8 @@ protected:
     ::testing::AssertionResult StartOn(const QString& cgiPath) {
         PointAt(cgiPath);
         QString error;
-        const std::optional<QString> marker = DeployRecords::RecordCreate(
-            cgiPath + kScript, kSite, Unique("Never made"), {}, &error);
+        const std::optional<QString> marker =
+            DeployRecords::RecordCreate(cgiPath + kScript, kSite, Unique("Never made"), {}, &error);
         if (!marker)
             return ::testing::AssertionFailure() << error.toStdString();
         app->EntryPoints.LookForUnansweredCreates();
@@ -109,7 +111,8 @@ TEST_F(RecordsOnTheRealServer, AFullDataFolderSendsNoCreate) {
     ASSERT_TRUE(home.isValid());
     const QByteArray data = QFile::encodeName(home.filePath(QStringLiteral("data")));
     ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("data"))));
-    ASSERT_EQ(::mount("tmpfs", data.constData(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount("tmpfs", data.constData(), "tmpfs", 0, "size=64k"), 0)
+        << std::strerror(errno);
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", data);
     ASSERT_TRUE(QDir().mkpath(UnansweredWrites::Folder()));
@@ -126,13 +129,10 @@ TEST_F(RecordsOnTheRealServer, AFullDataFolderSendsNoCreate) {
     app->DeployTextFormat = QStringLiteral("Markdown");
     EditEntry* editor = MakeEditor();
     editor->BlogID = kSite;
-    editor->APISettings = QJsonObject{{"Username", kUser},
-                                      {"Password", kApiPassword},
-                                      {"CGIPath", RealServer::CGIPath()},
-                                      {"DataAPIScript", kScript},
-                                      {"APIVersion", "v4"},
-                                      {"BlogID", QString::number(kSite)},
-                                      {"Endpoint", app->Endpoint}};
+    editor->APISettings = QJsonObject{
+        {"Username", kUser},        {"Password", kApiPassword}, {"CGIPath", RealServer::CGIPath()},
+        {"DataAPIScript", kScript}, {"APIVersion", "v4"},       {"BlogID", QString::number(kSite)},
+        {"Endpoint", app->Endpoint}};
     editor->BodyArea()->setPlainText(QStringLiteral("# %1\n\nNot sent.").arg(title));
     seam.Answer = QStringLiteral("OK");
     editor->UpdateEntry();
@@ -178,11 +178,11 @@ TEST_F(RecordsOnTheRealServer, ARecordOfAnotherServerIsLeftToIt) {
     // The server writes its log a little after it answers; the requests of
     // the start are in it once its last one is.
     ASSERT_TRUE(WaitForEqual(
-        [] { return RealServer::SecondAccessLog().contains(QStringLiteral("Never%20made")); },
-        true, 20000))
+        [] { return RealServer::SecondAccessLog().contains(QStringLiteral("Never%20made")); }, true,
+        20000))
         << "B was asked";
-    EXPECT_FALSE(RealServer::SecondAccessLog().contains(
-        QString::fromLatin1(QUrl::toPercentEncoding(title))))
+    EXPECT_FALSE(
+        RealServer::SecondAccessLog().contains(QString::fromLatin1(QUrl::toPercentEncoding(title))))
         << "A's title went to B";
     ASSERT_TRUE(OnDisk(*record)) << "B settled A's record";
     EXPECT_FALSE(OnDisk(*record)->Said);
