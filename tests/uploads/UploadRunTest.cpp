@@ -43,6 +43,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const AppTestSupport::AtStart kRegister([] {
@@ -557,8 +560,8 @@ TEST_F(UploadRunTest, AnUploadThatCannotBeRecordedIsNotSent) {
     ASSERT_FALSE(prompts.isEmpty());
     EXPECT_TRUE(prompts.first().Explanation.contains(
         QStringLiteral("An Error Occurred while uploading unrecorded.png. : Cannot create the "
-                       "folder \"%1\".")
-            .arg(UnansweredWrites::Folder())))
+                       "folder \"%1\": %2")
+            .arg(UnansweredWrites::Folder(), QString::fromLocal8Bit(std::strerror(ENOTDIR)))))
         << prompts.first().Explanation;
 }
 
