@@ -112,8 +112,9 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
 }
 
 std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset) {
-    const auto day = ThreeNumbers(EntryDates::WithDateSeparators(ymd), u'-');
-    const auto time = ThreeNumbers(EntryDates::WithTimeSeparators(hms), u':');
+    const EntryDates::DateAndTime meant = EntryDates::FieldsAsMeant(ymd, hms);
+    const auto day = ThreeNumbers(EntryDates::WithDateSeparators(meant.Date), u'-');
+    const auto time = ThreeNumbers(EntryDates::WithTimeSeparators(meant.Time), u':');
     if (!day || !time)
         return std::nullopt;
     const QDate date((*day)[0], (*day)[1], (*day)[2]);

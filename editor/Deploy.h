@@ -56,7 +56,8 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
 // fields show it, whatever the machine's time zone). Each field must be a
 // whole number and the six must form a real date in the years the server
 // holds (EntryDates::kFirstYear to kLastYear); a field typed without its
-// separators ("101500") is read as the writer meant it. Any other text gives
+// separators ("101500"), and a whole date and time typed into the date field
+// (EntryDates::FieldsAsMeant), are read as the writer meant them. Any other text gives
 // no date, so the deploy stops instead of sending one the user did not mean.
 std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset);
 

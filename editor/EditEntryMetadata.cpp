@@ -71,6 +71,7 @@ void EditEntry::ConnectMetadataControls() {
     connect(mMetaControls, &EditorSegments::Action, this,
             [this](int index) { MetaControls_Action(index); });
     connect(mYMDField, &QLineEdit::textChanged, this, [this] { YMDField_TextChange(); });
+    connect(mYMDField, &QLineEdit::editingFinished, this, [this] { YMDField_EditEnded(); });
     connect(mHMSField, &QLineEdit::textChanged, this, [this] { HMSField_TextChange(); });
     connect(mResetDate, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
@@ -178,16 +179,27 @@ QString EditEntry::DateWithZone(const QDateTime& date) const {
 }
 
 void EditEntry::YMDField_TextChange() {
-    // A whole date and time typed into the date field: the time goes to its
-    // own field, where it shows and is read.
+    // A whole date and time in the date field: the time goes to its own
+    // field once no key can change it any more (pasted whole, or typed to
+    // its last digit). Until then it stays where it is typed, and is read
+    // from there as meant.
     if (const std::optional<EntryDates::DateAndTime> split =
-            EntryDates::SplitDateAndTime(mYMDField->text())) {
-        const QSignalBlocker quietDay(mYMDField);
-        const QSignalBlocker quietTime(mHMSField);
-        mYMDField->setText(split->Date);
-        mHMSField->setText(split->Time);
-    }
+            EntryDates::SplitCompleteDateAndTime(mYMDField->text()))
+        ShowSplitDate(*split);
     SetAuthoredOn();
+}
+
+void EditEntry::YMDField_EditEnded() {
+    if (const std::optional<EntryDates::DateAndTime> split =
+            EntryDates::SplitDateAndTime(mYMDField->text()))
+        ShowSplitDate(*split);
+}
+
+void EditEntry::ShowSplitDate(const EntryDates::DateAndTime& split) {
+    const QSignalBlocker quietDay(mYMDField);
+    const QSignalBlocker quietTime(mHMSField);
+    mYMDField->setText(split.Date);
+    mHMSField->setText(split.Time);
 }
 
 bool EditEntry::DeployWithoutDate() {
@@ -207,9 +219,13 @@ bool EditEntry::DeployWithoutDate() {
 QString EditEntry::DateRefusal() const {
     if (mYMDField->text().trimmed().isEmpty())
         return AppTexts::kErrorDeployDateEmpty();
+    // The date and time as they were read: a time typed into the date field
+    // is named, not the time field it stands for.
+    const EntryDates::DateAndTime meant =
+        EntryDates::FieldsAsMeant(mYMDField->text(), mHMSField->text());
     QString detail = AppTexts::kErrorDeployDate();
-    detail.replace(QLatin1String("[_1]"), mYMDField->text());
-    detail.replace(QLatin1String("[_2]"), mHMSField->text());
+    detail.replace(QLatin1String("[_1]"), meant.Date);
+    detail.replace(QLatin1String("[_2]"), meant.Time);
     return detail;
 }
 

@@ -63,11 +63,7 @@ protected:
     void NewEditor() {
         editor = MakeEditor();
         editor->BlogID = site;
-        editor->APISettings =
-            QJsonObject{{"Username", "melody"},        {"Password", "secret"},
-                        {"CGIPath", server.CGIPath()}, {"DataAPIScript", StandInServer::Script()},
-                        {"APIVersion", "v2"},          {"BlogID", QString::number(site)},
-                        {"Endpoint", app->Endpoint}};
+        editor->APISettings = AppTestSupport::EditorSettingsFor(server, site, app->Endpoint);
         editor->BodyArea()->setPlainText("# Hello\n\nSome *text*");
         editor->YMDField()->setText("2026-01-02");
         editor->HMSField()->setText("03:04:05");
@@ -617,6 +613,15 @@ TEST_F(DeployTest, WhatTheDateFieldsHoldIsSentAsMeantOrNotAtAll) {
               "The date fields do not form a valid date: 20266-01-15 10:15:00.");
     EXPECT_EQ(Creates(), 0);
 
+    // A time typed into the date field is named as it was read.
+    editor->YMDField()->setText("2026-12-29 25:00");
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Explanation,
+              "The date fields do not form a valid date: 2026-12-29 25:00:00.");
+    EXPECT_EQ(Creates(), 0);
+
     editor->YMDField()->setText("2026-12-29");
     editor->HMSField()->setText("101500");
     editor->UpdateEntry();
@@ -624,6 +629,16 @@ TEST_F(DeployTest, WhatTheDateFieldsHoldIsSentAsMeantOrNotAtAll) {
     ASSERT_GT(editor->EntryID, 0);
     EXPECT_EQ(server.Entry(editor->EntryID)->value("date").toString(), "2026-12-29T10:15:00+09:00");
     EXPECT_EQ(editor->HMSField()->text(), "10:15:00");
+
+    // A date and time still whole in the date field (its editing not ended)
+    // goes as it reads, whatever the time field holds, and shows split.
+    editor->HMSField()->setText("03:04:05");
+    editor->YMDField()->setText("2026-12-30 11:20");
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_EQ(server.Entry(editor->EntryID)->value("date").toString(), "2026-12-30T11:20:00+09:00");
+    EXPECT_EQ(editor->YMDField()->text(), "2026-12-30");
+    EXPECT_EQ(editor->HMSField()->text(), "11:20:00");
 
     NewEditor();
     editor->YMDField()->clear();
@@ -761,29 +776,55 @@ TEST_F(DeployTest, TheModifiedMarkShowsWhatClosingWouldAsk) {
     EXPECT_TRUE(editor->isVisible());
 }
 
-// The date field: a whole date and time typed into it is split between the
-// two fields, Ctrl+A selects a field's text, and an emptied date is said as
-// such with what a deploy without one does.
+// The date field: a whole date and time in it is split between the two
+// fields once no key can change it (pasted whole, typed to its last digit),
+// else when its editing ends, and is read as meant meanwhile; Ctrl+A selects
+// a field's text, and an emptied date is said as such with what a deploy
+// without one does.
 TEST_F(DeployTest, TheToolbarsDateFieldsAsTheWriterTypesThem) {
+    const QDateTime meant(QDate(2026, 12, 29), QTime(10, 15), Qt::OffsetFromUTC, 9 * 3600);
     const struct {
         const char* Typed;
-        const char* Date;
-        const char* Time;
+        bool SplitAtOnce;
+        const char* Time; // in the time field once split
     } cases[] = {
-        {"2026-12-29 10:15:00", "2026-12-29", "10:15:00"},
-        {" 2026-12-29T10:15 ", "2026-12-29", "10:15:00"},
-        {"20261229 101500", "2026-12-29", "10:15:00"},
-        {"2026-12-29", "2026-12-29", "03:04:05"}, // a date alone leaves the time
+        {"2026-12-29 10:15:00", true, "10:15:00"},
+        {"20261229 101500", true, "10:15:00"},
+        {" 2026-12-29T10:15 ", false, "10:15:00"},
+        {"2026-12-29 10:15:0", false, "10:15:00"}, // "10:15:0" may yet become "10:15:05"
+        {"2026-12-29", true, "03:04:05"},          // a date alone leaves the time
     };
+    editor->mSelectedDate = meant.addDays(-3);
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
         editor->HMSField()->setText("03:04:05");
-        editor->YMDField()->setText(QString::fromLatin1(c.Typed));
-        EXPECT_EQ(editor->YMDField()->text(), c.Date) << c.Typed;
-        EXPECT_EQ(editor->HMSField()->text(), c.Time) << c.Typed;
+        const QString typed = QString::fromLatin1(c.Typed);
+        editor->YMDField()->setText(typed);
+        EXPECT_EQ(editor->YMDField()->text(), c.SplitAtOnce ? QString("2026-12-29") : typed);
+        EXPECT_EQ(editor->mSelectedDate.time().toString(), c.Time);
+        emit editor->YMDField()->editingFinished();
+        EXPECT_EQ(editor->YMDField()->text(), "2026-12-29");
+        EXPECT_EQ(editor->HMSField()->text(), c.Time);
+        EXPECT_EQ(editor->mSelectedDate.date(), meant.date());
     }
 
+    // Typed key by key, the whole of it: it stays whole until its last key.
     editor->show();
     editor->activateWindow();
+    editor->YMDField()->show();
+    editor->HMSField()->setText("03:04:05");
+    editor->YMDField()->clear();
+    editor->YMDField()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->YMDField()->hasFocus(); }))
+        << "the date field never took the focus";
+    QTest::keyClicks(editor->YMDField(), "2026-12-29 10:15:0");
+    EXPECT_EQ(editor->YMDField()->text(), "2026-12-29 10:15:0");
+    EXPECT_EQ(editor->HMSField()->text(), "03:04:05");
+    QTest::keyClicks(editor->YMDField(), "5");
+    EXPECT_EQ(editor->YMDField()->text(), "2026-12-29");
+    EXPECT_EQ(editor->HMSField()->text(), "10:15:05");
+    EXPECT_EQ(editor->mSelectedDate, meant.addSecs(5));
+
     for (QLineEdit* field : {editor->YMDField(), editor->HMSField()}) {
         field->show();
         field->setFocus();
