@@ -61,6 +61,12 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
 // no date, so the deploy stops instead of sending one the user did not mean.
 std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset);
 
+// Why the two date fields give no date (DateFromFields), in a line for the
+// writer: the field that is no three whole numbers, or the first of year,
+// month, day, hour, minute and second that lies outside its range, with the
+// number read. Empty when they form a date.
+QString DateFieldsFault(const QString& ymd, const QString& hms);
+
 // A date read from the fields before the blog's clock was known, placed in
 // that clock once it is: a date the writer typed or picked keeps its wall
 // time (the writer meant the blog's), any other its moment.

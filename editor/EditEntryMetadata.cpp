@@ -226,7 +226,8 @@ QString EditEntry::DateRefusal() const {
     QString detail = AppTexts::kErrorDeployDate();
     detail.replace(QLatin1String("[_1]"), meant.Date);
     detail.replace(QLatin1String("[_2]"), meant.Time);
-    return detail;
+    const QString fault = Deploy::DateFieldsFault(mYMDField->text(), mHMSField->text());
+    return fault.isEmpty() ? detail : detail + QLatin1Char('\n') + fault;
 }
 
 void EditEntry::HMSField_TextChange() {

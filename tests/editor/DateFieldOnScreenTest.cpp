@@ -124,6 +124,7 @@ TEST_F(DateFieldOnScreen, AShorterFormSplitsWhenTheFieldIsLeftAndANonTimeIsRefus
     editor->UpdateEntry();
     ASSERT_EQ(seam.Requests.size(), 1);
     EXPECT_EQ(seam.Requests[0].Explanation,
-              "The date fields do not form a valid date: 2026-12-30 25:10:00.");
+              "The date fields do not form a valid date: 2026-12-30 25:10:00.\n"
+              "There is no hour 25: hours go from 0 to 23.");
     EXPECT_EQ(server.Count("POST", QStringLiteral("/sites/%1/entries").arg(site)), 0);
 }

@@ -610,7 +610,8 @@ TEST_F(DeployTest, WhatTheDateFieldsHoldIsSentAsMeantOrNotAtAll) {
     EXPECT_FALSE(editor->DeployPending());
     ASSERT_EQ(seam.Requests.size(), 1);
     EXPECT_EQ(seam.Requests[0].Explanation,
-              "The date fields do not form a valid date: 20266-01-15 10:15:00.");
+              "The date fields do not form a valid date: 20266-01-15 10:15:00.\n"
+              "The year 20266 is not one the server keeps: years go from 1000 to 9999.");
     EXPECT_EQ(Creates(), 0);
 
     // A time typed into the date field is named as it was read.
@@ -619,7 +620,8 @@ TEST_F(DeployTest, WhatTheDateFieldsHoldIsSentAsMeantOrNotAtAll) {
     editor->UpdateEntry();
     ASSERT_EQ(seam.Requests.size(), 1);
     EXPECT_EQ(seam.Requests[0].Explanation,
-              "The date fields do not form a valid date: 2026-12-29 25:00:00.");
+              "The date fields do not form a valid date: 2026-12-29 25:00:00.\n"
+              "There is no hour 25: hours go from 0 to 23.");
     EXPECT_EQ(Creates(), 0);
 
     editor->YMDField()->setText("2026-12-29");
