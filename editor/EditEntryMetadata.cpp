@@ -180,11 +180,14 @@ QString EditEntry::DateWithZone(const QDateTime& date) const {
 
 void EditEntry::YMDField_TextChange() {
     // A whole date and time in the date field: the time goes to its own
-    // field once no key can change it any more (pasted whole, or typed to
-    // its last digit). Until then it stays where it is typed, and is read
-    // from there as meant.
+    // field when it came whole (a paste, a drop, the metadata sheet) or, typed
+    // key by key, once no key can change it any more. Until then it stays
+    // where it is typed, and is read from there as meant.
+    const auto* field = qobject_cast<const EditorDateField*>(mYMDField);
+    const QString text = mYMDField->text();
     if (const std::optional<EntryDates::DateAndTime> split =
-            EntryDates::SplitCompleteDateAndTime(mYMDField->text()))
+            field && field->Typing() ? EntryDates::SplitCompleteDateAndTime(text)
+                                     : EntryDates::SplitDateAndTime(text))
         ShowSplitDate(*split);
     SetAuthoredOn();
 }

@@ -10,6 +10,7 @@
 #include "tests/support/Waits.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
@@ -127,4 +128,16 @@ TEST_F(DateFieldOnScreen, AShorterFormSplitsWhenTheFieldIsLeftAndANonTimeIsRefus
               "The date fields do not form a valid date: 2026-12-30 25:10:00.\n"
               "There is no hour 25: hours go from 0 to 23.");
     EXPECT_EQ(server.Count("POST", QStringLiteral("/sites/%1/entries").arg(site)), 0);
+}
+
+// Pasted by its key, a date and time comes whole: it is split at once, in
+// whatever form it came.
+TEST_F(DateFieldOnScreen, ADateAndTimePastedByItsKeyIsSplitAtOnce) {
+    ASSERT_TRUE(FocusDateField(QStringLiteral("03:04:05")));
+    QApplication::clipboard()->setText(QStringLiteral("2026-12-31T08:30"));
+    ASSERT_TRUE(
+        DesktopSession::SendKeys(QString::number(editor->winId()), QStringLiteral("ctrl+v")));
+    ASSERT_TRUE(
+        WaitForEqual([&] { return editor->HMSField()->text(); }, QStringLiteral("08:30:00")));
+    EXPECT_EQ(editor->YMDField()->text(), "2026-12-31");
 }

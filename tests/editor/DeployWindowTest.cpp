@@ -15,6 +15,7 @@
 #include "tests/support/Waits.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -778,54 +779,64 @@ TEST_F(DeployTest, TheModifiedMarkShowsWhatClosingWouldAsk) {
     EXPECT_TRUE(editor->isVisible());
 }
 
-// The date field: a whole date and time in it is split between the two
-// fields once no key can change it (pasted whole, typed to its last digit),
-// else when its editing ends, and is read as meant meanwhile; Ctrl+A selects
-// a field's text, and an emptied date is said as such with what a deploy
-// without one does.
+// The date field: a whole date and time that comes whole (pasted, set) is
+// split between the two fields at once; typed key by key it is split once no
+// key can change it, else when its editing ends, and is read as meant
+// meanwhile. Ctrl+A selects a field's text, and an emptied date is said as
+// such with what a deploy without one does.
 TEST_F(DeployTest, TheToolbarsDateFieldsAsTheWriterTypesThem) {
-    const QDateTime meant(QDate(2026, 12, 29), QTime(10, 15), Qt::OffsetFromUTC, 9 * 3600);
     const struct {
-        const char* Typed;
-        bool SplitAtOnce;
-        const char* Time; // in the time field once split
+        const char* Pasted;
+        const char* Date;
+        const char* Time;
     } cases[] = {
-        {"2026-12-29 10:15:00", true, "10:15:00"},
-        {"20261229 101500", true, "10:15:00"},
-        {" 2026-12-29T10:15 ", false, "10:15:00"},
-        {"2026-12-29 10:15:0", false, "10:15:00"}, // "10:15:0" may yet become "10:15:05"
-        {"2026-12-29", true, "03:04:05"},          // a date alone leaves the time
+        {"2026-12-29 10:15:00", "2026-12-29", "10:15:00"},
+        {" 2026-12-29T10:15 ", "2026-12-29", "10:15:00"},
+        {"20261229 101500", "2026-12-29", "10:15:00"},
+        {"2026-1-5 9:5", "2026-01-05", "09:05:00"},
+        {"2026-12-29", "2026-12-29", "03:04:05"}, // a date alone leaves the time
     };
-    editor->mSelectedDate = meant.addDays(-3);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Typed);
         editor->HMSField()->setText("03:04:05");
-        const QString typed = QString::fromLatin1(c.Typed);
-        editor->YMDField()->setText(typed);
-        EXPECT_EQ(editor->YMDField()->text(), c.SplitAtOnce ? QString("2026-12-29") : typed);
-        EXPECT_EQ(editor->mSelectedDate.time().toString(), c.Time);
-        emit editor->YMDField()->editingFinished();
-        EXPECT_EQ(editor->YMDField()->text(), "2026-12-29");
-        EXPECT_EQ(editor->HMSField()->text(), c.Time);
-        EXPECT_EQ(editor->mSelectedDate.date(), meant.date());
+        editor->YMDField()->setText(QString::fromLatin1(c.Pasted));
+        EXPECT_EQ(editor->YMDField()->text(), c.Date) << c.Pasted;
+        EXPECT_EQ(editor->HMSField()->text(), c.Time) << c.Pasted;
     }
 
-    // Typed key by key, the whole of it: it stays whole until its last key.
     editor->show();
     editor->activateWindow();
-    editor->YMDField()->show();
-    editor->HMSField()->setText("03:04:05");
-    editor->YMDField()->clear();
-    editor->YMDField()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->YMDField()->hasFocus(); }))
+    QLineEdit* day = editor->YMDField();
+    day->show();
+    day->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return day->hasFocus(); }))
         << "the date field never took the focus";
-    QTest::keyClicks(editor->YMDField(), "2026-12-29 10:15:0");
-    EXPECT_EQ(editor->YMDField()->text(), "2026-12-29 10:15:0");
+    // The wall time the editor reads from the fields, in its clock.
+    const auto read = [&] { return editor->mSelectedDate.toString("yyyy-MM-dd HH:mm:ss"); };
+    // Typed key by key, the whole of it: it stays whole until its last key.
+    editor->HMSField()->setText("03:04:05");
+    day->clear();
+    QTest::keyClicks(day, "2026-12-29 10:15:0");
+    EXPECT_EQ(day->text(), "2026-12-29 10:15:0");
     EXPECT_EQ(editor->HMSField()->text(), "03:04:05");
-    QTest::keyClicks(editor->YMDField(), "5");
-    EXPECT_EQ(editor->YMDField()->text(), "2026-12-29");
+    EXPECT_EQ(read(), "2026-12-29 10:15:00");
+    QTest::keyClicks(day, "5");
+    EXPECT_EQ(day->text(), "2026-12-29");
     EXPECT_EQ(editor->HMSField()->text(), "10:15:05");
-    EXPECT_EQ(editor->mSelectedDate, meant.addSecs(5));
+    EXPECT_EQ(read(), "2026-12-29 10:15:05");
+    // A shorter form typed stays whole until its editing ends.
+    day->clear();
+    QTest::keyClicks(day, "2026-12-29 9:5");
+    EXPECT_EQ(day->text(), "2026-12-29 9:5");
+    EXPECT_EQ(read(), "2026-12-29 09:05:00");
+    QTest::keyClick(day, Qt::Key_Return);
+    EXPECT_EQ(day->text(), "2026-12-29");
+    EXPECT_EQ(editor->HMSField()->text(), "09:05:00");
+    // Pasted by its key over the text: whole.
+    QApplication::clipboard()->setText("2026-12-31T08:30");
+    day->selectAll();
+    QTest::keySequence(day, QKeySequence::Paste);
+    EXPECT_EQ(day->text(), "2026-12-31");
+    EXPECT_EQ(editor->HMSField()->text(), "08:30:00");
 
     for (QLineEdit* field : {editor->YMDField(), editor->HMSField()}) {
         field->show();
