@@ -451,11 +451,16 @@ void AssetManagerWindow::SetList_Action(quint64 serial, const QJsonObject& reply
     const bool listed = !reply.contains(QStringLiteral("error")) &&
                         reply.contains(QStringLiteral("totalResults")) &&
                         reply.value(QStringLiteral("items")).isArray();
+    class App* app = App();
     if (!listed) {
+        // The rows of the last page stay; the writer learns why no other came.
         QApplication::beep();
         ShowArrows();
+        app->MessageBox(this, app->kErrorMessage(), false,
+                        Lists::LoadFailure(app->kErrorImagesNotLoaded(), MTBlogName,
+                                           MTPath + MTEndPoint, reply),
+                        QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
     } else {
-        class App* app = App();
         totalResults =
             OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("totalResults")));
         const QJsonArray items = reply.value(QStringLiteral("items")).toArray();

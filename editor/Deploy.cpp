@@ -112,8 +112,9 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
 }
 
 std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset) {
-    const auto day = ThreeNumbers(EntryDates::WithDateSeparators(ymd), u'-');
-    const auto time = ThreeNumbers(EntryDates::WithTimeSeparators(hms), u':');
+    const EntryDates::DateAndTime meant = EntryDates::FieldsAsMeant(ymd, hms);
+    const auto day = ThreeNumbers(EntryDates::WithDateSeparators(meant.Date), u'-');
+    const auto time = ThreeNumbers(EntryDates::WithTimeSeparators(meant.Time), u':');
     if (!day || !time)
         return std::nullopt;
     const QDate date((*day)[0], (*day)[1], (*day)[2]);
@@ -125,6 +126,38 @@ std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, 
     if (!result.isValid())
         return std::nullopt;
     return result;
+}
+
+QString DateFieldsFault(const QString& ymd, const QString& hms) {
+    const EntryDates::DateAndTime meant = EntryDates::FieldsAsMeant(ymd, hms);
+    const auto day = ThreeNumbers(EntryDates::WithDateSeparators(meant.Date), u'-');
+    if (!day)
+        return AppTexts::kErrorDateNotNumbers();
+    const auto time = ThreeNumbers(EntryDates::WithTimeSeparators(meant.Time), u':');
+    if (!time)
+        return AppTexts::kErrorTimeNotNumbers();
+    const auto fill = [](QString text, int value, int last = 0) {
+        text.replace(QLatin1String("[_1]"), QString::number(value));
+        return text.replace(QLatin1String("[_2]"), QString::number(last));
+    };
+    const int year = (*day)[0], month = (*day)[1], date = (*day)[2];
+    if (year < EntryDates::kFirstYear || year > EntryDates::kLastYear)
+        return fill(AppTexts::kErrorDateYear(), year);
+    if (month < 1 || month > 12)
+        return fill(AppTexts::kErrorDateMonth(), month);
+    const int days = EntryDates::DaysInMonth(year, month);
+    if (date < 1 || date > days)
+        return fill(AppTexts::kErrorDateDay(), date, days);
+    const struct {
+        int Value, Last;
+        QString (*Text)(const QString&);
+    } clock[] = {{(*time)[0], 23, &AppTexts::kErrorDateHour},
+                 {(*time)[1], 59, &AppTexts::kErrorDateMinute},
+                 {(*time)[2], 59, &AppTexts::kErrorDateSecond}};
+    for (const auto& piece : clock)
+        if (piece.Value > piece.Last)
+            return fill(piece.Text(QString()), piece.Value);
+    return QString();
 }
 
 std::optional<int> ClockOfServerDate(const QString& replyDate) {

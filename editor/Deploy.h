@@ -56,9 +56,16 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
 // fields show it, whatever the machine's time zone). Each field must be a
 // whole number and the six must form a real date in the years the server
 // holds (EntryDates::kFirstYear to kLastYear); a field typed without its
-// separators ("101500") is read as the writer meant it. Any other text gives
+// separators ("101500"), and a whole date and time typed into the date field
+// (EntryDates::FieldsAsMeant), are read as the writer meant them. Any other text gives
 // no date, so the deploy stops instead of sending one the user did not mean.
 std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset);
+
+// Why the two date fields give no date (DateFromFields), in a line for the
+// writer: the field that is no three whole numbers, or the first of year,
+// month, day, hour, minute and second that lies outside its range, with the
+// number read. Empty when they form a date.
+QString DateFieldsFault(const QString& ymd, const QString& hms);
 
 // A date read from the fields before the blog's clock was known, placed in
 // that clock once it is: a date the writer typed or picked keeps its wall

@@ -21,6 +21,10 @@
 #include <memory>
 #include <optional>
 
+namespace EntryDates {
+struct DateAndTime;
+}
+
 class EditorBusyWheel;
 class EditorLine;
 class EditorMenuButton;
@@ -376,6 +380,10 @@ public:
     static QString DateToYMD(const QDateTime& date);
     static QString DateToHMS(const QDateTime& date);
     void YMDField_TextChange();
+    // Return in the date field, or the focus leaving it: a whole date and
+    // time typed there goes to the two fields.
+    void YMDField_EditEnded();
+    void ShowSplitDate(const EntryDates::DateAndTime& split);
     // Emptied date fields: whether the writer deploys without a date.
     bool DeployWithoutDate();
     // Why the date fields cannot be sent.

@@ -71,6 +71,7 @@ void EditEntry::ConnectMetadataControls() {
     connect(mMetaControls, &EditorSegments::Action, this,
             [this](int index) { MetaControls_Action(index); });
     connect(mYMDField, &QLineEdit::textChanged, this, [this] { YMDField_TextChange(); });
+    connect(mYMDField, &QLineEdit::editingFinished, this, [this] { YMDField_EditEnded(); });
     connect(mHMSField, &QLineEdit::textChanged, this, [this] { HMSField_TextChange(); });
     connect(mResetDate, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
@@ -178,16 +179,30 @@ QString EditEntry::DateWithZone(const QDateTime& date) const {
 }
 
 void EditEntry::YMDField_TextChange() {
-    // A whole date and time typed into the date field: the time goes to its
-    // own field, where it shows and is read.
+    // A whole date and time in the date field: the time goes to its own
+    // field when it came whole (a paste, a drop, the metadata sheet) or, typed
+    // key by key, once no key can change it any more. Until then it stays
+    // where it is typed, and is read from there as meant.
+    const auto* field = qobject_cast<const EditorDateField*>(mYMDField);
+    const QString text = mYMDField->text();
     if (const std::optional<EntryDates::DateAndTime> split =
-            EntryDates::SplitDateAndTime(mYMDField->text())) {
-        const QSignalBlocker quietDay(mYMDField);
-        const QSignalBlocker quietTime(mHMSField);
-        mYMDField->setText(split->Date);
-        mHMSField->setText(split->Time);
-    }
+            field && field->Typing() ? EntryDates::SplitCompleteDateAndTime(text)
+                                     : EntryDates::SplitDateAndTime(text))
+        ShowSplitDate(*split);
     SetAuthoredOn();
+}
+
+void EditEntry::YMDField_EditEnded() {
+    if (const std::optional<EntryDates::DateAndTime> split =
+            EntryDates::SplitDateAndTime(mYMDField->text()))
+        ShowSplitDate(*split);
+}
+
+void EditEntry::ShowSplitDate(const EntryDates::DateAndTime& split) {
+    const QSignalBlocker quietDay(mYMDField);
+    const QSignalBlocker quietTime(mHMSField);
+    mYMDField->setText(split.Date);
+    mHMSField->setText(split.Time);
 }
 
 bool EditEntry::DeployWithoutDate() {
@@ -207,10 +222,15 @@ bool EditEntry::DeployWithoutDate() {
 QString EditEntry::DateRefusal() const {
     if (mYMDField->text().trimmed().isEmpty())
         return AppTexts::kErrorDeployDateEmpty();
+    // The date and time as they were read: a time typed into the date field
+    // is named, not the time field it stands for.
+    const EntryDates::DateAndTime meant =
+        EntryDates::FieldsAsMeant(mYMDField->text(), mHMSField->text());
     QString detail = AppTexts::kErrorDeployDate();
-    detail.replace(QLatin1String("[_1]"), mYMDField->text());
-    detail.replace(QLatin1String("[_2]"), mHMSField->text());
-    return detail;
+    detail.replace(QLatin1String("[_1]"), meant.Date);
+    detail.replace(QLatin1String("[_2]"), meant.Time);
+    const QString fault = Deploy::DateFieldsFault(mYMDField->text(), mHMSField->text());
+    return fault.isEmpty() ? detail : detail + QLatin1Char('\n') + fault;
 }
 
 void EditEntry::HMSField_TextChange() {

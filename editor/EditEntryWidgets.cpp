@@ -4,10 +4,12 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QtMath>
 
@@ -268,5 +270,11 @@ void EditorDateField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const QScopedValueRollback<bool> typing(mTyping, !event->matches(QKeySequence::Paste));
     QLineEdit::keyPressEvent(event);
+}
+
+void EditorDateField::inputMethodEvent(QInputMethodEvent* event) {
+    const QScopedValueRollback<bool> typing(mTyping, event->commitString().size() <= 1);
+    QLineEdit::inputMethodEvent(event);
 }

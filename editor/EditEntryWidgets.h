@@ -140,10 +140,20 @@ class EditorDateField : public QLineEdit {
     Q_OBJECT
 public:
     explicit EditorDateField(QWidget* parent) : QLineEdit(parent) {}
+    // Whether the change under way is a key of the writer's own, which types
+    // or removes what it does: true only while such a key is handled. A
+    // paste (by its key too), a drop or a text set by the program brings its
+    // text whole.
+    bool Typing() const { return mTyping; }
 
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // An input method's text of one character is a key as well.
+    void inputMethodEvent(QInputMethodEvent* event) override;
+
+private:
+    bool mTyping = false;
 };
 
 class EditorBusyWheel : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "app/ResponseCache.h"
 #include "dataapi/DataApiClient.h"
+#include "dataapi/HttpExchange.h"
 
 namespace EntryList {
 
@@ -13,6 +14,7 @@ LoadResult RunPageLoad(const LoadInputs& inputs) {
                                         {QStringLiteral("message"), QStringLiteral("Unknown")}});
         return result;
     }
+    const HttpRequestScope scope(inputs.DeadlineMs);
     if (inputs.NeedCategories) {
         const QString key = CategoriesKey(inputs.EndPoint, inputs.BlogID);
         QJsonValue stored;

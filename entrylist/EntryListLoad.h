@@ -24,6 +24,9 @@ struct LoadInputs {
     int BlogID = 0;
     bool NeedCategories = true; // the window has no category list yet
     PageQuery Query;
+    // The whole load, its categories and its page together (and a sign-in
+    // either needs), ends after this long: the client's RequestDeadlineMs.
+    int DeadlineMs = 30 * 1000;
 };
 
 struct LoadResult {
@@ -32,7 +35,9 @@ struct LoadResult {
 };
 
 // One page load: the category list (from the cache, else one request, stored
-// in the cache even when empty) and one entries request. Safe on a worker thread.
+// in the cache even when empty) and one entries request, within the one
+// deadline of the inputs: a server that holds the categories leaves no second
+// wait for the page, whose request then fails at once. Safe on a worker thread.
 LoadResult RunPageLoad(const LoadInputs& inputs);
 
 } // namespace EntryList

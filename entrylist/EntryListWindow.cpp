@@ -426,6 +426,7 @@ void EntryListWindow::StartLoad(const EntryList::PageQuery& requested, bool show
         QApplication::beep();
         return;
     }
+    inputs.DeadlineMs = inputs.Client->RequestDeadlineMs;
     currentOffset = requested.Offset;
     currentLimit = requested.Limit > 0 ? requested.Limit : 40;
     if (!app->APICache)
@@ -492,8 +493,10 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
     class App* app = App();
     if (!reply.value(QStringLiteral("items")).isArray()) {
         QApplication::beep();
-        app->MessageBox(this, app->kErrorMessage(), false, EntryList::ErrorMessage(reply),
-                        QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+        app->MessageBox(
+            this, app->kErrorMessage(), false,
+            Lists::LoadFailure(app->kErrorEntriesNotLoaded(), BlogName, EndPoint, reply),
+            QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
         emit LoadEnded();
         if (mPendingReload) {
             mPendingReload.reset();

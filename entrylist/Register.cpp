@@ -29,9 +29,11 @@ void RegisterEntryListWindow() {
         if (EntryListWindow* list = EntryListWindow::Existing())
             list->SwitchBlog(reload.Title, reload.BlogID, reload.BlogName, reload.EndPoint);
     };
+    // After a deploy the list shows what the server now has, with the search
+    // and the filter in force, as after a status change.
     app->EntryPoints.RefreshEntryList = [](bool fromStart) {
         if (EntryListWindow* list = EntryListWindow::Existing())
-            list->RefreshMe(fromStart);
+            list->Reload(fromStart, true);
     };
     app->EntryPoints.OpenEntryReply = [](QWidget* parent, const QJsonObject& reply) {
         return EntryListWindow::OpenInEditor(parent, reply);

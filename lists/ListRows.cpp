@@ -5,6 +5,7 @@
 #include "texts/AppTexts.h"
 
 #include <QJsonDocument>
+#include <QStringList>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -46,6 +47,17 @@ bool IsWebAddress(const QString& url) {
 
 QString ErrorMessage(const QJsonObject& reply) {
     return ErrorReason(reply, &Texts::NetworkFailureText);
+}
+
+QString LoadFailure(const QString& what, const QString& blogName, const QString& endpoint,
+                    const QJsonObject& reply) {
+    // Filled in one pass: a name that holds "[_2]" stays as it is.
+    QStringList pieces = what.split(QLatin1String("[_2]"));
+    for (QString& piece : pieces)
+        piece.replace(QLatin1String("[_1]"), blogName);
+    const QString text = pieces.join(endpoint);
+    const QString reason = ErrorMessage(reply);
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
 }
 
 QByteArray EncodeWindowState(const WindowState& state) {

@@ -24,6 +24,13 @@ bool IsWebAddress(const QString& url);
 // message and code, or the kind of network failure); empty when it gave none.
 QString ErrorMessage(const QJsonObject& reply);
 
+// A page of a list window that could not be loaded, as both windows say it:
+// `what` names it, its "[_1]" filled with the blog's name and its "[_2]" with
+// the server (the endpoint the request went to), and below it why
+// (ErrorMessage; that line is left out when the client kept no reason).
+QString LoadFailure(const QString& what, const QString& blogName, const QString& endpoint,
+                    const QJsonObject& reply);
+
 // A list window's state file ("listwindow.prefs", "listimagewindow.prefs").
 struct WindowState {
     int Width = 0, Height = 0, Top = 0, Left = 0;

@@ -100,16 +100,54 @@ QString WithTimeSeparators(const QString& hms) {
            (t.size() == 6 ? t.mid(4, 2) : QStringLiteral("00"));
 }
 
-std::optional<DateAndTime> SplitDateAndTime(const QString& text) {
+namespace {
+
+// A whole date and time: the date (with or without its separators), blanks or
+// a "T", then the time (hours and minutes, seconds if given, with or without
+// its separators).
+QRegularExpressionMatch MatchDateAndTime(const QString& text) {
     static const QRegularExpression whole(QStringLiteral(
         R"(^\s*(\d{1,4}-\d{1,2}-\d{1,2}|\d{8})(?:\s+|\s*T\s*)(\d{1,2}:\d{1,2}(?::\d{1,2})?|\d{4}|\d{6})\s*$)"));
-    const QRegularExpressionMatch match = whole.match(text);
+    return whole.match(text);
+}
+
+// The pieces of a date or time after the first in two digits each, as the
+// fields show them ("2026-1-5", "9:5" read "2026-01-05", "09:05:00"); a time
+// without its seconds gets them.
+QString Padded(const QString& text, QChar separator, bool padFirst) {
+    QStringList pieces = text.split(separator);
+    for (qsizetype i = padFirst ? 0 : 1; i < pieces.size(); ++i)
+        pieces[i] = pieces[i].rightJustified(2, QLatin1Char('0'));
+    if (separator == QLatin1Char(':') && pieces.size() == 2)
+        pieces.append(QStringLiteral("00"));
+    return pieces.join(separator);
+}
+
+DateAndTime SplitMatch(const QRegularExpressionMatch& match) {
+    return DateAndTime{Padded(WithDateSeparators(match.captured(1)), QLatin1Char('-'), false),
+                       Padded(WithTimeSeparators(match.captured(2)), QLatin1Char(':'), true)};
+}
+
+} // namespace
+
+std::optional<DateAndTime> SplitDateAndTime(const QString& text) {
+    const QRegularExpressionMatch match = MatchDateAndTime(text);
     if (!match.hasMatch())
         return std::nullopt;
-    QString time = WithTimeSeparators(match.captured(2));
-    if (time.count(QLatin1Char(':')) == 1)
-        time += QStringLiteral(":00");
-    return DateAndTime{WithDateSeparators(match.captured(1)), time};
+    return SplitMatch(match);
+}
+
+std::optional<DateAndTime> SplitCompleteDateAndTime(const QString& text) {
+    static const QRegularExpression complete(
+        QStringLiteral(R"(^(?:\d{1,2}:\d{1,2}:\d{2}|\d{6})$)"));
+    const QRegularExpressionMatch match = MatchDateAndTime(text);
+    if (!match.hasMatch() || !complete.match(match.captured(2)).hasMatch())
+        return std::nullopt;
+    return SplitMatch(match);
+}
+
+DateAndTime FieldsAsMeant(const QString& ymd, const QString& hms) {
+    return SplitDateAndTime(ymd).value_or(DateAndTime{ymd, hms});
 }
 
 QString ZoneText(int offset) {
@@ -146,8 +184,9 @@ qint64 LeadingNumber(const QString& text) {
 }
 
 std::optional<QDateTime> ReadDateFields(const QString& ymd, const QString& hms, int offset) {
-    const QStringList date = WithDateSeparators(ymd).split(QLatin1Char('-'));
-    const QStringList time = WithTimeSeparators(hms).split(QLatin1Char(':'));
+    const DateAndTime meant = FieldsAsMeant(ymd, hms);
+    const QStringList date = WithDateSeparators(meant.Date).split(QLatin1Char('-'));
+    const QStringList time = WithTimeSeparators(meant.Time).split(QLatin1Char(':'));
     return Compose(LeadingNumber(Piece(date, 0)), LeadingNumber(Piece(date, 1)),
                    LeadingNumber(Piece(date, 2)), LeadingNumber(Piece(time, 0)),
                    LeadingNumber(Piece(time, 1)), LeadingNumber(Piece(time, 2)), QTime(), false,

@@ -45,6 +45,18 @@ struct DateAndTime {
 };
 std::optional<DateAndTime> SplitDateAndTime(const QString& text);
 
+// The same, only for a text that no further key can still change: its time
+// has its seconds in two digits ("10:15:00", "101500"). Typed key by key,
+// "2026-12-29 10:1" is on its way to "10:15:00" and stays whole in the date
+// field (where it is read as meant, FieldsAsMeant) until it is complete or
+// its editing ends.
+std::optional<DateAndTime> SplitCompleteDateAndTime(const QString& text);
+
+// What the two fields mean: a whole date and time in the date field
+// (SplitDateAndTime) is the date and the time, whatever the time field holds;
+// otherwise the two texts as they are.
+DateAndTime FieldsAsMeant(const QString& ymd, const QString& hms);
+
 // A clock as the date fields' zone shows it: "+09:00", "-05:00", "+05:30".
 QString ZoneText(int offset);
 
@@ -57,7 +69,8 @@ QString ZoneText(int offset);
 // (empty, or not starting with a number) is no date: the result is empty and
 // the caller keeps the date it had, and so does a result outside the years
 // the server holds. Texts without separators are read as WithDateSeparators
-// and WithTimeSeparators read them. The result is the wall time at `offset`
+// and WithTimeSeparators read them, and a whole date and time in the date
+// field as FieldsAsMeant reads it. The result is the wall time at `offset`
 // seconds east of UTC (the editor's clock).
 std::optional<QDateTime> ReadDateFields(const QString& ymd, const QString& hms, int offset);
 

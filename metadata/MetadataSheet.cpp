@@ -424,9 +424,12 @@ void MetadataSheet::CreateControls() {
     mHMSField = Field(new TabTakingField(this), 0xE8E8E8);
     mHMSField->setAlignment(Qt::AlignCenter);
     Place(mHMSField, {243, 367, 71, 22}, "LB");
-    // The clock the fields mean.
+    // The clock the fields mean, beside the calendar button (not under it),
+    // as far as the sheet's edge; a long one (the machine's clock) takes a
+    // second line above the buttons' row.
     mDateZone = Label(this, QString(), Qt::AlignLeft);
-    Place(mDateZone, {320, 367, 250, 22}, "LB");
+    mDateZone->setWordWrap(true);
+    Place(mDateZone, {348, 361, 248, 34}, "LRB");
     mResetDate = Label(this, QStringLiteral("@"), Qt::AlignHCenter);
     mResetDate->setContextMenuPolicy(Qt::CustomContextMenu);
     // A click gives it the focus, so the context-menu key opens its menu too.

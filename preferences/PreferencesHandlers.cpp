@@ -289,13 +289,11 @@ void Preferences::ShowStoredBlogs(const QString& endpoint) {
         const QJsonObject blog = element.toObject();
         menu->addItem(ServerActions::BlogRowText(blog),
                       blog.value(QStringLiteral("id")).toVariant());
-        if (ServerActions::BlogIdText(blog.value(QStringLiteral("id")))
-                .compare(current, Qt::CaseInsensitive) == 0)
+        if (ServerActions::IsBlogId(blog.value(QStringLiteral("id")), current))
             menu->setCurrentIndex(menu->count() - 1);
     }
     if (menu->currentIndex() >= 0 &&
-        ServerActions::BlogIdText(QJsonValue::fromVariant(menu->currentData()))
-                .compare(current, Qt::CaseInsensitive) != 0)
+        !ServerActions::IsBlogId(QJsonValue::fromVariant(menu->currentData()), current))
         menu->setCurrentIndex(-1);
 }
 
@@ -455,9 +453,7 @@ void Preferences::ShowBlogList(const QJsonArray& items) {
     }
     const QString current = BlogIDField()->text();
     for (int row = 0; row < items.size(); ++row) {
-        const QString id =
-            ServerActions::BlogIdText(items.at(row).toObject().value(QStringLiteral("id")));
-        if (id.compare(current, Qt::CaseInsensitive) == 0)
+        if (ServerActions::IsBlogId(items.at(row).toObject().value(QStringLiteral("id")), current))
             menu->setCurrentIndex(row); // runs BlogNameMenu_Change
     }
 }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ServerActions {
@@ -69,6 +70,30 @@ bool IsBlogObject(const QJsonValue& element) {
            blog.contains(QStringLiteral("class"));
 }
 
+namespace {
+
+// A blog id as the number it is: digits only (blanks around them aside).
+std::optional<qulonglong> BlogNumber(const QString& text) {
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool whole = false;
+    const qulonglong number = digits.toULongLong(&whole);
+    return whole ? std::optional<qulonglong>(number) : std::nullopt;
+}
+
+} // namespace
+
+bool IsBlogId(const QJsonValue& id, const QString& blogID) {
+    const QString text = BlogIdText(id);
+    const std::optional<qulonglong> number = BlogNumber(text);
+    const std::optional<qulonglong> wanted = BlogNumber(blogID);
+    if (number && wanted)
+        return *number == *wanted;
+    return text.compare(blogID, Qt::CaseInsensitive) == 0;
+}
+
 std::optional<QJsonObject> SavedBlogIn(const QJsonArray& items, const QString& blogID) {
     if (blogID.isEmpty())
         return std::nullopt;
@@ -76,7 +101,7 @@ std::optional<QJsonObject> SavedBlogIn(const QJsonArray& items, const QString& b
         if (!IsBlogObject(element))
             continue;
         const QJsonObject blog = element.toObject();
-        if (BlogIdText(blog.value(QStringLiteral("id"))).compare(blogID, Qt::CaseInsensitive) == 0)
+        if (IsBlogId(blog.value(QStringLiteral("id")), blogID))
             return blog;
     }
     return std::nullopt;

@@ -49,7 +49,12 @@ QString BlogRowText(const QJsonObject& blog);
 // Whether the element is a blog object the menu can show.
 bool IsBlogObject(const QJsonValue& element);
 
-// The blog of a loaded list whose id is the saved blog id (ignoring case), or
+// Whether a blog object's id names the blog id the settings or the field
+// hold. Blog ids are numbers: "02" names blog 2, as the server reads it. An id
+// that is no whole number on either side is compared as text, ignoring case.
+bool IsBlogId(const QJsonValue& id, const QString& blogID);
+
+// The blog of a loaded list whose id is the saved blog id (IsBlogId), or
 // none. A list from the saved server names the saved blog: its name is the
 // one that window titles show after " - ".
 std::optional<QJsonObject> SavedBlogIn(const QJsonArray& items, const QString& blogID);

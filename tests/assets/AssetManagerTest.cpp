@@ -271,24 +271,42 @@ TEST_F(AssetManagerTest, EmptyBlogSearchAndReload) {
     EXPECT_FALSE(ListRequests().last().HasQuery("search"));
 }
 
-TEST_F(AssetManagerTest, EveryReplyEndsTheLoadAndKeepsTheRows) {
+// A page that did not come keeps the rows shown and says what could not be
+// loaded from where, and why when the client knows; a server that holds its
+// answer is given up after the client's deadline.
+TEST_F(AssetManagerTest, EveryReplyEndsTheLoadKeepsTheRowsAndSaysWhy) {
     AssetManagerWindow* manager = Open();
     WaitIdle(manager);
-    for (StandInServer::Fault fault :
-         {StandInServer::Fault::EmptyObject, StandInServer::Fault::HtmlWithBrace,
-          StandInServer::Fault::ErrorMessage}) {
-        if (fault == StandInServer::Fault::ErrorMessage)
+    const QString unloaded = QStringLiteral("The images of \"My Blog\" could not be loaded from ") +
+                             server.CGIPath() + StandInServer::Script() + QLatin1Char('.');
+    const struct {
+        StandInServer::Fault Fault;
+        const char* Reason; // the line below, "" for none
+    } cases[] = {{StandInServer::Fault::EmptyObject, ""},
+                 {StandInServer::Fault::ErrorMessage, "No. (409)"},
+                 {StandInServer::Fault::Stall, "Timed out"}};
+    manager->Client()->RequestDeadlineMs = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Reason);
+        prompts.clear();
+        if (c.Fault == StandInServer::Fault::ErrorMessage)
             server.SetErrorReply("No.", 1, "/assets");
         else
-            server.SetFault(fault, 1, "/assets");
+            server.SetFault(c.Fault, 1, "/assets");
         manager->NextPage();
         WaitIdle(manager);
         EXPECT_FALSE(manager->IMGProgress()->isVisible());
         EXPECT_EQ(manager->ImageList()->topLevelItemCount(), 20);
         EXPECT_EQ(manager->PosLabel()->text(), "1 - 20 / 57");
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].Message, "An Error Occurred.");
+        EXPECT_TRUE(prompts[0].Caution);
+        EXPECT_EQ(prompts[0].Parent, manager);
+        const QString reason = QString::fromLatin1(c.Reason);
+        EXPECT_EQ(prompts[0].Explanation,
+                  reason.isEmpty() ? unloaded : unloaded + QLatin1Char('\n') + reason);
         manager->currentOffset = 0;
     }
-    EXPECT_TRUE(prompts.isEmpty());
 }
 
 TEST_F(AssetManagerTest, DuringALoadPagingIsDroppedReloadsRunAfterAndACloseDropsTheReply) {

@@ -14,6 +14,7 @@
 #include "tests/support/Waits.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -62,11 +63,7 @@ protected:
     void NewEditor() {
         editor = MakeEditor();
         editor->BlogID = site;
-        editor->APISettings =
-            QJsonObject{{"Username", "melody"},        {"Password", "secret"},
-                        {"CGIPath", server.CGIPath()}, {"DataAPIScript", StandInServer::Script()},
-                        {"APIVersion", "v2"},          {"BlogID", QString::number(site)},
-                        {"Endpoint", app->Endpoint}};
+        editor->APISettings = AppTestSupport::EditorSettingsFor(server, site, app->Endpoint);
         editor->BodyArea()->setPlainText("# Hello\n\nSome *text*");
         editor->YMDField()->setText("2026-01-02");
         editor->HMSField()->setText("03:04:05");
@@ -613,7 +610,18 @@ TEST_F(DeployTest, WhatTheDateFieldsHoldIsSentAsMeantOrNotAtAll) {
     EXPECT_FALSE(editor->DeployPending());
     ASSERT_EQ(seam.Requests.size(), 1);
     EXPECT_EQ(seam.Requests[0].Explanation,
-              "The date fields do not form a valid date: 20266-01-15 10:15:00.");
+              "The date fields do not form a valid date: 20266-01-15 10:15:00.\n"
+              "The year 20266 is not one the server keeps: years go from 1000 to 9999.");
+    EXPECT_EQ(Creates(), 0);
+
+    // A time typed into the date field is named as it was read.
+    editor->YMDField()->setText("2026-12-29 25:00");
+    seam.Requests.clear();
+    editor->UpdateEntry();
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Explanation,
+              "The date fields do not form a valid date: 2026-12-29 25:00:00.\n"
+              "There is no hour 25: hours go from 0 to 23.");
     EXPECT_EQ(Creates(), 0);
 
     editor->YMDField()->setText("2026-12-29");
@@ -623,6 +631,16 @@ TEST_F(DeployTest, WhatTheDateFieldsHoldIsSentAsMeantOrNotAtAll) {
     ASSERT_GT(editor->EntryID, 0);
     EXPECT_EQ(server.Entry(editor->EntryID)->value("date").toString(), "2026-12-29T10:15:00+09:00");
     EXPECT_EQ(editor->HMSField()->text(), "10:15:00");
+
+    // A date and time still whole in the date field (its editing not ended)
+    // goes as it reads, whatever the time field holds, and shows split.
+    editor->HMSField()->setText("03:04:05");
+    editor->YMDField()->setText("2026-12-30 11:20");
+    editor->UpdateEntry();
+    WaitForDeploy();
+    EXPECT_EQ(server.Entry(editor->EntryID)->value("date").toString(), "2026-12-30T11:20:00+09:00");
+    EXPECT_EQ(editor->YMDField()->text(), "2026-12-30");
+    EXPECT_EQ(editor->HMSField()->text(), "11:20:00");
 
     NewEditor();
     editor->YMDField()->clear();
@@ -760,29 +778,65 @@ TEST_F(DeployTest, TheModifiedMarkShowsWhatClosingWouldAsk) {
     EXPECT_TRUE(editor->isVisible());
 }
 
-// The date field: a whole date and time typed into it is split between the
-// two fields, Ctrl+A selects a field's text, and an emptied date is said as
+// The date field: a whole date and time that comes whole (pasted, set) is
+// split between the two fields at once; typed key by key it is split once no
+// key can change it, else when its editing ends, and is read as meant
+// meanwhile. Ctrl+A selects a field's text, and an emptied date is said as
 // such with what a deploy without one does.
 TEST_F(DeployTest, TheToolbarsDateFieldsAsTheWriterTypesThem) {
     const struct {
-        const char* Typed;
+        const char* Pasted;
         const char* Date;
         const char* Time;
     } cases[] = {
         {"2026-12-29 10:15:00", "2026-12-29", "10:15:00"},
         {" 2026-12-29T10:15 ", "2026-12-29", "10:15:00"},
         {"20261229 101500", "2026-12-29", "10:15:00"},
+        {"2026-1-5 9:5", "2026-01-05", "09:05:00"},
         {"2026-12-29", "2026-12-29", "03:04:05"}, // a date alone leaves the time
     };
     for (const auto& c : cases) {
         editor->HMSField()->setText("03:04:05");
-        editor->YMDField()->setText(QString::fromLatin1(c.Typed));
-        EXPECT_EQ(editor->YMDField()->text(), c.Date) << c.Typed;
-        EXPECT_EQ(editor->HMSField()->text(), c.Time) << c.Typed;
+        editor->YMDField()->setText(QString::fromLatin1(c.Pasted));
+        EXPECT_EQ(editor->YMDField()->text(), c.Date) << c.Pasted;
+        EXPECT_EQ(editor->HMSField()->text(), c.Time) << c.Pasted;
     }
 
     editor->show();
     editor->activateWindow();
+    QLineEdit* day = editor->YMDField();
+    day->show();
+    day->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return day->hasFocus(); }))
+        << "the date field never took the focus";
+    // The wall time the editor reads from the fields, in its clock.
+    const auto read = [&] { return editor->mSelectedDate.toString("yyyy-MM-dd HH:mm:ss"); };
+    // Typed key by key, the whole of it: it stays whole until its last key.
+    editor->HMSField()->setText("03:04:05");
+    day->clear();
+    QTest::keyClicks(day, "2026-12-29 10:15:0");
+    EXPECT_EQ(day->text(), "2026-12-29 10:15:0");
+    EXPECT_EQ(editor->HMSField()->text(), "03:04:05");
+    EXPECT_EQ(read(), "2026-12-29 10:15:00");
+    QTest::keyClicks(day, "5");
+    EXPECT_EQ(day->text(), "2026-12-29");
+    EXPECT_EQ(editor->HMSField()->text(), "10:15:05");
+    EXPECT_EQ(read(), "2026-12-29 10:15:05");
+    // A shorter form typed stays whole until its editing ends.
+    day->clear();
+    QTest::keyClicks(day, "2026-12-29 9:5");
+    EXPECT_EQ(day->text(), "2026-12-29 9:5");
+    EXPECT_EQ(read(), "2026-12-29 09:05:00");
+    QTest::keyClick(day, Qt::Key_Return);
+    EXPECT_EQ(day->text(), "2026-12-29");
+    EXPECT_EQ(editor->HMSField()->text(), "09:05:00");
+    // Pasted by its key over the text: whole.
+    QApplication::clipboard()->setText("2026-12-31T08:30");
+    day->selectAll();
+    QTest::keySequence(day, QKeySequence::Paste);
+    EXPECT_EQ(day->text(), "2026-12-31");
+    EXPECT_EQ(editor->HMSField()->text(), "08:30:00");
+
     for (QLineEdit* field : {editor->YMDField(), editor->HMSField()}) {
         field->show();
         field->setFocus();

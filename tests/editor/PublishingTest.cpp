@@ -122,35 +122,50 @@ TEST(DeployEntry, RevisionFields) {
 }
 
 TEST(DeployEntry, DateFields) {
+    // What the writer reads when the fields give no date: "" for a date.
+    const char* kNotADate = "A date is three whole numbers joined by \"-\", such as 2026-12-29.";
+    const char* kNotATime = "A time is three whole numbers joined by \":\", such as 10:15:00.";
     struct Case {
         const char* YMD;
         const char* HMS;
-        bool Valid;
+        const char* Fault;
     };
     const Case cases[] = {
-        {"2026-01-02", "03:04:05", true},
-        {" 2026-12-31 ", "23:59:59", true},
-        {"2026-02-30", "10:00:00", false},
-        {"2026-13-01", "10:00:00", false},
-        {"2026-01-02", "24:00:00", false},
-        {"2026-01", "10:00:00", false},
-        {"2026-01-02", "10:00", false},
-        {"20x6-01-02", "10:00:00", false},
-        {"", "", false},
-        {"2026-01-02", "-1:00:00", false},
+        {"2026-01-02", "03:04:05", ""},
+        {" 2026-12-31 ", "23:59:59", ""},
+        {"2026-02-30", "10:00:00", "There is no day 30 in that month: it has 28 days."},
+        {"2026-13-01", "10:00:00", "There is no month 13: months go from 1 to 12."},
+        {"2026-01-02", "24:00:00", "There is no hour 24: hours go from 0 to 23."},
+        {"2026-01-02", "10:60:00", "There is no minute 60: minutes go from 0 to 59."},
+        {"2026-01-02", "10:00:61", "There is no second 61: seconds go from 0 to 59."},
+        {"2026-01", "10:00:00", kNotADate},
+        {"2026-01-02", "10:00", kNotATime},
+        {"20x6-01-02", "10:00:00", kNotADate},
+        {"", "", kNotADate},
+        {"2026-01-02", "-1:00:00", kNotATime},
         // Only years the server holds as typed; no separators: as meant.
-        {"20266-01-15", "10:15:00", false},
-        {"999-01-15", "10:15:00", false},
-        {"9999-12-31", "23:59:59", true},
-        {"1000-01-01", "00:00:00", true},
-        {"2026-12-29", "101500", true},
-        {"20261229", "1015", true},
-        {"2026-12-29", "10150", false},
+        {"20266-01-15", "10:15:00",
+         "The year 20266 is not one the server keeps: years go from 1000 to 9999."},
+        {"999-01-15", "10:15:00",
+         "The year 999 is not one the server keeps: years go from 1000 to 9999."},
+        {"9999-12-31", "23:59:59", ""},
+        {"1000-01-01", "00:00:00", ""},
+        {"2026-12-29", "101500", ""},
+        {"20261229", "1015", ""},
+        {"2026-12-29", "10150", kNotATime},
+        // A whole date and time in the date field, whatever the time field holds.
+        {"2026-12-29 10:15", "03:04:05", ""},
+        {"2026-12-29T10:15:00", "", ""},
+        {"2026-12-29 25:15", "03:04:05", "There is no hour 25: hours go from 0 to 23."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.YMD) + " " + c.HMS);
         const auto date = Deploy::DateFromFields(c.YMD, c.HMS, 9 * 3600);
-        EXPECT_EQ(date.has_value(), c.Valid) << c.YMD << " " << c.HMS;
+        EXPECT_EQ(date.has_value(), QString(c.Fault).isEmpty());
+        EXPECT_EQ(Deploy::DateFieldsFault(c.YMD, c.HMS), c.Fault);
     }
+    EXPECT_EQ(Deploy::DateFromFields("2026-12-29 10:15", "03:04:05", 0),
+              QDateTime(QDate(2026, 12, 29), QTime(10, 15), Qt::OffsetFromUTC, 0));
     EXPECT_EQ(Deploy::DateFromFields("20261229", "101500", 0),
               QDateTime(QDate(2026, 12, 29), QTime(10, 15), Qt::OffsetFromUTC, 0));
     // The wall time of the blog's clock, whatever the machine's zone.

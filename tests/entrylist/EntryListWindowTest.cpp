@@ -172,6 +172,35 @@ TEST_F(EntryListTest, SearchArrivesExactlyAndFilterAndForce) {
     EXPECT_FALSE(LastEntriesRequest().HasQuery("status"));
 }
 
+// A deploy's refresh (the first page after a new entry, else the page shown)
+// lists what the server now has with the filter and the search in force.
+TEST_F(EntryListTest, ADeploysRefreshKeepsTheFilterAndTheSearch) {
+    EntryListWindow* list = Open();
+    WaitIdle(list);
+    list->SetFilter(QStringLiteral("Draft"));
+    WaitIdle(list);
+    QLineEdit* field = list->NSSearchField1();
+    field->setText(QStringLiteral("Entry 4"));
+    list->SearchButton()->click();
+    WaitIdle(list);
+    ASSERT_EQ(LastEntriesRequest().Query("search"), "Entry 4");
+
+    for (const bool firstPage : {true, false}) {
+        SCOPED_TRACE(firstPage ? "a new entry" : "an update");
+        const int before = EntriesRequests();
+        app->EntryPoints.RefreshEntryList(firstPage);
+        WaitIdle(list);
+        ASSERT_EQ(EntriesRequests(), before + 1);
+        const auto request = LastEntriesRequest();
+        EXPECT_EQ(request.Query("search"), "Entry 4");
+        EXPECT_EQ(request.Query("status"), "Draft");
+        EXPECT_EQ(request.Query("force"), "1");
+        EXPECT_EQ(field->text(), "Entry 4");
+        EXPECT_EQ(list->InSearchString, "Entry 4");
+        EXPECT_EQ(list->CurrentFilter, "Draft");
+    }
+}
+
 TEST_F(EntryListTest, ReturnSearchesAfterTheDelayUnlessTheFieldIsLeft) {
     EntryListWindow* list = Open();
     WaitIdle(list);
@@ -291,15 +320,40 @@ TEST_F(EntryListTest, ClosedDuringALoadDropsTheLateReply) {
     EXPECT_EQ(app->ListWindowRef, 0u);
 }
 
-TEST_F(EntryListTest, ErrorReplyShowsTheServersMessageAndCloses) {
-    server.SetErrorReply("Permission denied.\n", 1, "/entries");
-    EntryListWindow* list = Open();
-    QPointer<EntryListWindow> watched(list);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000))
-        << "the list never closed after the error";
-    ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts[0].Message, "An Error Occurred.");
-    EXPECT_EQ(prompts[0].Explanation, "Permission denied. (409)");
+// A page that did not come says what could not be loaded from which server
+// and why, then closes the list. A server that holds the categories uses up
+// the load's one deadline: the page is not asked for after it.
+TEST_F(EntryListTest, AFailedLoadSaysWhatFromWhereAndWhyAndCloses) {
+    const QString unloaded =
+        QStringLiteral("The entries of \"My Blog\" could not be loaded from ") + app->Endpoint +
+        QLatin1Char('.');
+    const struct {
+        const char* Name;
+        const char* Reason;
+    } cases[] = {{"an error reply", "Permission denied. (409)"},
+                 {"the categories held", "Timed out"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        prompts.clear();
+        app->APICache = std::make_shared<ResponseCache>();
+        app->InitAPI();
+        app->DataAPI.get()->RequestDeadlineMs = 500;
+        const QString held = c.Reason == std::string("Timed out")
+                                 ? QStringLiteral("/sites/%1/categories").arg(site)
+                                 : QString();
+        if (held.isEmpty())
+            server.SetErrorReply("Permission denied.\n", 1, "/entries");
+        else
+            server.SetFault(StandInServer::Fault::Stall, 1, held);
+        const int before = EntriesRequests();
+        QPointer<EntryListWindow> watched(Open());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000))
+            << "the list never closed after the error";
+        ASSERT_EQ(prompts.size(), 1);
+        EXPECT_EQ(prompts[0].Message, "An Error Occurred.");
+        EXPECT_EQ(prompts[0].Explanation, unloaded + QLatin1Char('\n') + c.Reason);
+        EXPECT_EQ(EntriesRequests(), before + (held.isEmpty() ? 1 : 0));
+    }
 }
 
 TEST_F(EntryListTest, StateFileDamagedIsIgnoredAndRewritten) {

@@ -308,6 +308,10 @@ TEST(EntryDatesFormat, FieldTextsAndReadingThemBack) {
         {"", "12:00:00", std::nullopt},
         {"soon", "12:00:00", std::nullopt},
         {"99999999999999999999", "", std::nullopt},
+        // A whole date and time in the date field is read from there.
+        {"2026-12-29 10:15:00", "03:04:05", InClock(2026, 12, 29, 10, 15, 0)},
+        {"2026-12-29 10:1", "03:04:05", InClock(2026, 12, 29, 10, 1, 0)},
+        {"20261229T1015", "", InClock(2026, 12, 29, 10, 15, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ymd) + " " + c.hms);
@@ -317,6 +321,41 @@ TEST(EntryDatesFormat, FieldTextsAndReadingThemBack) {
         if (read && c.date) {
             EXPECT_EQ(read->offsetFromUtc(), kClock);
         }
+    }
+}
+
+// Typed key by key, a whole date and time is split only at its last key: no
+// text on the way there splits, and each splits as meant once it ends. A
+// paste of a shorter form is split when its editing ends.
+TEST(EntryDatesFormat, AWholeDateAndTimeSplitsOnlyWhenNoKeyCanChangeIt) {
+    const struct {
+        const char* Typed;
+        const char* Date;
+        const char* Time;
+    } whole[] = {{"2026-12-29 10:15:00", "2026-12-29", "10:15:00"},
+                 {"20261229 101500", "2026-12-29", "10:15:00"},
+                 {"2026-1-5T9:05:07", "2026-01-05", "09:05:07"}};
+    for (const auto& c : whole) {
+        const QString typed = QString::fromLatin1(c.Typed);
+        for (qsizetype keys = 1; keys < typed.size(); ++keys)
+            EXPECT_FALSE(EntryDates::SplitCompleteDateAndTime(typed.left(keys)))
+                << typed.left(keys);
+        const auto split = EntryDates::SplitCompleteDateAndTime(typed);
+        ASSERT_TRUE(split) << c.Typed;
+        EXPECT_EQ(split->Date, c.Date);
+        EXPECT_EQ(split->Time, c.Time);
+    }
+    const struct {
+        const char* Typed;
+        const char* Time; // "" when it is no date and time
+    } ended[] = {{"2026-12-29 10:1", "10:01:00"},
+                 {"2026-12-29 1015", "10:15:00"},
+                 {"2026-12-29 10:15:0", "10:15:00"},
+                 {"2026-12-29 10", ""},
+                 {"2026-12-29 10:15:00 x", ""}};
+    for (const auto& c : ended) {
+        const auto split = EntryDates::SplitDateAndTime(c.Typed);
+        EXPECT_EQ(split ? split->Time : QString(), QString(c.Time)) << c.Typed;
     }
 }
 

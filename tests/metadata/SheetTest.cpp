@@ -4,10 +4,12 @@
 #include "metadata/Summary.h"
 #include "tests/metadata/StandInEditor.h"
 #include "tests/support/Waits.h"
+#include "texts/AppTexts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -82,6 +84,35 @@ TEST(SheetLayout, ControlsFollowTheirLocksWhenResized) {
     sheet.resize(480, 360);
     EXPECT_EQ(Rect(sheet.MetaTabPanel()).size(), QSize(440, 170));
     EXPECT_EQ(Rect(sheet.ExcerptArea()).size(), QSize(428, 96));
+}
+
+// The zone beside the date fields shows whole, the blog's and the machine's,
+// in English and in Japanese, clear of the calendar button and the rows
+// around it, at the sheet's size and wider.
+TEST(SheetLayout, TheDateZoneShowsWholeBesideTheCalendarButton) {
+    MetadataSheet sheet;
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QLabel* label = sheet.DateZone();
+    for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan),
+                                  QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        for (const QSize size : {QSize(600, 440), QSize(800, 540)}) {
+            sheet.resize(size);
+            for (QString zone : {AppTexts::kDateInBlogZone(), AppTexts::kDateInMachineZone()}) {
+                zone = zone.replace("[_1]", QString()).replace("[_2]", "+09:00").trimmed();
+                SCOPED_TRACE(zone.toStdString());
+                label->setText(zone);
+                for (QWidget* beside : std::initializer_list<QWidget*>{
+                         sheet.CalBevelButton(), sheet.HMSField(), sheet.OKButton(),
+                         sheet.CancelButton(), sheet.DeployProgressBar()})
+                    EXPECT_FALSE(label->geometry().intersects(beside->geometry()));
+                const QRect room = label->contentsRect();
+                EXPECT_LE(label->heightForWidth(room.width()), room.height());
+                EXPECT_LE(label->geometry().right(), sheet.width());
+            }
+        }
+    }
 }
 
 TEST(SheetLayout, OnlyTheSelectedTabsControlsShow) {

@@ -304,6 +304,17 @@ TEST_F(PreferencesWindowTest, ALoadNamesTheSavedBlogWithoutASave) {
         << app->BlogURL.toStdString();
     EXPECT_FALSE(SaveEnabled());
 
+    // A blog id with a leading zero is the same blog: its row is chosen, and
+    // the field shows the id as the server gives it.
+    app->BlogName.clear();
+    app->BlogID = QStringLiteral("0%1").arg(diary);
+    window->BlogIDField()->setText(app->BlogID);
+    window->ListBlogsButton()->click();
+    AppTestSupport::WaitForReplies();
+    EXPECT_EQ(window->BlogNameMenu()->currentText(), "Diary (website)");
+    EXPECT_EQ(window->BlogIDField()->text(), QString::number(diary));
+    EXPECT_EQ(app->BlogName, "Diary");
+
     // A saved blog the server does not list keeps the name it had; so does a
     // list that arrives after another server was saved.
     app->BlogID = QStringLiteral("9999");

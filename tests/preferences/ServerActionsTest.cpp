@@ -95,6 +95,24 @@ TEST(BlogList, RowTextAndIdText) {
     EXPECT_EQ(ServerActions::BlogIdText(QJsonValue(1e20)), "1e+20");
 }
 
+// Blog ids are numbers: a saved or typed id names its blog however it is
+// written, and an id that is no number is matched as text.
+TEST(BlogList, TheSavedBlogIsFoundByItsNumber) {
+    const QJsonArray items{Blog(2, "Diary"), Blog(10, "Notes"),
+                           QJsonObject{{"id", "x7"}, {"name", "Odd"}, {"class", "blog"}}};
+    const struct {
+        const char* Saved;
+        const char* Found; // "" for none
+    } cases[] = {{"2", "Diary"},    {"02", "Diary"}, {"0010", "Notes"},
+                 {" 10 ", "Notes"}, {"X7", "Odd"},   {"1", ""},
+                 {"20", ""},        {"", ""},        {"2.0", ""}};
+    for (const auto& c : cases) {
+        const std::optional<QJsonObject> blog = ServerActions::SavedBlogIn(items, c.Saved);
+        EXPECT_EQ(blog ? blog->value("name").toString() : QString(), QString(c.Found)) << c.Saved;
+    }
+    EXPECT_TRUE(ServerActions::IsBlogId(QJsonValue("002"), "2"));
+}
+
 TEST(AdminScreen, AddressPerPanel) {
     const QString base = "https://a.test/mt.cgi";
     struct Case {

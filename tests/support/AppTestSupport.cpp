@@ -61,6 +61,13 @@ void ConnectTo(class App& app, const StandInServer& server, const QString& user,
     app.APIVersion = version;
 }
 
+QJsonObject EditorSettingsFor(const StandInServer& server, int site, const QString& endpoint) {
+    return QJsonObject{{"Username", "melody"},        {"Password", "secret"},
+                       {"CGIPath", server.CGIPath()}, {"DataAPIScript", StandInServer::Script()},
+                       {"APIVersion", "v2"},          {"BlogID", QString::number(site)},
+                       {"Endpoint", endpoint}};
+}
+
 void ForgetEditors(class App& app) {
     WindowMenu()->RemoveAll();
     app.ActiveWin = nullptr;

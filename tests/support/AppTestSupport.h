@@ -4,6 +4,7 @@
 #include "platform/OffThreadCall.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,6 +70,11 @@ private:
 // and the API version.
 void ConnectTo(class App& app, const StandInServer& server, const QString& user,
                const QString& password, const QString& version = QStringLiteral("v2"));
+
+// An editor's own settings (its APISettings) for a blog of the stand-in, as an
+// editor opened with the connection of ConnectTo holds them: the account
+// melody/secret, version 2 and the endpoint given.
+QJsonObject EditorSettingsFor(const StandInServer& server, int site, const QString& endpoint);
 
 // Forgets the editors: an empty Window menu, no active editor or window, no
 // editing state.

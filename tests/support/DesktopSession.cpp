@@ -113,6 +113,15 @@ bool SendKeys(const QString& window, const QString& keys) {
     return process.waitForFinished(10000) && process.exitCode() == 0;
 }
 
+bool TypeText(const QString& window, const QString& text) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                   QStringLiteral("type"), QStringLiteral("--clearmodifiers"), QStringLiteral("--"),
+                   text});
+    return process.waitForFinished(10000) && process.exitCode() == 0;
+}
+
 bool MoveFrame(const QString& window, const QPoint& frameOrigin) {
     // xdotool moves the client window; the window manager puts the frame where
     // the client's position says, so the client goes where the frame's

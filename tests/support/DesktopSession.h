@@ -40,6 +40,10 @@ Spot WaitSettled(const QString& window, int timeoutMs = 30000);
 // Activates the window and types the keys (xdotool's names: "ctrl+w").
 bool SendKeys(const QString& window, const QString& keys);
 
+// Activates the window and types the text, one key for each character, as a
+// writer types it (xdotool type).
+bool TypeText(const QString& window, const QString& text);
+
 // Moves the window as the window manager does for a drag: its frame's
 // top-left goes to `frameOrigin`.
 bool MoveFrame(const QString& window, const QPoint& frameOrigin);
