@@ -113,7 +113,8 @@ Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName,
     const QString server = ServerOf(client);
     for (const UnansweredWrites::Record& record : UnansweredWrites::ReadAll()) {
         // Another server's or another user's record waits for its own.
-        if (!UnansweredWrites::SameFile(record, site, fileName, size) || record.Server != server ||
+        if (!UnansweredWrites::SameFile(record, site, fileName, size) ||
+            !UnansweredWrites::SameServer(record.Server, server) ||
             (!record.Author.isEmpty() && record.Author != client.UserName))
             continue;
         earlier.Records.append(record.Id);
