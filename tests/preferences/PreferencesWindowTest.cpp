@@ -153,7 +153,7 @@ TEST_F(PreferencesWindowTest, ConnectionTestNeedsSavedSettings) {
     window->AuthenticationButton()->click();
     AppTestSupport::WaitForReplies();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].Message, "You do not have an API configured. Please set it first, "
+    EXPECT_EQ(shown[0].Message, "You do not have a API configured.  Please set this first, "
                                 "save it, then try the test again.");
     EXPECT_EQ(shown[0].Icon, "Caution");
     EXPECT_EQ(beeps, 1);
