@@ -92,6 +92,14 @@ SingleInstance::~SingleInstance() {
         ::close(mLock);
 }
 
+void SingleInstance::StopListeningUntilExit() {
+    if (mServer)
+        mServer->close();
+    // Left open on purpose: the process's end closes it, and only that lets
+    // the lock go.
+    mLock = -1;
+}
+
 SingleInstance::Claimed SingleInstance::Claim(const QStringList& files, int waitMs) {
     const QString name = ServerName();
     if (name.isEmpty())
