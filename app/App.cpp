@@ -264,7 +264,9 @@ bool App::_FileQuit_Action() {
         Quitting = false;
         return true;
     }
-    Event_Close();
+    // The windows have closed: whatever fails in the close event is said,
+    // and the program ends all the same.
+    RunGuarded([this] { Event_Close(); });
     if (TestHooks.QuitEndsEventLoop)
         exit(0);
     return true;

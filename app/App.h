@@ -274,7 +274,8 @@ public:
     // The one message for a file that could not be written (or a folder of
     // ours that could not be made): it names the file or folder and says why
     // (WriteFailureReason), over `parent` (else the active window). `once`:
-    // not again for the same folder and reason this run.
+    // not again for the same folder and reason this run, in a box that holds
+    // no window (outside the quit), so Quit and every window go on meanwhile.
     void ReportWriteFailure(QWidget* parent, const SettingsStore::SettingsError& error, bool once);
     // Why a write failed, in the user's words: no space left, no permission,
     // a disk that is read only, a file where a folder belongs, else the
