@@ -143,6 +143,12 @@ public:
     void Event_Open();
     void Event_Activate();
     void Event_Close();
+    // The desktop session asks to save before it ends (Qt's commit-data
+    // request): the editors' close questions are asked as at a quit, where
+    // the session lets the program ask (`allowsInteraction`), and the
+    // program quits once every window has closed. False when a window
+    // refused (the writer cancelled): the session's end is to be cancelled.
+    bool Event_CommitData(bool allowsInteraction);
     // The frontmost visible window other than the hidden service windows.
     QWidget* FrontVisibleWindow() const;
     // The upload runs have all ended: a quit that waited for them goes on.
@@ -353,6 +359,9 @@ private:
     QWidget* SettingsWindow();
     void CheckLastWindowClosed();
     bool CloseWindowsForQuit();
+    // The quit command's steps (`byCommand`: from the command itself, which
+    // sets Quitting); false when a window refused to close.
+    bool QuitSteps(bool byCommand);
     // The message box of MessageBox and MessageBoxButton: the test seam, else the dialog.
     MsgBoxButton AskMsgBox(const MsgBoxRequest& request);
 

@@ -21,8 +21,8 @@ namespace {
 QStringList WindowsTitled(qint64 pid, const QString& title) {
     QProcess search;
     search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                  QString::number(pid), QStringLiteral("--name"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
                   QStringLiteral("^%1$").arg(QRegularExpression::escape(title))});
     if (!search.waitForFinished(10000))
         return {};
@@ -60,8 +60,8 @@ void StartWithReadOnlyCache(QProcess& vorn, const QString& root, const QString& 
                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
                 QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && "
                                "exec \"$2\" \"$3\""),
-                QStringLiteral("sh"), root + QStringLiteral("/cache"),
-                QStringLiteral(VORN_PROGRAM), document});
+                QStringLiteral("sh"), root + QStringLiteral("/cache"), QStringLiteral(VORN_PROGRAM),
+                document});
 }
 
 } // namespace
@@ -76,9 +76,8 @@ TEST(QuitOnScreen, QuitQuitsOnAReadOnlyCacheFolder) {
     const QString root = TestEnvironment::Root() + QStringLiteral("/readonly");
     for (const char* folder : {"/config/VORN", "/cache/VORN", "/data", "/docs"})
         ASSERT_TRUE(QDir().mkpath(root + QLatin1String(folder)));
-    QFile::setPermissions(root + QStringLiteral("/cache/VORN"), QFile::ReadOwner |
-                                                                    QFile::WriteOwner |
-                                                                    QFile::ExeOwner);
+    QFile::setPermissions(root + QStringLiteral("/cache/VORN"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString document = root + QStringLiteral("/docs/Hello.md");
     {
         QFile file(document);
@@ -105,8 +104,7 @@ TEST(QuitOnScreen, QuitQuitsOnAReadOnlyCacheFolder) {
 
     EXPECT_TRUE(DesktopSession::SendKeys(editors.first(), QStringLiteral("ctrl+q")))
         << "the editor takes no keys while the box is up";
-    const bool ended =
-        QTest::qWaitFor([&] { return vorn.state() == QProcess::NotRunning; }, 30000);
+    const bool ended = QTest::qWaitFor([&] { return vorn.state() == QProcess::NotRunning; }, 30000);
     if (!ended) {
         vorn.kill();
         vorn.waitForFinished(10000);
