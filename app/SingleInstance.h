@@ -47,7 +47,7 @@ public:
 
     // What became of a hand-over.
     enum class Sent {
-        NoOne,      // nothing of this user listens on the socket
+        NoOne,      // nothing of this user listens on the socket (or it closed unanswered)
         Taken,      // the running VORN has acknowledged the files
         Unanswered, // something listens but did not acknowledge in time
     };
