@@ -27,7 +27,9 @@ public:
                 mHeld.push_back(socket);
         });
     }
-    QUrl Url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(mServer.serverPort())); }
+    QUrl Url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(mServer.serverPort()));
+    }
     int Connections() const { return int(mHeld.size()); }
 
 private:
