@@ -2,6 +2,7 @@
 #include "platform/UnansweredWrites.h"
 #include "settings/AppSettings.h"
 #include "settings/Cipher.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Waits.h"
 
@@ -16,8 +17,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <memory>
 #include <vector>
@@ -52,25 +51,6 @@ QString StartRunning(QProcess& first, const QProcessEnvironment& env, const QStr
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     return SingleInstance::ServerName();
 }
-
-// A server that takes every connection and never answers.
-class SilentServer {
-public:
-    SilentServer() {
-        mServer.listen(QHostAddress::LocalHost);
-        QObject::connect(&mServer, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = mServer.nextPendingConnection())
-                mHeld.push_back(socket);
-        });
-    }
-    QString Endpoint() const {
-        return QStringLiteral("http://127.0.0.1:%1/mt-data-api.cgi").arg(mServer.serverPort());
-    }
-
-private:
-    QTcpServer mServer;
-    std::vector<QTcpSocket*> mHeld; // children of the server
-};
 
 // A main settings file of the current format that signs in at `endpoint`.
 void WriteSettingsFor(const QString& root, const QString& endpoint) {
@@ -329,11 +309,12 @@ TEST(Smoke, QuitEndsAWaitingRequestAndTheFolderStaysItsOwnUntilTheEnd) {
     QProcessEnvironment env = ProgramEnvironment(root);
     env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
     SilentServer server;
-    WriteSettingsFor(root, server.Endpoint());
+    const QString endpoint = server.Url(QStringLiteral("/mt-data-api.cgi")).toString();
+    WriteSettingsFor(root, endpoint);
     const QByteArray data = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
     UnansweredWrites::Record record;
-    record.Server = server.Endpoint();
+    record.Server = endpoint;
     record.Blog = 1;
     record.Title = QStringLiteral("Hello");
     QString error;

@@ -2,40 +2,18 @@
 // cannot be taken back.
 
 #include "dataapi/HttpExchange.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/Waits.h"
 
 #include <QCoreApplication>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Takes every connection and never answers.
-class SilentServer {
-public:
-    SilentServer() {
-        mServer.listen(QHostAddress::LocalHost);
-        QObject::connect(&mServer, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = mServer.nextPendingConnection())
-                mHeld.push_back(socket);
-        });
-    }
-    QUrl Url() const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(mServer.serverPort()));
-    }
-    int Connections() const { return int(mHeld.size()); }
-
-private:
-    QTcpServer mServer;
-    std::vector<QTcpSocket*> mHeld; // children of the server
-};
 
 // The exchange's failure, made on a thread of its own while this one turns.
 struct Exchange {
