@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QSessionManager>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -66,6 +67,16 @@ App::App(int& argc, char** argv) : QApplication(argc, argv) {
     mMonitoringTimer->setInterval(77);
     connect(mMonitoringTimer, &QTimer::timeout, this,
             Guarded([this] { MonitoringTimer_Action(); }));
+    // The desktop session ends (a logout): the questions of a quit.
+    connect(this, &QGuiApplication::commitDataRequest, this,
+            Guarded([this](QSessionManager& manager) {
+                const bool interact = manager.allowsInteraction();
+                const bool ended = Event_CommitData(interact);
+                if (interact)
+                    manager.release();
+                if (!ended)
+                    manager.cancel();
+            }));
     connect(this, &QGuiApplication::applicationStateChanged, this,
             Guarded([this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)
@@ -257,17 +268,35 @@ void App::SetSingleInstance(SingleInstance* instance) {
 // ---- Shut-down and re-open ----
 
 bool App::_FileQuit_Action() {
-    Quitting = true;
+    QuitSteps(true);
+    return true;
+}
+
+bool App::QuitSteps(bool byCommand) {
+    // Only the quit command keeps the settings window's close from being
+    // recorded.
+    if (byCommand)
+        Quitting = true;
     if (!CloseWindowsForQuit()) {
         // A window refused: the quit is off, and so is its flag, so a later
         // close of the settings window is recorded again.
         Quitting = false;
-        return true;
+        return false;
     }
-    Event_Close();
+    // The windows have closed: whatever fails in the close event is said,
+    // and the program ends all the same.
+    RunGuarded([this] { Event_Close(); });
     if (TestHooks.QuitEndsEventLoop)
         exit(0);
     return true;
+}
+
+bool App::Event_CommitData(bool allowsInteraction) {
+    // Nothing may be asked: nothing is closed either, and the session ends
+    // as it will.
+    if (!allowsInteraction)
+        return true;
+    return QuitSteps(false);
 }
 
 bool App::CloseWindowsForQuit() {

@@ -143,6 +143,12 @@ public:
     void Event_Open();
     void Event_Activate();
     void Event_Close();
+    // The desktop session asks to save before it ends (Qt's commit-data
+    // request): the editors' close questions are asked as at a quit, where
+    // the session lets the program ask (`allowsInteraction`), and the
+    // program quits once every window has closed. False when a window
+    // refused (the writer cancelled): the session's end is to be cancelled.
+    bool Event_CommitData(bool allowsInteraction);
     // The frontmost visible window other than the hidden service windows.
     QWidget* FrontVisibleWindow() const;
     // The upload runs have all ended: a quit that waited for them goes on.
@@ -274,7 +280,8 @@ public:
     // The one message for a file that could not be written (or a folder of
     // ours that could not be made): it names the file or folder and says why
     // (WriteFailureReason), over `parent` (else the active window). `once`:
-    // not again for the same folder and reason this run.
+    // not again for the same folder and reason this run, in a box that holds
+    // no window (outside the quit), so Quit and every window go on meanwhile.
     void ReportWriteFailure(QWidget* parent, const SettingsStore::SettingsError& error, bool once);
     // Why a write failed, in the user's words: no space left, no permission,
     // a disk that is read only, a file where a folder belongs, else the
@@ -352,6 +359,9 @@ private:
     QWidget* SettingsWindow();
     void CheckLastWindowClosed();
     bool CloseWindowsForQuit();
+    // The quit command's steps (`byCommand`: from the command itself, which
+    // sets Quitting); false when a window refused to close.
+    bool QuitSteps(bool byCommand);
     // The message box of MessageBox and MessageBoxButton: the test seam, else the dialog.
     MsgBoxButton AskMsgBox(const MsgBoxRequest& request);
 

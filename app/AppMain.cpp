@@ -2,6 +2,8 @@
 
 #include "app/App.h"
 #include "app/SingleInstance.h"
+#include "dataapi/HttpExchange.h"
+#include "platform/DetachedThreads.h"
 #include "platform/WebViewDrawing.h"
 
 #include <QFileInfo>
@@ -37,8 +39,10 @@ int AppMain(int& argc, char** argv, void (*registerWindowLibraries)()) {
         return 0;
     case SingleInstance::Claimed::NoAnswer: {
         // Said on the terminal, and in a box where there is a screen to show
-        // it on: the files handed over are not open.
-        const QString message = app.kErrorAlreadyRunning();
+        // it on. The files went to the running VORN's socket, which holds
+        // them for it: they open once it answers again.
+        const QString message =
+            files.isEmpty() ? app.kErrorAlreadyRunning() : app.kMessageHandedOverUnanswered();
         std::fprintf(stderr, "vorn: %s\n", message.toLocal8Bit().constData());
         std::fflush(stderr);
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
@@ -60,5 +64,13 @@ int AppMain(int& argc, char** argv, void (*registerWindowLibraries)()) {
     WebViewDrawing::Choose();
     registerWindowLibraries();
     app.Start(files);
-    return app.exec();
+    const int status = app.exec();
+    // The quit has closed the windows. What they or the start left waiting
+    // on a server ends now rather than at its deadline, and the teardown
+    // waits only for workers that are ending; until the process has ended
+    // the settings folder stays this VORN's.
+    instance.StopListeningUntilExit();
+    EndEveryExchange();
+    DetachedThreads::WaitForAll();
+    return status;
 }

@@ -186,9 +186,17 @@ void App::ReportWriteFailure(QWidget* parent, const SettingsStore::SettingsError
             parent = nullptr;
     }
     const QString file = error.Path.isEmpty() ? QString() : QDir::toNativeSeparators(error.Path);
-    MessageBox(parent, Translate(error.IsFolder ? kErrorMakingFolder() : kErrorWritingFile(), file),
-               false, WriteFailureReason(error), QStringLiteral("OK"), QString(), QString(),
-               QStringLiteral("Caution"));
+    const MsgBoxRequest request = MsgBox::Request(
+        parent, Translate(error.IsFolder ? kErrorMakingFolder() : kErrorWritingFile(), file), false,
+        WriteFailureReason(error), QStringLiteral("OK"), QString(), QString(),
+        QStringLiteral("Caution"));
+    // Said once, of a step the writer did not ask for (a preview, a window's
+    // place): it holds nothing, so a Quit pressed while it is up still quits.
+    // Said during the quit itself, it waits to be read before the end.
+    if (once && !Quitting && !TestHooks.PromptSeam)
+        MsgBox::ShowWithoutWaiting(request);
+    else
+        AskMsgBox(request);
 }
 
 QString App::WriteFailureReason(const SettingsStore::SettingsError& error) {

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
+
 namespace MsgBox {
 
 namespace {
@@ -69,7 +71,8 @@ namespace {
 // Raises its box over the window it watches whenever that window shows.
 class RaiseOverOwner : public QObject {
 public:
-    explicit RaiseOverOwner(QWidget* box) : mBox(box) {}
+    // Goes with its box.
+    explicit RaiseOverOwner(QWidget* box) : QObject(box), mBox(box) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && mBox)
             QTimer::singleShot(0, mBox, [box = mBox] {
@@ -87,8 +90,22 @@ private:
 
 } // namespace
 
-MsgBoxButton Show(const MsgBoxRequest& request) {
-    QMessageBox box(request.Parent);
+namespace {
+
+// The box of a request with its buttons, not yet shown; a box about a
+// window that is not on the screen yet (an editor that is opening) stays in
+// front of it once it shows.
+struct Box {
+    std::unique_ptr<QMessageBox> Dialog;
+    QPushButton* Action = nullptr;
+    QPushButton* Cancel = nullptr;
+    QPushButton* Alternate = nullptr;
+};
+
+Box MakeBox(const MsgBoxRequest& request) {
+    Box made;
+    made.Dialog = std::make_unique<QMessageBox>(request.Parent);
+    QMessageBox& box = *made.Dialog;
     box.setIcon(request.Caution ? QMessageBox::Warning : QMessageBox::Information);
     // Both texts may carry a server's words: shown as they are, never as
     // markup, and nothing in them opens on a click.
@@ -102,37 +119,47 @@ MsgBoxButton Show(const MsgBoxRequest& request) {
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         }
     }
-    if (request.Parent)
-        box.setWindowModality(Qt::WindowModal);
-    // A box about a window that is not on the screen yet (an editor that is
-    // opening) stays in front of it once it shows: the window's own native
-    // window is made now, so the box is its transient from the start, and the
-    // box is raised over it when it shows.
+    // The owner's own native window is made now, so the box is its transient
+    // from the start, and the box is raised over it when it shows.
     QWidget* owner = request.Parent ? request.Parent->window() : nullptr;
     if (owner && !owner->isVisible())
         owner->winId();
-    RaiseOverOwner raiser(&box);
     if (owner)
-        owner->installEventFilter(&raiser);
-    QPushButton* action = box.addButton(request.ActionCaption, QMessageBox::AcceptRole);
-    QPushButton* cancel = nullptr;
-    QPushButton* alternate = nullptr;
+        owner->installEventFilter(new RaiseOverOwner(&box));
+    made.Action = box.addButton(request.ActionCaption, QMessageBox::AcceptRole);
     if (request.ShowCancel)
-        cancel = box.addButton(request.CancelCaption, QMessageBox::RejectRole);
+        made.Cancel = box.addButton(request.CancelCaption, QMessageBox::RejectRole);
     if (request.ShowAlternate)
-        alternate = box.addButton(request.AlternateCaption, QMessageBox::DestructiveRole);
-    box.setDefaultButton(action);
-    if (cancel)
-        box.setEscapeButton(cancel);
-    box.exec();
-    QAbstractButton* pressed = box.clickedButton();
-    if (pressed && pressed == action)
+        made.Alternate = box.addButton(request.AlternateCaption, QMessageBox::DestructiveRole);
+    box.setDefaultButton(made.Action);
+    if (made.Cancel)
+        box.setEscapeButton(made.Cancel);
+    return made;
+}
+
+} // namespace
+
+MsgBoxButton Show(const MsgBoxRequest& request) {
+    Box box = MakeBox(request);
+    if (request.Parent)
+        box.Dialog->setWindowModality(Qt::WindowModal);
+    box.Dialog->exec();
+    QAbstractButton* pressed = box.Dialog->clickedButton();
+    if (pressed && pressed == box.Action)
         return MsgBoxButton::Action;
-    if (pressed && pressed == cancel)
+    if (pressed && pressed == box.Cancel)
         return MsgBoxButton::Cancel;
-    if (pressed && pressed == alternate)
+    if (pressed && pressed == box.Alternate)
         return MsgBoxButton::Alternate;
     return MsgBoxButton::None;
+}
+
+void ShowWithoutWaiting(const MsgBoxRequest& request) {
+    Box box = MakeBox(request);
+    QMessageBox* dialog = box.Dialog.release();
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 } // namespace MsgBox

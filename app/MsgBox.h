@@ -46,4 +46,10 @@ QString CaptionOf(const MsgBoxRequest& request, MsgBoxButton button);
 // button itself, not by its caption: desktops may add accelerator marks to the captions.
 MsgBoxButton Show(const MsgBoxRequest& request);
 
+// Shows the request as a box that holds no window and returns at once: for a
+// report that no one asked for and that asks nothing (the once-said write
+// failures), so every window, and Quit, goes on taking input while it is up.
+// The box goes when it is closed, or with the program.
+void ShowWithoutWaiting(const MsgBoxRequest& request);
+
 } // namespace MsgBox

@@ -92,6 +92,14 @@ SingleInstance::~SingleInstance() {
         ::close(mLock);
 }
 
+void SingleInstance::StopListeningUntilExit() {
+    if (mServer)
+        mServer->close();
+    // Left open on purpose: the process's end closes it, and only that lets
+    // the lock go.
+    mLock = -1;
+}
+
 SingleInstance::Claimed SingleInstance::Claim(const QStringList& files, int waitMs) {
     const QString name = ServerName();
     if (name.isEmpty())
@@ -173,8 +181,14 @@ SingleInstance::Sent SingleInstance::SendToRunning(const QStringList& files, int
     if (socket.state() == QLocalSocket::ConnectedState)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     answer.append(socket.read(64));
+    // Closed without an answer: a VORN that stopped listening as it ended
+    // (its pending connections go with the socket), which has not taken the
+    // files and never will; not one that is stopped, whose connection stays.
+    const bool closed = socket.state() != QLocalSocket::ConnectedState;
     socket.abort();
-    return answer.startsWith(kTaken) ? Sent::Taken : Sent::Unanswered;
+    if (answer.startsWith(kTaken))
+        return Sent::Taken;
+    return closed && answer.isEmpty() ? Sent::NoOne : Sent::Unanswered;
 }
 
 bool SingleInstance::Listen() {

@@ -47,7 +47,7 @@ public:
 
     // What became of a hand-over.
     enum class Sent {
-        NoOne,      // nothing of this user listens on the socket
+        NoOne,      // nothing of this user listens on the socket (or it closed unanswered)
         Taken,      // the running VORN has acknowledged the files
         Unanswered, // something listens but did not acknowledge in time
     };
@@ -61,6 +61,14 @@ public:
 
     // The first launch: starts listening. False when the socket cannot be made.
     bool Listen();
+
+    // The running VORN's end, once its event loop has ended: it stops
+    // listening but keeps the settings folder's lock until the process ends
+    // (the system lets it go then). A launch meanwhile finds no one to hand
+    // its files to and the lock taken, waits as for a VORN that is starting,
+    // and takes the folder over once this process has ended: there is never
+    // a second VORN on one settings folder, also while the first still ends.
+    void StopListeningUntilExit();
 
     // How a launch goes on after Claim.
     enum class Claimed {

@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QTimer>
 #include <QVariant>
 
@@ -19,6 +20,8 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -117,7 +120,58 @@ void GuardWindowThread(const QUrl& url) {
     std::abort();
 }
 
+// The exchanges under way, each by how to end it, and whether the program
+// has ended them all (EndEveryExchange).
+struct EveryExchange {
+    QMutex Lock;
+    bool Ended = false;
+    QSet<const std::function<void()>*> Aborts;
+};
+
+EveryExchange& Everyone() {
+    static EveryExchange everyone;
+    return everyone;
+}
+
+// An exchange under way among every exchange, from its wait to its end. The
+// abort is called under the lock, so it never reaches an exchange whose
+// locals have gone.
+class EveryExchangeEntry {
+public:
+    explicit EveryExchangeEntry(std::function<void()> abort) : mAbort(std::move(abort)) {
+        EveryExchange& everyone = Everyone();
+        QMutexLocker locker(&everyone.Lock);
+        everyone.Aborts.insert(&mAbort);
+        if (everyone.Ended) // ended just before the exchange began to wait
+            mAbort();
+    }
+    ~EveryExchangeEntry() {
+        EveryExchange& everyone = Everyone();
+        QMutexLocker locker(&everyone.Lock);
+        everyone.Aborts.remove(&mAbort);
+    }
+    EveryExchangeEntry(const EveryExchangeEntry&) = delete;
+    EveryExchangeEntry& operator=(const EveryExchangeEntry&) = delete;
+
+private:
+    const std::function<void()> mAbort;
+};
+
+bool EveryExchangeEnded() {
+    EveryExchange& everyone = Everyone();
+    QMutexLocker locker(&everyone.Lock);
+    return everyone.Ended;
+}
+
 } // namespace
+
+void EndEveryExchange() {
+    EveryExchange& everyone = Everyone();
+    QMutexLocker locker(&everyone.Lock);
+    everyone.Ended = true;
+    for (const std::function<void()>* abort : std::as_const(everyone.Aborts))
+        (*abort)();
+}
 
 void HttpCancel::Cancel() {
     // Under the lock: the exchange unwatches (and its locals, which the abort
@@ -182,11 +236,12 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     int deadlineMs = request.DeadlineMs > 0 ? request.DeadlineMs : HttpLimits::kApiDeadlineMs;
     if (scope)
         deadlineMs = int(qMin<qint64>(deadlineMs, scope->Deadline().remainingTime()));
-    if ((cancel && cancel->Cancelled()) || deadlineMs <= 0) {
+    const bool cancelledBefore = (cancel && cancel->Cancelled()) || EveryExchangeEnded();
+    if (cancelledBefore || deadlineMs <= 0) {
         delete request.Multipart;
         delete request.BodyDevice;
-        result.NetworkFailure = cancel && cancel->Cancelled() ? QStringLiteral("Cancelled")
-                                                              : QStringLiteral("Timed out");
+        result.NetworkFailure =
+            cancelledBefore ? QStringLiteral("Cancelled") : QStringLiteral("Timed out");
         return result;
     }
     QNetworkAccessManager manager;
@@ -273,17 +328,21 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stop(&pastDeadline); });
     deadline.start(deadlineMs);
-    // A cancel from another thread ends the exchange on this one.
+    // A cancel from another thread (the scope's, or the program's end) ends
+    // the exchange on this one.
+    const auto abort = [&loop, reply, &stop, &cancelled] {
+        QMetaObject::invokeMethod(
+            &loop,
+            [reply, &stop, &cancelled] {
+                if (!reply->isFinished()) // a reply that came stays the outcome
+                    stop(&cancelled);
+            },
+            Qt::QueuedConnection);
+    };
     if (cancel)
-        cancel->Watch([&loop, reply, &stop, &cancelled] {
-            QMetaObject::invokeMethod(
-                &loop,
-                [reply, &stop, &cancelled] {
-                    if (!reply->isFinished()) // a reply that came stays the outcome
-                        stop(&cancelled);
-                },
-                Qt::QueuedConnection);
-        });
+        cancel->Watch(abort);
+    std::optional<EveryExchangeEntry> entry;
+    entry.emplace(abort);
     QTimer idle;
     idle.setSingleShot(true);
     if (request.CountSentBytes && timeoutMs > 0) {
@@ -301,6 +360,7 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     deadline.stop();
     if (cancel)
         cancel->Unwatch();
+    entry.reset();
 
     // What is left once the reply finished (readyRead may not have run for it).
     while (!tooLarge && !pastDeadline && !cancelled && reply->isOpen() &&

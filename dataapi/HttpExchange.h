@@ -34,7 +34,8 @@ class QIODevice;
 //   without end neither fills memory nor keeps the caller waiting;
 // - inside an HttpRequestScope, the scope's deadline ends it too, and the
 //   scope's HttpCancel ends it at once with the failure "Cancelled"; once
-//   either has passed, an exchange of the scope fails without sending.
+//   either has passed, an exchange of the scope fails without sending;
+// - EndEveryExchange (the program's end) ends it at once, in a scope or not.
 //
 // A POST is sent once. Qt's HTTP stack sends a request again by itself when
 // the connection closes before a reply begins (a proxy that forwarded it and
@@ -126,6 +127,13 @@ private:
     bool mCancelled = false;
     std::function<void()> mAbort;
 };
+
+// The program's end: every exchange under way, on any thread and in any
+// scope, ends at once with the failure "Cancelled", and every later one fails
+// so without sending. The quit calls it once its windows have closed, so no
+// request a window or a start-up look-up left running keeps the process
+// alive until its deadline. It cannot be taken back.
+void EndEveryExchange();
 
 // One request of the application's as the user sees it, made of one or more
 // exchanges on the calling thread (a sign-in, the request, its one renewal; a

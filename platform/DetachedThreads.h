@@ -9,7 +9,9 @@ class QThread;
 // application's state. Start keeps every worker it is given until that
 // worker finishes, and the application's teardown (QCoreApplication's
 // destructor) waits for the ones still running; each of them ends on its
-// own, at the latest at its exchange's deadline.
+// own, at the latest at its exchange's deadline. The program's end does not
+// wait that long: it ends their exchanges first (EndEveryExchange in
+// dataapi/HttpExchange.h) and then waits here.
 namespace DetachedThreads {
 
 // Starts the worker; it is deleted (on its owner's thread) once finished.

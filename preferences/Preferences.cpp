@@ -586,9 +586,11 @@ bool Preferences::FilterEvent(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::InputMethod: {
-        // Only what comes by the focus: a key sent to a control itself is its own.
+        // Whether it came by the focus or straight to the control (after the
+        // shortcuts' look, which moved the focus already, or with no look at
+        // all, as an input method's text), nothing is typed out of sight.
         auto* control = qobject_cast<QWidget*>(watched);
-        if (!OnHiddenPanel(control) || control != focusWidget())
+        if (!OnHiddenPanel(control))
             break;
         QWidget* target = FocusShownPanel();
         // A key the shortcuts may want goes on to them; the rest is typed on

@@ -567,6 +567,25 @@ TEST(SingleInstanceTest, TheLockDecidesWhichLaunchListens) {
     EXPECT_EQ(after.Claim({}, 300), SingleInstance::Claimed::HandedOver);
 }
 
+// A listener that closes the connection without an answer (a VORN that
+// stopped listening as it ends) has not taken the files: no one has, and the
+// launch goes on to wait for the folder's lock rather than say the files were
+// handed over.
+TEST(SingleInstanceTest, AListenerThatClosesUnansweredIsNoOne) {
+    QLocalServer ending;
+    ending.setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(SingleInstance::ServerName());
+    ASSERT_TRUE(ending.listen(SingleInstance::ServerName()));
+    QObject::connect(&ending, &QLocalServer::newConnection, [&ending] {
+        while (QLocalSocket* socket = ending.nextPendingConnection()) {
+            socket->abort();
+            socket->deleteLater();
+        }
+    });
+    EXPECT_EQ(SingleInstance::SendToRunning({QStringLiteral("/tmp/a.md")}, 1000, 5000),
+              SingleInstance::Sent::NoOne);
+}
+
 TEST(SingleInstanceTest, SecondLaunchHandsOverItsFilesOrReopens) {
     EXPECT_TRUE(QFileInfo(SingleInstance::ServerName()).isAbsolute());
     EXPECT_EQ(SingleInstance::SendToRunning({QStringLiteral("/tmp/x.md")}, 200),

@@ -292,6 +292,41 @@ TEST_F(MenuTest, StandardEditingCommandsActOnTheFocusedTextField) {
     EXPECT_FALSE(app->DispatchMenuCommand(QStringLiteral("MarkdownStrong")));
 }
 
+namespace {
+// A control that answers the Select All key by choosing the menu command
+// again, as a control whose own key handling goes back to the menus does; it
+// stops by itself after a few rounds.
+class EchoingControl : public QWidget {
+public:
+    using QWidget::QWidget;
+    int Keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!event->matches(QKeySequence::SelectAll))
+            return QWidget::keyPressEvent(event);
+        if (++Keys < 5)
+            App()->DispatchMenuCommand(QStringLiteral("EditSelectAll"));
+        event->accept();
+    }
+};
+} // namespace
+
+// An Edit command that comes back while it runs is not run again inside
+// itself: the control gets the command's key once.
+TEST_F(MenuTest, AnEditCommandThatComesBackWhileItRunsRunsOnce) {
+    QWidget* window = MakeWindow();
+    auto* control = new EchoingControl(window);
+    control->setFocusPolicy(Qt::StrongFocus);
+    Activate(window);
+    control->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == control; }))
+        << "the control never took the focus";
+
+    EXPECT_TRUE(app->DispatchMenuCommand(QStringLiteral("EditSelectAll")));
+    EXPECT_EQ(control->Keys, 1);
+}
+
 TEST_F(MenuTest, DisabledItemDoesNothingThroughItsShortcut) {
     StandInWindow* window = MakeWindow();
     app->BuildMenuBar(window);

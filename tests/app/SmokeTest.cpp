@@ -1,4 +1,8 @@
 #include "app/SingleInstance.h"
+#include "platform/UnansweredWrites.h"
+#include "settings/AppSettings.h"
+#include "settings/Cipher.h"
+#include "tests/support/SilentServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Waits.h"
 
@@ -8,6 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -44,6 +50,51 @@ QString StartRunning(QProcess& first, const QProcessEnvironment& env, const QStr
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     return SingleInstance::ServerName();
+}
+
+// A main settings file of the current format that signs in at `endpoint`.
+void WriteSettingsFor(const QString& root, const QString& endpoint) {
+    QJsonObject o;
+    for (const char* key : {"APIVersion",         "Extensions",         "ConvertFrom",
+                            "ConvertTo",          "Reduction",          "ReductionSize",
+                            "ReductionDim",       "Thumbnail",          "ThumbnailSize",
+                            "ThumbnailDim",       "autoRenameIfExists", "normalizeOrientation",
+                            "CaptureFormat",      "CaptureMode",        "CaptureBasename",
+                            "CaptureAddTS",       "AdminCGI",           "CaptureWithDontShadow",
+                            "ThumbnailSquare",    "PDFThumbnail",       "PDFThumbnailSize",
+                            "PDFThumbnailDim",    "PDFConvertTo",       "PDFThumbnailSquare",
+                            "UploadWithEntry",    "TextFormat",         "SaveFileExtension",
+                            "DefaultStatus",      "DeployTextFormat",   "FontName",
+                            "FontSize",           "CaptureHideMe",      "ShowMetadata",
+                            "EmptyElementSuffix", "CreateNewEntry"})
+        o.insert(QString::fromLatin1(key), QString());
+    AppSettings cipher;
+    o.insert(QStringLiteral("Endpoint"), endpoint);
+    o.insert(QStringLiteral("Username"), QStringLiteral("melody"));
+    o.insert(QStringLiteral("Password"), SettingsStore::EncryptPassword(cipher, "secret"));
+    o.insert(QStringLiteral("PassEncrypt"), 1);
+    o.insert(QStringLiteral("BlogID"), QStringLiteral("1"));
+    o.insert(QStringLiteral("MetaDataTabIndex"), QStringLiteral("3"));
+    QDir().mkpath(root + QStringLiteral("/config/VORN"));
+    QFile file(root + QStringLiteral("/config/VORN/vorn.preferences"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+// A process that has ended: gone, or a zombie its parent has not yet reaped.
+bool Ended(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    return name < 0 || line.mid(name + 2, 1) == "Z";
+}
+
+bool Listens(const QString& name) {
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    return probe.waitForConnected(100);
 }
 
 } // namespace
@@ -200,10 +251,18 @@ TEST(Smoke, SecondLaunchHandsOverAndEnds) {
 
 // A running VORN that is stopped still has its socket take the connection:
 // the second launch waits for the acknowledgement, and without one it says
-// that VORN runs but does not answer, and ends with an error.
+// that VORN runs but does not answer now, that its files were handed over
+// and open when it answers, and ends with an error. Run on, the first opens
+// them.
 TEST(Smoke, ASecondLaunchSaysWhenTheRunningOneDoesNotAnswer) {
     const QString root = TestEnvironment::Root() + QStringLiteral("/stopped");
     const QProcessEnvironment env = ProgramEnvironment(root);
+    const QString document = root + QStringLiteral("/entry.md");
+    {
+        QFile file(document);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Doc\n");
+    }
     QProcess first;
     const QString name = StartRunning(first, env, root);
     ASSERT_FALSE(name.isEmpty()) << "the first instance did not start";
@@ -216,15 +275,77 @@ TEST(Smoke, ASecondLaunchSaysWhenTheRunningOneDoesNotAnswer) {
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start(QStringLiteral(VORN_PROGRAM), {root + QStringLiteral("/entry.md")});
+    second.start(QStringLiteral(VORN_PROGRAM), {document});
     const bool ended = second.waitForFinished(60000);
     ::kill(pid_t(first.processId()), SIGCONT);
     ASSERT_TRUE(ended) << "the second launch never ended";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(second.exitCode(), 0);
     EXPECT_TRUE(second.readAllStandardError().contains(
-        "VORN is already running with these settings, but it does not answer."));
+        "VORN is already running with these settings, but it does not answer now. The files were "
+        "handed over to it and open when it answers."));
+    const QDir recent(root + QStringLiteral("/config/VORN/vorn.recentitems"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QFileInfo& link : recent.entryInfoList(QDir::System | QDir::Files))
+                if (link.symLinkTarget() == document)
+                    return true;
+            return false;
+        },
+        30000))
+        << "the handed-over document did not open";
     first.kill();
     first.waitForFinished(10000);
+    QLocalServer::removeServer(name);
+}
+
+// Quit while the start's look-up of an unanswered create waits on a server
+// that never answers: the look-up ends with the quit, and so does the
+// program, long before the look-up's own deadline. A launch while it ends
+// never makes a second VORN of the same settings folder: it runs only once
+// the first has ended.
+TEST(Smoke, QuitEndsAWaitingRequestAndTheFolderStaysItsOwnUntilTheEnd) {
+    const QString root = TestEnvironment::Root() + QStringLiteral("/ending");
+    QProcessEnvironment env = ProgramEnvironment(root);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    SilentServer server;
+    const QString endpoint = server.Url(QStringLiteral("/mt-data-api.cgi")).toString();
+    WriteSettingsFor(root, endpoint);
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    UnansweredWrites::Record record;
+    record.Server = endpoint;
+    record.Blog = 1;
+    record.Title = QStringLiteral("Hello");
+    QString error;
+    ASSERT_TRUE(UnansweredWrites::WriteNow(record, &error)) << error.toStdString();
+    qputenv("XDG_DATA_HOME", data);
+
+    QProcessEnvironment quitting = env;
+    quitting.insert(QStringLiteral("VORN_QUIT_AFTER_STARTUP"), QStringLiteral("1"));
+    QProcess first;
+    const QString name = StartRunning(first, quitting, root);
+    ASSERT_FALSE(name.isEmpty()) << "the first instance did not start";
+    // Quitting: its general settings are written, then it listens no more.
+    const QString general = root + QStringLiteral("/config/VORN/vorn.preferences.general");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFileInfo::exists(general) && !Listens(name); }, 20000))
+        << "the first instance did not quit";
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(VORN_PROGRAM), {root + QStringLiteral("/entry.md")});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    // Far below the look-up's deadline (30 s).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Ended(first.processId()); }, 15000))
+        << "the program lives on after its quit";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Listens(name) || Ended(second.processId()); }, 40000))
+        << "the second launch neither ran nor ended";
+    EXPECT_TRUE(Ended(first.processId())) << "two programs with one settings folder";
+    EXPECT_FALSE(Ended(second.processId())) << "the second launch did not take over";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.state() == QProcess::NotRunning; }, 40000));
+    EXPECT_EQ(first.exitCode(), 0);
+    second.kill();
+    second.waitForFinished(10000);
     QLocalServer::removeServer(name);
 }

@@ -286,6 +286,36 @@ TEST_F(SaveTest, CloseQuestionsForEveryStateAndAtQuit) {
     EXPECT_FALSE(app->Quitting);
 }
 
+// The desktop session's end asks what a quit asks: Cancel keeps the editor
+// and cancels the end; Don't Save closes it and the program quits. A session
+// that lets nothing be asked closes nothing.
+TEST_F(SaveTest, TheSessionsEndAsksTheCloseQuestionsOfAQuit) {
+    QPointer<EditEntry> editor = Typed();
+    editor->show();
+    prompts.clear();
+    EXPECT_TRUE(app->Event_CommitData(false));
+    EXPECT_TRUE(seam.Messages().isEmpty());
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+
+    answer = "Cancel";
+    EXPECT_FALSE(app->Event_CommitData(true));
+    EXPECT_EQ(seam.Messages(), QStringList{"Do you want to keep this new document \"Hello\"?"});
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+
+    answer = "Don't Save";
+    prompts.clear();
+    app->TestHooks.QuitEndsEventLoop = false;
+    const bool ended = app->Event_CommitData(true);
+    app->TestHooks.QuitEndsEventLoop = true;
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(seam.Messages(), QStringList{"Do you want to keep this new document \"Hello\"?"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_FALSE(app->Quitting);
+}
+
 TEST_F(SaveTest, TheCloseQuestionsSaveClosesOnlyOnceTheFileIsWritten) {
     QPointer<EditEntry> editor = Typed();
     editor->show();

@@ -354,8 +354,10 @@ TEST_F(PreferencesLayout, MenusOfferTheirRowsInOrder) {
         EXPECT_EQ(rowsOf(c.menu), c.rows);
     }
 
-    // A typed font size that is not a row is the value, and no row is added.
+    // A typed font size that is not a row is the value, and no row is added
+    // (typed on its panel: keys for a hidden one go to the panel shown).
     QComboBox* sizes = w->FontBox();
+    w->PreferencesPanel()->setCurrentIndex(PanelOf(w, sizes));
     ASSERT_TRUE(sizes->isEditable());
     sizes->lineEdit()->selectAll();
     QTest::keyClicks(sizes->lineEdit(), "15");
@@ -449,6 +451,8 @@ TEST_F(PreferencesLayout, FieldsTakeOnlyWhatTheirMasksAllow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
+        // Typed on its panel: keys for a hidden one go to the panel shown.
+        w->PreferencesPanel()->setCurrentIndex(PanelOf(w, c.field));
         c.field->clear();
         QTest::keyClicks(c.field, QString::fromLatin1(c.typed));
         EXPECT_EQ(c.field->text(), QString::fromLatin1(c.kept));

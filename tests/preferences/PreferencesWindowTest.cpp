@@ -28,8 +28,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -153,7 +155,7 @@ TEST_F(PreferencesWindowTest, ConnectionTestNeedsSavedSettings) {
     window->AuthenticationButton()->click();
     AppTestSupport::WaitForReplies();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].Message, "You do not have an API configured. Please set it first, "
+    EXPECT_EQ(shown[0].Message, "You do not have a API configured.  Please set this first, "
                                 "save it, then try the test again.");
     EXPECT_EQ(shown[0].Icon, "Caution");
     EXPECT_EQ(beeps, 1);
@@ -712,6 +714,20 @@ TEST_F(PreferencesWindowTest, KeysReachOnlyThePanelOnTheScreen) {
         QTest::keyClick(window->windowHandle(), key);
     EXPECT_EQ(window->BlogIDField()->text(), "1");
     EXPECT_EQ(window->EndpointField()->text(), "77");
+    EXPECT_EQ(QApplication::focusWidget(), window->EndpointField());
+
+    // Also a key or an input method's text that reaches the control out of
+    // sight straight, without the shortcuts' look first.
+    window->BlogIDField()->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_8, Qt::NoModifier, QStringLiteral("8"));
+    QCoreApplication::sendEvent(window->BlogIDField(), &press);
+    EXPECT_EQ(window->EndpointField()->text(), "778");
+    window->BlogIDField()->setFocus();
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("9"));
+    QCoreApplication::sendEvent(window->BlogIDField(), &composed);
+    EXPECT_EQ(window->BlogIDField()->text(), "1");
+    EXPECT_EQ(window->EndpointField()->text(), "7789");
     EXPECT_EQ(QApplication::focusWidget(), window->EndpointField());
 }
 

@@ -732,8 +732,8 @@ TEST_F(SettingsStoreTest, EndpointChangeClosesListWindowsOrCallsTheSaveOff) {
         ASSERT_EQ(h.Asked.size(), c.AskedOver.size());
         for (size_t i = 0; i < h.Asked.size(); ++i) {
             EXPECT_EQ(h.Asked[i].Parent, c.AskedOver[i]);
-            EXPECT_EQ(h.Asked[i].Message, QStringLiteral("Because the API settings have been "
-                                                         "changed, this window will be closed."));
+            EXPECT_EQ(h.Asked[i].Message, QStringLiteral("Because the setting of the API has been "
+                                                         "changed, This window will be closed."));
         }
     }
 
