@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/PictureHost.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/UrlCatcher.h"
@@ -96,6 +97,8 @@ inline QString Markup(const QString& outside, const QString& remotePicture,
 // The local files and the web page the page reaches for.
 struct Fixture {
     StandInServer Server;
+    // Pictures that never come: a page that shows one is still loading.
+    PictureHost Slow;
     QTemporaryDir Outside;
     UrlCatcher Browser{{"http", "https", "mailto", "file"}};
 
@@ -135,6 +138,12 @@ struct Fixture {
                      "');</script></body></html>")
                         .toUtf8();
         Server.AddPage("/site1/replace.html", page);
+        // One that leaves a while later, while its picture keeps it loading.
+        page.Body = ("<html><body>later<img src=\"" + Slow.Address(1) + "\">" + stays +
+                     "<script>setTimeout(function () { location.replace('" + other +
+                     "'); }, 300);</script></body></html>")
+                        .toUtf8();
+        Server.AddPage("/site1/replace-later.html", page);
     }
     ~Fixture() {
         if (!Sibling.isEmpty())
@@ -151,23 +160,28 @@ struct Fixture {
     }
     QString Address() const { return Server.Origin() + "/site1/hostile.html"; }
     // The pages that leave for another by a "refresh" meta element and by
-    // location.replace() while they load.
+    // location.replace() while they load (at once, and later while a picture
+    // is still on its way).
     QStringList LeavingAddresses() const {
-        return {Server.Origin() + "/site1/refresh.html", Server.Origin() + "/site1/replace.html"};
+        return {Server.Origin() + "/site1/refresh.html", Server.Origin() + "/site1/replace.html",
+                Server.Origin() + "/site1/replace-later.html"};
     }
 
-    // After `show` has loaded each leaving page into the view, the view is
+    // After `show` has loaded each leaving page into the view, twice in a row
+    // (the second time at the address the view is already on), the view is
     // still on it, and the page it left for was never asked for.
     void ExpectNoPageLeaves(QWebEngineView* view, const std::function<void(const QString&)>& show) {
         for (const QString& address : LeavingAddresses()) {
-            SCOPED_TRACE(address.toStdString());
-            // Only the new page can say it stayed.
-            Evaluate(view, "window.stayed = false");
-            show(address);
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return Evaluate(view, "window.stayed === true").toBool(); }, 20000))
-                << "the page left for " << view->url().toString().toStdString();
-            EXPECT_EQ(view->url().toString(QUrl::FullyEncoded), address);
+            for (const char* time : {"first", "again"}) {
+                SCOPED_TRACE(address.toStdString() + " " + time);
+                // Only the new page can say it stayed.
+                Evaluate(view, "window.stayed = false");
+                show(address);
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return Evaluate(view, "window.stayed === true").toBool(); }, 20000))
+                    << "the page left for " << view->url().toString().toStdString();
+                EXPECT_EQ(view->url().toString(QUrl::FullyEncoded), address);
+            }
         }
         for (const auto& request : Server.Requests())
             EXPECT_NE(request.Path, "/site1/away.html");
