@@ -62,6 +62,11 @@ inline QString Markup(const QString& outside, const QString& remotePicture,
                "</form>\n"
                "<script>\n"
                "document.getElementById('scripted').focus();\n"
+               // A link the page clicks again, and opens, once the user clicked it.
+               "document.getElementById('link').addEventListener('click', function (e) {\n"
+               "  if (!e.isTrusted) return;\n"
+               "  setTimeout(function () { var a = document.getElementById('link');\n"
+               "    a.click(); window.open(a.href); window.linkAgain = true; }, 50); });\n"
                "document.getElementById('plain').addEventListener('click', function () {\n"
                "  document.getElementById('scripted').focus();\n"
                "  document.getElementById('scripted').click();\n"
@@ -217,8 +222,9 @@ struct Fixture {
         EXPECT_TRUE(Browser.Opened.isEmpty()) << Browser.OpenedTexts().join(' ').toStdString();
     }
 
-    // The user's own click on each link: the browser gets it, the view stays.
-    // A click on plain text, whose handler clicks a link, opens nothing.
+    // The user's own click on each link: the browser gets it, once, the view
+    // stays. A click on plain text, whose handler clicks a link, opens
+    // nothing, nor does the page's own click on the link the user clicked.
     void ExpectClicksGoToTheBrowser(QWebEngineView* view, const QString& address) {
         QWidget* target = view->focusProxy() ? view->focusProxy() : view;
         const auto at = [&](const char* id) {
@@ -243,6 +249,8 @@ struct Fixture {
                 << id;
             QTest::mouseClick(target, Qt::LeftButton, {}, at(id));
         }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Evaluate(view, "window.linkAgain === true").toBool(); }, 10000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return Browser.Opened.size() == 2; }, 10000))
             << Browser.OpenedTexts().join(' ').toStdString();
         EXPECT_EQ(Browser.OpenedTexts(),
