@@ -115,14 +115,13 @@ QString Build(const Input& in) {
             label += in.Label.at(i);
             continue;
         }
-        // A run of the page's characters. In an entry read as Markdown, the
-        // text of an <a> element is read as Markdown too.
+        // A run of the page's characters. The entry is read as Markdown,
+        // the text of an <a> element too, whatever the markup's form.
         qsizetype end = i;
         while (end < in.Label.size() && end < in.FromPage.size() && in.FromPage.at(end))
             ++end;
         const QString run = in.Label.mid(i, end - i);
-        label += html ? OutsideText::ElementText(run, in.MarkdownFormat)
-                      : OutsideText::MarkdownText(run);
+        label += html ? OutsideText::HTMLText(run) : OutsideText::MarkdownText(run);
         i = end - 1;
     }
     const AddressAndTitle field =

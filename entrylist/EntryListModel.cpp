@@ -171,8 +171,7 @@ QString DragLinkText(const QString& title, const QString& permalink, bool asHTML
         return QLatin1Char('[') + OutsideText::MarkdownText(title) + QStringLiteral("](") +
                OutsideText::MarkdownURL(permalink) + QLatin1Char(')');
     return QStringLiteral("<a href=\"") + OutsideText::HTMLAttribute(permalink) +
-           QStringLiteral("\">") + OutsideText::ElementText(title, markdown) +
-           QStringLiteral("</a>");
+           QStringLiteral("\">") + OutsideText::HTMLText(title) + QStringLiteral("</a>");
 }
 
 } // namespace EntryList

@@ -96,7 +96,10 @@ QStringList ContextMenuWords(const QStringList& selectedTags);
 // For a status word, entries already in that status are skipped.
 QList<qint32> IdsToSend(const QStringList& selectedTags, const QString& word);
 
-// The text a dragged published row carries.
+// The text a dragged published row carries: "[title](permalink)" where the
+// text format is Markdown and links are not inserted as HTML, else an <a>
+// element. The server's title is text in the entry either way, safe for the
+// Markdown that reads the entry whatever its markup's form.
 QString DragLinkText(const QString& title, const QString& permalink, bool asHTML, bool markdown);
 
 } // namespace EntryList

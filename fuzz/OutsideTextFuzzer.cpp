@@ -110,6 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QStringList markup{LinkMarkup::Build(link)};
     link.AsHTML = true;
     markup << LinkMarkup::Build(link);
+    // The dialog with a text format other than Markdown writes HTML; the
+    // entry is still read as Markdown.
+    link.AsHTML = false;
+    link.MarkdownFormat = false;
+    markup << LinkMarkup::Build(link);
     markup << UploadRules::ImageTag(address, text, QString(), false, {})
            << UploadRules::LinkTag(address, text, QString(), 10, false, QString())
            << AssetManager::DragText(text, address, "1", "1", false)
@@ -123,8 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   address, ImageSheetRules::BuildImgHTML(address, text, QStringLiteral("10"),
                                                          QStringLiteral("20"),
                                                          QStringLiteral("Center"), true))
-           << AssetManager::DragText(text, address, "1", "1", true);
-    const QStringList expected{"a", "a", "img", "a", "img", "a", "a", "img", "a", "img", "img"};
+           << AssetManager::DragText(text, address, "1", "1", true)
+           // Link text as the text of an element: an upload's link (its text,
+           // and a file's name where it has none) and an entry dragged from the
+           // list with a text format other than Markdown.
+           << UploadRules::LinkTag(address, text, QString(), 10, true, QString())
+           << UploadRules::LinkTag(address, QString(), text, 10, true, QStringLiteral("_blank"))
+           << EntryList::DragLinkText(text, address, false, false);
+    const QStringList expected{"a",   "a", "a",   "img", "a", "img", "a", "a",
+                               "img", "a", "img", "img", "a", "a",   "a"};
 
     const QByteArray document = markup.join(QStringLiteral("\n\n")).toUtf8() + '\n';
     const QString file = FuzzSupport::InputFile(QStringLiteral("outside.md"),

@@ -2,6 +2,7 @@
 // page's rendering gives a picture within its bounds or nothing, and never
 // crashes.
 #include "fuzz/FuzzSupport.h"
+#include "platform/AppPaths.h"
 #include "platform/ImageFiles.h"
 
 #include <QByteArray>
@@ -13,6 +14,8 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    // A PDF is read by the build's helper: the harness is not beside it.
+    Platform::SetHelperFolderOverride(QStringLiteral(VORN_FUZZ_HELPER_FOLDER));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // size within the limits or nothing, and never crash. The input is written to
 // one file per process and read back from it, as the pipeline reads.
 #include "fuzz/FuzzSupport.h"
+#include "platform/AppPaths.h"
 #include "platform/ImageFiles.h"
 
 #include <QByteArray>
@@ -14,6 +15,8 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
+    // A PDF is read by the build's helper: the harness is not beside it.
+    Platform::SetHelperFolderOverride(QStringLiteral(VORN_FUZZ_HELPER_FOLDER));
     return 0;
 }
 

@@ -12,6 +12,11 @@ QString& Override() {
     return folder;
 }
 
+QString& HelperOverride() {
+    static QString folder;
+    return folder;
+}
+
 QString ExecutableFolder() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
@@ -37,6 +42,15 @@ QString AppFolder() {
 #else
     return exeDir;
 #endif
+}
+
+QString HelperProgram(const QString& name) {
+    const QString folder = HelperOverride().isEmpty() ? ExecutableFolder() : HelperOverride();
+    return QDir::cleanPath(folder) + QLatin1Char('/') + name;
+}
+
+void SetHelperFolderOverride(const QString& folder) {
+    HelperOverride() = folder;
 }
 
 QString ResourcesFolder() {

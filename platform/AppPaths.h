@@ -21,4 +21,14 @@ QString ResourceFile(const QString& name);
 // at another application folder. An empty path restores the default.
 void SetAppFolderOverride(const QString& folder);
 
+// A helper program of VORN's own (vorn-pdf-page), beside the running program:
+// bin/ of the application folder, which is lib/vorn/bin/ of the prefix when
+// installed. The path whether the file is there or not. Nowhere else is
+// searched: a program found anywhere else could be anybody's, and it would
+// run with the writer's rights.
+QString HelperProgram(const QString& name);
+// Test programs, which run outside the application folder, point the helpers
+// at the bin/ folder the build assembled. An empty path restores the default.
+void SetHelperFolderOverride(const QString& folder);
+
 } // namespace Platform

@@ -9,8 +9,10 @@
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTimer>
+#include <QUuid>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -113,7 +115,8 @@ GuardedWebPage::GuardedWebPage(QObject* parent, const QString& localFolder)
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
-    // Once the main frame shows a document, a redirect is that document's.
+    // Once a document of the main frame begins, a redirect is that document's.
+    AddDocumentScript();
     connect(this, &QWebEnginePage::urlChanged, this, [this] { mAwaitingAnswer = false; });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
@@ -125,10 +128,35 @@ GuardedWebPage::GuardedWebPage(QObject* parent, const QString& localFolder)
 
 GuardedWebPage::~GuardedWebPage() = default;
 
+void GuardedWebPage::AddDocumentScript() {
+    // Runs in VORN's own world as each document of the main frame is made,
+    // before the page's first script; its word is known to this page alone.
+    // The empty document a new view starts with is not the one of a show.
+    mDocumentBegan = QStringLiteral("vorn-document-") + QUuid::createUuid().toString(QUuid::Id128);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("vorn-document-began"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("if (location.href !== 'about:blank') console.info('%1');")
+                             .arg(mDocumentBegan));
+    scripts().insert(script);
+}
+
+void GuardedWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                              const QString& message, int line,
+                                              const QString& source) {
+    if (message == mDocumentBegan) {
+        mAwaitingAnswer = false;
+        return;
+    }
+    QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+}
+
 void GuardedWebPage::Show(const QUrl& address) {
     mAllowed = address;
-    // The server may answer this request with redirects until a document
-    // shows.
+    // The server may answer this request with redirects until the document
+    // of this show begins, even at the address the view is on.
     mAwaitingAnswer = true;
     load(address);
 }

@@ -16,8 +16,11 @@ class GuardedRequests;
 //   browser instead, and every other navigation (a script's, a form's, a
 //   "refresh" meta element's or a location.replace() even while the page
 //   loads, any other scheme) is refused. A redirect counts as the answer to
-//   the page's request only until the main frame has shown a document: what
-//   comes after it is the document's own doing.
+//   the request of Show() only until the document of that show has begun to
+//   load, whatever the view showed before (also the same address): what
+//   comes after it is the document's own doing. The start of each document
+//   is told by a script of VORN's own world that the page's scripts cannot
+//   reach, and it comes before any script of the page can run.
 // - A new window (window.open, a link with a target) never opens: an http or
 //   https link the user clicked goes to the browser, anything else nowhere.
 // "The user clicked": a left mouse button released in the page's view within
@@ -56,17 +59,23 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
     // Reads the link under the pointer at the user's click at `position` (in
     // the view's coordinates).
     void ReadClickedLink(const QPointF& position);
+    // The script that tells when a document of the main frame begins.
+    void AddDocumentScript();
 
     QUrl mAllowed;
-    // The request of Show() is under way: no document has shown since, so a
+    // The request of Show() is under way: no document has begun since, so a
     // redirect answers that request.
     bool mAwaitingAnswer = false;
+    // What VORN's script says when a document of the main frame begins.
+    QString mDocumentBegan;
     QElapsedTimer mUserInput;   // since the user's last click in the view
     quint64 mClick = 0;         // that click's number
     bool mReadingLink = false;  // its link is still being read

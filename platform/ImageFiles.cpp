@@ -1,9 +1,9 @@
 #include "platform/ImageFiles.h"
+#include "platform/AppPaths.h"
 #include "platform/PdfStructure.h"
 #include "platform/PrivateFiles.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -19,14 +19,13 @@
 #include <functional>
 #include <mutex>
 
+#include <sys/resource.h>
+
 namespace ImageFiles {
 namespace {
 
 // Room for a 100-megapixel picture at 32 bits per pixel.
 constexpr int kAllocationLimitMB = 512;
-
-// How long the PDF helper may take over a first page.
-constexpr int kPdfPageSeconds = 5;
 
 QByteArray Head(const QString& path, qint64 count) {
     QFile file(path);
@@ -169,25 +168,27 @@ bool PageTreeLoops(const QString& path) {
     return !PdfStructure::PageTreeIsATree(path);
 }
 
-// The helper that reads a PDF's first page: beside the program, or in the
-// build tree's application folder for programs that run from the build.
-QString PdfPageHelper() {
-    const QString name = QStringLiteral("/vorn-pdf-page");
-    const QString beside = QCoreApplication::applicationDirPath() + name;
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    return QStringLiteral(VORN_BUILT_APP_BIN) + name;
+// The helper's limits, set in the child between fork and exec (nothing
+// there but system calls).
+void LimitChild(const PdfHelper& limits) {
+    if (kPdfHelperAddressSpaceLimited) {
+        const rlimit space{rlim_t(limits.AddressSpaceBytes), rlim_t(limits.AddressSpaceBytes)};
+        setrlimit(RLIMIT_AS, &space);
+    }
+    const rlimit processor{rlim_t(limits.ProcessorSeconds), rlim_t(limits.ProcessorSeconds)};
+    setrlimit(RLIMIT_CPU, &processor);
 }
 
 // The first page read by the helper: its size in points, and with `bounds`
 // given (valid, or QSize(-1, -1) for its size) its rendering. False when the
-// helper could not read it, failed, or had not finished after
-// kPdfPageSeconds (it is ended then): a PDF whose page the library reads
-// for ever reads as one that could not be read.
+// helper could not read it, failed, or had not finished after its wait (it
+// is ended then): a PDF whose page the library reads for ever reads as one
+// that could not be read.
 bool PdfFirstPage(const QString& path, const std::optional<QSize>& bounds, QSize* points,
                   QImage* page) {
     if (PageTreeLoops(path))
         return false;
+    const PdfHelper limits = PdfHelperSettings();
     QStringList arguments{path};
     if (bounds)
         arguments << QString::number(bounds->width()) << QString::number(bounds->height())
@@ -196,12 +197,13 @@ bool PdfFirstPage(const QString& path, const std::optional<QSize>& bounds, QSize
     helper.setProcessChannelMode(QProcess::SeparateChannels);
     helper.setStandardInputFile(QProcess::nullDevice());
     helper.setStandardErrorFile(QProcess::nullDevice());
-    helper.start(PdfPageHelper(), arguments, QIODevice::ReadOnly);
-    if (!helper.waitForStarted(kPdfPageSeconds * 1000))
+    helper.setChildProcessModifier([limits] { LimitChild(limits); });
+    helper.start(PdfHelperProgram(), arguments, QIODevice::ReadOnly);
+    if (!helper.waitForStarted(limits.WaitMs))
         return false;
-    if (!helper.waitForFinished(kPdfPageSeconds * 1000)) {
+    if (!helper.waitForFinished(limits.WaitMs)) {
         helper.kill();
-        helper.waitForFinished(kPdfPageSeconds * 1000);
+        helper.waitForFinished(limits.WaitMs);
         return false;
     }
     if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0)
@@ -253,6 +255,16 @@ QImage OnWhite(const QImage& image) {
 }
 
 } // namespace
+
+PdfHelper& PdfHelperSettings() {
+    static PdfHelper settings;
+    return settings;
+}
+
+QString PdfHelperProgram() {
+    const QString program = PdfHelperSettings().Program;
+    return program.isEmpty() ? Platform::HelperProgram(QStringLiteral("vorn-pdf-page")) : program;
+}
 
 bool IsUnchanged(const QString& path, const QSize& size, const QString& format, bool keepTurn) {
     PrepareQt();
@@ -320,6 +332,8 @@ Inspection Inspect(const QString& path) {
         return {Failure::Missing, {}};
     if (info.size() == 0)
         return {Failure::Empty, {}};
+    if (IsPdf(path) && !QFileInfo(PdfHelperProgram()).isExecutable())
+        return {Failure::NoPdfReader, {}};
     if (const auto size = UprightSize(path))
         return {Failure::None, *size};
     PrepareQt();

@@ -31,6 +31,37 @@ class QImageReader;
 // not be read.
 namespace ImageFiles {
 
+// The helper that reads a PDF's first page, and what it may take. It is run
+// from beside the program alone (Platform::HelperProgram), never from a path
+// found elsewhere; it is ended after WaitMs; and it starts with its address
+// space and processor time limited (RLIMIT_AS and RLIMIT_CPU, set in the
+// child before the helper runs), so that a PDF that takes the renderer over
+// gets little. A build with AddressSanitizer leaves the address space
+// alone: its shadow memory is address space.
+struct PdfHelper {
+    QString Program; // empty: vorn-pdf-page beside the program
+    int WaitMs = 5000;
+    // A page of kMaxPixels at 32 bits, its PNG and the libraries, with room.
+    qint64 AddressSpaceBytes = qint64(2) << 30;
+    int ProcessorSeconds = 5;
+};
+// What the reads of PDFs use. Tests change it before they read, never while
+// a read runs.
+PdfHelper& PdfHelperSettings();
+// The program the reads run; it may not be there.
+QString PdfHelperProgram();
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPdfHelperAddressSpaceLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kPdfHelperAddressSpaceLimited = false;
+#else
+inline constexpr bool kPdfHelperAddressSpaceLimited = true;
+#endif
+#else
+inline constexpr bool kPdfHelperAddressSpaceLimited = true;
+#endif
+
 // 100 megapixels.
 inline constexpr qint64 kMaxPixels = 100'000'000;
 
@@ -70,8 +101,9 @@ bool IsUnchanged(const QString& path, const QSize& size, const QString& format,
 bool CopyIfUnchanged(const QString& path, const QSize& size, const QString& format,
                      const QString& target, bool keepTurn = false);
 
-// Why a file gives no picture, so that a message can say it.
-enum class Failure { None, Missing, Empty, NotAPicture, TooLarge, NoReader };
+// Why a file gives no picture, so that a message can say it. NoPdfReader: a
+// PDF, and the helper that reads one is not beside the program.
+enum class Failure { None, Missing, Empty, NotAPicture, TooLarge, NoReader, NoPdfReader };
 struct Inspection {
     Failure Why = Failure::None;
     // The upright size; for TooLarge the size the header claims.
@@ -79,11 +111,12 @@ struct Inspection {
 };
 // UprightSize with the reason when there is none: a file that is not there
 // or cannot be opened, one of no bytes, one that no reader takes for a
-// picture, one whose header claims more than kMaxPixels, or one whose first
+// picture, one whose header claims more than kMaxPixels, one whose first
 // bytes are those of a picture in a format no reader here takes (HEIF, AVIF,
-// JPEG XL, JPEG 2000). TooLarge and NoReader are pictures all the same: only
-// their pixels cannot be had. A format that has a reader here is judged by
-// its reader alone, so a damaged PNG is NotAPicture.
+// JPEG XL, JPEG 2000), or a PDF with no helper beside the program to read it.
+// TooLarge, NoReader and NoPdfReader are pictures all the same: only their
+// pixels cannot be had. A format that has a reader here is judged by its
+// reader alone, so a damaged PNG is NotAPicture.
 Inspection Inspect(const QString& path);
 
 // Reads `reader`'s picture at `scaledSize` (as QImageReader::setScaledSize

@@ -13,9 +13,18 @@ namespace {
 // reads escapes, so two "\`" still made one.
 constexpr QLatin1StringView kMarkdownSpecials("*_{}()#+-.!");
 
+// What Markdown makes markup of inside an element's text, which it reads as
+// it reads any line (emphasis, code spans, links, escapes; with Discount's
+// extensions, strikethrough and superscript). Line starts do not matter
+// there: the text stands after the element's tag, on one line.
+constexpr QLatin1StringView kElementSpecials("\\*_[]~^");
+
+enum class Form { Element, Attribute, Markdown };
+
 // Appends the reference of "&", "<", ">" and "`" (and, in attributes, '"',
 // "[", "]", "(" and ")"); false for any other character.
-bool AppendReference(QString& out, QChar c, bool attribute) {
+bool AppendReference(QString& out, QChar c, Form form) {
+    const bool attribute = form == Form::Attribute;
     switch (c.unicode()) {
     case '&':
         out += QLatin1String("&amp;");
@@ -68,22 +77,19 @@ bool AppendReference(QString& out, QChar c, bool attribute) {
     }
 }
 
-QString Encoded(const QString& text, bool attribute, bool markdown) {
+QString Encoded(const QString& text, Form form) {
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
-        if (AppendReference(out, c, attribute))
+        if (AppendReference(out, c, form))
             continue;
-        if (markdown && c == QLatin1Char('\\')) {
-            out += QLatin1String("&#92;");
-            continue;
-        }
-        if (markdown && c == QLatin1Char('[')) {
-            out += QLatin1String("&#91;");
-            continue;
-        }
-        if (markdown && c == QLatin1Char(']')) {
-            out += QLatin1String("&#93;");
+        const bool markdown = form == Form::Markdown;
+        if ((markdown &&
+             (c == QLatin1Char('\\') || c == QLatin1Char('[') || c == QLatin1Char(']'))) ||
+            (form == Form::Element && kElementSpecials.contains(c))) {
+            // A reference is the character itself to both readers, Markdown
+            // and HTML alike, whichever reads the element.
+            out += QLatin1String("&#") + QString::number(c.unicode()) + QLatin1Char(';');
             continue;
         }
         if (markdown && kMarkdownSpecials.contains(c))
@@ -96,11 +102,11 @@ QString Encoded(const QString& text, bool attribute, bool markdown) {
 } // namespace
 
 QString HTMLText(const QString& text) {
-    return Encoded(text, false, false);
+    return Encoded(text, Form::Element);
 }
 
 QString HTMLAttribute(const QString& text) {
-    return Encoded(text, true, false);
+    return Encoded(text, Form::Attribute);
 }
 
 QString FromHTMLAttribute(const QString& value) {
@@ -136,11 +142,7 @@ QString FromHTMLAttribute(const QString& value) {
 }
 
 QString MarkdownText(const QString& text) {
-    return Encoded(text, false, true);
-}
-
-QString ElementText(const QString& text, bool markdown) {
-    return Encoded(text, false, markdown);
+    return Encoded(text, Form::Markdown);
 }
 
 QString MarkdownURL(const QString& url) {

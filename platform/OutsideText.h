@@ -18,7 +18,13 @@
 namespace OutsideText {
 
 // The text of an HTML element: "&", "<", ">" and "`" as character references
-// (Markdown.pl reads code spans before escapes, inside elements too).
+// (Markdown.pl reads code spans before escapes, inside elements too), and so
+// are "\\", "*", "_", "[", "]", "~" and "^": an entry's body is read as
+// Markdown whatever its markup's form (by the server, or by the converter
+// before an HTML deploy), and Markdown reads the text of an element for
+// emphasis, links, escapes, strikethrough and superscript. A reference is the
+// character itself to Markdown and to HTML alike, so the text is the same
+// where no Markdown reads it.
 // CR and LF become blanks: outside text is one line, and a line break in
 // Markdown could end the paragraph or start a block. A NUL becomes U+FFFD, as
 // an HTML parser reads it.
@@ -41,9 +47,6 @@ QString FromHTMLAttribute(const QString& value);
 // a link's text is read as a link definition before any escape is, and
 // Discount takes "\\" before a link text's "]" for an escaped bracket).
 QString MarkdownText(const QString& text);
-
-// The text of an element in an entry whose text is read as Markdown or not.
-QString ElementText(const QString& text, bool markdown);
 
 // An address as the target of a Markdown link or image: blanks, quotes,
 // "(", ")", "[", "]", "<", ">", "`", "\\" and control characters

@@ -37,6 +37,8 @@ QString UnreadableLine(const ImageFiles::Inspection& inspection, const QString& 
         return Line(
             steps.ErrorTooLarge, name,
             QStringLiteral("%1 × %2").arg(inspection.Size.width()).arg(inspection.Size.height()));
+    case ImageFiles::Failure::NoPdfReader:
+        return Line(steps.ErrorNoPdfReader, name, ImageFiles::PdfHelperProgram());
     case ImageFiles::Failure::NotAPicture:
     case ImageFiles::Failure::NoReader:
         break;
@@ -126,17 +128,21 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
         // counts as needing the pixels.
         const bool convertNeeded = converts || (!sized && wantReduction);
         const bool thumbnailNeeded = thumbnails || (!sized && wantThumbnail);
-        // A picture whose pixels cannot be had (too large to read, or in a
-        // format without a reader here) goes as it is, with the line of each
-        // step that needed them.
+        // A picture whose pixels cannot be had (too large to read, in a
+        // format without a reader here, or a PDF without its helper) goes as
+        // it is, with the line of each step that needed them; a PDF's says
+        // that its reader is missing.
         if (inspection.Why == ImageFiles::Failure::TooLarge ||
-            inspection.Why == ImageFiles::Failure::NoReader) {
+            inspection.Why == ImageFiles::Failure::NoReader ||
+            inspection.Why == ImageFiles::Failure::NoPdfReader) {
             list(current);
             if (convertNeeded)
                 run.Errors.append(Line(steps.ErrorConverting, name));
             if (thumbnailNeeded) {
                 ++run.ThumbnailsWanted;
-                run.Errors.append(Line(steps.ErrorCreatingThumbnail, name));
+                run.Errors.append(inspection.Why == ImageFiles::Failure::NoPdfReader
+                                      ? UnreadableLine(inspection, name, steps)
+                                      : Line(steps.ErrorCreatingThumbnail, name));
             }
             return;
         }
@@ -206,6 +212,7 @@ Steps RefusalTexts() {
     steps.ErrorEmpty = AppTexts::kErrorFileEmpty();
     steps.ErrorUnreadable = AppTexts::kErrorImageUnreadable();
     steps.ErrorTooLarge = AppTexts::kErrorImageTooLarge();
+    steps.ErrorNoPdfReader = AppTexts::kErrorPdfReaderMissing();
     return steps;
 }
 

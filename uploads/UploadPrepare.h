@@ -53,6 +53,8 @@ struct Steps {
     QString ErrorEmpty;
     QString ErrorUnreadable;
     QString ErrorTooLarge;
+    // "[_1]" a PDF's name: the helper "[_2]" that reads a PDF is missing.
+    QString ErrorNoPdfReader;
 };
 
 // A picture (a file whose extension is among the pictures, or a PDF that
@@ -79,8 +81,9 @@ void PrepareOne(int k, const QString& file, const Settings& settings, const QStr
                 const Steps& steps, Prepared& run);
 
 // Why `file` gives no picture, as the line every place that takes files
-// says it in ("<ErrorEmpty>", "<ErrorUnreadable>", "<ErrorTooLarge>", with its
-// line feed); empty when it gives one or is not there.
+// says it in ("<ErrorEmpty>", "<ErrorUnreadable>", "<ErrorTooLarge>",
+// "<ErrorNoPdfReader>", with its line feed); empty when it gives one or is not
+// there.
 QString NotAPictureLine(const QString& file, const Steps& steps);
 // Steps holding the texts of those refusals in the current language (main
 // thread); the other members are empty.

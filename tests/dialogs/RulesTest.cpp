@@ -107,12 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                    false, "[Nice &lt;img src=x onerror=alert\\(1\\)&gt;](u)"},
         MarkupCase{"PageTitleSpecialsInMarkdown", false, false, true, "", "E2EB_photo_full *1.*",
                    "u", "E2EB_photo_full *1.*", false, "[E2EB\\_photo\\_full \\*1\\.\\*](u)"},
-        // The text of an <a> in a Markdown entry is read as Markdown; in an
-        // entry of another format it is not.
+        // The text of an <a> is read as Markdown in an entry of any format.
         MarkupCase{"PageTitleHTMLInMarkdownEntry", false, true, true, "", "a_b_c", "u", "a_b_c",
-                   false, "<a href=\"u\">a\\_b\\_c</a>"},
+                   false, "<a href=\"u\">a&#95;b&#95;c</a>"},
         MarkupCase{"PageTitleHTMLInOtherEntry", false, true, false, "", "a_b_c", "u", "a_b_c",
-                   false, "<a href=\"u\">a_b_c</a>"},
+                   false, "<a href=\"u\">a&#95;b&#95;c</a>"},
         // A title after the address is a title: only the address is encoded.
         MarkupCase{"TitledLinkEdited", false, false, true, "", "x", "http://x.org/a \"New\"", "",
                    false, "[x](http://x.org/a \"New\")"},

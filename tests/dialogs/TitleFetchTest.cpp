@@ -149,7 +149,7 @@ TEST_F(TitleFetch, WhatIsLeftOfATrimmedTitleStaysTheSites) {
     dialog->OKButton()->click();
     EXPECT_EQ(editor.Area.toPlainText(),
               "<a href=\"" + At("/trim") +
-                  "\">&lt;img src=x onerror=alert\\(1\\)&gt; A <b>mine</b></a>");
+                  "\">&lt;img src=x onerror=alert(1)&gt; A <b>mine</b></a>");
     app->LinkInsertAsHTML = false;
 }
 

@@ -172,9 +172,11 @@ TEST(DragTextTest, LinkForms) {
     // A title from the server is text in the entry: no element, no emphasis.
     EXPECT_EQ(DragLinkText("A & B_c_ <i>", "http://x/a b", false, true),
               "[A &amp; B\\_c\\_ &lt;i&gt;](http://x/a%20b)");
+    // In HTML too, whatever the text format: the entry is read as Markdown.
     EXPECT_EQ(DragLinkText("<A> & \"B_c_\"", "http://x/a\"b", true, true),
-              "<a href=\"http://x/a&quot;b\">&lt;A&gt; &amp; \"B\\_c\\_\"</a>");
-    EXPECT_EQ(DragLinkText("T_c_", "http://x/", false, false), "<a href=\"http://x/\">T_c_</a>");
+              "<a href=\"http://x/a&quot;b\">&lt;A&gt; &amp; \"B&#95;c&#95;\"</a>");
+    EXPECT_EQ(DragLinkText("T_c_", "http://x/", false, false),
+              "<a href=\"http://x/\">T&#95;c&#95;</a>");
 }
 
 TEST(WindowStateTest, EncodeDecodeAndDamagedFiles) {

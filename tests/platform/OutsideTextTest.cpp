@@ -3,12 +3,17 @@
 // reader gets its characters, never an attribute, element or link it brought.
 #include "platform/OutsideText.h"
 #include "assets/AssetManagerModel.h"
+#include "dialogs/LinkMarkup.h"
+#include "editor/Converters.h"
+#include "entrylist/EntryListModel.h"
 #include "imagesheet/ImageSheetRules.h"
 #include "tests/support/ServerMarkdown.h"
 #include "uploads/UploadRules.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -50,6 +55,17 @@ protected:
         EXPECT_TRUE(server->Ready()) << server->Error().toStdString();
         return html;
     }
+    // The preview's converter: the server's form, or VORN's own with
+    // Discount's extensions (the entries sent as HTML).
+    static QString Convert(const QString& markdown, bool extensions) {
+        Converters::Options options;
+        options.ScriptsFolder = QStringLiteral(VORN_SOURCE_DIR "/resources/src");
+        options.Extensions = extensions;
+        const ConversionResult html = Converters::Run(
+            Converters::Kind::MarkdownToHTML, ConversionSource::FromText(markdown), options);
+        EXPECT_TRUE(html.OK) << html.Text.toStdString();
+        return html.Text;
+    }
     std::unique_ptr<ServerMarkdown> server;
 };
 
@@ -77,6 +93,55 @@ TEST_F(PublishedByMarkdownPl, ANameInAnAttributeBringsNoAttribute) {
         EXPECT_FALSE(html.contains(QStringLiteral("<a href=\"x")));
         EXPECT_TRUE(html.contains(QStringLiteral("alt=\"&#91;x&#93;&#40;x src=x "
                                                  "onerror=window.onerror=alert;throw-1 y&#41;\"")));
+    }
+}
+
+// Outside text in an element of the HTML forms (a link's text, an upload's
+// file name, the link dialog's page title with another text format or
+// "Insert as HTML", a dragged entry's title): the entry is still read as
+// Markdown, by the server or by the converter before an HTML deploy, and
+// each reader leaves the element as it was built, with no emphasis, code,
+// strikethrough or link of the text's own.
+TEST_F(PublishedByMarkdownPl, TextInTheHTMLFormsStaysText) {
+    const QString address = QStringLiteral("http://example.org/f.pdf");
+    const QString names[] = {
+        QStringLiteral("*x* and **y**"),
+        QStringLiteral("E2EB_photo_full _z_"),
+        QStringLiteral("[x](javascript:alert(1))"),
+        QStringLiteral("`x` and \\*y\\*"),
+        QStringLiteral("~~x~~ and x^y"),
+    };
+    for (const QString& name : names) {
+        LinkMarkup::Input dialog;
+        dialog.Label = name;
+        dialog.FromPage = QList<bool>(name.size(), true);
+        dialog.URL = QStringLiteral("http://example.org/a");
+        dialog.MarkdownFormat = false;
+        const QString otherFormat = LinkMarkup::Build(dialog);
+        dialog.MarkdownFormat = true;
+        dialog.AsHTML = true;
+        const std::vector<QString> pieces{
+            UploadRules::LinkTag(address, name, QString(), 10, true, QString()),
+            UploadRules::LinkTag(address, QString(), name + QStringLiteral(".pdf"), 10, true,
+                                 QStringLiteral("_blank")),
+            otherFormat,
+            LinkMarkup::Build(dialog),
+            EntryList::DragLinkText(name, address, true, true),
+            EntryList::DragLinkText(name, address, false, false),
+            AssetManager::DragText(name, address, "1", "1", true),
+        };
+        for (const QString& markup : pieces) {
+            SCOPED_TRACE(markup.toStdString());
+            const QString readers[] = {Publish(markup), Convert(markup, false),
+                                       Convert(markup, true)};
+            for (const QString& html : readers) {
+                SCOPED_TRACE(html.toStdString());
+                EXPECT_TRUE(html.contains(markup));
+                EXPECT_FALSE(html.contains(QRegularExpression(
+                    QStringLiteral("<(em|strong|code|del|sup)\\b|href=\"javascript"))));
+                EXPECT_EQ(html.count(QStringLiteral("<a ")), markup.count(QStringLiteral("<a ")));
+            }
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/PictureHost.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/UrlCatcher.h"
@@ -61,6 +62,11 @@ inline QString Markup(const QString& outside, const QString& remotePicture,
                "</form>\n"
                "<script>\n"
                "document.getElementById('scripted').focus();\n"
+               // A link the page clicks again, and opens, once the user clicked it.
+               "document.getElementById('link').addEventListener('click', function (e) {\n"
+               "  if (!e.isTrusted) return;\n"
+               "  setTimeout(function () { var a = document.getElementById('link');\n"
+               "    a.click(); window.open(a.href); window.linkAgain = true; }, 50); });\n"
                "document.getElementById('plain').addEventListener('click', function () {\n"
                "  document.getElementById('scripted').focus();\n"
                "  document.getElementById('scripted').click();\n"
@@ -96,6 +102,8 @@ inline QString Markup(const QString& outside, const QString& remotePicture,
 // The local files and the web page the page reaches for.
 struct Fixture {
     StandInServer Server;
+    // Pictures that never come: a page that shows one is still loading.
+    PictureHost Slow;
     QTemporaryDir Outside;
     UrlCatcher Browser{{"http", "https", "mailto", "file"}};
 
@@ -135,6 +143,12 @@ struct Fixture {
                      "');</script></body></html>")
                         .toUtf8();
         Server.AddPage("/site1/replace.html", page);
+        // One that leaves a while later, while its picture keeps it loading.
+        page.Body = ("<html><body>later<img src=\"" + Slow.Address(1) + "\">" + stays +
+                     "<script>setTimeout(function () { location.replace('" + other +
+                     "'); }, 300);</script></body></html>")
+                        .toUtf8();
+        Server.AddPage("/site1/replace-later.html", page);
     }
     ~Fixture() {
         if (!Sibling.isEmpty())
@@ -151,23 +165,28 @@ struct Fixture {
     }
     QString Address() const { return Server.Origin() + "/site1/hostile.html"; }
     // The pages that leave for another by a "refresh" meta element and by
-    // location.replace() while they load.
+    // location.replace() while they load (at once, and later while a picture
+    // is still on its way).
     QStringList LeavingAddresses() const {
-        return {Server.Origin() + "/site1/refresh.html", Server.Origin() + "/site1/replace.html"};
+        return {Server.Origin() + "/site1/refresh.html", Server.Origin() + "/site1/replace.html",
+                Server.Origin() + "/site1/replace-later.html"};
     }
 
-    // After `show` has loaded each leaving page into the view, the view is
+    // After `show` has loaded each leaving page into the view, twice in a row
+    // (the second time at the address the view is already on), the view is
     // still on it, and the page it left for was never asked for.
     void ExpectNoPageLeaves(QWebEngineView* view, const std::function<void(const QString&)>& show) {
         for (const QString& address : LeavingAddresses()) {
-            SCOPED_TRACE(address.toStdString());
-            // Only the new page can say it stayed.
-            Evaluate(view, "window.stayed = false");
-            show(address);
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return Evaluate(view, "window.stayed === true").toBool(); }, 20000))
-                << "the page left for " << view->url().toString().toStdString();
-            EXPECT_EQ(view->url().toString(QUrl::FullyEncoded), address);
+            for (const char* time : {"first", "again"}) {
+                SCOPED_TRACE(address.toStdString() + " " + time);
+                // Only the new page can say it stayed.
+                Evaluate(view, "window.stayed = false");
+                show(address);
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return Evaluate(view, "window.stayed === true").toBool(); }, 20000))
+                    << "the page left for " << view->url().toString().toStdString();
+                EXPECT_EQ(view->url().toString(QUrl::FullyEncoded), address);
+            }
         }
         for (const auto& request : Server.Requests())
             EXPECT_NE(request.Path, "/site1/away.html");
@@ -203,8 +222,9 @@ struct Fixture {
         EXPECT_TRUE(Browser.Opened.isEmpty()) << Browser.OpenedTexts().join(' ').toStdString();
     }
 
-    // The user's own click on each link: the browser gets it, the view stays.
-    // A click on plain text, whose handler clicks a link, opens nothing.
+    // The user's own click on each link: the browser gets it, once, the view
+    // stays. A click on plain text, whose handler clicks a link, opens
+    // nothing, nor does the page's own click on the link the user clicked.
     void ExpectClicksGoToTheBrowser(QWebEngineView* view, const QString& address) {
         QWidget* target = view->focusProxy() ? view->focusProxy() : view;
         const auto at = [&](const char* id) {
@@ -229,6 +249,8 @@ struct Fixture {
                 << id;
             QTest::mouseClick(target, Qt::LeftButton, {}, at(id));
         }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return Evaluate(view, "window.linkAgain === true").toBool(); }, 10000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return Browser.Opened.size() == 2; }, 10000))
             << Browser.OpenedTexts().join(' ').toStdString();
         EXPECT_EQ(Browser.OpenedTexts(),

@@ -1,6 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include "dataapi/HttpExchange.h"
+#include "platform/AppPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,8 @@ void Prepare() {
     // An HTTP exchange on the windows' thread ends the program, naming its
     // callers: every path a test drives keeps the windows off the network.
     qputenv(kWindowThreadGuardVariable, "1");
+    // The helpers (the PDF reader) are the build's, beside the real program.
+    Platform::SetHelperFolderOverride(QStringLiteral(VORN_TEST_HELPER_FOLDER));
     // No session bus: notifications fall back to message boxes in tests.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorn-test-bus");
     std::atexit([] {

@@ -10,7 +10,9 @@
 // registers), and offscreen widgets, so no test touches a real user's files,
 // leans on the machine's desktop or needs a display. It also turns on the
 // guard that ends the program at an HTTP exchange on the windows' thread
-// (dataapi/HttpExchange.h). Call before any QCoreApplication exists.
+// (dataapi/HttpExchange.h), and points VORN's helper programs at the ones the
+// build assembled (the test programs do not run beside them). Call before any
+// QCoreApplication exists.
 namespace TestEnvironment {
 void Prepare();
 // The temporary folder that holds the private config and cache folders.
