@@ -60,7 +60,15 @@ protected:
         EditorTest::TearDown();
     }
 
+    // A new editor of the entry "Hello". The one before is closed as the
+    // writer closes one with nothing left to save, so that the record of an
+    // entry it made goes with it.
     void NewEditor() {
+        if (editor) {
+            editor->SaveChanges = false;
+            editor->SaveChangesOnline = false;
+            editor->close();
+        }
         editor = MakeEditor();
         editor->BlogID = site;
         editor->APISettings =
