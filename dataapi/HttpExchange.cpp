@@ -119,6 +119,16 @@ void GuardWindowThread(const QUrl& url) {
 
 } // namespace
 
+std::function<void()>& HttpExchangeSeams::AtAnswer() {
+    static std::function<void()> seam;
+    return seam;
+}
+
+std::function<void()>& HttpExchangeSeams::AtAbort() {
+    static std::function<void()> seam;
+    return seam;
+}
+
 void HttpCancel::Cancel() {
     // Under the lock: the exchange unwatches (and its locals, which the abort
     // reaches, go) only after the abort has been handed over.
@@ -276,6 +286,8 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     // A cancel from another thread ends the exchange on this one.
     if (cancel)
         cancel->Watch([&loop, reply, &stop, &cancelled] {
+            if (const auto& seam = HttpExchangeSeams::AtAbort())
+                seam();
             QMetaObject::invokeMethod(
                 &loop,
                 [reply, &stop, &cancelled] {
@@ -299,6 +311,8 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
         loop.exec(request.Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     idle.stop();
     deadline.stop();
+    if (const auto& seam = HttpExchangeSeams::AtAnswer(); seam && reply->isFinished())
+        seam();
     if (cancel)
         cancel->Unwatch();
 

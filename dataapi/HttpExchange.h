@@ -119,12 +119,23 @@ public:
 
 private:
     friend HttpExchangeResult HttpExchange(HttpExchangeRequest request);
+    friend struct HttpCancelProbe; // a test's look at the lock
     // The exchange under way registers how to end it (on its own thread).
     void Watch(std::function<void()> abort);
     void Unwatch();
     mutable QMutex mLock;
     bool mCancelled = false;
     std::function<void()> mAbort;
+};
+
+// Where a test holds an exchange at the moment a cancel meets its answer.
+// Set only while no exchange runs; empty in the program.
+struct HttpExchangeSeams {
+    // On the exchange's thread once the answer has come, before the exchange
+    // stops watching its cancel (and its locals, which a cancel reaches, go).
+    static std::function<void()>& AtAnswer();
+    // On the cancelling thread as a cancel's abort reaches the exchange.
+    static std::function<void()>& AtAbort();
 };
 
 // One request of the application's as the user sees it, made of one or more
