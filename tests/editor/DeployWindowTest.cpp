@@ -129,16 +129,26 @@ protected:
         WaitForDeploy();
         return Creates();
     }
-    // Another client of the same user changes the entry's body on the server:
-    // true when the server took it.
-    bool ChangeElsewhere(int id) {
+    // Another client of the same user changes the entry's body on the server
+    // (`change`), or deletes the entry: the server's reply.
+    QJsonObject ChangeElsewhere(int id, std::optional<QJsonObject> change) {
         DataApiClient other;
         other.CGIPath = server.CGIPath();
         other.UserName = "melody";
         other.Password = "secret";
         other.APIVersion = "v2";
-        QJsonObject change{{"body", "Changed elsewhere"}};
-        return OffWindowThread([&] { return other.UpdateEntry(site, &change, id); }).contains("id");
+        return OffWindowThread(
+            [&] { return other.UpdateEntry(site, change ? &*change : nullptr, id); });
+    }
+    bool ChangeElsewhere(int id) {
+        return ChangeElsewhere(id, QJsonObject{{"body", "Changed elsewhere"}}).contains("id");
+    }
+    // Deploys the editor's entry, a question answered with `answer`.
+    void DeployAnswering(const char* answer) {
+        seam.Answer = answer;
+        seam.Requests.clear();
+        editor->UpdateEntry();
+        WaitForDeploy();
     }
 };
 
@@ -1274,10 +1284,7 @@ TEST_F(DeployTest, AStartLooksForTheCreatesLeftOnRecord) {
 TEST_F(DeployTest, ACreateWhoseRecordCannotBeWrittenIsNotSent) {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(UnansweredWrites::Folder()).path()));
     TestFiles::Write(UnansweredWrites::Folder(), "not a folder");
-    seam.Answer = "OK";
-    seam.Requests.clear();
-    editor->UpdateEntry();
-    WaitForDeploy();
+    DeployAnswering("OK");
     EXPECT_EQ(Creates(), 0) << "nothing goes unrecorded";
     ASSERT_EQ(seam.Requests.size(), 1);
     EXPECT_EQ(seam.Requests[0].Message,
@@ -1316,10 +1323,7 @@ TEST_F(DeployTest, AFailedSignInIsSaidAsSuchAndLeavesNoRecord) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         server.SetFault(row.Fault, 1, QStringLiteral("POST /authentication$"));
-        seam.Answer = "OK";
-        seam.Requests.clear();
-        editor->UpdateEntry();
-        WaitForDeploy();
+        DeployAnswering("OK");
         EXPECT_EQ(Creates(), 0);
         ASSERT_EQ(seam.Requests.size(), 1);
         EXPECT_EQ(seam.Requests[0].Message,
@@ -1353,10 +1357,7 @@ TEST_F(DeployTest, AnAnsweredCreatesRecordNamesItsEntryUntilTheDocumentHoldsIt) 
 
     AnotherEditor();
     editor->BodyArea()->setPlainText("# Hello\n\nFrom another editor");
-    seam.Answer = "Update It";
-    seam.Requests.clear();
-    editor->UpdateEntry();
-    WaitForDeploy();
+    DeployAnswering("Update It");
     ASSERT_FALSE(seam.Requests.isEmpty());
     EXPECT_EQ(seam.Requests[0].Message, "An entry \"Hello\" was found on the server.");
     EXPECT_EQ(editor->EntryID, made);
@@ -1383,12 +1384,7 @@ TEST_F(DeployTest, AnAnsweredCreatesRecordNamesItsEntryUntilTheDocumentHoldsIt) 
     NewEditor();
     editor->BodyArea()->setPlainText("# Deleted since\n\nText");
     const int deleted = DeployNew();
-    DataApiClient other;
-    other.CGIPath = server.CGIPath();
-    other.UserName = "melody";
-    other.Password = "secret";
-    other.APIVersion = "v2";
-    OffWindowThread([&] { return other.UpdateEntry(site, nullptr, deleted); });
+    ChangeElsewhere(deleted, std::nullopt);
     ASSERT_FALSE(server.Entry(deleted));
     AnotherEditor();
     editor->BodyArea()->setPlainText("# Deleted since\n\nAgain");
@@ -1431,10 +1427,7 @@ TEST_F(DeployTest, ADeployToAnotherServerSettlesNoneOfTheFirstServersRecords) {
         settings["CGIPath"] = other.CGIPath();
         editor->APISettings = settings;
         editor->BodyArea()->setPlainText(QStringLiteral("# %1\n\nElsewhere").arg(title));
-        seam.Answer = "OK";
-        seam.Requests.clear();
-        editor->UpdateEntry();
-        WaitForDeploy();
+        DeployAnswering("OK");
         EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
         EXPECT_EQ(recordsHere(), 2) << "the first server's records stay";
     }
@@ -1444,10 +1437,7 @@ TEST_F(DeployTest, ADeployToAnotherServerSettlesNoneOfTheFirstServersRecords) {
         SCOPED_TRACE(title);
         AnotherEditor();
         editor->BodyArea()->setPlainText(QStringLiteral("# %1\n\nBack here").arg(title));
-        seam.Answer = "Cancel";
-        seam.Requests.clear();
-        editor->UpdateEntry();
-        WaitForDeploy();
+        DeployAnswering("Cancel");
         ASSERT_EQ(seam.Requests.size(), 1);
         EXPECT_EQ(seam.Requests[0].Message,
                   QStringLiteral("An entry \"%1\" was found on the server.").arg(title));
