@@ -65,8 +65,7 @@ TEST_F(RecordsOnTheRealServer, ADeployElsewhereLeavesTheRecordOfTheEntryMadeHere
     VORN_NEEDS_REAL_SERVER(); // brought down by the program's environment (RestartRealServer.cpp)
     const QJsonObject admin{
         {"Username", "admin"}, {"Password", "Passw0rd-vorn-api"}, {"APIVersion", "v4"}};
-    const QString title =
-        QStringLiteral("Made here %1").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString title = QStringLiteral("Made here %1").arg(QDateTime::currentMSecsSinceEpoch());
     ASSERT_NO_FATAL_FAILURE(DeployIn(title, RealServer::CGIPath(), admin, 1, "OK"));
     const int made = editor->EntryID;
     ASSERT_GT(made, 0);
@@ -81,7 +80,8 @@ TEST_F(RecordsOnTheRealServer, ADeployElsewhereLeavesTheRecordOfTheEntryMadeHere
     const QJsonObject melody{{"Username", "melody"}, {"Password", "secret"}, {"APIVersion", "v2"}};
     ASSERT_NO_FATAL_FAILURE(DeployIn(title, other.CGIPath(), melody, otherSite, "OK"));
     EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
-    EXPECT_EQ(other.Count("GET", QStringLiteral("/sites/%1/entries/%2").arg(otherSite).arg(made)), 0);
+    EXPECT_EQ(other.Count("GET", QStringLiteral("/sites/%1/entries/%2").arg(otherSite).arg(made)),
+              0);
     EXPECT_EQ(RecordsOf(RealServer::CGIPath()), 1) << "the real server's record stays";
 
     ASSERT_NO_FATAL_FAILURE(DeployIn(title, RealServer::CGIPath(), admin, 1, "Cancel"));
