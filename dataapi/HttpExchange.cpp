@@ -173,6 +173,16 @@ void EndEveryExchange() {
         (*abort)();
 }
 
+std::function<void()>& HttpExchangeSeams::AtAnswer() {
+    static std::function<void()> seam;
+    return seam;
+}
+
+std::function<void()>& HttpExchangeSeams::AtAbort() {
+    static std::function<void()> seam;
+    return seam;
+}
+
 void HttpCancel::Cancel() {
     // Under the lock: the exchange unwatches (and its locals, which the abort
     // reaches, go) only after the abort has been handed over.
@@ -331,6 +341,8 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
     // A cancel from another thread (the scope's, or the program's end) ends
     // the exchange on this one.
     const auto abort = [&loop, reply, &stop, &cancelled] {
+        if (const auto& seam = HttpExchangeSeams::AtAbort())
+            seam();
         QMetaObject::invokeMethod(
             &loop,
             [reply, &stop, &cancelled] {
@@ -358,6 +370,8 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
         loop.exec(request.Yield ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     idle.stop();
     deadline.stop();
+    if (const auto& seam = HttpExchangeSeams::AtAnswer(); seam && reply->isFinished())
+        seam();
     if (cancel)
         cancel->Unwatch();
     entry.reset();

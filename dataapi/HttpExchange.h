@@ -120,6 +120,7 @@ public:
 
 private:
     friend HttpExchangeResult HttpExchange(HttpExchangeRequest request);
+    friend struct HttpCancelProbe; // a test's look at the lock
     // The exchange under way registers how to end it (on its own thread).
     void Watch(std::function<void()> abort);
     void Unwatch();
@@ -134,6 +135,16 @@ private:
 // request a window or a start-up look-up left running keeps the process
 // alive until its deadline. It cannot be taken back.
 void EndEveryExchange();
+
+// Where a test holds an exchange at the moment a cancel meets its answer.
+// Set only while no exchange runs; empty in the program.
+struct HttpExchangeSeams {
+    // On the exchange's thread once the answer has come, before the exchange
+    // stops watching its cancel (and its locals, which a cancel reaches, go).
+    static std::function<void()>& AtAnswer();
+    // On the cancelling thread as a cancel's abort reaches the exchange.
+    static std::function<void()>& AtAbort();
+};
 
 // One request of the application's as the user sees it, made of one or more
 // exchanges on the calling thread (a sign-in, the request, its one renewal; a

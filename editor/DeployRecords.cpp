@@ -14,6 +14,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <limits>
 
 namespace DeployRecords {
 namespace {
@@ -23,6 +24,14 @@ QString Network(const QJsonObject& reply) {
         .toObject()
         .value(QStringLiteral("network"))
         .toString();
+}
+
+// The Data API's own answer that an entry is not there (deleted since it
+// was made); an error page of that status is no answer of the server's.
+bool NotThere(const QJsonObject& reply) {
+    const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
+    return error.value(QStringLiteral("code")).toVariant().toString() == QLatin1String("404") &&
+           !error.contains(QStringLiteral("status")) && !error.contains(QStringLiteral("network"));
 }
 
 // The entries the earlier creates may have made, newest first, each once.
@@ -45,16 +54,26 @@ QList<QJsonObject> MergeFound(QList<QJsonObject> found) {
 
 } // namespace
 
-Earlier EarlierCreates(const std::optional<Deploy::LostCreate>& known, int blog,
-                       const QString& title, const QString& document) {
+Earlier EarlierCreates(const std::optional<Deploy::LostCreate>& known, const QString& server,
+                       int blog, const QString& title, const QString& document) {
     Earlier earlier;
     earlier.Lost = known;
     const QString path = document.isEmpty() ? QString() : QFileInfo(document).absoluteFilePath();
     for (const UnansweredWrites::Record& record : UnansweredWrites::ReadAll()) {
         if (!UnansweredWrites::SameEntry(record, blog, title, path))
             continue;
-        earlier.Lost = Deploy::AddLostCreate(earlier.Lost, record.Title, record.Since);
-        earlier.Records.append(record.Id);
+        const bool here = UnansweredWrites::SameServer(record.Server, server);
+        if (record.Entry > 0) {
+            // Its id names an entry of its own server and blog only (one
+            // the client can name).
+            if (!here || record.Blog != blog || record.Entry > std::numeric_limits<qint32>::max())
+                continue;
+            if (!earlier.Made.contains(int(record.Entry)))
+                earlier.Made.append(int(record.Entry));
+        } else {
+            earlier.Lost = Deploy::AddLostCreate(earlier.Lost, record.Title, record.Since);
+        }
+        (here ? earlier.Records : earlier.Elsewhere).append(record.Id);
     }
     return earlier;
 }
@@ -80,15 +99,135 @@ LookUp LookForCreates(DataApiClient& client, int blog, const Deploy::LostCreate&
     return look;
 }
 
-std::optional<QString> RecordCreate(const QString& server, int blog, const QString& title,
-                                    const QString& document, QString* error) {
+LookUp LookForCreates(DataApiClient& client, int blog, const Earlier& earlier) {
+    LookUp look;
+    if (earlier.Lost) {
+        look = LookForCreates(client, blog, *earlier.Lost);
+        if (look.Failure)
+            return look;
+    }
+    for (const int id : earlier.Made) {
+        const QJsonObject entry = client.GetEntry(blog, id, true);
+        if (Deploy::Succeeded(entry))
+            look.Found.append(entry);
+        else if (!NotThere(entry)) {
+            look.Failure = DataApiClient::FailureOf(entry);
+            return look;
+        }
+    }
+    look.Found = MergeFound(look.Found);
+    return look;
+}
+
+namespace {
+
+std::optional<UnansweredWrites::Record> WriteCreateRecord(const QString& server, int blog,
+                                                          const QString& title,
+                                                          const QString& document, QString* error) {
     UnansweredWrites::Record record;
     record.Type = UnansweredWrites::Kind::Create;
     record.Server = server;
     record.Blog = blog;
     record.Title = title;
     record.Document = document.isEmpty() ? QString() : QFileInfo(document).absoluteFilePath();
-    return UnansweredWrites::WriteNow(record, error);
+    record.Since = QDateTime::currentDateTimeUtc();
+    if (!UnansweredWrites::Write(record, error))
+        return std::nullopt;
+    return record;
+}
+
+// Signs in unless the client holds a token that is still valid: the failure
+// of the sign-in, or none.
+std::optional<QJsonObject> SignInFailure(DataApiClient& client) {
+    if (!client.AccessToken().isEmpty() && DataApiClient::GetEpoc() < client.TokenExpires())
+        return std::nullopt;
+    if (!client.Authentication().isEmpty())
+        return std::nullopt;
+    return client.LastErrorCode().value_or(QJsonObject());
+}
+
+} // namespace
+
+std::optional<QString> RecordCreate(const QString& server, int blog, const QString& title,
+                                    const QString& document, QString* error) {
+    const std::optional<UnansweredWrites::Record> record =
+        WriteCreateRecord(server, blog, title, document, error);
+    if (!record)
+        return std::nullopt;
+    return record->Id;
+}
+
+CreateOutcome Create(DataApiClient& client, const CreateOrder& order, QJsonObject* sent) {
+    using Step = CreateOutcome::Step;
+    CreateOutcome outcome;
+    const QString title = sent->value(QStringLiteral("title")).toString();
+    const Earlier earlier =
+        EarlierCreates(order.Known, order.Server, order.Blog, title, order.Document);
+    if (earlier.Any()) {
+        const LookUp look = LookForCreates(client, order.Blog, earlier);
+        if (look.Failure) {
+            outcome.Stopped = Step::LookUpFailed;
+            outcome.Reply = *look.Failure;
+            return outcome;
+        }
+        if (!look.Found.isEmpty()) {
+            outcome.Stopped = Step::Found;
+            outcome.Found = look.Found;
+            outcome.Records = earlier.Records + earlier.Elsewhere;
+            return outcome;
+        }
+    }
+    if (const std::optional<QJsonObject> failure = SignInFailure(client)) {
+        outcome.Stopped = Step::SignInFailed;
+        outcome.Reply = *failure;
+        return outcome;
+    }
+    outcome.Record =
+        WriteCreateRecord(order.Server, order.Blog, title, order.Document, &outcome.Reason);
+    if (!outcome.Record) { // nothing goes unrecorded
+        outcome.Stopped = Step::NotRecorded;
+        return outcome;
+    }
+    outcome.Records = earlier.Records;
+    outcome.Reply = client.NewEntry(order.Blog, sent);
+    return outcome;
+}
+
+QString NotSentDetail(const CreateOutcome& outcome) {
+    using Step = CreateOutcome::Step;
+    const auto fill = [](QString text, const QString& value) {
+        return text.replace(QLatin1String("[_1]"), value);
+    };
+    switch (outcome.Stopped) {
+    case Step::LookUpFailed:
+        return fill(AppTexts::kErrorLookupFailedDesc(),
+                    Deploy::ErrorDetail(outcome.Reply, QString()));
+    case Step::SignInFailed:
+        // A server that cannot be reached at all is said as for any request.
+        if (Deploy::Unreachable(outcome.Reply))
+            return Deploy::ErrorDetail(outcome.Reply, QString());
+        return fill(AppTexts::kErrorSignInFailedDesc(),
+                    Deploy::ErrorDetail(outcome.Reply, AppTexts::kSignInNoToken()));
+    case Step::NotRecorded:
+        return fill(AppTexts::kErrorCreateNotRecordedDesc(), outcome.Reason);
+    case Step::Sent:
+    case Step::Found:
+        break;
+    }
+    return QString();
+}
+
+bool MarkMade(UnansweredWrites::Record& record, qint64 entry, QString* error) {
+    UnansweredWrites::Record made = record;
+    made.Entry = entry;
+    if (!UnansweredWrites::Replace(made, error))
+        return false;
+    record = made;
+    return true;
+}
+
+bool SaveHoldsMade(const UnansweredWrites::Record& made, bool entryDocument, qint64 savedEntry) {
+    return entryDocument && made.Entry > 0 && savedEntry == made.Entry;
 }
 
 bool MayHaveArrived(const QJsonObject& reply) {

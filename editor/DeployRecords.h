@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Deploy.h"
+#include "platform/UnansweredWrites.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -18,16 +19,26 @@ class DataApiClient;
 // on the deploy's worker thread.
 namespace DeployRecords {
 
-// The earlier creates of the entry about to be created whose answer never
-// came: those the editor knows (`known`) and those on disk for the same
-// document, or the same title in the same blog, whichever editor or run of
-// VORN sent them. `Records` names the files among them.
+// The earlier creates of the entry about to be created: those the editor
+// knows (`known`) and those on disk for the same document, or the same
+// title in the same blog, whichever editor or run of VORN sent them. A
+// create whose answer never came is looked for by its title on the server
+// about to receive the new create, whatever address it went to; one whose
+// answer came ("made as entry N") only on its own server and blog, by its
+// id, since the id means nothing elsewhere.
 struct Earlier {
-    std::optional<Deploy::LostCreate> Lost;
+    std::optional<Deploy::LostCreate> Lost; // the titles to look for
+    QList<int> Made;                        // the entries to look for by id
+    // The records of `server` among them: its answer (found, or not there)
+    // settles them.
     QStringList Records;
+    // The records of other servers among them: finding nothing here leaves
+    // them; only the writer's answer to what was found removes them.
+    QStringList Elsewhere;
+    bool Any() const { return Lost.has_value() || !Made.isEmpty(); }
 };
-Earlier EarlierCreates(const std::optional<Deploy::LostCreate>& known, int blog,
-                       const QString& title, const QString& document);
+Earlier EarlierCreates(const std::optional<Deploy::LostCreate>& known, const QString& server,
+                       int blog, const QString& title, const QString& document);
 
 // What the look-up on the server came to: the entries the earlier creates
 // may have made (newest first, each once), or the failure of the look-up
@@ -39,11 +50,54 @@ struct LookUp {
 // Asks `client`, the server about to receive the create, whatever server the
 // records name: the signed-in user, then each title's newest entries.
 LookUp LookForCreates(DataApiClient& client, int blog, const Deploy::LostCreate& lost);
+// The same for all the earlier creates: the titles, then each entry made
+// (an entry the server says is not there was deleted: nothing of it is found).
+LookUp LookForCreates(DataApiClient& client, int blog, const Earlier& earlier);
 
 // Writes the record of a create before it goes; its id, or none with the
 // reason in `error`.
 std::optional<QString> RecordCreate(const QString& server, int blog, const QString& title,
                                     const QString& document, QString* error);
+
+// A create on the deploy's worker, its steps in order: the earlier creates
+// looked for, the sign-in, the create's record, the create. Nothing goes
+// while a step before it failed, and only the create itself may have made an
+// entry: a sign-in that failed or went unanswered made nothing, so no
+// record of it is written.
+struct CreateOrder {
+    std::optional<Deploy::LostCreate> Known; // the editor's own unanswered creates
+    QString Server;                          // the Data API address it goes to
+    int Blog = 0;
+    QString Document; // the document it is deployed from; empty when none
+};
+struct CreateOutcome {
+    enum class Step { Sent, LookUpFailed, Found, SignInFailed, NotRecorded };
+    Step Stopped = Step::Sent;
+    // Sent: the create's reply. LookUpFailed, SignInFailed: the failure.
+    QJsonObject Reply;
+    QList<QJsonObject> Found; // Found: what the earlier creates made
+    QString Reason;           // NotRecorded: why, in the system's words
+    // Sent: the earlier records of this server, settled once the create is
+    // taken. Found: every record looked for, settled by the writer's answer.
+    QStringList Records;
+    std::optional<UnansweredWrites::Record> Record; // Sent: the create's own
+};
+CreateOutcome Create(DataApiClient& client, const CreateOrder& order, QJsonObject* sent);
+
+// Why a create was not sent, for the "not deployed" message: the look-up,
+// the sign-in or the record that stopped it.
+QString NotSentDetail(const CreateOutcome& outcome);
+
+// The answer of a create came: its record turns into "made as entry
+// `entry`" and stays until the editor's document holds that id or the editor
+// closes, so that a deploy of the document meanwhile (after a kill too)
+// updates that entry or asks. False with the reason in `error` when it
+// cannot be written again; the record then stays as it was, a create whose
+// answer is unknown, which the next deploy looks for by its title.
+bool MarkMade(UnansweredWrites::Record& record, qint64 entry, QString* error);
+// Whether a save settles the record of an entry made: the document written
+// (an entry document; Markdown keeps no id) holds that entry's id.
+bool SaveHoldsMade(const UnansweredWrites::Record& made, bool entryDocument, qint64 savedEntry);
 
 // What is known after a request whose answer never came: whether the server
 // may have done what was asked: the connection closed or timed out before

@@ -5,6 +5,7 @@
 #include "dataapi/HttpExchange.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/MarkdownTextArea.h"
+#include "platform/UnansweredWrites.h"
 #include "settings/SettingsStore.h"
 #include "texts/Pictures.h"
 
@@ -613,6 +614,10 @@ void EditEntry::closeEvent(QCloseEvent* event) {
     }
     mClosed = true;
     event->accept();
+    // The writer closed it: the record of the entry it made goes with it.
+    if (mMadeRecord)
+        UnansweredWrites::Remove(mMadeRecord->Id);
+    mMadeRecord.reset();
     Event_Close();
 }
 

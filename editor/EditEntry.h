@@ -3,6 +3,7 @@
 #include "dialogs/InsertionEditor.h"
 #include "editor/ClosePrompt.h"
 #include "editor/Deploy.h"
+#include "editor/DeployRecords.h"
 #include "editor/EditEntryLayout.h"
 #include "editor/PreviewRender.h"
 #include "imagesheet/ImageSheetEditor.h"
@@ -310,9 +311,13 @@ public:
     // (newest first): the new create was not sent; asks whether to update the
     // newest of them or create another, naming every one (unless cancelled).
     void CreateFound_Action(const QList<QJsonObject>& found, bool cancelled);
-    // The look-up for what an unanswered create may have made failed: the
-    // create was not sent, and its records stay for the next deploy.
-    void LookupFailed_Action(const QJsonObject& failure, bool cancelled);
+    // A create was not sent: the look-up for what an earlier create may
+    // have made failed (its records stay for the next deploy), the sign-in
+    // failed, or its record could not be written. `detail` says which and why.
+    void NotDeployed_Action(const QString& detail, bool cancelled);
+    // The steps before a create stopped it (DeployRecords::Create): asks
+    // about what was found, or says why nothing was sent.
+    void CreateStopped_Action(const DeployRecords::CreateOutcome& outcome, bool cancelled);
     // Ends the deploy under way at once (Escape, the button beside the busy
     // wheel): nothing more is sent, no message comes, and the text and its
     // marks stay as they are. A create it cut off may have been made: the
@@ -629,10 +634,15 @@ private:
     std::optional<QJsonObject> mUnansweredUpdate;
     QString mDeployServer; // the endpoint the last deploy went to
     // The records on disk (platform/UnansweredWrites.h) of the deploy under
-    // way: the earlier unanswered creates its look-up covered, and its own
-    // create's, written before it went.
+    // way: the earlier creates its look-up settles, and its own create's,
+    // written before it went.
     QStringList mEarlierCreateRecords;
-    QString mCreateRecord;
+    std::optional<UnansweredWrites::Record> mCreateRecord;
+    // The record of the entry this editor's last create made, kept until its
+    // document holds the entry's id or the editor closes.
+    std::optional<UnansweredWrites::Record> mMadeRecord;
+    // A save wrote a document that holds the entry's id: that record goes.
+    void SettleMadeRecord(bool entryDocument);
     bool mPreviewPending = false;
     void ShowServerPreview(const ServerPreview::Outcome& outcome, bool inBrowser,
                            const QString& memoryKey);

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -301,7 +302,7 @@ void EditEntry::UpdateEntry() {
             Deploy::AddRevisionFields(&sent, isNew, firstNote);
             QJsonObject reply;
             QStringList earlierRecords;
-            QString ownRecord;
+            std::optional<UnansweredWrites::Record> ownRecord;
             try {
                 if (!isNew && !knownModified.isEmpty()) {
                     const QJsonObject current = client->GetEntry(blogID, entryID, true);
@@ -319,49 +320,27 @@ void EditEntry::UpdateEntry() {
                         return;
                     }
                 }
-                // Before a create: the earlier ones whose answer never came
-                // (this editor's, and those recorded on disk by any editor or
-                // run) are looked for on this server first.
-                const QString title = sent.value(QStringLiteral("title")).toString();
+                // Before a create: the earlier ones (this editor's, and those
+                // recorded on disk by any editor or run) are looked for on
+                // this server first, and it goes only once it is recorded.
                 if (isNew) {
-                    const DeployRecords::Earlier earlier =
-                        DeployRecords::EarlierCreates(lost, blogID, title, document);
-                    if (earlier.Lost) {
-                        const DeployRecords::LookUp look =
-                            DeployRecords::LookForCreates(*client, blogID, *earlier.Lost);
-                        if (look.Failure) {
-                            QMetaObject::invokeMethod(
-                                this,
-                                [this, failure = *look.Failure, cancel] {
-                                    LookupFailed_Action(failure, cancel->Cancelled());
-                                },
-                                Qt::QueuedConnection);
-                            return;
-                        }
-                        if (!look.Found.isEmpty()) {
-                            QMetaObject::invokeMethod(
-                                this,
-                                [this, found = look.Found, records = earlier.Records, cancel] {
-                                    mEarlierCreateRecords = records;
-                                    CreateFound_Action(found, cancel->Cancelled());
-                                },
-                                Qt::QueuedConnection);
-                            return;
-                        }
+                    DeployRecords::CreateOutcome created =
+                        DeployRecords::Create(*client, {lost, server, blogID, document}, &sent);
+                    if (created.Stopped != DeployRecords::CreateOutcome::Step::Sent) {
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this, created, cancel] {
+                                CreateStopped_Action(created, cancel->Cancelled());
+                            },
+                            Qt::QueuedConnection);
+                        return;
                     }
-                    earlierRecords = earlier.Records;
+                    reply = created.Reply;
+                    earlierRecords = created.Records;
+                    ownRecord = created.Record;
+                } else {
+                    reply = client->UpdateEntry(blogID, &sent, entryID);
                 }
-                QString unrecorded;
-                if (isNew) {
-                    if (const std::optional<QString> id = DeployRecords::RecordCreate(
-                            server, blogID, title, document, &unrecorded))
-                        ownRecord = *id;
-                }
-                if (isNew && ownRecord.isEmpty())
-                    reply = WorkerError(unrecorded); // nothing goes unrecorded
-                else
-                    reply = isNew ? client->NewEntry(blogID, &sent)
-                                  : client->UpdateEntry(blogID, &sent, entryID);
             } catch (const std::exception& error) {
                 reply = WorkerError(QString::fromLocal8Bit(error.what()));
             } catch (...) {
@@ -426,9 +405,9 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
                 UnansweredCreates, sent.value(QStringLiteral("title")).toString(), mSentAt);
         // Its record on disk stays as long as the entry may exist; a refusal
         // of the server's made nothing.
-        if (isNew && !Deploy::OutcomeUnknown(reply))
-            UnansweredWrites::Remove({mCreateRecord});
-        mCreateRecord.clear();
+        if (isNew && mCreateRecord && !Deploy::OutcomeUnknown(reply))
+            UnansweredWrites::Remove(mCreateRecord->Id);
+        mCreateRecord.reset();
         mEarlierCreateRecords.clear();
         // An update that may have: its text on the server is no one else's change.
         if (!isNew && Deploy::OutcomeUnknown(reply))
@@ -458,11 +437,19 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     IsOnline = true;
     UnansweredCreates.reset();
     mUnansweredUpdate.reset();
-    // The answer is taken: what the earlier creates may have made was looked for.
-    UnansweredWrites::Remove(mEarlierCreateRecords + QStringList{mCreateRecord});
+    // The answer is taken: this server was asked what the earlier creates
+    // may have made, and it holds none of it.
+    UnansweredWrites::Remove(mEarlierCreateRecords);
     mEarlierCreateRecords.clear();
-    mCreateRecord.clear();
     EntryID = OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("id")));
+    // The create's record now says what it made, until the document holds
+    // it; one that cannot be written again stays as a create whose answer is
+    // unknown, which the next deploy of it looks for all the same.
+    if (std::optional<UnansweredWrites::Record> made = std::exchange(mCreateRecord, std::nullopt)) {
+        QString unwritten;
+        DeployRecords::MarkMade(*made, EntryID, &unwritten);
+        mMadeRecord = made;
+    }
     EntryEditors::TakeDeployedLink(*this);
     // The reply's date is in the blog's clock: the editor shows and sends the
     // entry's date in it from now on (the same moment, in its wall time).
@@ -645,7 +632,16 @@ void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries, bool cance
     UpdateEntry();
 }
 
-void EditEntry::LookupFailed_Action(const QJsonObject& failure, bool cancelled) {
+void EditEntry::CreateStopped_Action(const DeployRecords::CreateOutcome& outcome, bool cancelled) {
+    if (outcome.Stopped == DeployRecords::CreateOutcome::Step::Found) {
+        mEarlierCreateRecords = outcome.Records;
+        CreateFound_Action(outcome.Found, cancelled);
+        return;
+    }
+    NotDeployed_Action(DeployRecords::NotSentDetail(outcome), cancelled);
+}
+
+void EditEntry::NotDeployed_Action(const QString& detail, bool cancelled) {
     EndDeployRun();
     CloseAfterDeploy(false);
     class App* app = App();
@@ -657,10 +653,15 @@ void EditEntry::LookupFailed_Action(const QJsonObject& failure, bool cancelled) 
     QString message = FillFirst(AppTexts::kErrorNotDeployed(), title);
     message.replace(QLatin1String("[_2]"), mDeployServer);
     QApplication::beep();
-    app->MessageBox(
-        this, message, false,
-        FillFirst(AppTexts::kErrorLookupFailedDesc(), Deploy::ErrorDetail(failure, QString())),
-        QStringLiteral("OK"), AppTexts::kButtonCancel(), QString(), QStringLiteral("Caution"));
+    app->MessageBox(this, message, false, detail, QStringLiteral("OK"), AppTexts::kButtonCancel(),
+                    QString(), QStringLiteral("Caution"));
+}
+
+void EditEntry::SettleMadeRecord(bool entryDocument) {
+    if (mMadeRecord && DeployRecords::SaveHoldsMade(*mMadeRecord, entryDocument, EntryID)) {
+        UnansweredWrites::Remove(mMadeRecord->Id);
+        mMadeRecord.reset();
+    }
 }
 
 bool EditEntry::Event_CancelClose() {

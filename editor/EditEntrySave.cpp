@@ -88,7 +88,9 @@ bool EditEntry::SaveFile(bool saveAs) {
     steps.ChooseFile = [&](const QString& suggested) {
         return DocumentSave::SaveDialog()(this, suggested, format);
     };
+    bool entryDocument = false; // the document written holds the entry's id
     steps.Write = [&](const QString& path, DocumentSave::Format written) -> QString {
+        entryDocument = written == DocumentSave::Format::EntryDocument;
         try {
             if (written == DocumentSave::Format::Markdown) {
                 app->WriteToFile(path, mBodyArea->toPlainText());
@@ -131,6 +133,7 @@ bool EditEntry::SaveFile(bool saveAs) {
         return false;
 
     SavedFile = outcome.File;
+    SettleMadeRecord(entryDocument);
     SaveChanges = false;
     ShowModifiedMark();
     app->IsActiveEditorSaveChanged = false;

@@ -12,8 +12,11 @@
 // never read the answer: the connection closed, the time ran out, or VORN
 // itself was killed while it waited. Before such a write goes, its record is
 // written to VORN's data folder ($XDG_DATA_HOME/VORN/unanswered, 0700; one
-// file per write, 0600), and it is removed only once the answer has been
-// read and acted on. The next write of the same entry or file looks on the
+// file per write, 0600). An upload's record is removed once its answer has
+// been read and acted on; a create's turns into "made as entry N" when its
+// answer comes and stays until the document holds N or its editor closed.
+// A record is settled only by its own server's answer (found, or not there)
+// or by the writer. The next write of the same entry or file looks on the
 // server for what the earlier one may have made before it sends anything,
 // also after VORN was started again.
 //

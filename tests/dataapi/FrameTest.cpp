@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryFile>
 #include <QTest>
@@ -18,6 +19,17 @@
 #include <atomic>
 #include <functional>
 #include <vector>
+
+// A test's look at a cancel's lock (HttpCancel names it its friend): held
+// when it cannot be taken now, by this thread or another.
+struct HttpCancelProbe {
+    static bool Held(HttpCancel& cancel) {
+        if (!cancel.mLock.tryLock())
+            return true;
+        cancel.mLock.unlock();
+        return false;
+    }
+};
 
 namespace {
 
@@ -357,6 +369,46 @@ TEST_F(DataApiTest, OneDeadlineAndOneCancelEndTheWholeRequest) {
     }
     // Outside every scope nothing of it remains.
     EXPECT_TRUE(api->Get(QStringLiteral("/users/me"), true).contains("id"));
+}
+
+// A cancel from another thread at the moment the answer has come, the
+// exchange still watching it: the abort is handed over under the cancel's
+// lock, so the exchange cannot stop watching (and its locals, which the
+// abort reaches, cannot go) before the abort is done; the answer that came
+// stays the outcome.
+TEST_F(DataApiTest, ACancelAsTheAnswerComesIsHandedOverUnderItsLock) {
+    const auto cancel = std::make_shared<HttpCancel>();
+    std::atomic<int> aborts = 0;
+    std::atomic<bool> heldWhileAborting = false;
+    const auto unset = qScopeGuard([] {
+        HttpExchangeSeams::AtAnswer() = nullptr;
+        HttpExchangeSeams::AtAbort() = nullptr;
+    });
+    HttpExchangeSeams::AtAbort() = [&] {
+        ++aborts;
+        heldWhileAborting = HttpCancelProbe::Held(*cancel);
+    };
+    HttpExchangeSeams::AtAnswer() = [&] {
+        QThread* canceller = QThread::create([&] { cancel->Cancel(); });
+        canceller->start();
+        EXPECT_TRUE(canceller->wait(20000));
+        delete canceller;
+    };
+    HttpExchangeResult result;
+    QThread* worker = QThread::create([&] {
+        const HttpRequestScope request(60000, cancel);
+        HttpExchangeRequest get;
+        get.Url = QUrl(server.CGIPath() + StandInServer::Script() +
+                       QStringLiteral("/v2/sites/%1").arg(site));
+        result = HttpExchange(std::move(get));
+    });
+    worker->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker->isFinished(); }, 20000));
+    ASSERT_TRUE(worker->wait(20000));
+    delete worker;
+    EXPECT_EQ(aborts, 1);
+    EXPECT_TRUE(heldWhileAborting) << "the abort ran with the cancel's lock released";
+    EXPECT_EQ(result.Status, 200) << result.NetworkFailure.toStdString();
 }
 
 // A cancel that comes as the answer arrives: the exchange may end and its

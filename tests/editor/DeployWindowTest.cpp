@@ -48,6 +48,7 @@ protected:
         EditorTest::SetUp();
         // No unanswered create of an earlier test is looked for.
         QDir(UnansweredWrites::Folder()).removeRecursively();
+        QFile::remove(UnansweredWrites::Folder());
         app->ShowMetadata = QStringLiteral("false");
         app->DeployTextFormat = QStringLiteral("Markdown");
         melody = server.AddUser("melody", "secret");
@@ -60,7 +61,15 @@ protected:
         EditorTest::TearDown();
     }
 
+    // A new editor of the entry "Hello". The one before is closed as the
+    // writer closes one with nothing left to save, so that the record of an
+    // entry it made goes with it.
     void NewEditor() {
+        if (editor) {
+            editor->SaveChanges = false;
+            editor->SaveChangesOnline = false;
+            editor->close();
+        }
         editor = MakeEditor();
         editor->BlogID = site;
         editor->APISettings = AppTestSupport::EditorSettingsFor(server, site, app->Endpoint);
@@ -87,6 +96,25 @@ protected:
     int Creates() const {
         return server.Count("POST", QStringLiteral("/sites/%1/entries").arg(site));
     }
+    QString Address() const { return server.CGIPath() + StandInServer::Script(); }
+    // Saves the editor's document as `path` (the file the save dialog gives),
+    // in the format of `extension`.
+    bool SaveTo(const QString& path, const QString& extension) {
+        app->SaveFileExtension = extension;
+        DocumentSave::SaveDialog() = [path](QWidget*, const QString&, DocumentSave::Format) {
+            return path;
+        };
+        const bool saved = editor->SaveFile(false);
+        DocumentSave::SaveDialog() = [](QWidget*, const QString&, DocumentSave::Format) {
+            return QString();
+        };
+        return saved;
+    }
+    // A new editor beside the one before, which stays open with what it holds.
+    void AnotherEditor() {
+        editor = nullptr;
+        NewEditor();
+    }
     // Deploys the editor's new entry through a connection dropped once the
     // server has made it: the creates the server holds.
     int CreateWithoutAnAnswer() {
@@ -97,16 +125,26 @@ protected:
         WaitForDeploy();
         return Creates();
     }
-    // Another client of the same user changes the entry's body on the server:
-    // true when the server took it.
-    bool ChangeElsewhere(int id) {
+    // Another client of the same user changes the entry's body on the server
+    // (`change`), or deletes the entry: the server's reply.
+    QJsonObject ChangeElsewhere(int id, std::optional<QJsonObject> change) {
         DataApiClient other;
         other.CGIPath = server.CGIPath();
         other.UserName = "melody";
         other.Password = "secret";
         other.APIVersion = "v2";
-        QJsonObject change{{"body", "Changed elsewhere"}};
-        return OffWindowThread([&] { return other.UpdateEntry(site, &change, id); }).contains("id");
+        return OffWindowThread(
+            [&] { return other.UpdateEntry(site, change ? &*change : nullptr, id); });
+    }
+    bool ChangeElsewhere(int id) {
+        return ChangeElsewhere(id, QJsonObject{{"body", "Changed elsewhere"}}).contains("id");
+    }
+    // Deploys the editor's entry, a question answered with `answer`.
+    void DeployAnswering(const char* answer) {
+        seam.Answer = answer;
+        seam.Requests.clear();
+        editor->UpdateEntry();
+        WaitForDeploy();
     }
 };
 
@@ -950,15 +988,7 @@ TEST_F(DeployTest, ADroppedCreateIsSentOnceAndRememberedWithTheDocument) {
     ASSERT_TRUE(editor->UnansweredCreates);
 
     const QString path = dir.filePath("Hello.json");
-    app->SaveFileExtension = QStringLiteral(".json");
-    DocumentSave::SaveDialog() = [&path](QWidget*, const QString&, DocumentSave::Format) {
-        return path;
-    };
-    const bool saved = editor->SaveFile(false);
-    DocumentSave::SaveDialog() = [](QWidget*, const QString&, DocumentSave::Format) {
-        return QString();
-    };
-    ASSERT_TRUE(saved);
+    ASSERT_TRUE(SaveTo(path, ".json"));
     ASSERT_TRUE(Deploy::LostCreateFromJson(
         QJsonDocument::fromJson(TestFiles::Read(path)).object()["vorn"].toObject()["lost_create"]));
     const QJsonValue settings = editor->APISettings;
@@ -1277,4 +1307,170 @@ TEST_F(DeployTest, AnotherEditorAndAnotherAddressLookForTheUnansweredCreate) {
     EXPECT_EQ(Creates(), 1);
     EXPECT_GT(editor->EntryID, 0);
     EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty());
+}
+
+// A create goes only once its record is on disk: where the record cannot be
+// written (a file stands where its folder should be), nothing is sent and
+// the writer is told why; once it can be, the deploy goes.
+TEST_F(DeployTest, ACreateWhoseRecordCannotBeWrittenIsNotSent) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(UnansweredWrites::Folder()).path()));
+    TestFiles::Write(UnansweredWrites::Folder(), "not a folder");
+    DeployAnswering("OK");
+    EXPECT_EQ(Creates(), 0) << "nothing goes unrecorded";
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_EQ(seam.Requests[0].Message,
+              "The entry \"Hello\" was not deployed to " + Address() + ".");
+    EXPECT_TRUE(seam.Requests[0].Explanation.startsWith(
+        "VORN writes a record of every create before it sends it, and could not write this "
+        "one: "))
+        << seam.Requests[0].Explanation;
+    EXPECT_TRUE(seam.Requests[0].Explanation.endsWith(" Nothing was sent."));
+    EXPECT_EQ(editor->EntryID, 0);
+    EXPECT_FALSE(editor->UnansweredCreates) << "nothing to look for";
+
+    ASSERT_TRUE(QFile::remove(UnansweredWrites::Folder()));
+    DeployNew();
+    EXPECT_EQ(Creates(), 1);
+}
+
+// A sign-in that is held until its time runs out, answered without a token
+// or cut off: only the sign-in went, so no entry may have been made. The
+// deploy says the sign-in failed and why, keeps no record and looks for
+// nothing next time.
+TEST_F(DeployTest, AFailedSignInIsSaidAsSuchAndLeavesNoRecord) {
+    EntryEditors::LearnBlogClock(*editor); // its date goes in the blog's clock
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !EntryEditors::BlogClockToLearn(*editor); }, 10000));
+    app->TestHooks.EditorClient = [](DataApiClient& client) { client.AuthTimeout = 1; };
+    const struct {
+        const char* Name;
+        StandInServer::Fault Fault;
+        const char* Reason;
+    } rows[] = {
+        {"held", StandInServer::Fault::Stall, "(Timed out)"},
+        {"answered without a token", StandInServer::Fault::EmptyObject,
+         "(its answer held no access token)"},
+        {"closed before its answer", StandInServer::Fault::DropAfterApplying, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        server.SetFault(row.Fault, 1, QStringLiteral("POST /authentication$"));
+        DeployAnswering("OK");
+        EXPECT_EQ(Creates(), 0);
+        ASSERT_EQ(seam.Requests.size(), 1);
+        EXPECT_EQ(seam.Requests[0].Message,
+                  "The entry \"Hello\" was not deployed to " + Address() + ".");
+        EXPECT_TRUE(seam.Requests[0].Explanation.startsWith("The sign-in to the server failed ("))
+            << seam.Requests[0].Explanation;
+        EXPECT_TRUE(seam.Requests[0].Explanation.contains(row.Reason))
+            << seam.Requests[0].Explanation;
+        EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty()) << "no record stays";
+        EXPECT_FALSE(editor->UnansweredCreates);
+    }
+    seam.Requests.clear();
+    DeployNew();
+    EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."}) << "nothing asked";
+    EXPECT_EQ(Creates(), 1);
+}
+
+// A create whose answer came: its record names the entry it made and stays
+// until the document holds that id (an entry document saved; Markdown keeps
+// no id) or the editor closes. Meanwhile another editor of that title asks
+// and updates that entry; an entry deleted since is not there, and the
+// create goes.
+TEST_F(DeployTest, AnAnsweredCreatesRecordNamesItsEntryUntilTheDocumentHoldsIt) {
+    QTemporaryDir dir;
+    const int made = DeployNew();
+    const auto records = UnansweredWrites::ReadAll();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].Entry, made);
+    ASSERT_TRUE(SaveTo(dir.filePath("Hello.md"), ".md"));
+    EXPECT_EQ(UnansweredWrites::ReadAll().size(), 1) << "a Markdown document holds no id";
+
+    AnotherEditor();
+    editor->BodyArea()->setPlainText("# Hello\n\nFrom another editor");
+    DeployAnswering("Update It");
+    ASSERT_FALSE(seam.Requests.isEmpty());
+    EXPECT_EQ(seam.Requests[0].Message, "An entry \"Hello\" was found on the server.");
+    EXPECT_EQ(editor->EntryID, made);
+    EXPECT_EQ(Creates(), 1);
+    EXPECT_EQ(server.Entry(made)->value("body").toString(), "From another editor");
+    EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty()) << "settled by the writer's answer";
+
+    for (const char* how : {"saved as an entry document", "closed"}) {
+        SCOPED_TRACE(how);
+        NewEditor();
+        editor->BodyArea()->setPlainText(QStringLiteral("# Hello %1\n\nText").arg(how));
+        DeployNew();
+        ASSERT_EQ(UnansweredWrites::ReadAll().size(), 1);
+        if (QLatin1String(how) == QLatin1String("closed")) {
+            editor->SaveChanges = false;
+            editor->close();
+        } else {
+            ASSERT_TRUE(SaveTo(dir.filePath("entry.json"), ".json"));
+        }
+        EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty());
+    }
+
+    // Deleted on the server since: nothing of it is found.
+    NewEditor();
+    editor->BodyArea()->setPlainText("# Deleted since\n\nText");
+    const int deleted = DeployNew();
+    ChangeElsewhere(deleted, std::nullopt);
+    ASSERT_FALSE(server.Entry(deleted));
+    AnotherEditor();
+    editor->BodyArea()->setPlainText("# Deleted since\n\nAgain");
+    seam.Requests.clear();
+    const int again = DeployNew();
+    EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
+    EXPECT_NE(again, deleted);
+    const auto left = UnansweredWrites::ReadAll();
+    ASSERT_EQ(left.size(), 1) << "the deleted entry's record is settled";
+    EXPECT_EQ(left[0].Entry, again);
+}
+
+// Records name their server. A deploy of the same title to another server
+// may look there by title, but what it finds or does not find there settles
+// none of the first server's records, and an entry id one of them holds is
+// never looked for elsewhere. Back on their own server both are found.
+TEST_F(DeployTest, ADeployToAnotherServerSettlesNoneOfTheFirstServersRecords) {
+    StandInServer other;
+    other.AddUser("melody", "secret");
+    ASSERT_EQ(other.AddSite("Blog"), site);
+    const auto recordsHere = [&] {
+        int count = 0;
+        for (const UnansweredWrites::Record& record : UnansweredWrites::ReadAll())
+            count += record.Server == Address();
+        return count;
+    };
+    ASSERT_EQ(CreateWithoutAnAnswer(), 1); // "Hello": its answer is unknown
+    AnotherEditor();
+    editor->BodyArea()->setPlainText("# Made here\n\nText");
+    const int made = DeployNew(); // answered: the record names the entry
+    ASSERT_EQ(recordsHere(), 2);
+    // The other server holds an entry of that id, someone else's.
+    while (other.AddEntry(site, {{"title", "Someone else's"}}) < made) {
+    }
+
+    for (const char* title : {"Hello", "Made here"}) {
+        SCOPED_TRACE(title);
+        AnotherEditor();
+        QJsonObject settings = editor->APISettings.toObject();
+        settings["CGIPath"] = other.CGIPath();
+        editor->APISettings = settings;
+        editor->BodyArea()->setPlainText(QStringLiteral("# %1\n\nElsewhere").arg(title));
+        DeployAnswering("OK");
+        EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
+        EXPECT_EQ(recordsHere(), 2) << "the first server's records stay";
+    }
+    EXPECT_EQ(other.Count("GET", QStringLiteral("/sites/%1/entries/%2").arg(site).arg(made)), 0);
+
+    for (const char* title : {"Hello", "Made here"}) {
+        SCOPED_TRACE(title);
+        AnotherEditor();
+        editor->BodyArea()->setPlainText(QStringLiteral("# %1\n\nBack here").arg(title));
+        DeployAnswering("Cancel");
+        ASSERT_EQ(seam.Requests.size(), 1);
+        EXPECT_EQ(seam.Requests[0].Message,
+                  QStringLiteral("An entry \"%1\" was found on the server.").arg(title));
+    }
 }

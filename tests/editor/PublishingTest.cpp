@@ -1,9 +1,12 @@
 #include "dataapi/DataApiClient.h"
 #include "editor/ClosePrompt.h"
 #include "editor/Deploy.h"
+#include "editor/DeployRecords.h"
 #include "editor/Share.h"
 
 #include "tests/support/Printers.h"
+
+#include <QDir>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -402,4 +405,55 @@ TEST(Share, ClipboardTextsAndMail) {
     EXPECT_TRUE(Share::Openable(QUrl("HTTP://h/a.html")));
     EXPECT_FALSE(Share::Openable(QUrl("file:///etc/passwd")));
     EXPECT_FALSE(Share::Openable(QUrl("javascript:alert(1)")));
+}
+
+// Which earlier creates a create looks for, and which of their records this
+// server's answer settles: an unanswered create by its title, on any server
+// (a record of another server only looked at); an entry a create made by its
+// id, on its own server and blog only, and only an id the client can name.
+TEST(DeployRecordsEarlier, EachRecordIsLookedForWhereItsEntryCanBe) {
+    QDir(UnansweredWrites::Folder()).removeRecursively();
+    const QString here = QStringLiteral("http://here.example/mt-data-api.cgi");
+    const QString there = QStringLiteral("http://there.example/mt-data-api.cgi");
+    struct Row {
+        const char* Name;
+        QString Server;
+        int Blog;
+        qint64 Entry;
+        bool Settled;   // among Records: this server's answer settles it
+        bool Elsewhere; // among Elsewhere: only the writer's answer does
+    };
+    const Row rows[] = {
+        {"unanswered here", here, 3, 0, true, false},
+        {"unanswered there", there, 3, 0, false, true},
+        {"made here", here, 3, 41, true, false},
+        {"made there", there, 3, 42, false, false},
+        {"made here in another blog", here, 4, 43, false, false},
+        {"made here beyond 32 bits", here, 3, 4294967299LL, false, false},
+    };
+    QHash<QString, const Row*> byId;
+    for (const Row& row : rows) {
+        UnansweredWrites::Record record;
+        record.Server = row.Server;
+        record.Blog = row.Blog;
+        record.Title = QStringLiteral("Hello");
+        record.Document = QStringLiteral("/documents/hello.md");
+        record.Since = QDateTime::currentDateTimeUtc();
+        record.Entry = row.Entry;
+        QString error;
+        ASSERT_TRUE(UnansweredWrites::Write(record, &error)) << error;
+        byId.insert(record.Id, &row);
+    }
+    const DeployRecords::Earlier earlier = DeployRecords::EarlierCreates(
+        std::nullopt, here, 3, QStringLiteral("Hello"), QStringLiteral("/documents/hello.md"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString id = byId.key(&row);
+        EXPECT_EQ(earlier.Records.contains(id), row.Settled);
+        EXPECT_EQ(earlier.Elsewhere.contains(id), row.Elsewhere);
+    }
+    EXPECT_EQ(earlier.Made, QList<int>{41});
+    ASSERT_TRUE(earlier.Lost);
+    EXPECT_EQ(earlier.Lost->Titles, QStringList{"Hello"});
+    QDir(UnansweredWrites::Folder()).removeRecursively();
 }

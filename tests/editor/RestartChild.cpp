@@ -31,6 +31,10 @@ class RestartChild : public EditorTest {};
 
 } // namespace
 
+QString AnsweredMark(const Orders& orders) {
+    return orders.Document + QStringLiteral(".answered");
+}
+
 std::unique_ptr<QProcess> Start(const Orders& orders) {
     auto child = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -73,7 +77,16 @@ TEST_F(RestartChild, Deploy) {
                     {"Endpoint", app->Endpoint}};
     seam.Answer = QStringLiteral("Update It");
     editor->UpdateEntry();
-    if (orders->Step == QLatin1String("first")) {
+    if (orders->Step == QLatin1String("answered")) {
+        QDeadlineTimer deadline(120000);
+        while (editor->DeployPending() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_GT(editor->EntryID, 0) << seam.Messages().join(" | ").toStdString();
+        QFile mark(AnsweredMark(*orders));
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.close();
+    }
+    if (orders->Step != QLatin1String("again")) {
         QDeadlineTimer deadline(120000);
         while (!deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

@@ -96,61 +96,94 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new RealSer
 
 } // namespace
 
-TEST(RestartOnTheRealServer, AKilledCreateIsFoundByTheNextRun) {
-    if (!qEnvironmentVariableIsEmpty("VORN_RESTART_STEP"))
-        GTEST_SKIP() << "a child runs its own test only";
-    VORN_NEEDS_REAL_SERVER();
-    HoldingProxy proxy{QUrl(RealServer::Origin())};
-    ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost, 0));
-    const QString title =
-        QStringLiteral("Across a restart %1").arg(QDateTime::currentMSecsSinceEpoch());
+// A run's document and data folder, and what the real server holds of it.
+class RestartOnTheRealServer : public ::testing::Test {
+protected:
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString cgiPath = QStringLiteral("http://127.0.0.1:%1%2")
-                                .arg(proxy.serverPort())
-                                .arg(QUrl(RealServer::CGIPath()).path());
-    RestartChild::Orders orders{"first",
-                                cgiPath,
-                                kUser,
-                                kApiPassword,
-                                "v4",
-                                1,
-                                dir.filePath("restart.md"),
-                                dir.filePath("data")};
-    {
-        QFile file(orders.Document);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("# " + title.toUtf8() + "\n\nWritten before the crash.\n");
-    }
+    QString title;
     DataApiClient direct;
-    direct.CGIPath = RealServer::CGIPath();
-    direct.APIVersion = QStringLiteral("v4");
-    direct.UserName = kUser;
-    direct.Password = kApiPassword;
-    const auto made = [&] {
+
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    // The orders of a first run through `cgiPath`, its document written;
+    // the server is running.
+    RestartChild::Orders FirstRun(const QString& step, const QString& cgiPath,
+                                  const QString& name) {
+        direct.CGIPath = RealServer::CGIPath();
+        direct.APIVersion = QStringLiteral("v4");
+        direct.UserName = kUser;
+        direct.Password = kApiPassword;
+        title = QStringLiteral("%1 %2").arg(name).arg(QDateTime::currentMSecsSinceEpoch());
+        RestartChild::Orders orders{step,
+                                    cgiPath,
+                                    kUser,
+                                    kApiPassword,
+                                    "v4",
+                                    1,
+                                    dir.filePath("restart.md"),
+                                    dir.filePath("data")};
+        QFile file(orders.Document);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# " + title.toUtf8() + "\n\nWritten before the crash.\n");
+        return orders;
+    }
+    // The server's entries of the title.
+    int Made() {
         const QJsonObject list = OffWindowThread(
             [&] { return direct.GetEntries(1, Deploy::LostCreateQuery(title), true); });
         int count = 0;
         for (const QJsonValue& entry : list.value(QStringLiteral("items")).toArray())
             count += entry.toObject().value(QStringLiteral("title")).toString() == title;
         return count;
-    };
-    const auto ended = [](QProcess& child, int timeoutMs) {
+    }
+    static bool Ended(QProcess& child, int timeoutMs) {
         return QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, timeoutMs);
-    };
+    }
+    // Kills the first run, then runs the next on the same document to its end.
+    void KillAndRunAgain(QProcess& first, RestartChild::Orders orders) {
+        first.kill(); // SIGKILL
+        ASSERT_TRUE(Ended(first, 20000));
+        orders.Step = "again";
+        const std::unique_ptr<QProcess> again = RestartChild::Start(orders);
+        ASSERT_TRUE(again);
+        ASSERT_TRUE(Ended(*again, 180000));
+        EXPECT_EQ(again->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(again->exitCode(), 0);
+    }
+};
 
+TEST_F(RestartOnTheRealServer, AKilledCreateIsFoundByTheNextRun) {
+    if (!qEnvironmentVariableIsEmpty("VORN_RESTART_STEP"))
+        GTEST_SKIP() << "a child runs its own test only";
+    VORN_NEEDS_REAL_SERVER();
+    HoldingProxy proxy{QUrl(RealServer::Origin())};
+    ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost, 0));
+    const QString cgiPath = QStringLiteral("http://127.0.0.1:%1%2")
+                                .arg(proxy.serverPort())
+                                .arg(QUrl(RealServer::CGIPath()).path());
+    const RestartChild::Orders orders = FirstRun("first", cgiPath, "Across a restart");
     const std::unique_ptr<QProcess> first = RestartChild::Start(orders);
     ASSERT_TRUE(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return proxy.Held() && made() == 1; }, 90000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return proxy.Held() && Made() == 1; }, 90000))
         << "the create never reached the server";
-    first->kill(); // SIGKILL
-    ASSERT_TRUE(ended(*first, 20000));
+    KillAndRunAgain(*first, orders);
+    EXPECT_EQ(Made(), 1) << "one entry, found and updated";
+}
 
-    orders.Step = "again";
-    const std::unique_ptr<QProcess> again = RestartChild::Start(orders);
-    ASSERT_TRUE(again);
-    ASSERT_TRUE(ended(*again, 180000));
-    EXPECT_EQ(again->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(again->exitCode(), 0);
-    EXPECT_EQ(made(), 1) << "one entry, found and updated";
+// The create's answer came and the run was killed before its document was
+// saved with the entry's id: the record names the entry, so the next run
+// updates it (after asking) instead of making a second.
+TEST_F(RestartOnTheRealServer, AKillAfterTheAnswerBeforeTheSaveMakesNoSecondEntry) {
+    if (!qEnvironmentVariableIsEmpty("VORN_RESTART_STEP"))
+        GTEST_SKIP() << "a child runs its own test only";
+    VORN_NEEDS_REAL_SERVER();
+    const RestartChild::Orders orders =
+        FirstRun("answered", RealServer::CGIPath(), "Answered, never saved");
+    const std::unique_ptr<QProcess> first = RestartChild::Start(orders);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(RestartChild::AnsweredMark(orders)); }, 90000))
+        << "the create was never answered";
+    ASSERT_EQ(Made(), 1);
+    KillAndRunAgain(*first, orders);
+    EXPECT_EQ(Made(), 1) << "one entry, found and updated";
 }
