@@ -3,6 +3,9 @@
 #include "app/App.h"
 #include "dataapi/DataApiClient.h"
 #include "dataapi/HttpExchange.h"
+#include "dataapi/MTWire.h"
+#include "editor/EntryEditors.h"
+#include "metadata/EntryDates.h"
 #include "platform/OffThreadCall.h"
 #include "platform/UnansweredWrites.h"
 #include "texts/AppTexts.h"
@@ -104,62 +107,171 @@ QString UnansweredDetail(const QJsonObject& reply, const QString& looksFor) {
     return Texts::UnansweredReason(reply) + QLatin1Char(' ') + looksFor;
 }
 
+namespace {
+
+// The records of one entry left from an earlier run: the same blog, and the
+// same document or the same title as one of them. They are looked up
+// together and said in one box.
+struct StartGroup {
+    int Blog = 0;
+    QList<UnansweredWrites::Record> Records;
+    Deploy::LostCreate Lost;
+};
+
+bool OfGroup(const StartGroup& group, const UnansweredWrites::Record& record) {
+    if (group.Blog != record.Blog)
+        return false;
+    return std::any_of(group.Records.cbegin(), group.Records.cend(),
+                       [&record](const UnansweredWrites::Record& member) {
+                           return (!record.Document.isEmpty() &&
+                                   member.Document == record.Document) ||
+                                  member.Title == record.Title;
+                       });
+}
+
+// The creates on record whose answer is still unknown, of the server at
+// `address` only, by entry. Records of another server are its own to
+// settle: neither their titles go here nor does this server's answer
+// remove them.
+QList<StartGroup> StartGroups(const QList<UnansweredWrites::Record>& records,
+                              const QString& address) {
+    QList<StartGroup> groups;
+    for (const UnansweredWrites::Record& record : records) {
+        if (record.Type != UnansweredWrites::Kind::Create || record.Entry > 0 ||
+            !UnansweredWrites::SameServer(record.Server, address))
+            continue;
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&record](const StartGroup& g) { return OfGroup(g, record); });
+        if (group == groups.end()) {
+            groups.append(StartGroup{record.Blog, {}, {}});
+            group = std::prev(groups.end());
+        }
+        group->Records.append(record);
+        group->Lost = Deploy::AddLostCreate(group->Records.size() == 1 ? std::nullopt
+                                                                       : std::optional(group->Lost),
+                                            record.Title, record.Since);
+    }
+    return groups;
+}
+
+bool AnyUnsaid(const StartGroup& group) {
+    return std::any_of(group.Records.cbegin(), group.Records.cend(),
+                       [](const UnansweredWrites::Record& record) { return !record.Said; });
+}
+
+struct StartOutcome {
+    StartGroup Group;
+    LookUp Look;
+    std::optional<int> Clock; // the blog's, when something was found to say
+};
+
+StartOutcome LookUpGroup(DataApiClient& client, const StartGroup& group) {
+    const HttpRequestScope request(HttpLimits::kApiDeadlineMs);
+    StartOutcome outcome{group, LookForCreates(client, group.Blog, group.Lost), std::nullopt};
+    if (!outcome.Look.Failure && !outcome.Look.Found.isEmpty() && AnyUnsaid(group))
+        outcome.Clock = MTWire::SiteClock(EntryEditors::AskBlogSite(client, group.Blog));
+    return outcome;
+}
+
+// When `entry` was created, as the deploy's questions show a date: in the
+// blog's clock with its zone, or in this computer's zone, said so, when the
+// blog gives none.
+QString CreatedWithZone(const QJsonObject& entry, const std::optional<int>& clock) {
+    const QDateTime created =
+        DataApiClient::StrToDate(entry.value(QStringLiteral("createdDate")).toString());
+    const int offset = clock ? *clock : created.toLocalTime().offsetFromUtc();
+    const QDateTime shown = created.toOffsetFromUtc(offset);
+    QString text = clock ? AppTexts::kDateInBlogZone() : AppTexts::kDateInMachineZone();
+    text.replace(QLatin1String("[_1]"),
+                 EntryDates::DateToYMD(shown) + QLatin1Char(' ') + EntryDates::DateToHMS(shown));
+    text.replace(QLatin1String("[_2]"), EntryDates::ZoneText(offset));
+    return text;
+}
+
+QString FoundAtStart(const QList<QJsonObject>& found, const std::optional<int>& clock) {
+    const auto id = [](const QJsonObject& entry) {
+        return entry.value(QStringLiteral("id")).toVariant().toString();
+    };
+    if (found.size() == 1) {
+        QString detail = AppTexts::kMessageStartCreateFoundDesc();
+        detail.replace(QLatin1String("[_1]"), CreatedWithZone(found.first(), clock));
+        return detail.replace(QLatin1String("[_2]"), id(found.first()));
+    }
+    QStringList lines;
+    for (const QJsonObject& entry : found) {
+        QString line = AppTexts::kMessageCreatesFoundLine();
+        line.replace(QLatin1String("[_1]"), CreatedWithZone(entry, clock));
+        lines.append(line.replace(QLatin1String("[_2]"), id(entry)));
+    }
+    QString detail = AppTexts::kMessageStartCreatesFoundDesc();
+    detail.replace(QLatin1String("[_1]"), QString::number(found.size()));
+    return detail.replace(QLatin1String("[_2]"), lines.join(QStringLiteral("; ")));
+}
+
+// One box for the entry, unless every record of it was said at an earlier
+// start; then each record is marked as said.
+void SayFound(class App& app, const StartOutcome& outcome) {
+    if (!AnyUnsaid(outcome.Group))
+        return;
+    QString message = AppTexts::kMessageStartCreateFound();
+    message.replace(QLatin1String("[_1]"), outcome.Group.Records.last().Title);
+    app.MessageBox(nullptr, message, false, FoundAtStart(outcome.Look.Found, outcome.Clock),
+                   QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+    for (UnansweredWrites::Record record : outcome.Group.Records) {
+        if (record.Said)
+            continue;
+        record.Said = true;
+        UnansweredWrites::Replace(record, nullptr); // unmarked, it is said again next time
+    }
+}
+
+QStringList IdsOf(const QList<UnansweredWrites::Record>& records) {
+    QStringList ids;
+    for (const UnansweredWrites::Record& record : records)
+        ids.append(record.Id);
+    return ids;
+}
+
+void TakeStartOutcomes(const QList<StartOutcome>& outcomes) {
+    for (const StartOutcome& outcome : outcomes) {
+        if (outcome.Look.Failure)
+            continue; // unknown still: the next deploy of each looks
+        if (outcome.Look.Found.isEmpty()) {
+            UnansweredWrites::Remove(IdsOf(outcome.Group.Records)); // their server has none
+            continue;
+        }
+        if (class App* app = App())
+            SayFound(*app, outcome);
+    }
+}
+
+} // namespace
+
 void LookAtStart() {
     class App* app = App();
     if (!app)
         return;
-    QList<UnansweredWrites::Record> creates;
-    for (const UnansweredWrites::Record& record : UnansweredWrites::ReadAll())
-        if (record.Type == UnansweredWrites::Kind::Create)
-            creates.append(record);
-    if (creates.isEmpty())
+    const QList<UnansweredWrites::Record> records = UnansweredWrites::ReadAll();
+    if (std::none_of(records.cbegin(), records.cend(), [](const UnansweredWrites::Record& record) {
+            return record.Type == UnansweredWrites::Kind::Create;
+        }))
         return;
     app->InitAPI();
     const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
     if (!client)
         return; // no server to ask yet: the next deploy of each looks
-    struct Outcome {
-        UnansweredWrites::Record Record;
-        LookUp Look;
-    };
+    const QList<StartGroup> groups = StartGroups(records, client->CGIPath + client->DataAPIScript);
+    if (groups.isEmpty())
+        return;
     OffThreadCall::RunAlongside(
         app,
-        [client, creates] {
-            QList<Outcome> outcomes;
-            for (const UnansweredWrites::Record& record : creates) {
-                const HttpRequestScope request(HttpLimits::kApiDeadlineMs);
-                outcomes.append(
-                    {record, LookForCreates(*client, record.Blog,
-                                            Deploy::LostCreate{{record.Title}, record.Since})});
-            }
+        [client, groups] {
+            QList<StartOutcome> outcomes;
+            for (const StartGroup& group : groups)
+                outcomes.append(LookUpGroup(*client, group));
             return outcomes;
         },
-        [](const QList<Outcome>& outcomes) {
-            class App* current = App();
-            for (const Outcome& outcome : outcomes) {
-                if (outcome.Look.Failure)
-                    continue;
-                if (outcome.Look.Found.isEmpty()) {
-                    UnansweredWrites::Remove(outcome.Record.Id);
-                    continue;
-                }
-                if (!current)
-                    continue;
-                const QJsonObject found = outcome.Look.Found.first();
-                QString message = AppTexts::kMessageStartCreateFound();
-                message.replace(QLatin1String("[_1]"), outcome.Record.Title);
-                QString detail = AppTexts::kMessageStartCreateFoundDesc();
-                detail.replace(
-                    QLatin1String("[_1]"),
-                    DataApiClient::StrToDate(found.value(QStringLiteral("createdDate")).toString())
-                        .toLocalTime()
-                        .toString(Qt::ISODate));
-                detail.replace(QLatin1String("[_2]"),
-                               found.value(QStringLiteral("id")).toVariant().toString());
-                current->MessageBox(nullptr, message, false, detail, QStringLiteral("OK"),
-                                    QString(), QString(), QStringLiteral("Caution"));
-            }
-        });
+        TakeStartOutcomes);
 }
 
 } // namespace DeployRecords

@@ -56,11 +56,17 @@ bool MayHaveArrived(const QJsonObject& reply);
 // it looks for.
 QString UnansweredDetail(const QJsonObject& reply, const QString& looksFor);
 
-// At start: looks for what each create left on record from an earlier run
+// At start: looks for what the creates left on record from an earlier run
 // may have made, on the server of the application's settings (off the GUI
-// thread). A found entry is said (a message naming it; its record stays,
-// so the next deploy of it asks what to do); a record whose create made
-// nothing there is removed; one whose look-up failed stays as it is.
+// thread), and only for the records that name that server: those of another
+// server are neither looked up (none of their titles goes anywhere) nor
+// removed. The records of one entry (the same blog, and the same document or
+// title) are looked up together. What was found is said in one box for the
+// entry, with the times in the blog's clock and its zone, and only once: its
+// records are marked as said and stay, so the next deploy of it asks what to
+// do; the records of an entry its server does not have are removed; those
+// whose look-up failed stay as they are. A create whose answer came (its
+// entry known) is left to the deploy.
 void LookAtStart();
 
 } // namespace DeployRecords

@@ -587,6 +587,14 @@ void MarkdownEditing::DropObject(const QList<FileDrop::DroppedItem>& items) {
             services.ShowError(mEditor, App::kErrorMessage());
         return;
     }
+    // An editor of another server than the current settings' takes no file.
+    const QString foreign = FileDrop::ForeignServer(
+        mHooks.Endpoint ? mHooks.Endpoint() : std::nullopt, App() ? App()->Endpoint : QString());
+    if (!foreign.isEmpty()) {
+        if (services.ShowError)
+            services.ShowError(mEditor, App::Translate(App::kErrorImageOtherServer(), foreign));
+        return;
+    }
     const QPixmap tile = Vorn0();
     if (!tile.isNull())
         QGuiApplication::setWindowIcon(QIcon(tile));

@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <Magick++.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -130,6 +132,37 @@ bool QtHeader(QImageReader& reader, QSize* upright) {
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     *upright = turned ? stored.transposed() : stored;
     return true;
+}
+
+// Whether the first bytes are those of a picture format that no reader here
+// takes (its Qt plugin, where one exists, is not installed): HEIF and AVIF
+// (and the camera pictures of the same container), JPEG XL, JPEG 2000.
+bool PictureWithoutReader(const QByteArray& head) {
+    const auto without = [](const char* format) {
+        return !QImageReader::supportedImageFormats().contains(QByteArray(format));
+    };
+    if (head.mid(4, 4) == "ftyp") {
+        // The major brand, then the compatible ones, within the first box.
+        static const QByteArrayList heif = {"heic", "heix", "hevc", "hevx", "heim", "heis",
+                                            "hevm", "hevs", "mif1", "msf1", "crx "};
+        static const QByteArrayList avif = {"avif", "avis"};
+        const qsizetype box =
+            std::min<qsizetype>(qFromBigEndian<quint32>(head.constData()), head.size());
+        for (qsizetype at = 8; at + 4 <= box; at += at == 8 ? 8 : 4) {
+            const QByteArray brand = head.mid(at, 4);
+            if (avif.contains(brand))
+                return without("avif");
+            if (heif.contains(brand))
+                return without("heif") && without("heic");
+        }
+        return false;
+    }
+    if (head.startsWith("\xff\x0a") || head.startsWith(QByteArray("\0\0\0\x0cJXL \r\n\x87\n", 12)))
+        return without("jxl");
+    if (head.startsWith(QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12)) ||
+        head.startsWith("\xff\x4f\xff\x51"))
+        return without("jp2");
+    return false;
 }
 
 bool PageTreeLoops(const QString& path) {
@@ -294,6 +327,8 @@ Inspection Inspect(const QString& path) {
     QSize claimed;
     if (!IsPdf(path) && QtHeader(reader, &claimed) && !claimed.isEmpty() && !WithinLimit(claimed))
         return {Failure::TooLarge, claimed};
+    if (PictureWithoutReader(file.read(64)))
+        return {Failure::NoReader, {}};
     return {Failure::NotAPicture, {}};
 }
 

@@ -71,7 +71,7 @@ bool CopyIfUnchanged(const QString& path, const QSize& size, const QString& form
                      const QString& target, bool keepTurn = false);
 
 // Why a file gives no picture, so that a message can say it.
-enum class Failure { None, Missing, Empty, NotAPicture, TooLarge };
+enum class Failure { None, Missing, Empty, NotAPicture, TooLarge, NoReader };
 struct Inspection {
     Failure Why = Failure::None;
     // The upright size; for TooLarge the size the header claims.
@@ -79,7 +79,11 @@ struct Inspection {
 };
 // UprightSize with the reason when there is none: a file that is not there
 // or cannot be opened, one of no bytes, one that no reader takes for a
-// picture, or one whose header claims more than kMaxPixels.
+// picture, one whose header claims more than kMaxPixels, or one whose first
+// bytes are those of a picture in a format no reader here takes (HEIF, AVIF,
+// JPEG XL, JPEG 2000). TooLarge and NoReader are pictures all the same: only
+// their pixels cannot be had. A format that has a reader here is judged by
+// its reader alone, so a damaged PNG is NotAPicture.
 Inspection Inspect(const QString& path);
 
 // Reads `reader`'s picture at `scaledSize` (as QImageReader::setScaledSize

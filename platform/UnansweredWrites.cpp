@@ -4,17 +4,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace UnansweredWrites {
@@ -59,9 +64,18 @@ QByteArray Encode(const Record& record) {
             object.insert(QStringLiteral("document"), record.Document);
         if (record.Entry > 0)
             object.insert(QStringLiteral("entry"), double(record.Entry));
+        if (record.Said)
+            object.insert(QStringLiteral("said"), true);
     } else {
         object.insert(QStringLiteral("file_name"), record.FileName);
         object.insert(QStringLiteral("size"), double(record.Size));
+        // The upload's own facts, apart from what every record holds.
+        if (!record.Author.isEmpty())
+            object.insert(QStringLiteral("author"), record.Author);
+        if (!record.SentName.isEmpty())
+            object.insert(QStringLiteral("sent_name"), record.SentName);
+        if (record.AutoRename)
+            object.insert(QStringLiteral("rename"), true);
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -103,6 +117,10 @@ std::optional<Record> Decode(const QByteArray& bytes) {
                 return std::nullopt;
             record.Entry = *made;
         }
+        const QJsonValue said = object.value(QLatin1String("said"));
+        if (!said.isUndefined() && !said.isBool())
+            return std::nullopt;
+        record.Said = said.toBool();
         return record;
     }
     record.FileName = object.value(QLatin1String("file_name")).toString();
@@ -111,6 +129,10 @@ std::optional<Record> Decode(const QByteArray& bytes) {
     if (record.FileName.isEmpty() || !size)
         return std::nullopt;
     record.Size = *size;
+    // The upload's own facts; absent in records written before they were kept.
+    record.Author = object.value(QLatin1String("author")).toString();
+    record.SentName = object.value(QLatin1String("sent_name")).toString();
+    record.AutoRename = object.value(QLatin1String("rename")).toBool(false);
     return record;
 }
 
@@ -127,6 +149,31 @@ bool SameFile(const Record& record, int blog, const QString& fileName, qint64 si
            record.Size == size;
 }
 
+namespace {
+
+// An address as SameServer compares it.
+QString ServerKey(const QString& address) {
+    QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return address.trimmed();
+    const int own = url.scheme() == QLatin1String("https")  ? 443
+                    : url.scheme() == QLatin1String("http") ? 80
+                                                            : -1;
+    if (url.port() == own)
+        url.setPort(-1);
+    url.setPath(QDir::cleanPath(url.path()));
+    return url.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash)
+        .toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+bool SameServer(const QString& one, const QString& other) {
+    if (one.trimmed().isEmpty() || other.trimmed().isEmpty())
+        return false;
+    return ServerKey(one) == ServerKey(other);
+}
+
 QString Folder() {
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
            QStringLiteral("/VORN/unanswered");
@@ -134,22 +181,65 @@ QString Folder() {
 
 namespace {
 
-// Writes `record` as the file `id` of the folder.
+QString Reason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why `folder` cannot be made: the system's words for the first level that
+// cannot be, or for a level that is no folder.
+QString FolderReason(const QString& folder) {
+    QString at = QDir::cleanPath(folder);
+    QString missing;
+    while (!QFileInfo::exists(at) && !QFileInfo(at).isSymLink() && QFileInfo(at).path() != at) {
+        missing = at;
+        at = QFileInfo(at).path();
+    }
+    if (!QFileInfo(at).isDir() || QFileInfo(at).isSymLink() || missing.isEmpty())
+        return Reason(ENOTDIR);
+    errno = 0;
+    if (::mkdir(QFile::encodeName(missing).constData(), S_IRWXU) != 0 && errno != 0)
+        return Reason(errno);
+    return Reason(ENOTDIR); // it could be made now: something else stands below
+}
+
+// Writes `bytes` into `file` and gives it its name, all of it or nothing:
+// the system's reason when it cannot. Unbuffered, so a write the disk
+// refuses fails here, in its own count: a buffer flushed at commit() would
+// fail there unseen, and the empty copy take the record's name. The copy is
+// removed on every failure (by QSaveFile's destructor, or by commit()).
+std::optional<QString> WriteWhole(QSaveFile& file, const QByteArray& bytes) {
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    errno = 0;
+    if (!PrivateFiles::Restrict(file))
+        return Reason(errno);
+    errno = 0;
+    if (file.write(bytes) != bytes.size())
+        return Reason(errno != 0 ? errno : ENOSPC); // a short write of its own is a full disk
+    // commit() syncs too, but takes the name whatever its sync says.
+    errno = 0;
+    if (::fsync(file.handle()) != 0)
+        return Reason(errno);
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+// Writes `record` as the file `id` of the folder, all of it or nothing.
 bool WriteAs(const Record& record, const QString& id, QString* error) {
     const QString folder = Folder();
     if (!PrivateFiles::MakeFolder(folder)) {
         if (error)
-            *error = QStringLiteral("Cannot create the folder \"%1\".").arg(folder);
+            *error = QStringLiteral("Cannot create the folder \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(folder), FolderReason(folder));
         return false;
     }
     QSaveFile file(folder + QLatin1Char('/') + id);
-    // commit() flushes the file to the disk before it takes its name.
-    const bool written = file.open(QIODevice::WriteOnly) && PrivateFiles::Restrict(file) &&
-                         file.write(Encode(record)) >= 0 && file.commit();
-    if (!written) {
+    if (const std::optional<QString> reason = WriteWhole(file, Encode(record))) {
         if (error)
             *error = QStringLiteral("Cannot write \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+                         .arg(QDir::toNativeSeparators(file.fileName()), *reason);
         return false;
     }
     SyncFolder(folder);

@@ -11,42 +11,65 @@
 // that reached the server may have made its entry or asset although VORN
 // never read the answer: the connection closed, the time ran out, or VORN
 // itself was killed while it waited. Before such a write goes, its record is
-// written and flushed to VORN's data folder ($XDG_DATA_HOME/VORN/unanswered,
-// 0700; one file per write, 0600), and it is removed only once the answer has
-// been read and acted on. The next write of the same entry or file looks on
-// the server for what the earlier one may have made before it sends anything,
+// written to VORN's data folder ($XDG_DATA_HOME/VORN/unanswered, 0700; one
+// file per write, 0600), and it is removed only once the answer has been
+// read and acted on. The next write of the same entry or file looks on the
+// server for what the earlier one may have made before it sends anything,
 // also after VORN was started again.
+//
+// A record counts only when all of it is on disk: it is written to a copy
+// beside its name, flushed to the disk (fsync, whose failure counts), renamed
+// into place and the folder flushed; nothing goes without it. A write the disk
+// refuses (a full disk, a read-only one) fails with the system's own words
+// and leaves no file behind, neither under the record's name nor as a copy.
 //
 // A record file is one JSON object (UTF-8):
 //   {"kind": "create", "server": "https://example.com/cgi-bin/mt/mt-data-api.cgi",
 //    "blog": 3, "title": "Hello", "document": "/home/me/hello.md",
-//    "since": "2026-12-27T22:57:28.000Z", "entry": 42}
+//    "since": "2026-12-27T22:57:28.000Z", "entry": 42, "said": true}
 //   {"kind": "upload", "server": "...", "blog": 3, "file_name": "photo.jpg",
-//    "size": 20481, "since": "..."}
+//    "size": 20481, "since": "...", "author": "melody", "sent_name": "photo.jpg",
+//    "rename": true}
 // Damaged-file rules: a file that is no JSON object, whose "kind" is neither
-// of the two, whose "blog" is no whole number above 0, whose "since" is no
-// ISO date with its time, or that lacks its kind's members (a non-empty
+// of the two, whose "blog" is no whole number from 1 to 2^31-1, whose "since"
+// is no ISO date with its time, or that lacks its kind's members (a non-empty
 // "title" text for a create; a non-empty "file_name" text and a whole
 // "size" of 0 or more for an upload) is no record: it is skipped and left
 // where it is. "server" and "document" are texts when present (empty
 // otherwise); members of other names are ignored. "entry", on a create whose
 // answer came, is the id of the entry it made (a whole number above 0); a
-// create without it is one whose answer is still unknown.
+// create without it is one whose answer is still unknown. "said", on a
+// create, is true once a start has found what it may have made and told the
+// writer, so no later start tells it again; when present it is true or false
+// (any other value makes the file damaged), and a record without it is one
+// not said yet.
+// An upload's "author" is the user name it signed in with, "sent_name" the
+// file's name as it went in the request's file part (what the server stores
+// it as, unless it renames it), and "rename" true when the server was asked
+// to rename a file whose name is taken; texts when present (empty
+// otherwise), "rename" false unless it is true. Records without them (written
+// before they were kept) are read with them empty.
 namespace UnansweredWrites {
 
 enum class Kind { Create, Upload };
 
 struct Record {
     Kind Type = Kind::Create;
-    QString Server;   // the Data API address the write went to
-    int Blog = 0;     // the blog (site) id
-    QString Title;    // a create: the entry's title
-    QString Document; // a create: the document it was deployed from; empty when none
-    QString FileName; // an upload: the file's name as sent
-    qint64 Size = 0;  // an upload: the file's size in bytes
-    QDateTime Since;  // when the write went (UTC)
-    qint64 Entry = 0; // a create whose answer came: the entry it made; 0 while unknown
-    QString Id;       // the record's file name in the folder; not encoded
+    QString Server;    // the Data API address the write went to
+    int Blog = 0;      // the blog (site) id
+    QString Title;     // a create: the entry's title
+    QString Document;  // a create: the document it was deployed from; empty when none
+    QString FileName;  // an upload: the file's name as sent
+    qint64 Size = 0;   // an upload: the file's size in bytes
+    QDateTime Since;   // when the write went (UTC)
+    qint64 Entry = 0;  // a create whose answer came: the entry it made; 0 while unknown
+    bool Said = false; // a create: what it may have made was found at a start and said
+    QString Id;        // the record's file name in the folder; not encoded
+
+    // An upload's facts that tell its asset from others of the same name.
+    QString Author;          // the user name it signed in with
+    QString SentName;        // the file's name as the request carried it
+    bool AutoRename = false; // the server was asked to rename a taken name
 };
 
 QByteArray Encode(const Record& record);
@@ -59,12 +82,20 @@ bool SameEntry(const Record& record, int blog, const QString& title, const QStri
 // the same blog.
 bool SameFile(const Record& record, int blog, const QString& fileName, qint64 size);
 
+// Whether two Data API addresses name the same server script: compared as
+// addresses, so the scheme's and host's case, the scheme's own port written
+// out and repeated or trailing slashes make no difference. An empty address
+// names no server and is the same as none.
+bool SameServer(const QString& one, const QString& other);
+
 // $XDG_DATA_HOME/VORN/unanswered; not made here.
 QString Folder();
 
 // Writes the record as a new file of the folder (made 0700 when missing),
-// flushed to the disk before it returns, and sets its Id. False with the
-// system's reason in `error` when it cannot.
+// all of it on the disk before it returns, and sets its Id. False with the
+// system's reason in `error` when it cannot ("Cannot write \"…\": No space
+// left on device", "Cannot create the folder \"…\": Read-only file system");
+// no file is left then.
 bool Write(Record& record, QString* error);
 // Writes `record` over the record of its Id, all or nothing. False with
 // the system's reason in `error` when it cannot; the old record stays then.

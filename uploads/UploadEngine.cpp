@@ -358,10 +358,6 @@ void UploadEngine::Finish(const std::shared_ptr<Run>& run) {
 void UploadEngine::Report(const std::shared_ptr<Run>& run) {
     class App* app = App();
     QWidget* parent = run->Parent ? run->Parent.data() : MessageParent(*run);
-    if (!run->Errors.isEmpty())
-        app->MessageBox(parent, AppTexts::kErrorMessage(), false,
-                        run->Errors.join(QLatin1Char('\n')), QStringLiteral("OK"),
-                        QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
     // Every run ends with a sign, handed-over files too: a notification, or a
     // message box where the desktop has no notification service. A run that
     // left something behind says so in its heading and its icon.
@@ -372,6 +368,17 @@ void UploadEngine::Report(const std::shared_ptr<Run>& run) {
         const QString uploaded = run->Request.Uploaded(records, MarkupOf(*run, records));
         if (!uploaded.isEmpty())
             end.Text += QLatin1Char(' ') + uploaded;
+    }
+    // The run's lines are said once, in one caution box: the completion's
+    // own where it is a box, else one before its notification.
+    if (!run->Errors.isEmpty()) {
+        const QString lines = run->Errors.join(QLatin1Char('\n'));
+        end.Caution = true;
+        if (app->IsMavericks)
+            app->MessageBox(parent, end.Heading, false, lines, QStringLiteral("OK"), QString(),
+                            QString(), QStringLiteral("Caution"));
+        else
+            end.Text += QStringLiteral("\n\n") + lines;
     }
     app->ReportCompletion(parent, end.Heading, end.Text, true, end.Caution);
 }
@@ -404,7 +411,7 @@ UploadEngine::Completion UploadEngine::CompletionOf(const Count& count, const QS
                                     thumbnails, allThumbnails);
     else
         sentences << App::Translate(AppTexts::kMessageCompletePart(), files, allFiles);
-    for (const QString& line : notSent + renamed)
+    for (const QString& line : renamed)
         sentences << line.trimmed();
     end.Text = sentences.join(QLatin1Char(' '));
     return end;
@@ -511,7 +518,7 @@ void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& reques
             const QString sentName =
                 request.FileName.isEmpty() ? QFileInfo(request.File).fileName() : request.FileName;
             const UploadRecords::Sent sent =
-                UploadRecords::Upload(*client, blog.toInt(), request.File, sentName, [&] {
+                UploadRecords::Upload(*client, blog.toInt(), request.File, sentName, rename, [&] {
                     return client->UploadAsset(blog.toInt(), request.File, request.UploadPath,
                                                rename, normalize, request.FileName, true, 0,
                                                std::nullopt, &result.AddressAnswered);

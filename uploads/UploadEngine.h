@@ -21,12 +21,12 @@ class QThread;
 //     settings: one message and EndUpload, nothing made), the run's own
 //     folder in the working folder;
 //   first pass: each file converted, reduced and thumbnailed in a sub-folder
-//     of its own (UploadPrepare); a picture that cannot be read or converted
-//     is not sent;
+//     of its own (UploadPrepare); a file that is no picture is not sent;
 //   upload loop: each queued file uploaded (UploadLoop), the status text,
 //     progress and icon frames coming back by queued calls;
-//   report: the error lines in one caution box, the completion (what went
-//     up, why the rest did not, the names the server changed);
+//   report: the completion (what went up, the names the server changed),
+//     and the run's lines, each said once: in the completion's box, or in
+//     one caution box before its notification;
 //   markup (when asked): into the editor, or into a new entry;
 //   EndUpload with the run's own folder, then the caller's Finished.
 // Every end, an error included, reports and ends with EndUpload. The run
@@ -89,8 +89,8 @@ public:
     // else "Nothing was uploaded." or "Not everything was uploaded." (caution
     // icon). Its text: "Uploaded N file(s)." (with "and T thumbnail(s)") when
     // everything went up, else "Uploaded N of M files." (with "and T of U
-    // thumbnails") and the line of each that did not; then each name the
-    // server changed.
+    // thumbnails"); then each name the server changed. The lines of what did
+    // not go up (`notSent`, among the run's lines) are the report's to show.
     struct Completion {
         QString Heading;
         QString Text;

@@ -90,7 +90,7 @@ FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonOb
     }
     bool answered = true;
     const UploadRecords::Sent sent =
-        UploadRecords::Upload(client, upload.SiteID, upload.File, name, [&] {
+        UploadRecords::Upload(client, upload.SiteID, upload.File, name, upload.AutoRename, [&] {
             return client.UploadAsset(upload.SiteID, upload.File, upload.UploadPath,
                                       upload.AutoRename, upload.Normalize, name, true, 0,
                                       std::nullopt, &answered);

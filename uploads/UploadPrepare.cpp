@@ -38,6 +38,7 @@ QString UnreadableLine(const ImageFiles::Inspection& inspection, const QString& 
             steps.ErrorTooLarge, name,
             QStringLiteral("%1 × %2").arg(inspection.Size.width()).arg(inspection.Size.height()));
     case ImageFiles::Failure::NotAPicture:
+    case ImageFiles::Failure::NoReader:
         break;
     }
     return Line(steps.ErrorUnreadable, name);
@@ -102,8 +103,9 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
     const int w = sized ? inspection.Size.width() : 0;
     const int h = sized ? inspection.Size.height() : 0;
     const bool wantThumbnail = pdfCase || IsTrue(s.Thumbnail);
+    const bool wantReduction = !pdfCase && IsTrue(s.Reduction);
     UploadRules::SideLimit reduction;
-    if (!pdfCase && IsTrue(s.Reduction))
+    if (wantReduction)
         reduction =
             UploadRules::Reduction(w, h, UploadRules::Pixels(s.ReductionSize), s.ReductionDim);
     const QString sizeText = pdfCase ? s.PDFThumbnailSize : s.ThumbnailSize;
@@ -120,17 +122,30 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
     const bool thumbnails = thumbnail.width >= 1 || thumbnail.height >= 1;
 
     if (!readable) {
+        // Where the size cannot be read, a reduction or thumbnail switched on
+        // counts as needing the pixels.
+        const bool convertNeeded = converts || (!sized && wantReduction);
+        const bool thumbnailNeeded = thumbnails || (!sized && wantThumbnail);
+        // A picture whose pixels cannot be had (too large to read, or in a
+        // format without a reader here) goes as it is, with the line of each
+        // step that needed them.
+        if (inspection.Why == ImageFiles::Failure::TooLarge ||
+            inspection.Why == ImageFiles::Failure::NoReader) {
+            list(current);
+            if (convertNeeded)
+                run.Errors.append(Line(steps.ErrorConverting, name));
+            if (thumbnailNeeded) {
+                ++run.ThumbnailsWanted;
+                run.Errors.append(Line(steps.ErrorCreatingThumbnail, name));
+            }
+            return;
+        }
         // A file of no bytes, or one named as a format Qt reads whose bytes no
         // reader takes for a picture, is no picture whatever the run asks of
-        // it; a picture in a format Qt has no reader for goes as it is.
-        const bool noPicture =
-            inspection.Why == ImageFiles::Failure::Empty ||
-            (inspection.Why == ImageFiles::Failure::NotAPicture &&
-             QImageReader::supportedImageFormats().contains(extension.toLatin1()));
-        const bool pixelsNeeded =
-            noPicture || converts || thumbnails ||
-            (!sized && (s.PicturesOnly || wantThumbnail || (!pdfCase && IsTrue(s.Reduction))));
-        if (pixelsNeeded) {
+        // it; any other file goes as it is where nothing needs its pixels.
+        const bool noPicture = inspection.Why == ImageFiles::Failure::Empty ||
+                               QImageReader::supportedImageFormats().contains(extension.toLatin1());
+        if (noPicture || convertNeeded || thumbnailNeeded || s.PicturesOnly) {
             refuse(UnreadableLine(inspection, name, steps));
             return;
         }
@@ -148,11 +163,11 @@ void PrepareOne(int k, const QString& source, const Settings& s, const QString& 
         const int rh = reduction.width >= 1 ? -1 : (reduction.height >= 1 ? reduction.height : h);
         const QString made = Resizer::ConvertToThumbnail(source, rw, rh, destination, false,
                                                          !IsTrue(s.NormalizeOrientation));
-        if (made.isEmpty() || !QFileInfo::exists(made)) {
-            refuse(Line(steps.ErrorConverting, name));
-            return;
-        }
-        current = made;
+        // Not made: the picture goes as it is, and the line says so.
+        if (made.isEmpty() || !QFileInfo::exists(made))
+            run.Errors.append(Line(steps.ErrorConverting, name));
+        else
+            current = made;
     }
     const QString currentNative = list(current);
 

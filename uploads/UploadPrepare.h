@@ -33,7 +33,7 @@ struct Prepared {
     QStringList UploadPaths; // the upload folder of each, parallel to Uploads
     QStringList Errors;      // lines, each ending with a line feed
     // The given files that are not sent, one line each (also in Errors):
-    // a picture that cannot be read or converted goes nowhere.
+    // a file that is no picture goes nowhere.
     QStringList NotSent;
     QMap<QString, QString> FileMap; // native path -> file
     QJsonObject ThumbnailMap;       // thumbnail's native path -> its file's native path
@@ -57,13 +57,17 @@ struct Steps {
 
 // A picture (a file whose extension is among the pictures, or a PDF that
 // gets a thumbnail) is read only where its pixels are needed: for a
-// conversion, a reduction that is due, a thumbnail or its square crop. One
-// that then cannot be read (no picture, no bytes, above ImageFiles::kMaxPixels),
-// or whose conversion or reduction fails, is not listed: it is neither sent
-// nor given markup, and its line says why. Where nothing needs its pixels it
-// goes up as it is, whatever its size. Where its size cannot be read, a
-// reduction or thumbnail switched on counts as needing them. A picture whose
-// thumbnail alone fails is sent without one.
+// conversion, a reduction that is due, a thumbnail or its square crop.
+// A file that is no picture (no bytes, or named as a format Qt reads whose
+// bytes no reader takes) is not listed: it is neither sent nor given markup,
+// and its line says why; so is any other file no reader takes where its
+// pixels are needed. A picture whose pixels cannot be had (above
+// ImageFiles::kMaxPixels, or in a format without a reader here) goes as it
+// is, with the line of each step that needed them: the conversion's, the
+// thumbnail's. So does a picture whose conversion or reduction fails, and
+// one whose thumbnail alone fails is sent without it. Where nothing needs its
+// pixels a picture goes up as it is, whatever its size. Where its size cannot
+// be read, a reduction or thumbnail switched on counts as needing them.
 //
 // Prepares `files`, working in `folder` (the run's own folder): file k works
 // in its own sub-folder "k/", its thumbnails in "k/Thumbnails/", so files of

@@ -1,7 +1,11 @@
 #include "uploads/UploadRecords.h"
 
 #include "dataapi/DataApiClient.h"
+#include "dataapi/MTWire.h"
+#include "platform/ImageFiles.h"
+#include "platform/OutsideNumbers.h"
 #include "platform/UnansweredWrites.h"
+#include "uploads/UploadLoop.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -19,64 +23,142 @@ QString AssetClass(const QString& mimeType) {
     return QStringLiteral("file");
 }
 
+// The page of the site's assets of this class that `query` asks for, newest
+// first; none with the failure in `earlier` when the server gave no list.
+std::optional<QJsonArray> ListAssets(DataApiClient& client, int site, const QString& kind,
+                                     const QString& query, Earlier& earlier) {
+    QStringList parts{query, QStringLiteral("class=") + kind, QStringLiteral("limit=50")};
+    parts.removeAll(QString());
+    const QJsonObject list = client.GetAssets(site, parts.join(QLatin1Char('&')), true);
+    const QJsonValue items = list.value(QStringLiteral("items"));
+    if (!items.isArray() || list.contains(QStringLiteral("error"))) {
+        earlier.Failure = DataApiClient::FailureOf(list);
+        return std::nullopt;
+    }
+    return items.toArray();
+}
+
+// The id of a member that names a server object ({"id": 12}), else 0.
+qint64 IdOf(const QJsonValue& member) {
+    return OutsideNumbers::JsonInteger<qint64>(member.toObject().value(QStringLiteral("id")));
+}
+
+// Whether `asset` is one the upload of `wanted` could have made, its date apart.
+bool CouldHaveMade(const QJsonObject& asset, const Wanted& wanted, bool* exact) {
+    const QJsonValue blog = asset.value(QStringLiteral("blog"));
+    if (!blog.isUndefined() && IdOf(blog) != wanted.Site)
+        return false;
+    if (IdOf(asset.value(QStringLiteral("createdBy"))) != wanted.Author)
+        return false;
+    const QJsonObject meta = asset.value(QStringLiteral("meta")).toObject();
+    const auto number = [&meta](const char* key) {
+        return OutsideNumbers::JsonInteger<qint64>(meta.value(QLatin1String(key)), -1);
+    };
+    if (wanted.Pixels) {
+        const qint64 width = number("width"), height = number("height");
+        const qint64 w = wanted.Pixels->width(), h = wanted.Pixels->height();
+        if (!(width == w && height == h) && !(width == h && height == w))
+            return false;
+    } else if (number("fileSize") != wanted.Size) {
+        return false;
+    }
+    const QString kept = asset.value(QStringLiteral("file_name")).toString();
+    *exact = kept == wanted.Name;
+    return *exact || UploadLoop::RenamedForTakenName(wanted.Name, kept, wanted.AutoRename);
+}
+
 } // namespace
 
-std::optional<QJsonObject> FindLostAsset(const QJsonArray& items, const QString& fileName,
-                                         const QDateTime& since) {
+QString ServerOf(const DataApiClient& client) {
+    return client.CGIPath + client.DataAPIScript;
+}
+
+QString StoredName(const QString& sentName) {
+    QString name = sentName;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name.section(QLatin1Char('/'), -1);
+}
+
+std::optional<QJsonObject> FindLostAsset(const QJsonArray& items, const Wanted& wanted) {
     constexpr qint64 kClockSlack = 5 * 60; // seconds the two clocks may differ by
     std::optional<QJsonObject> newest;
     QDateTime newestAt;
+    bool newestExact = false;
     for (const QJsonValue& value : items) {
         const QJsonObject asset = value.toObject();
-        if (asset.value(QStringLiteral("file_name")).toString() != fileName &&
-            asset.value(QStringLiteral("label")).toString() != fileName)
+        bool exact = false;
+        if (!CouldHaveMade(asset, wanted, &exact))
             continue;
         const QString created = asset.value(QStringLiteral("createdDate")).toString();
         const QDateTime at = DataApiClient::StrToDate(created.trimmed());
-        if (created.isEmpty() || !at.isValid() || at < since.addSecs(-kClockSlack))
+        if (created.isEmpty() || !at.isValid() || at < wanted.Since.addSecs(-kClockSlack))
             continue;
-        if (!newest || at > newestAt) {
+        if (!newest || (exact && !newestExact) || (exact == newestExact && at > newestAt)) {
             newest = asset;
             newestAt = at;
+            newestExact = exact;
         }
     }
     return newest;
 }
 
-Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName, qint64 size) {
+Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName, qint64 size,
+                       const std::optional<QSize>& pixels) {
     Earlier earlier;
-    std::optional<QDateTime> since;
+    Wanted wanted;
+    wanted.Site = site;
+    wanted.Size = size;
+    wanted.Pixels = pixels;
+    wanted.Name = StoredName(MTWire::UploadFileName(fileName));
+    const QString server = ServerOf(client);
     for (const UnansweredWrites::Record& record : UnansweredWrites::ReadAll()) {
-        if (!UnansweredWrites::SameFile(record, site, fileName, size))
+        // Another server's or another user's record waits for its own.
+        if (!UnansweredWrites::SameFile(record, site, fileName, size) || record.Server != server ||
+            (!record.Author.isEmpty() && record.Author != client.UserName))
             continue;
         earlier.Records.append(record.Id);
-        if (!since || record.Since < *since)
-            since = record.Since;
+        if (!wanted.Since.isValid() || record.Since < wanted.Since)
+            wanted.Since = record.Since;
+        if (!record.SentName.isEmpty())
+            wanted.Name = StoredName(record.SentName);
+        wanted.AutoRename = wanted.AutoRename || record.AutoRename;
     }
-    if (!since)
+    if (earlier.Records.isEmpty())
         return earlier;
-    const QString query = QStringLiteral("search=") +
-                          QString::fromLatin1(QUrl::toPercentEncoding(fileName)) +
-                          QStringLiteral("&class=") + AssetClass(client.GetMimeType(fileName)) +
-                          QStringLiteral("&limit=50"); // the server lists the newest first
-    const QJsonObject list = client.GetAssets(site, query, true);
-    const QJsonValue items = list.value(QStringLiteral("items"));
-    if (!items.isArray() || list.contains(QStringLiteral("error"))) {
-        earlier.Failure = DataApiClient::FailureOf(list);
+    const QJsonObject me = client.GetUser(0, QString());
+    wanted.Author = OutsideNumbers::JsonInteger<qint64>(me.value(QStringLiteral("id")));
+    if (me.contains(QStringLiteral("error")) || wanted.Author <= 0) {
+        earlier.Failure = DataApiClient::FailureOf(me);
         return earlier;
     }
-    earlier.Asset = FindLostAsset(items.toArray(), fileName, *since);
+    const QString kind = AssetClass(client.GetMimeType(fileName));
+    const std::optional<QJsonArray> named = ListAssets(
+        client, site, kind,
+        QStringLiteral("search=") + QString::fromLatin1(QUrl::toPercentEncoding(wanted.Name)),
+        earlier);
+    if (!named)
+        return earlier;
+    earlier.Asset = FindLostAsset(*named, wanted);
+    // A name the server hashed holds nothing of the name sent: the newest
+    // assets of the class are read for it.
+    if (earlier.Asset || !wanted.AutoRename)
+        return earlier;
+    if (const std::optional<QJsonArray> newest = ListAssets(client, site, kind, {}, earlier))
+        earlier.Asset = FindLostAsset(*newest, wanted);
     return earlier;
 }
 
-std::optional<QString> RecordUpload(const QString& server, int site, const QString& fileName,
-                                    qint64 size, QString* error) {
+std::optional<QString> RecordUpload(const DataApiClient& client, int site, const QString& fileName,
+                                    qint64 size, bool autoRename, QString* error) {
     UnansweredWrites::Record record;
     record.Type = UnansweredWrites::Kind::Upload;
-    record.Server = server;
+    record.Server = ServerOf(client);
     record.Blog = site;
     record.FileName = fileName;
     record.Size = size;
+    record.Author = client.UserName;
+    record.SentName = MTWire::UploadFileName(fileName);
+    record.AutoRename = autoRename;
     return UnansweredWrites::WriteNow(record, error);
 }
 
@@ -95,10 +177,12 @@ bool MayHaveArrived(const QJsonObject& reply) {
 }
 
 Sent Upload(DataApiClient& client, int site, const QString& file, const QString& fileName,
-            const std::function<std::optional<QJsonObject>()>& send) {
+            bool autoRename, const std::function<std::optional<QJsonObject>()>& send) {
     Sent sent;
     const qint64 size = QFileInfo(file).size();
-    const Earlier earlier = LookForEarlier(client, site, fileName, size);
+    const bool picture = AssetClass(client.GetMimeType(fileName)) == QLatin1String("image");
+    const Earlier earlier = LookForEarlier(client, site, fileName, size,
+                                           picture ? ImageFiles::UprightSize(file) : std::nullopt);
     if (earlier.Failure) {
         sent.LookupFailure = earlier.Failure;
         return sent;
@@ -109,8 +193,8 @@ Sent Upload(DataApiClient& client, int site, const QString& file, const QString&
         sent.Found = true;
         return sent;
     }
-    const std::optional<QString> own = RecordUpload(client.CGIPath + client.DataAPIScript, site,
-                                                    fileName, size, &sent.RecordError);
+    const std::optional<QString> own =
+        RecordUpload(client, site, fileName, size, autoRename, &sent.RecordError);
     if (!own)
         return sent;
     sent.Reply = send();

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -14,10 +15,43 @@ class DataApiClient;
 // The upload's side of the records of unanswered writes
 // (platform/UnansweredWrites.h). An upload whose answer never came may have
 // made its asset: before the same file (name and size) goes to the same blog
-// again, the asset is looked for on the server, among the assets of that
-// name created since the first such upload, and one that is found stands
-// for the upload instead of a second copy. Runs on the upload's thread.
+// of the same server again, the asset is looked for there, and one that is
+// found stands for the upload instead of a second copy. Only an asset that
+// upload could have made counts: made by the same user, of the same size,
+// under the name the server keeps for the name sent (or, where the upload
+// asked the server to rename a taken name, the hashed name it gives then),
+// created since the first such upload. A record is settled only by its own
+// server: a record of another server or another user is neither looked for
+// nor removed here. Runs on the upload's thread.
 namespace UploadRecords {
+
+// The address a record names for the server `client` reaches.
+QString ServerOf(const DataApiClient& client);
+
+// The name the server keeps for a file sent as `sentName`: the server reads
+// a backslash as a folder separator and keeps only the last part.
+QString StoredName(const QString& sentName);
+
+// What an asset that an unanswered upload made looks like.
+struct Wanted {
+    int Site = 0;
+    qint64 Author = 0;       // the signed-in user's id on the server
+    QString Name;            // the name the server keeps (StoredName)
+    bool AutoRename = false; // a hashed name of the same extension counts too
+    qint64 Size = 0;         // bytes
+    // A picture's pixel size: the server may write a picture anew (its
+    // quality setting, its orientation), so its size in bytes there is not the
+    // file's, but its pixel size is, either way round. None for other files.
+    std::optional<QSize> Pixels;
+    QDateTime Since; // the first such upload went then
+};
+
+// The newest asset of `items` (a list reply) that such an upload may have
+// made: of that site, created by that author, of that size ("meta"
+// "fileSize", or for a picture "width" and "height"), under that name (or the hashed one), created
+// no earlier than `Since` less a few minutes for the two clocks. An exact name comes before a
+// hashed one. None when there is none; an asset that lacks one of these facts is none.
+std::optional<QJsonObject> FindLostAsset(const QJsonArray& items, const Wanted& wanted);
 
 // What the earlier unanswered uploads of a file came to.
 struct Earlier {
@@ -25,25 +59,22 @@ struct Earlier {
     std::optional<QJsonObject> Failure; // the look-up failed: nothing may go
     QStringList Records;                // their record files
 };
-// Looks for them on the server `client` reaches.
-Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName, qint64 size);
+// Looks on the server `client` reaches for what its own earlier uploads of
+// the file (records of that server and user, this blog, name and size) made;
+// `pixels` is a picture's upright size (none for other files).
+Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName, qint64 size,
+                       const std::optional<QSize>& pixels = std::nullopt);
 
-// The newest asset of `items` (a list reply) that an upload of `fileName`
-// at `since` may have made: that file name (or, renamed by the server, that
-// label), created no earlier than `since` less a few minutes for the two
-// clocks. None when there is none.
-std::optional<QJsonObject> FindLostAsset(const QJsonArray& items, const QString& fileName,
-                                         const QDateTime& since);
+// Writes the record of an upload through `client` before it goes; its id,
+// or none with the reason in `error`.
+std::optional<QString> RecordUpload(const DataApiClient& client, int site, const QString& fileName,
+                                    qint64 size, bool autoRename, QString* error);
 
-// Writes the record of an upload before it goes; its id, or none with the
-// reason in `error`.
-std::optional<QString> RecordUpload(const QString& server, int site, const QString& fileName,
-                                    qint64 size, QString* error);
-
-// One upload of the file `file`, sent as `fileName`, kept on record while
-// its answer is out: the asset that an earlier unanswered upload of it made
-// (Found), else the reply of `send` (none when no request could be made).
-// A failed look-up or a record that cannot be written sends nothing.
+// One upload of the file `file`, sent as `fileName` (auto-renamed by the
+// server when `autoRename`), kept on record while its answer is out: the
+// asset that an earlier unanswered upload of it made (Found), else the reply
+// of `send` (none when no request could be made). A failed look-up or a
+// record that cannot be written sends nothing.
 struct Sent {
     std::optional<QJsonObject> Reply;
     bool Found = false;
@@ -51,7 +82,7 @@ struct Sent {
     QString RecordError; // the reason the record could not be written
 };
 Sent Upload(DataApiClient& client, int site, const QString& file, const QString& fileName,
-            const std::function<std::optional<QJsonObject>()>& send);
+            bool autoRename, const std::function<std::optional<QJsonObject>()>& send);
 
 // Whether the server may have made the asset although the reply is none of
 // its answers: the connection closed or timed out, the answer was cut short

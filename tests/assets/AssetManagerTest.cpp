@@ -764,13 +764,24 @@ TEST_F(AssetManagerTest, DroppedFilesThatAreNoPicturesAreNamed) {
         manager->DropFiles(c.Files);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000)) << c.Name;
         EXPECT_EQ(server.Assets().size(), before + c.Sent) << c.Name;
-        ASSERT_EQ(prompts.size(), 2) << c.Name;
-        EXPECT_EQ(prompts.first().Explanation.simplified(), refused) << c.Name;
-        EXPECT_EQ(prompts.last().Message, c.Heading) << c.Name;
-        EXPECT_TRUE(prompts.last().Caution) << c.Name;
-        EXPECT_EQ(prompts.last().Explanation, c.Completion) << c.Name;
+        // One box: the completion, with the lines of what was refused.
+        ASSERT_EQ(prompts.size(), 1) << c.Name;
+        EXPECT_EQ(prompts.first().Message, c.Heading) << c.Name;
+        EXPECT_TRUE(prompts.first().Caution) << c.Name;
+        EXPECT_EQ(prompts.first().Explanation.simplified(), c.Completion) << c.Name;
         WaitIdle(manager);
     }
+    // The manager's run takes pictures only: a text file, which a drop on the
+    // drop box sends as a file, does not go up at all.
+    prompts.clear();
+    const auto before = server.Assets().size();
+    manager->DropFiles({write("note.txt", "a note\n")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }, 30000));
+    EXPECT_EQ(server.Assets().size(), before) << "a text file went up as a file";
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_TRUE(prompts.first().Explanation.contains("\"note.txt\""))
+        << prompts.first().Explanation;
+    WaitIdle(manager);
 }
 
 // A picture of two palette colours keeps them in its thumbnail: read from the

@@ -1,6 +1,5 @@
 #include "dataapi/DataApiClient.h"
 #include "editor/Deploy.h"
-#include "editor/DeployRecords.h"
 #include "editor/DocumentSave.h"
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryEditors.h"
@@ -1224,26 +1223,4 @@ TEST_F(DeployTest, AnotherEditorAndAnotherAddressLookForTheUnansweredCreate) {
     EXPECT_EQ(Creates(), 1);
     EXPECT_GT(editor->EntryID, 0);
     EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty());
-}
-
-// A start that finds creates left on record looks for them: a found entry is
-// said (its record stays for the next deploy's question), and the record of
-// a create that made nothing goes.
-TEST_F(DeployTest, AStartLooksForTheCreatesLeftOnRecord) {
-    server.AddEntry(site, {{"title", "Hello"}, {"author", QJsonObject{{"id", melody}}}});
-    QString error;
-    ASSERT_TRUE(DeployRecords::RecordCreate("http://old.example/mt-data-api.cgi", site, "Hello", {},
-                                            &error));
-    ASSERT_TRUE(DeployRecords::RecordCreate("http://old.example/mt-data-api.cgi", site,
-                                            "Never made", {}, &error));
-    AppTestSupport::ConnectTo(*app, server, "melody", "secret");
-    app->BlogID = QString::number(site);
-    ASSERT_TRUE(app->EntryPoints.LookForUnansweredCreates);
-    app->EntryPoints.LookForUnansweredCreates();
-    EXPECT_TRUE(WaitForEqual([&] { return prompts.size(); }, 1, 20000)) << "the found entry";
-    ASSERT_EQ(prompts.size(), 1);
-    EXPECT_EQ(prompts[0].Message,
-              "VORN stopped before the server answered the create of the entry \"Hello\".");
-    EXPECT_TRUE(WaitForEqual([] { return UnansweredWrites::ReadAll().size(); }, 1));
-    EXPECT_EQ(UnansweredWrites::ReadAll().value(0).Title, "Hello");
 }

@@ -473,6 +473,38 @@ TEST_F(DropTest, AFirstItemThatIsNoFileIsAnError) {
     EXPECT_TRUE(uploads.isEmpty());
 }
 
+// A drop goes through the current settings: an editor opened with another
+// server's settings refuses it as its image sheet does, instead of uploading
+// to the other server's blog of its id.
+TEST_F(DropTest, AnEditorOfAnotherServerTakesNoFile) {
+    const QString saved = app->Endpoint;
+    app->Endpoint = QStringLiteral("http://now.example/cgi-bin/mt/mt-data-api.cgi");
+    const QString former = QStringLiteral("http://before.example/cgi-bin/mt/mt-data-api.cgi");
+    struct Case {
+        const char* Name;
+        std::optional<QString> Endpoint;
+        bool Uploaded;
+    };
+    for (const Case& c : {Case{"another server", former, false},
+                          Case{"the same server", app->Endpoint.toUpper(), true},
+                          Case{"no settings of its own", std::nullopt, true}}) {
+        delete editor.data();
+        hooks.Endpoint = [&c] { return c.Endpoint; };
+        MakeEditor();
+        uploads.clear();
+        errors.clear();
+        begins = 0;
+        Drop({QUrl::fromLocalFile(File("a.png"))});
+        EXPECT_EQ(uploads.size(), c.Uploaded ? 1 : 0) << c.Name;
+        EXPECT_EQ(begins, c.Uploaded ? 1 : 0) << c.Name;
+        EXPECT_EQ(errors, c.Uploaded
+                              ? QStringList()
+                              : QStringList{App::Translate(App::kErrorImageOtherServer(), former)})
+            << c.Name;
+    }
+    app->Endpoint = saved;
+}
+
 TEST_F(DropTest, AnEditorClosedDuringTheUploadIsLeftAlone) {
     EditorServices::Get().UploadItems = [this](const QStringList&, QWidget*, const QString&,
                                                const std::function<void()>& ended) {

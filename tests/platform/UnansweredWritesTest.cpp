@@ -1,10 +1,23 @@
 #include "platform/UnansweredWrites.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +49,14 @@ TEST(UnansweredWrites, RecordsComeBackAsWritten) {
     EXPECT_EQ(back->Title, create.Title);
     EXPECT_EQ(back->Document, create.Document);
     EXPECT_EQ(back->Since, create.Since);
+    EXPECT_FALSE(back->Said);
+    Record said = create;
+    said.Said = true;
+    said.Entry = 42;
+    const std::optional<Record> saidBack = Decode(UnansweredWrites::Encode(said));
+    ASSERT_TRUE(saidBack);
+    EXPECT_TRUE(saidBack->Said);
+    EXPECT_EQ(saidBack->Entry, 42);
 
     Record upload;
     upload.Type = Kind::Upload;
@@ -49,6 +70,18 @@ TEST(UnansweredWrites, RecordsComeBackAsWritten) {
     EXPECT_EQ(file->FileName, upload.FileName);
     EXPECT_EQ(file->Size, upload.Size);
     EXPECT_TRUE(file->Server.isEmpty());
+    EXPECT_TRUE(file->Author.isEmpty());
+    EXPECT_FALSE(file->AutoRename);
+
+    // The upload's own facts, which tell its asset from others of the name.
+    upload.Author = QStringLiteral("melody");
+    upload.SentName = QStringLiteral("photo 1.jpg");
+    upload.AutoRename = true;
+    const std::optional<Record> facts = Decode(UnansweredWrites::Encode(upload));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->Author, upload.Author);
+    EXPECT_EQ(facts->SentName, upload.SentName);
+    EXPECT_TRUE(facts->AutoRename);
 }
 
 TEST(UnansweredWrites, DamagedFilesAreNoRecords) {
@@ -71,6 +104,15 @@ TEST(UnansweredWrites, DamagedFilesAreNoRecords) {
         {"blog 0", R"({"kind":"create","blog":0,"title":"T",)" + since + "}", false},
         {"blog as text", R"({"kind":"create","blog":"3","title":"T",)" + since + "}", false},
         {"blog not whole", R"({"kind":"create","blog":3.5,"title":"T",)" + since + "}", false},
+        // 2^32 + 3: cut to 32 bits it would be blog 3.
+        {"a blog beyond 32 bits",
+         R"({"kind":"create","blog":4294967299,"title":"T",)" + since + "}", false},
+        {"a blog beyond int", R"({"kind":"create","blog":2147483648,"title":"T",)" + since + "}",
+         false},
+        {"said", R"({"kind":"create","blog":3,"title":"T","said":true,)" + since + "}", true},
+        {"not said", R"({"kind":"create","blog":3,"title":"T","said":false,)" + since + "}", true},
+        {"said as text", R"({"kind":"create","blog":3,"title":"T","said":"yes",)" + since + "}",
+         false},
         {"a date without its time",
          R"({"kind":"create","blog":3,"title":"T","since":"2026-12-27"})", false},
         {"no date", R"({"kind":"create","blog":3,"title":"T"})", false},
@@ -107,6 +149,32 @@ TEST(UnansweredWrites, WhichRecordsAreOfTheSameEntryOrFile) {
     EXPECT_FALSE(UnansweredWrites::SameEntry(upload, 3, QStringLiteral("a.png"), QString()));
 }
 
+TEST(UnansweredWrites, WhichAddressesNameTheSameServer) {
+    const QString script = QStringLiteral("https://example.com/cgi-bin/mt/mt-data-api.cgi");
+    const struct {
+        const char* Other;
+        bool Same;
+    } rows[] = {
+        {"https://example.com/cgi-bin/mt/mt-data-api.cgi", true},
+        {"HTTPS://Example.COM/cgi-bin/mt/mt-data-api.cgi", true},
+        {"https://example.com:443/cgi-bin/mt/mt-data-api.cgi", true},
+        {"https://example.com/cgi-bin//mt/mt-data-api.cgi", true},
+        {" https://example.com/cgi-bin/mt/mt-data-api.cgi/", true},
+        {"http://example.com/cgi-bin/mt/mt-data-api.cgi", false},
+        {"https://example.com:8443/cgi-bin/mt/mt-data-api.cgi", false},
+        {"https://example.org/cgi-bin/mt/mt-data-api.cgi", false},
+        {"https://example.com/cgi-bin/MT/mt-data-api.cgi", false},
+        {"https://example.com/cgi-bin/mt/mt-data-api.cgi?x", false},
+        {"", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(UnansweredWrites::SameServer(script, QString::fromUtf8(row.Other)), row.Same)
+            << row.Other;
+    EXPECT_TRUE(UnansweredWrites::SameServer(QStringLiteral("http://127.0.0.1:5000/mt.cgi"),
+                                             QStringLiteral("http://127.0.0.1:5000/mt.cgi")));
+    EXPECT_FALSE(UnansweredWrites::SameServer(QString(), QString())); // names no server
+}
+
 // Written for the owner alone, read back, removed; a damaged file beside
 // them is skipped and left alone.
 TEST(UnansweredWrites, TheFolderHoldsPrivateFiles) {
@@ -138,4 +206,175 @@ TEST(UnansweredWrites, TheFolderHoldsPrivateFiles) {
     EXPECT_TRUE(QFile::exists(damaged.fileName()));
     UnansweredWrites::Remove(QStringLiteral("../damaged.json")); // only names of the folder
     EXPECT_TRUE(QFile::exists(damaged.fileName()));
+}
+
+namespace {
+
+// What a write of a record came to on a file system of its own.
+struct OnItsOwnDisk {
+    std::optional<QString> Skipped; // why it could not be had here
+    bool Written = false;
+    QString Error;
+    QStringList Left;      // every other name in the records' folder afterwards
+    bool Replaced = false; // a full disk: the record written before it filled
+    bool KeptAsItWas = false;
+};
+
+enum class Disk { Full, ReadOnly };
+
+// Ends the child with a JSON line to the parent.
+[[noreturn]] void Tell(int out, const QJsonObject& said) {
+    const QByteArray bytes = QJsonDocument(said).toJson(QJsonDocument::Compact);
+    if (::write(out, bytes.constData(), size_t(bytes.size())) < 0)
+        ::_exit(2);
+    ::_exit(0);
+}
+
+bool WriteFile(const char* path, const QByteArray& text) {
+    const int handle = ::open(path, O_WRONLY);
+    if (handle < 0)
+        return false;
+    const bool written = ::write(handle, text.constData(), size_t(text.size())) == text.size();
+    ::close(handle);
+    return written;
+}
+
+// A mount namespace of the child's own, as root or as the user mapped to
+// root in a user namespace of its own.
+std::optional<QString> OwnMounts() {
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    if (user == 0) {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        if (!WriteFile("/proc/self/setgroups", "deny") ||
+            !WriteFile("/proc/self/uid_map", "0 " + QByteArray::number(user) + " 1") ||
+            !WriteFile("/proc/self/gid_map", "0 " + QByteArray::number(group) + " 1"))
+            return QStringLiteral("no user map");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return std::nullopt;
+}
+
+// Fills the file system of `folder` to its last byte.
+void Fill(const QString& folder) {
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+}
+
+// In a child process: a small tmpfs as the data folder, full (one record
+// written before it filled, then written again) or read-only (nothing made),
+// and one record written.
+[[noreturn]] void WriteOnItsOwnDisk(int out, const QString& data, Disk disk) {
+    if (const std::optional<QString> refused = OwnMounts())
+        Tell(out, {{"skipped", *refused}});
+    const QByteArray where = QFile::encodeName(data);
+    if (::mount("tmpfs", where.constData(), "tmpfs", disk == Disk::ReadOnly ? MS_RDONLY : 0,
+                "size=64k,mode=0700") != 0)
+        Tell(out, {{"skipped", QString::fromLocal8Bit(std::strerror(errno))}});
+    qputenv("XDG_DATA_HOME", where);
+    Record earlier = ACreate();
+    bool replaced = false;
+    if (disk == Disk::Full) {
+        if (!UnansweredWrites::Write(earlier, nullptr))
+            Tell(out, {{"skipped", "no record before the disk filled"}});
+        Fill(data);
+        Record said = earlier;
+        said.Said = true;
+        replaced = UnansweredWrites::Replace(said, nullptr);
+    }
+    const QList<Record> before = UnansweredWrites::ReadAll();
+    const bool kept = before.size() == 1 && before[0].Id == earlier.Id && !before[0].Said;
+    Record record = ACreate();
+    QString error;
+    const bool written = UnansweredWrites::Write(record, &error);
+    QStringList left =
+        QDir(UnansweredWrites::Folder())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.removeAll(earlier.Id);
+    Tell(out, {{"written", written},
+               {"error", error},
+               {"left", QJsonArray::fromStringList(left)},
+               {"replaced", replaced},
+               {"kept", kept}});
+}
+
+OnItsOwnDisk NotHad(const QString& why) {
+    OnItsOwnDisk outcome;
+    outcome.Skipped = why;
+    return outcome;
+}
+
+OnItsOwnDisk WriteOn(Disk disk) {
+    const QString data = QDir::tempPath() + QStringLiteral("/records-disk-") +
+                         QString::number(QCoreApplication::applicationPid());
+    QDir().mkpath(data);
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return NotHad(QStringLiteral("no pipe"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        WriteOnItsOwnDisk(pipe[1], data, disk);
+    }
+    ::close(pipe[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, got);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QDir(data).removeRecursively();
+    const QJsonObject object = QJsonDocument::fromJson(said).object();
+    if (object.isEmpty())
+        return NotHad(QStringLiteral("the child said nothing (status %1)").arg(status));
+    OnItsOwnDisk outcome;
+    if (object.contains("skipped"))
+        outcome.Skipped = object.value("skipped").toString();
+    outcome.Written = object.value("written").toBool();
+    outcome.Error = object.value("error").toString();
+    outcome.Replaced = object.value("replaced").toBool();
+    outcome.KeptAsItWas = object.value("kept").toBool();
+    for (const QJsonValue& name : object.value("left").toArray())
+        outcome.Left.append(name.toString());
+    return outcome;
+}
+
+} // namespace
+
+// A record the disk has no room for is not written: the writer hears the
+// system's reason, and neither an empty file under the record's name nor
+// the copy it was written to is left. A record written again there keeps
+// what it held.
+TEST(UnansweredWrites, AFullDiskWritesNoRecordAndLeavesNoFile) {
+    const OnItsOwnDisk full = WriteOn(Disk::Full);
+    if (full.Skipped)
+        GTEST_SKIP() << "no file system of its own here: " << full.Skipped->toStdString();
+    EXPECT_FALSE(full.Written);
+    EXPECT_TRUE(full.Error.endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << full.Error.toStdString();
+    EXPECT_TRUE(full.Left.isEmpty()) << full.Left.join(u' ').toStdString();
+    EXPECT_FALSE(full.Replaced);
+    EXPECT_TRUE(full.KeptAsItWas);
+}
+
+// A read-only data folder: the folder cannot be made, and the system says why.
+TEST(UnansweredWrites, AReadOnlyDiskSaysWhyTheFolderCannotBeMade) {
+    const OnItsOwnDisk readOnly = WriteOn(Disk::ReadOnly);
+    if (readOnly.Skipped)
+        GTEST_SKIP() << "no file system of its own here: " << readOnly.Skipped->toStdString();
+    EXPECT_FALSE(readOnly.Written);
+    EXPECT_TRUE(readOnly.Error.startsWith(QStringLiteral("Cannot create the folder")))
+        << readOnly.Error.toStdString();
+    EXPECT_TRUE(readOnly.Error.endsWith(QString::fromLocal8Bit(std::strerror(EROFS))))
+        << readOnly.Error.toStdString();
 }

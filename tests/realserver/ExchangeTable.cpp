@@ -1160,7 +1160,7 @@ QJsonObject PipelineFindsAnUnansweredUpload(const Server& s) {
     const QString name = QFileInfo(upload.File).fileName();
     QString error;
     const std::optional<QString> record = UploadRecords::RecordUpload(
-        api->CGIPath, s.First, name, QFileInfo(upload.File).size(), &error);
+        *api, s.First, name, QFileInfo(upload.File).size(), true, &error);
     const std::optional<QJsonObject> lost = api->UploadAsset(
         s.First, upload.File, upload.UploadPath, true, false, name, false, 0, std::nullopt);
     const UploadLoop::FileOutcome again = UploadLoop::UploadOne(*api, upload, {}, LoopTexts());

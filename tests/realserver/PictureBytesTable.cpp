@@ -11,7 +11,8 @@
 // - A file named as a picture that is none, or is empty, leaves no asset on
 //   the server: only the pictures beside it go up.
 // - A picture above what VORN reads (100 megapixels) that nothing asks to
-//   change goes up byte for byte.
+//   change goes up byte for byte; so does one whose thumbnail and reduction
+//   cannot be made, and the run's lines name both.
 // - A run whose only file the server refuses is not called complete.
 //
 // The real server encodes every uploaded JPEG and PNG again at its own
@@ -71,6 +72,13 @@ QByteArray Bytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString Written(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
 // A photograph-like JPEG (noise, so that any new encoding changes its bytes).
 QString Photo(const QString& path) {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -101,6 +109,14 @@ QString CornerColour(const QByteArray& jpeg) {
     if (qRed(corner) < 20 && qGreen(corner) < 20 && qBlue(corner) < 20)
         return QStringLiteral("black");
     return QStringLiteral("rgb %1 %2 %3").arg(qRed(corner)).arg(qGreen(corner)).arg(qBlue(corner));
+}
+
+// Thumbnails `width` pixels wide, not square.
+void WithThumbnails(UploadPrepare::Settings& settings, int width) {
+    settings.Thumbnail = QStringLiteral("true");
+    settings.ThumbnailSize = QString::number(width);
+    settings.ThumbnailDim = QStringLiteral("width");
+    settings.ThumbnailSquare = QStringLiteral("false");
 }
 
 // The pipeline's two passes over `files`, uploaded as the run does; the
@@ -169,10 +185,7 @@ QJsonObject UnchangedOriginalArrivesByteForByte(const Target& target) {
     settings.ReductionDim = QStringLiteral("width");
     settings.ConvertFrom = QStringLiteral("jpg"); // to its own format: only the name changes
     settings.ConvertTo = QStringLiteral("jpeg");
-    settings.Thumbnail = QStringLiteral("true");
-    settings.ThumbnailSize = QStringLiteral("16");
-    settings.ThumbnailDim = QStringLiteral("width");
-    settings.ThumbnailSquare = QStringLiteral("false");
+    WithThumbnails(settings, 16);
     QMap<QString, QByteArray> served;
     QJsonObject facts =
         Run(target, {plain, renamed}, settings, QStringLiteral("vorn/bytes"), &served);
@@ -192,10 +205,7 @@ QJsonObject TransparencyConvertedToJpegIsWhite(const Target& target) {
     settings.Extensions = QStringLiteral("jpg,jpeg,png");
     settings.ConvertFrom = QStringLiteral("png");
     settings.ConvertTo = QStringLiteral("jpeg");
-    settings.Thumbnail = QStringLiteral("true");
-    settings.ThumbnailSize = QStringLiteral("20");
-    settings.ThumbnailDim = QStringLiteral("width");
-    settings.ThumbnailSquare = QStringLiteral("false");
+    WithThumbnails(settings, 20);
     QMap<QString, QByteArray> served;
     QJsonObject facts = Run(target, {clear}, settings, QStringLiteral("vorn/white"), &served);
     const QString corner = CornerColour(served.value(QStringLiteral("clear.jpeg")));
@@ -222,14 +232,8 @@ int ImageCount(const Target& target) {
 QJsonObject AFileThatCannotBeConvertedLeavesNoAsset(const Target& target) {
     QTemporaryDir dir;
     const QString good = Photo(dir.filePath(QStringLiteral("good.jpg")));
-    const QString text = dir.filePath(QStringLiteral("x.png"));
-    const QString empty = dir.filePath(QStringLiteral("none.jpg"));
-    for (const auto& [path, bytes] : {std::pair{text, QByteArray("plain text, no picture\n")},
-                                      std::pair{empty, QByteArray()}}) {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    const QString text = Written(dir.filePath(QStringLiteral("x.png")), "plain text, no picture\n");
+    const QString empty = Written(dir.filePath(QStringLiteral("none.jpg")), QByteArray());
     UploadPrepare::Settings settings;
     settings.Extensions = QStringLiteral("jpg,jpeg,png");
     settings.ConvertFrom = QStringLiteral("png");
@@ -251,12 +255,8 @@ QJsonObject AFileThatCannotBeConvertedLeavesNoAsset(const Target& target) {
 QJsonObject APictureTooLargeToReadGoesUpAsItIs(const Target& target) {
     QTemporaryDir dir;
     // 12000 x 10000 pixels of one colour.
-    const QString huge = dir.filePath(QStringLiteral("panorama.png"));
-    {
-        QFile file(huge);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(TestPictures::PalettePng(12000, 10000));
-    }
+    const QString huge = Written(dir.filePath(QStringLiteral("panorama.png")),
+                                 TestPictures::PalettePng(12000, 10000));
     UploadPrepare::Settings settings;
     settings.Extensions = QStringLiteral("jpg,jpeg,png");
     QMap<QString, QByteArray> served;
@@ -269,14 +269,34 @@ QJsonObject APictureTooLargeToReadGoesUpAsItIs(const Target& target) {
     return facts;
 }
 
+// 11000 x 11000 pixels, with a thumbnail and a reduction due: neither can be
+// made, and the picture goes up as it is, the two named in the run's lines.
+QJsonObject APictureTooLargeForItsThumbnailGoesUpAsItIs(const Target& target) {
+    QTemporaryDir dir;
+    const QString huge =
+        Written(dir.filePath(QStringLiteral("giant.png")), TestPictures::PalettePng(11000, 11000));
+    UploadPrepare::Settings settings;
+    settings.Extensions = QStringLiteral("jpg,jpeg,png");
+    settings.Reduction = QStringLiteral("true");
+    settings.ReductionSize = QStringLiteral("4000");
+    settings.ReductionDim = QStringLiteral("width");
+    WithThumbnails(settings, 200);
+    QMap<QString, QByteArray> served;
+    QJsonObject facts = Run(target, {huge}, settings, QStringLiteral("vorn/giant"), &served);
+    EXPECT_EQ(served.keys(), QStringList{QStringLiteral("giant.png")});
+    EXPECT_EQ(served.value(QStringLiteral("giant.png")), Bytes(huge));
+    EXPECT_EQ(facts.value(QStringLiteral("lines")).toString(),
+              QStringLiteral("Converting giant.png failed.\nThumbnail of giant.png failed.\n"));
+    EXPECT_EQ(facts.value(QStringLiteral("heading")).toString(),
+              QStringLiteral("Not everything was uploaded."));
+    facts.insert(QStringLiteral("identical"),
+                 served.value(QStringLiteral("giant.png")) == Bytes(huge));
+    return facts;
+}
+
 QJsonObject ARunWhoseOnlyFileFailsIsNotComplete(const Target& target) {
     QTemporaryDir dir;
-    const QString denied = dir.filePath(QStringLiteral("x.php"));
-    {
-        QFile file(denied);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("<?php\n");
-    }
+    const QString denied = Written(dir.filePath(QStringLiteral("x.php")), "<?php\n");
     UploadPrepare::Settings settings;
     settings.Extensions = QStringLiteral("jpg,jpeg,png");
     QMap<QString, QByteArray> served;
@@ -303,6 +323,7 @@ const Case kCases[] = {
     {"TransparencyConvertedToJpegIsWhite", TransparencyConvertedToJpegIsWhite},
     {"AFileThatCannotBeConvertedLeavesNoAsset", AFileThatCannotBeConvertedLeavesNoAsset},
     {"APictureTooLargeToReadGoesUpAsItIs", APictureTooLargeToReadGoesUpAsItIs},
+    {"APictureTooLargeForItsThumbnailGoesUpAsItIs", APictureTooLargeForItsThumbnailGoesUpAsItIs},
     {"ARunWhoseOnlyFileFailsIsNotComplete", ARunWhoseOnlyFileFailsIsNotComplete},
 };
 

@@ -39,6 +39,11 @@ Status& Current() {
     return status;
 }
 
+Status& Second() {
+    static Status status;
+    return status;
+}
+
 QString FindScripts() {
     const QString chosen = qEnvironmentVariable("VORN_REALMT");
     if (!chosen.isEmpty())
@@ -162,10 +167,7 @@ State Bring(Status& status) {
     }
     return State::Running;
 }
-} // namespace
-
-State Start() {
-    Status& status = Current();
+State StartOn(Status& status) {
     if (status.Tried)
         return status.Current;
     status.Tried = true;
@@ -179,24 +181,7 @@ State Start() {
     return status.Current;
 }
 
-QString Reason() {
-    return Current().Reason;
-}
-
-QString CGIPath() {
-    return Current().CGIPath;
-}
-
-QString Origin() {
-    return Current().Origin;
-}
-
-QString DatabaseFile() {
-    return Current().Root.isEmpty() ? QString() : Current().Root + QStringLiteral("/db/mt.db");
-}
-
-void Stop() {
-    Status& status = Current();
+void StopOn(Status& status) {
     if (status.Root.isEmpty())
         return;
     QProcess down;
@@ -214,6 +199,48 @@ void Stop() {
         status.Current = State::Failed;
         status.Reason = QStringLiteral("the server was stopped");
     }
+}
+
+} // namespace
+
+State Start() {
+    return StartOn(Current());
+}
+
+State StartSecond() {
+    return Start() == State::Running ? StartOn(Second()) : Current().Current;
+}
+
+QString Reason() {
+    return Current().Reason.isEmpty() ? Second().Reason : Current().Reason;
+}
+
+QString SecondCGIPath() {
+    return Second().CGIPath;
+}
+
+QString SecondAccessLog() {
+    if (Second().Root.isEmpty())
+        return {};
+    QFile log(Second().Root + QStringLiteral("/logs/access.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+QString CGIPath() {
+    return Current().CGIPath;
+}
+
+QString Origin() {
+    return Current().Origin;
+}
+
+QString DatabaseFile() {
+    return Current().Root.isEmpty() ? QString() : Current().Root + QStringLiteral("/db/mt.db");
+}
+
+void Stop() {
+    StopOn(Second());
+    StopOn(Current());
 }
 
 bool SetDirective(const QString& name, const QString& value) {

@@ -27,14 +27,23 @@ enum class State {
 
 // Starts the server when this is the first call; later calls only report.
 State Start();
-// Why the server is missing or failed (one line, or up.sh's last lines).
+// Why the server is missing or failed (one line, or up.sh's last lines);
+// the second server's reason once the first runs.
 QString Reason();
+// A second server beside the first, of its own ROOT and port, with the same
+// accounts and sites: for what must hold across a change of server. Brought
+// up (after the first) by the first call, stopped with the first by Stop().
+State StartSecond();
+QString SecondCGIPath();
+// What the second server has logged of the requests it had so far: one line
+// per request, its request line (the query included) among them.
+QString SecondAccessLog();
 // http://127.0.0.1:<port>/cgi-bin/mt/ and http://127.0.0.1:<port>.
 QString CGIPath();
 QString Origin();
 // The server's SQLite database (ROOT/db/mt.db), e.g. to read its activity log.
 QString DatabaseFile();
-// Stops a server that Start() brought up; harmless otherwise.
+// Stops the servers that Start() and StartSecond() brought up; harmless otherwise.
 void Stop();
 // Sets one directive of the running server's mt-config.cgi (an empty value
 // takes it out again). Every CGI request reads the file afresh, so it holds

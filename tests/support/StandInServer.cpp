@@ -1138,7 +1138,7 @@ public:
             {QStringLiteral("height"), asset.Width > 0 ? QJsonValue(asset.Height) : none}};
         QStringList tags = asset.Tags;
         tags.sort();
-        return QJsonObject{
+        QJsonObject out{
             {QStringLiteral("id"), uploaded ? QJsonValue(asset.Id) : IdOut(asset.Id, version)},
             {QStringLiteral("blog"),
              QJsonObject{{QStringLiteral("id"), QString::number(asset.Site)}}},
@@ -1157,6 +1157,11 @@ public:
             {QStringLiteral("createdDate"),
              asset.CreatedDate.isEmpty() ? none : QJsonValue(asset.CreatedDate)},
             {QStringLiteral("updatable"), updatable}};
+        // Version 1 names no creator.
+        if (asset.CreatedBy > 0 && version >= 2)
+            out.insert(QStringLiteral("createdBy"),
+                       QJsonObject{{QStringLiteral("id"), IdOut(asset.CreatedBy, version)}});
+        return out;
     }
 
     // The file's address and its upright size; a normalized JPEG with an
@@ -1246,7 +1251,7 @@ public:
         if (path.size() != 4)
             return ErrorReply(404, QStringLiteral("Unknown endpoint"));
         if (path[3] == QLatin1String("upload") && method == QLatin1String("POST"))
-            return UploadEndpoint(request, site, version);
+            return UploadEndpoint(request, site, version, user.value_or(0));
         const int id = path[3].toInt();
         auto it = AssetStore.find(id);
         if (QString::number(id) != path[3])
@@ -1282,7 +1287,7 @@ public:
         return ErrorReply(404, QStringLiteral("Unknown endpoint"));
     }
 
-    Reply UploadEndpoint(const Request& request, const Site& site, int version) {
+    Reply UploadEndpoint(const Request& request, const Site& site, int version, int user) {
         // The server's own refusals: the size of the whole request, a missing
         // file part, and the extensions its system settings deny.
         if (request.Body.size() > kUploadLimit)
@@ -1340,6 +1345,7 @@ public:
         asset.Folder = folder;
         asset.Label = name;
         asset.CreatedDate = Now(site.Clock);
+        asset.CreatedBy = user;
         asset.MimeType = QString::fromUtf8(file->Header("Content-Type"));
         asset.Bytes = file->Content;
         asset.OrientationNormalized =
@@ -1673,6 +1679,13 @@ std::optional<StandInServer::Asset> StandInServer::FindAsset(int id) const {
     if (it == mWorker->AssetStore.constEnd())
         return std::nullopt;
     return *it;
+}
+
+void StandInServer::SetAssetCreator(int asset, int user) {
+    QMutexLocker locker(&mWorker->Lock);
+    const auto it = mWorker->AssetStore.find(asset);
+    if (it != mWorker->AssetStore.end())
+        it->CreatedBy = user;
 }
 
 QList<StandInServer::Asset> StandInServer::Assets() const {

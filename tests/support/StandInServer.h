@@ -96,6 +96,7 @@ public:
         int Width = 0;
         int Height = 0;
         QString CreatedDate; // the server's date text, in the site's clock
+        int CreatedBy = 0;   // the user who uploaded it; 0 for a seeded asset
     };
 
     enum class Fault {
@@ -211,6 +212,8 @@ public:
     std::optional<QJsonObject> Entry(int id) const; // stored, unrendered
     QStringList RevisionNotes(int entryId) const;
     std::optional<Asset> FindAsset(int id) const;
+    // Makes `user` the one who uploaded the asset (its "createdBy").
+    void SetAssetCreator(int asset, int user);
     QList<Asset> Assets() const;
 
     class Worker;

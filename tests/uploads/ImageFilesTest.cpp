@@ -151,6 +151,43 @@ TEST_F(ImageFilesTest, HostileAndDamagedFilesGiveNoResult) {
     EXPECT_EQ(ImageFiles::UprightSize(psd), QSize(30, 10));
 }
 
+// A picture whose pixels cannot be had (its header claims more than the
+// limit, or its first bytes are those of a format without a reader here) is
+// told apart from a file that is no picture. A format with a reader here is
+// judged by that reader alone.
+TEST_F(ImageFilesTest, APictureWithoutPixelsIsToldFromNoPicture) {
+    using ImageFiles::Failure;
+    const auto box = [](const char* brands, int size) {
+        QByteArray bytes(4, '\0');
+        qToBigEndian(quint32(size), bytes.data());
+        return bytes + QByteArray("ftyp") + QByteArray(brands, size - 8);
+    };
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        Failure Why;
+        QSize Size;
+    };
+    const Case cases[] = {
+        {"png.png", PngHeader(11000, 11000), Failure::TooLarge, QSize(11000, 11000)},
+        {"photo.heic", box("heic\0\0\0\0mif1heic", 24), Failure::NoReader, {}},
+        {"by-brand.heif", box("xxxx\0\0\0\0mif1", 20), Failure::NoReader, {}},
+        {"photo.avif", box("avif\0\0\0\0avifmif1", 24), Failure::NoReader, {}},
+        {"photo.jxl", QByteArray("\xff\x0a\xfa\x7f\x01\x90\x08", 7), Failure::NoReader, {}},
+        {"photo.jp2", QByteArray("\0\0\0\x0cjP  \r\n\x87\n\0\0\0\x14", 16), Failure::NoReader, {}},
+        // A film in the same container, and text, are no pictures.
+        {"film.heic", box("isom\0\0\0\0isomavc1", 24), Failure::NotAPicture, {}},
+        {"text.heic", "plain text, no picture\n", Failure::NotAPicture, {}},
+        // A PNG's signature followed by no header.
+        {"cut.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + "rest", Failure::NotAPicture, {}},
+    };
+    for (const Case& c : cases) {
+        const ImageFiles::Inspection seen = ImageFiles::Inspect(Write(c.Name, c.Bytes));
+        EXPECT_EQ(seen.Why, c.Why) << c.Name;
+        EXPECT_EQ(seen.Size, c.Size) << c.Name;
+    }
+}
+
 TEST_F(ImageFilesTest, ThumbnailsFollowTheAspectRatioAndCropTheMiddle) {
     const QString wide = Save("wide.png", ThreeBands(300, 100));
     const QString tall = Save("tall.png", ThreeBands(100, 300));

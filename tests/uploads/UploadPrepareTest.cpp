@@ -130,9 +130,9 @@ TEST(UploadPrepareTest, AConversionThatChangesNothingKeepsTheBytes) {
     }
 }
 
-// A picture that cannot be read, or whose conversion fails, goes nowhere,
-// and its line says why; the pictures beside it go on.
-TEST(UploadPrepareTest, APictureThatCannotBePreparedIsNotSentAndItsLineSaysWhy) {
+// A file that is no picture goes nowhere, and its line says why; a picture
+// that cannot be converted goes as it is, with the conversion's line.
+TEST(UploadPrepareTest, NoPictureIsNotSentAndAPictureThatCannotBeConvertedGoesAsItIs) {
     QTemporaryDir dir;
     const auto write = [&](const QString& name, const QByteArray& bytes) {
         QFile file(dir.filePath(name));
@@ -168,24 +168,29 @@ TEST(UploadPrepareTest, APictureThatCannotBePreparedIsNotSentAndItsLineSaysWhy) 
     steps.ErrorTooLarge = "[_1] is [_2].";
     const auto run =
         UploadPrepare::Prepare({empty, text, good, huge}, settings, dir.filePath("run"), steps);
-    ASSERT_EQ(run.Uploads.size(), 1);
+    ASSERT_EQ(run.Uploads.size(), 2);
     EXPECT_EQ(QFileInfo(run.Uploads[0]).fileName(), "good.jpeg");
-    EXPECT_EQ(run.FileMap.size(), 1);
-    EXPECT_EQ(run.NotSent, (QStringList{"empty.jpg is empty.\n", "x.png is no picture.\n",
-                                        "huge.png is 20000 × 20000.\n"}));
-    EXPECT_EQ(run.Errors, run.NotSent);
+    // Too large to read: the picture itself, under its own upload path.
+    EXPECT_EQ(run.Uploads[1], huge);
+    EXPECT_EQ(run.FileMap.size(), 2);
+    EXPECT_EQ(run.NotSent, (QStringList{"empty.jpg is empty.\n", "x.png is no picture.\n"}));
+    EXPECT_EQ(run.Errors, run.NotSent + QStringList{"converting huge.png.\n"});
 
     // A readable picture whose conversion cannot be written (the run's folder
-    // is a plain file) is not sent either.
-    const auto refused = UploadPrepare::Prepare({good}, settings, write("not a folder", ""), steps);
-    EXPECT_TRUE(refused.Uploads.isEmpty());
-    EXPECT_EQ(refused.NotSent, QStringList{"converting good.png.\n"});
+    // is a plain file) goes as it is too.
+    const auto failed = UploadPrepare::Prepare({good}, settings, write("not a folder", ""), steps);
+    EXPECT_EQ(failed.Uploads, QStringList{good});
+    EXPECT_TRUE(failed.NotSent.isEmpty());
+    EXPECT_EQ(failed.Errors, QStringList{"converting good.png.\n"});
 }
 
-// A picture is read only where its pixels are needed: a picture too large to
-// read, or a file that is none, goes up as it is when nothing asks for its
-// pixels, and is refused with its reason where something does. A caller that
-// takes pictures only refuses what is none in any case.
+// A picture is read only where its pixels are needed. A picture whose pixels
+// cannot be had (too large to read, or in a format without a reader here)
+// goes as it is, with the line of each step that needed them. A file that is
+// no picture (no bytes, or no picture in a format Qt reads) is never sent;
+// one in another format whose first bytes are no picture's goes as it is
+// only where nothing asks for its pixels. A caller that takes pictures only
+// refuses what is none in any case.
 TEST(UploadPrepareTest, APictureIsReadOnlyWhereItsPixelsAreNeeded) {
     QTemporaryDir dir;
     const auto write = [&](const QString& name, const QByteArray& bytes) {
@@ -203,9 +208,11 @@ TEST(UploadPrepareTest, APictureIsReadOnlyWhereItsPixelsAreNeeded) {
     const QString other = write("huge.webp", TestPictures::PalettePng(12000, 10000));
     // Among the pictures of the settings, in a format Qt has no reader for here.
     const QString heic = write("photo.heic", QByteArray("\0\0\0\x18"
-                                                        "ftypheic",
-                                                        12));
-    const QStringList files{huge, text, empty, notes, other, heic};
+                                                        "ftypheic\0\0\0\0mif1heic",
+                                                        24));
+    // Named so, but its bytes are no picture's.
+    const QString fake = write("fake.heic", "plain text, no picture\n");
+    const QStringList files{huge, text, empty, notes, other, heic, fake};
 
     UploadPrepare::Steps steps;
     steps.ErrorConverting = "converting [_1].";
@@ -213,48 +220,62 @@ TEST(UploadPrepareTest, APictureIsReadOnlyWhereItsPixelsAreNeeded) {
     steps.ErrorEmpty = "[_1] is empty.";
     steps.ErrorUnreadable = "[_1] is no picture.";
     steps.ErrorTooLarge = "[_1] is [_2].";
-    const QString hugeLine = "huge.png is 12000 × 10000.\n";
     const QString textLine = "x.png is no picture.\n";
     const QString emptyLine = "none.jpg is empty.\n";
     const QString notesLine = "notes.txt is no picture.\n";
-    const QString heicLine = "photo.heic is no picture.\n";
+    const QString fakeLine = "fake.heic is no picture.\n";
 
     struct Case {
         const char* Name;
         std::function<void(UploadPrepare::Settings&)> Set;
-        QStringList Refused; // the lines; every other file goes up as it is
+        QStringList Refused; // their lines; every other file goes up as it is
+        QStringList Lines;   // all lines of the run, in the order of the files
+        int ThumbnailsWanted;
     };
     const Case cases[] = {
-        // A file of no bytes, or no picture in a format Qt reads, is never sent.
-        {"nothing asked", [](UploadPrepare::Settings&) {}, {textLine, emptyLine}},
+        {"nothing asked",
+         [](UploadPrepare::Settings&) {},
+         {textLine, emptyLine},
+         {textLine, emptyLine},
+         0},
         {"a conversion",
          [](UploadPrepare::Settings& s) {
              s.ConvertFrom = "png,jpg";
              s.ConvertTo = "jpeg";
          },
-         {hugeLine, textLine, emptyLine}},
+         {textLine, emptyLine},
+         {"converting huge.png.\n", textLine, emptyLine},
+         0},
+        // The size of the HEIC is not known: the reduction may be due.
         {"a reduction due",
          [](UploadPrepare::Settings& s) {
              s.Reduction = "true";
              s.ReductionSize = "4000";
          },
-         {hugeLine, textLine, emptyLine, heicLine}},
-        // Its size is below the limit: only the files without a size are refused.
+         {textLine, emptyLine, fakeLine},
+         {"converting huge.png.\n", textLine, emptyLine, "converting photo.heic.\n", fakeLine},
+         0},
         {"a reduction not due",
          [](UploadPrepare::Settings& s) {
              s.Reduction = "true";
              s.ReductionSize = "20000";
          },
-         {textLine, emptyLine, heicLine}},
+         {textLine, emptyLine, fakeLine},
+         {textLine, emptyLine, "converting photo.heic.\n", fakeLine},
+         0},
         {"a thumbnail",
          [](UploadPrepare::Settings& s) {
              s.Thumbnail = "true";
              s.ThumbnailSize = "100";
          },
-         {hugeLine, textLine, emptyLine, heicLine}},
+         {textLine, emptyLine, fakeLine},
+         {"thumbnail of huge.png.\n", textLine, emptyLine, "thumbnail of photo.heic.\n", fakeLine},
+         2},
         {"pictures only",
          [](UploadPrepare::Settings& s) { s.PicturesOnly = true; },
-         {textLine, emptyLine, notesLine, heicLine}},
+         {textLine, emptyLine, notesLine, fakeLine},
+         {textLine, emptyLine, notesLine, fakeLine},
+         0},
     };
     for (const Case& c : cases) {
         UploadPrepare::Settings settings;
@@ -265,16 +286,17 @@ TEST(UploadPrepareTest, APictureIsReadOnlyWhereItsPixelsAreNeeded) {
         c.Set(settings);
         const auto run = UploadPrepare::Prepare(files, settings, dir.filePath(c.Name), steps);
         EXPECT_EQ(run.NotSent, c.Refused) << c.Name;
-        EXPECT_EQ(run.Errors, c.Refused) << c.Name;
+        EXPECT_EQ(run.Errors, c.Lines) << c.Name;
         QStringList sent;
         for (const QString& file : files)
             if (std::none_of(c.Refused.begin(), c.Refused.end(), [&](const QString& line) {
                     return line.startsWith(QFileInfo(file).fileName() + " ");
                 }))
                 sent << file;
-        // Sent as they are: the files themselves, no copy.
+        // Sent as they are: the files themselves, no copy, no thumbnail.
         EXPECT_EQ(run.Uploads, sent) << c.Name;
         EXPECT_EQ(run.Files, sent.size()) << c.Name;
+        EXPECT_EQ(run.ThumbnailsWanted, c.ThumbnailsWanted) << c.Name;
     }
 }
 

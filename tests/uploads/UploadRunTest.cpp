@@ -3,6 +3,7 @@
 // the icon frames and the progress, one run at a time, and the end of a run.
 
 #include "app/App.h"
+#include "dataapi/DataApiClient.h"
 #include "editor/EditEntry.h"
 #include "editor/MarkdownEditing.h"
 #include "editor/Register.h"
@@ -16,6 +17,7 @@
 #include "tests/support/Waits.h"
 #include "uploads/Register.h"
 #include "uploads/UploadEngine.h"
+#include "uploads/UploadRecords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +43,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const AppTestSupport::AtStart kRegister([] {
@@ -56,6 +61,7 @@ QJsonObject Record(const QString& text) {
 class UploadRunTest : public AppTestSupport::WindowTest {
 protected:
     StandInServer server;
+    int melody = 0;
     int site = 0;
     QTemporaryDir dir;
     UploadEngine* engine = UploadEngine::Instance();
@@ -72,7 +78,7 @@ protected:
         ASSERT_NE(engine, nullptr);
         // No unanswered upload of an earlier test is looked for.
         QDir(UnansweredWrites::Folder()).removeRecursively();
-        server.AddUser(QStringLiteral("melody"), QStringLiteral("secret"));
+        melody = server.AddUser(QStringLiteral("melody"), QStringLiteral("secret"));
         site = server.AddSite(QStringLiteral("Blog"));
         AppTestSupport::ConnectTo(*app, server, QStringLiteral("melody"), QStringLiteral("secret"));
         app->BlogID = QString::number(site);
@@ -172,44 +178,48 @@ TEST_F(UploadRunTest, FilesAndThumbnailsAreUploadedInOrderWithTheirRecords) {
     EXPECT_TRUE(QFileInfo::exists(app->GetWorkingDir()));
 }
 
-TEST_F(UploadRunTest, FailuresAreListedTogetherAndTheRunGoesOn) {
+// The lines of a run that did not upload everything are said once, in one
+// caution box: the completion itself where the desktop has no notification
+// service, else one box before the notification.
+TEST_F(UploadRunTest, FailuresAreListedTogetherInOneBoxAndTheRunGoesOn) {
     const QString a = Text(QStringLiteral("a.txt"));
     const QString b = Text(QStringLiteral("b.txt"));
-    // Refused once: a refused file is not sent again, and the run goes on.
-    server.SetErrorReply(QStringLiteral("Refused."), 1, QStringLiteral("/assets/upload"));
-    Run({a, QStringLiteral("/nonexistent/gone.txt"), b});
-    ASSERT_EQ(prompts.size(), 2);
-    // The completion counts what went up and names what did not; its heading
-    // and icon say that not everything did.
-    EXPECT_EQ(prompts.last().Message, "Not everything was uploaded.");
-    EXPECT_TRUE(prompts.last().Caution);
-    EXPECT_EQ(prompts.last().Explanation,
-              "Uploaded 1 of 3 files. An Error Occurred while uploading a.txt. : 409 : Refused. "
-              "An Error Occurred while uploading gone.txt.");
-    EXPECT_EQ(prompts.first().Message, App::kErrorMessage());
-    EXPECT_TRUE(prompts.first().Caution);
     // The missing file's line ends with its own line feed.
-    EXPECT_EQ(prompts.first().Explanation,
-              "An Error Occurred while uploading a.txt. : 409 : Refused.\n"
-              "An Error Occurred while uploading gone.txt.\n");
-    ASSERT_EQ(results.size(), 1);
-    ASSERT_EQ(results.first().size(), 1);
-    EXPECT_EQ(Record(results.first().first())["localpath"].toString(), QDir::toNativeSeparators(b));
+    const QString lines = "An Error Occurred while uploading a.txt. : 409 : Refused.\n"
+                          "An Error Occurred while uploading gone.txt.\n";
+    struct Case {
+        bool Notifications;
+        QString Explanation;
+    };
+    for (const Case& c : {Case{false, "Uploaded 1 of 3 files.\n\n" + lines}, Case{true, lines}}) {
+        prompts.clear();
+        results.clear();
+        app->IsMavericks = c.Notifications;
+        // Refused once: a refused file is not sent again, and the run goes on.
+        server.SetErrorReply(QStringLiteral("Refused."), 1, QStringLiteral("/assets/upload"));
+        Run({a, QStringLiteral("/nonexistent/gone.txt"), b});
+        app->IsMavericks = false;
+        ASSERT_EQ(prompts.size(), 1) << Messages().join("\n").toStdString();
+        // Its heading and icon say that not everything went up.
+        EXPECT_EQ(prompts.first().Message, "Not everything was uploaded.");
+        EXPECT_TRUE(prompts.first().Caution);
+        EXPECT_EQ(prompts.first().Explanation, c.Explanation);
+        ASSERT_EQ(results.size(), 1);
+        ASSERT_EQ(results.first().size(), 1);
+        EXPECT_EQ(Record(results.first().first())["localpath"].toString(),
+                  QDir::toNativeSeparators(b));
+    }
 }
 
 // The server's refusal is the line, word for word; the server's limits are
 // its own. A run that sent nothing is not called complete.
 TEST_F(UploadRunTest, ADeniedFileGivesOneBoxNamingIt) {
     Run({Text(QStringLiteral("x.php"), "<?php\n")});
-    ASSERT_EQ(prompts.size(), 2);
+    ASSERT_EQ(prompts.size(), 1);
     EXPECT_TRUE(prompts.last().Caution);
-    EXPECT_EQ(Messages(), QStringList({App::kErrorMessage() +
-                                           "|An Error Occurred while uploading x.php. : 500 : "
-                                           "'.php' is not allowed to upload by system settings.: "
-                                           "x.php",
-                                       "Nothing was uploaded.|Uploaded 0 of 1 files. An Error "
-                                       "Occurred while uploading x.php. : 500 : '.php' is not "
-                                       "allowed to upload by system settings.: x.php"}));
+    EXPECT_EQ(Messages(), QStringList("Nothing was uploaded.|Uploaded 0 of 1 files.\n\nAn Error "
+                                      "Occurred while uploading x.php. : 500 : '.php' is not "
+                                      "allowed to upload by system settings.: x.php"));
 }
 
 // Files and thumbnails are counted apart, in the count and in what was to
@@ -225,7 +235,7 @@ TEST_F(UploadRunTest, TheCompletionCountsFilesAndThumbnailsApart) {
     EXPECT_EQ(prompts.last().Message, "Not everything was uploaded.");
     EXPECT_TRUE(prompts.last().Caution);
     EXPECT_EQ(prompts.last().Explanation,
-              "Uploaded 2 of 3 files and 2 of 2 thumbnails. An Error Occurred while uploading "
+              "Uploaded 2 of 3 files and 2 of 2 thumbnails.\n\nAn Error Occurred while uploading "
               "a.png. : 409 : Refused.");
 }
 
@@ -272,10 +282,11 @@ TEST_F(UploadRunTest, APictureThatCannotBePreparedIsNotSentAndTheEndSaysWhy) {
     const QString renamed = assets.last().FileName;
     EXPECT_NE(renamed, "taken.jpeg");
     EXPECT_EQ(Messages().last(),
-              "Not everything was uploaded.|Uploaded 1 of 3 files. \"x.png\" could not be read "
-              "as a picture. "
-              "\"none.jpg\" is empty. taken.jpeg is on the server as " +
-                  renamed + ", since a file of that name was there already.");
+              "Not everything was uploaded.|Uploaded 1 of 3 files. taken.jpeg is on the server "
+              "as " +
+                  renamed +
+                  ", since a file of that name was there already.\n\n\"x.png\" could not be "
+                  "read as a picture.\n\n\"none.jpg\" is empty.\n");
     EXPECT_EQ(editor->BodyArea()->toPlainText(),
               QStringLiteral("Title\n![taken](%1)").arg(assets.last().Url));
     editor->close();
@@ -289,9 +300,9 @@ TEST_F(UploadRunTest, AnUploadWhoseAddressIsSilentIsKeptOnce) {
     EXPECT_EQ(server.Assets().size(), 1);
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results.first().size(), 1);
-    ASSERT_EQ(prompts.size(), 2); // the line, then the end of the run
+    ASSERT_EQ(prompts.size(), 1); // the end of the run, with its line
     EXPECT_TRUE(prompts.first().Explanation.startsWith(
-        "quiet.png was uploaded, but its address does not answer: http://"))
+        "Uploaded 1 file(s).\n\nquiet.png was uploaded, but its address does not answer: http://"))
         << prompts.first().Explanation;
 }
 
@@ -401,7 +412,7 @@ TEST_F(UploadRunTest, WithoutUploadsTheSelectionStaysAndNoEntryOpens) {
     request.CreateEntry = true;
     Run(request);
     EXPECT_TRUE(app->ListedEditors().isEmpty());
-    EXPECT_EQ(Messages().filter(App::kErrorMessage()).size(), 2);
+    EXPECT_EQ(Messages().filter("Nothing was uploaded.|").size(), 2);
 }
 
 // Without an editor the markup goes into a new entry that the Window menu
@@ -531,6 +542,82 @@ TEST_F(UploadRunTest, AnUnansweredUploadIsFoundInsteadOfSentTwice) {
     ASSERT_TRUE(found.Uploaded) << found.ErrorLine;
     EXPECT_EQ(server.Assets().size(), 3);
     EXPECT_EQ(found.Asset["url"].toString(), server.Assets().last().Url);
+}
+
+// An upload goes only once its record is on disk: where it cannot be
+// written, nothing is sent and the line says why.
+TEST_F(UploadRunTest, AnUploadThatCannotBeRecordedIsNotSent) {
+    const QString picture = Picture(QStringLiteral("unrecorded.png"));
+    // A file where the records' folder would be: no record can be written.
+    QDir().mkpath(QFileInfo(UnansweredWrites::Folder()).absolutePath());
+    QFile blocker(UnansweredWrites::Folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Run({picture});
+    QFile::remove(UnansweredWrites::Folder());
+    EXPECT_TRUE(server.Assets().isEmpty()) << "sent without its record";
+    EXPECT_TRUE(results.last().isEmpty());
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_TRUE(prompts.first().Explanation.contains(
+        QStringLiteral("An Error Occurred while uploading unrecorded.png. : Cannot create the "
+                       "folder \"%1\": %2")
+            .arg(UnansweredWrites::Folder(), QString::fromLocal8Bit(std::strerror(ENOTDIR)))))
+        << prompts.first().Explanation;
+}
+
+// A record names its server: another server's record is not looked for
+// here, an asset here does not stand for it, and it stays for its own.
+TEST_F(UploadRunTest, AnotherServersRecordIsLeftForItsOwnServer) {
+    const QString picture = Picture(QStringLiteral("moved.png"));
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const int here = server.AddAsset(site, QStringLiteral("moved.png"), file.readAll(),
+                                     QStringLiteral("images"));
+    server.SetAssetCreator(here, melody);
+    DataApiClient elsewhere;
+    elsewhere.CGIPath = QStringLiteral("http://127.0.0.1:9/cgi-bin/mt/");
+    elsewhere.UserName = QStringLiteral("melody");
+    QString error;
+    ASSERT_TRUE(UploadRecords::RecordUpload(elsewhere, site, QStringLiteral("moved.png"),
+                                            QFileInfo(picture).size(), true, &error))
+        << error;
+    Run({picture});
+    EXPECT_EQ(server.Assets().size(), 2) << "another server's upload taken for this one's";
+    const QList<UnansweredWrites::Record> records = UnansweredWrites::ReadAll();
+    ASSERT_EQ(records.size(), 1) << "settled by a server it never went to";
+    EXPECT_EQ(records.first().Server, UploadRecords::ServerOf(elsewhere));
+}
+
+// The asset an unanswered upload made is found among others of its name:
+// not another author's of the same size, not the same user's of another
+// size, and also when the server gave it a hashed name since its own name
+// was taken.
+TEST_F(UploadRunTest, AnUnansweredUploadIsFoundOnlyAsItsOwn) {
+    const QString picture = Picture(QStringLiteral("own.png"));
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    server.AddAsset(site, QStringLiteral("own.png"), "taken", QStringLiteral("images"));
+    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, QStringLiteral("/assets/upload"));
+    Run({picture});
+    ASSERT_EQ(server.Assets().size(), 2);
+    const StandInServer::Asset lost = server.Assets().last();
+    ASSERT_NE(lost.FileName, "own.png") << "the server kept the name although it was taken";
+    ASSERT_EQ(UnansweredWrites::ReadAll().size(), 1);
+
+    const int others = server.AddAuthor(QStringLiteral("harmony"), QStringLiteral("secret"));
+    server.SetAssetCreator(
+        server.AddAsset(site, QStringLiteral("own.png"), bytes, QStringLiteral("theirs")), others);
+    QFile larger(Picture(QStringLiteral("larger/own.png"), 41, 20));
+    ASSERT_TRUE(larger.open(QIODevice::ReadOnly));
+    server.SetAssetCreator(server.AddAsset(site, QStringLiteral("own.png"), larger.readAll(),
+                                           QStringLiteral("larger")),
+                           melody);
+    Run({picture});
+    EXPECT_EQ(server.Assets().size(), 4) << "sent again";
+    ASSERT_EQ(results.last().size(), 1);
+    EXPECT_EQ(Record(results.last().first())["url"].toString(), lost.Url);
+    EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty());
 }
 
 // The drop box and the hand-off, through the settings window and its own
