@@ -1,16 +1,19 @@
 // The look-ups that follow a write whose answer never came, as they read the
 // server's lists: the input's NUL-separated pieces are the reply to the
 // search for a create's entries, the reply to the search for an upload's
-// asset, the title or file name looked for, the signed-in user's id and the
-// date of the first unanswered write. What is found is what the look-up
-// promises (the same title by that user, or the same file name or label,
-// created no earlier than the write less the clocks' slack; entries newest
-// first, the newest asset), whatever the lists hold.
+// asset, the title or file name looked for, the signed-in user's id, the date
+// of the first unanswered write and the upload's size and pixels. What is
+// found is what the look-up promises (the same title by that user, entries
+// newest first; an asset of that user under that name or the server's
+// hashed one), created no earlier than the write less the clocks' slack,
+// whatever the lists hold.
 #include "dataapi/DataApiClient.h"
 #include "dataapi/MTWire.h"
 #include "editor/Deploy.h"
 #include "editor/DeployRecords.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/OutsideNumbers.h"
+#include "uploads/UploadLoop.h"
 #include "uploads/UploadRecords.h"
 
 #include <QJsonArray>
@@ -65,29 +68,46 @@ void CheckCreates(const QJsonArray& items, const QString& title, const QString& 
         FuzzSupport::Fail("the newest entry is not the first found");
 }
 
-void CheckAsset(const QJsonArray& items, const QString& fileName, const QDateTime& since) {
-    const std::optional<QJsonObject> asset = UploadRecords::FindLostAsset(items, fileName, since);
+void CheckAsset(const QJsonArray& items, const UploadRecords::Wanted& wanted) {
+    const std::optional<QJsonObject> asset = UploadRecords::FindLostAsset(items, wanted);
     if (!asset)
         return;
-    if (asset->value(QStringLiteral("file_name")).toString() != fileName &&
-        asset->value(QStringLiteral("label")).toString() != fileName)
+    const qint64 author = OutsideNumbers::JsonInteger<qint64>(
+        asset->value(QStringLiteral("createdBy")).toObject().value(QStringLiteral("id")));
+    if (author != wanted.Author)
+        FuzzSupport::Fail("an asset of another author found");
+    const QString kept = asset->value(QStringLiteral("file_name")).toString();
+    if (kept != wanted.Name &&
+        !UploadLoop::RenamedForTakenName(wanted.Name, kept, wanted.AutoRename))
         FuzzSupport::Fail("an asset of another name found");
     const QDateTime at = Created(*asset);
-    if (!at.isValid() || at < since.addSecs(-kClockSlack))
+    if (!at.isValid() || at < wanted.Since.addSecs(-kClockSlack))
         FuzzSupport::Fail("an asset made before the upload found");
-    for (const QJsonValue& value : items) {
-        const QJsonObject other = value.toObject();
-        const bool named = other.value(QStringLiteral("file_name")).toString() == fileName ||
-                           other.value(QStringLiteral("label")).toString() == fileName;
-        if (named && Created(other) > at)
-            FuzzSupport::Fail("a newer asset of that name passed over");
-    }
+}
+
+// The upload looked for: the file's name, the user, the first write's date
+// and, in the last piece, "<size> <width>x<height> rename" (each part may be
+// missing).
+UploadRecords::Wanted WantedOf(const QString& name, const QString& user, const QDateTime& since,
+                               const QString& facts) {
+    UploadRecords::Wanted wanted;
+    wanted.Site = 1;
+    wanted.Author = user.toLongLong();
+    wanted.Name = UploadRecords::StoredName(name);
+    wanted.Since = since;
+    const QStringList parts = facts.split(QLatin1Char(' '));
+    wanted.Size = parts.value(0).toLongLong();
+    const QStringList pixels = parts.value(1).split(QLatin1Char('x'));
+    if (pixels.size() == 2)
+        wanted.Pixels = QSize(pixels[0].toInt(), pixels[1].toInt());
+    wanted.AutoRename = parts.value(2) == QStringLiteral("rename");
+    return wanted;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QList<QByteArray> pieces = FuzzSupport::Pieces(FuzzSupport::Bytes(data, size), 5);
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(FuzzSupport::Bytes(data, size), 6);
     const QJsonObject entries = MTWire::EntryReplyFromServer(Reply(pieces.value(0)));
     const QJsonObject assets = MTWire::AssetReplyFromServer(Reply(pieces.value(1)));
     const QString name = QString::fromUtf8(pieces.value(2));
@@ -104,6 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const std::optional<QJsonArray> items = Items(entries))
         CheckCreates(*items, name, user, since);
     if (const std::optional<QJsonArray> items = Items(assets))
-        CheckAsset(*items, name, since);
+        CheckAsset(*items, WantedOf(name, user, since, QString::fromUtf8(pieces.value(5))));
     return 0;
 }

@@ -40,7 +40,8 @@ bool Same(const Record& a, const Record& b) {
     return a.Type == b.Type && AsStored(a.Server) == AsStored(b.Server) && a.Blog == b.Blog &&
            AsStored(a.Title) == AsStored(b.Title) && AsStored(a.Document) == AsStored(b.Document) &&
            AsStored(a.FileName) == AsStored(b.FileName) && a.Size == b.Size && a.Since == b.Since &&
-           a.Entry == b.Entry;
+           a.Entry == b.Entry && a.Said == b.Said && AsStored(a.Author) == AsStored(b.Author) &&
+           AsStored(a.SentName) == AsStored(b.SentName) && a.AutoRename == b.AutoRename;
 }
 
 // A record that is read writes back (a create whose answer came is written
