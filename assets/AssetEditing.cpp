@@ -43,7 +43,9 @@ QString LocalFileFor(const QString& root, const QString& address, const QString&
         if (plain.match(extension).hasMatch())
             name += QLatin1Char('.') + extension;
     }
-    return QDir(QDir(root).filePath(digest)).filePath(name);
+    // Joined as text: QDir::filePath takes a name that begins with ":" for a
+    // resource path of its own and would return it alone.
+    return QDir(root).filePath(digest) + QLatin1Char('/') + name;
 }
 
 bool IsPictureFile(const QString& file) {

@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
-
-#include <unistd.h>
 
 namespace FuzzSupport {
 
@@ -28,9 +28,21 @@ QList<QByteArray> Pieces(const QByteArray& input, int most) {
     return pieces;
 }
 
+QString PrivateFolder() {
+    // QTemporaryDir makes the folder with mkdtemp(): a random name, 0700. In
+    // memory where there is a place for it: the inputs need not reach a disk.
+    static const QTemporaryDir folder(QDir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                               ? QStringLiteral("/dev/shm")
+                                               : QDir::tempPath())
+                                          .filePath(QStringLiteral("vorn-fuzz-XXXXXX")));
+    return folder.isValid() ? folder.path() : QString();
+}
+
 QString InputFile(const QString& name, const uint8_t* data, size_t size, const QByteArray& prefix) {
-    const QString path =
-        QDir::temp().filePath(QStringLiteral("vorn-fuzz-%1-%2").arg(getpid()).arg(name));
+    const QString folder = PrivateFolder();
+    if (folder.isEmpty())
+        return {};
+    const QString path = QDir(folder).filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};

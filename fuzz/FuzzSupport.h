@@ -18,7 +18,14 @@ QByteArray Bytes(const uint8_t* data, size_t size);
 // keeps the rest, NULs included).
 QList<QByteArray> Pieces(const QByteArray& input, int most);
 
-// Writes `prefix` and the input to a file of this process's own (one per
+// A folder of this process's own for the harnesses' files (in /dev/shm where
+// it can be, else the temporary folder): made once, with a name nobody can
+// guess, for its owner alone (0700), and removed when the run ends. Another user on the machine can
+// neither read the inputs there nor plant a file or a link where a harness writes. Empty text when
+// the temporary folder takes no folder.
+QString PrivateFolder();
+
+// Writes `prefix` and the input to a file of the private folder (one per
 // name, rewritten for every input) and returns its path, or empty text.
 QString InputFile(const QString& name, const uint8_t* data, size_t size,
                   const QByteArray& prefix = QByteArray());

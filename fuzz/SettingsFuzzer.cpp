@@ -11,12 +11,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace {
 
-QTemporaryDir* gRoot = nullptr;
+QString gRoot;
 
 void Put(const QString& name, const QByteArray& bytes) {
     QFile file(SettingsStore::GetPreferencesFile(name));
@@ -28,20 +26,16 @@ void Put(const QString& name, const QByteArray& bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);
-    // In memory where there is a place for it: the writes need not reach a disk.
-    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                             ? QStringLiteral("/dev/shm")
-                             : QDir::tempPath();
-    gRoot = new QTemporaryDir(base + QStringLiteral("/vorn-fuzz-XXXXXX"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(gRoot->path() + QStringLiteral("/config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(gRoot->path() + QStringLiteral("/cache")));
+    gRoot = FuzzSupport::PrivateFolder();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(gRoot + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(gRoot + QStringLiteral("/cache")));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<QByteArray> pieces = FuzzSupport::Pieces(FuzzSupport::Bytes(data, size), 5);
     // A fresh folder for every input; a reset keeps the old one aside next to it.
-    QDir(gRoot->path() + QStringLiteral("/config")).removeRecursively();
+    QDir(gRoot + QStringLiteral("/config")).removeRecursively();
     const char* names[] = {SettingsStore::kMainFile, SettingsStore::kPathsFile,
                            SettingsStore::kBlogsFile, SettingsStore::kGeneralFile,
                            SettingsStore::kEditorFile};

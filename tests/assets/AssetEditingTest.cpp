@@ -272,10 +272,20 @@ TEST(AssetEditingFiles, PicturesAreTheRasterFormatsVORNReads) {
 
 TEST(AssetEditingFiles, NamesStayInsideTheirDigestFolderAndFoldersFollowTheSite) {
     const QString root = QStringLiteral("/cache/Edited");
-    for (const char* address : {"http://x/site/..", "http://x/site/.", "http://x/site/"}) {
-        const QString file = AssetEditing::LocalFileFor(root, QString::fromLatin1(address), "12");
-        EXPECT_EQ(QFileInfo(file).fileName(), "asset-12") << address;
-        EXPECT_EQ(QFileInfo(QFileInfo(file).absolutePath()).absolutePath(), root) << address;
+    const struct {
+        const char* Address;
+        const char* Name;
+    } cases[] = {
+        {"http://x/site/..", "asset-12"},
+        {"http://x/site/.", "asset-12"},
+        {"http://x/site/", "asset-12"},
+        // A name that Qt's paths read as a resource (":name") is a file of the folder all the same.
+        {"http://x/site/:photo.png", ":photo.png"},
+    };
+    for (const auto& c : cases) {
+        const QString file = AssetEditing::LocalFileFor(root, QString::fromLatin1(c.Address), "12");
+        EXPECT_EQ(QFileInfo(file).fileName(), c.Name) << c.Address;
+        EXPECT_EQ(QFileInfo(QFileInfo(file).absolutePath()).absolutePath(), root) << c.Address;
     }
     EXPECT_EQ(QFileInfo(AssetEditing::LocalFileFor(root, "http://x/a b;$(x).png", "1")).fileName(),
               "a b;$(x).png");

@@ -64,6 +64,18 @@ TEST(DataApiDates, ReadMissingPiecesAsZero) {
     EXPECT_EQ(DataApiClient::GetEpoc(QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC)), 0);
 }
 
+TEST(DataApiDates, RollOverPartsOutOfRange) {
+    const QList<QPair<QString, QDate>> cases{
+        {"2015-00-07", QDate(2014, 12, 7)},
+        {"2015-13-07", QDate(2016, 1, 7)},
+        {"2015-25-00", QDate(2016, 12, 31)},
+        {"0-01-01", QDate(1, 1, 1)},
+        {"2015-999999999-01", QDate(2015 + 83333333, 3, 1)},
+    };
+    for (const auto& [text, day] : cases)
+        EXPECT_EQ(DataApiClient::StrToDate(text).date(), day) << text.toStdString();
+}
+
 TEST(DataApiIds, AreReadAsTextOrNumber) {
     EXPECT_EQ(MTWire::IdText(QJsonValue(12)), "12");
     EXPECT_EQ(MTWire::IdText(QJsonValue("12")), "12");
