@@ -244,6 +244,11 @@ public:
                                   const QString& explanation, const QString& actionCaption,
                                   const QString& cancelCaption, const QString& alternateCaption,
                                   const QString& icon);
+    // Whether an editor's settings of `endpoint` (empty: it keeps none) name
+    // another server than the `current` settings, letter case aside: an
+    // upload through the current client would land on that other server's
+    // blog of the editor's blog id, so such an editor uploads nothing.
+    static bool OtherServer(const QString& endpoint, const QString& current);
     static QString Translate(const QString& text, const QString& value1 = QString(),
                              const QString& value2 = QString(), const QString& value3 = QString(),
                              const QString& value4 = QString());

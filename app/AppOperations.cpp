@@ -71,6 +71,10 @@ MsgBoxButton App::AskMsgBox(const MsgBoxRequest& request) {
     return MsgBox::Show(request);
 }
 
+bool App::OtherServer(const QString& endpoint, const QString& current) {
+    return !endpoint.isEmpty() && endpoint.compare(current, Qt::CaseInsensitive) != 0;
+}
+
 QString App::Translate(const QString& text, const QString& value1, const QString& value2,
                        const QString& value3, const QString& value4) {
     QString result = text;

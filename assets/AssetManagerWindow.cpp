@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar.h"
+#include "app/ServerErrorBox.h"
 #include "assets/AssetPropertiesWindow.h"
 #include "assets/AssetThumbnails.h"
 #include "assets/Watcher.h"
@@ -456,10 +457,8 @@ void AssetManagerWindow::SetList_Action(quint64 serial, const QJsonObject& reply
         // The rows of the last page stay; the writer learns why no other came.
         QApplication::beep();
         ShowArrows();
-        app->MessageBox(this, app->kErrorMessage(), false,
-                        Lists::LoadFailure(app->kErrorImagesNotLoaded(), MTBlogName,
-                                           MTPath + MTEndPoint, reply),
-                        QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+        ShowErrorWithReason(this, Lists::LoadFailure(app->kErrorImagesNotLoaded(), MTBlogName,
+                                                     MTPath + MTEndPoint, reply));
     } else {
         totalResults =
             OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("totalResults")));

@@ -109,12 +109,16 @@ qint32 DataApiClient::TokenExpires() const {
     return mTokenExpires;
 }
 
+QString DataApiClient::ScriptAddress() const {
+    return CGIPath + DataAPIScript;
+}
+
 QString DataApiClient::APIBase() const {
-    return CGIPath + DataAPIScript + QLatin1Char('/') + APIVersion;
+    return ScriptAddress() + QLatin1Char('/') + APIVersion;
 }
 
 QString DataApiClient::ContentBase() const {
-    return CGIPath + DataAPIScript + QLatin1Char('/') + MTWire::ContentVersion(APIVersion);
+    return ScriptAddress() + QLatin1Char('/') + MTWire::ContentVersion(APIVersion);
 }
 
 void DataApiClient::InitRequest() {
@@ -720,12 +724,8 @@ QDateTime DataApiClient::StrToDate(const QString& text) {
     const int offsetSeconds = int(qBound(qint64(-16 * 3600), offset, qint64(16 * 3600)));
 
     // Out-of-range parts roll over (month 0 is the December before); year 0
-    // counts as year 1. The whole years go first: QDate::addMonths steps a
-    // year at a time, so nine digits of months alone would take a while.
-    QDate date = QDate(year == 0 ? 1 : year, 1, 1)
-                     .addYears((month - 1) / 12)
-                     .addMonths((month - 1) % 12)
-                     .addDays(day - 1);
+    // counts as year 1.
+    const QDate date = OutsideNumbers::RolledOver(QDate(year == 0 ? 1 : year, 1, 1), month, day);
     QDateTime result(date, QTime(0, 0), Qt::OffsetFromUTC, offsetSeconds);
     return result.addSecs(qint64(hour) * 3600 + qint64(minute) * 60 + second);
 }

@@ -172,6 +172,9 @@ public:
 
     // A date (empty: now) as seconds since 1970-01-01 UTC.
     static qint32 GetEpoc(const std::optional<QDateTime>& date = std::nullopt);
+    // The Data API script's address (CGIPath + DataAPIScript): the server a
+    // record of a write names.
+    QString ScriptAddress() const;
     // The API base: CGIPath + DataAPIScript + "/" + APIVersion.
     QString APIBase() const;
     // A reply as a failure: itself when it holds an "error" object, else the

@@ -111,6 +111,15 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
     entry->insert(QStringLiteral("revision-note"), note);
 }
 
+QString DateWithZone(const QDateTime& date, int offset, bool blogClock) {
+    const QDateTime shown = date.toOffsetFromUtc(offset);
+    QString text = blogClock ? AppTexts::kDateInBlogZone() : AppTexts::kDateInMachineZone();
+    text.replace(QLatin1String("[_1]"),
+                 EntryDates::DateToYMD(shown) + QLatin1Char(' ') + EntryDates::DateToHMS(shown));
+    text.replace(QLatin1String("[_2]"), EntryDates::ZoneText(offset));
+    return text;
+}
+
 std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset) {
     const EntryDates::DateAndTime meant = EntryDates::FieldsAsMeant(ymd, hms);
     const auto day = ThreeNumbers(EntryDates::WithDateSeparators(meant.Date), u'-');

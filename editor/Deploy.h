@@ -61,6 +61,11 @@ void AddRevisionFields(QJsonObject* entry, bool isNew, const QString& firstNote)
 // no date, so the deploy stops instead of sending one the user did not mean.
 std::optional<QDateTime> DateFromFields(const QString& ymd, const QString& hms, int offset);
 
+// `date` as the deploy's questions show one: in the clock `offset` seconds
+// east of UTC, with that zone named as the blog's, or as this computer's
+// where the blog's clock is not known (`blogClock` false).
+QString DateWithZone(const QDateTime& date, int offset, bool blogClock);
+
 // Why the two date fields give no date (DateFromFields), in a line for the
 // writer: the field that is no three whole numbers, or the first of year,
 // month, day, hour, minute and second that lies outside its range, with the

@@ -318,13 +318,8 @@ StartOutcome LookUpGroup(DataApiClient& client, const StartGroup& group) {
 QString CreatedWithZone(const QJsonObject& entry, const std::optional<int>& clock) {
     const QDateTime created =
         DataApiClient::StrToDate(entry.value(QStringLiteral("createdDate")).toString());
-    const int offset = clock ? *clock : created.toLocalTime().offsetFromUtc();
-    const QDateTime shown = created.toOffsetFromUtc(offset);
-    QString text = clock ? AppTexts::kDateInBlogZone() : AppTexts::kDateInMachineZone();
-    text.replace(QLatin1String("[_1]"),
-                 EntryDates::DateToYMD(shown) + QLatin1Char(' ') + EntryDates::DateToHMS(shown));
-    text.replace(QLatin1String("[_2]"), EntryDates::ZoneText(offset));
-    return text;
+    return Deploy::DateWithZone(created, clock ? *clock : created.toLocalTime().offsetFromUtc(),
+                                clock.has_value());
 }
 
 QString FoundAtStart(const QList<QJsonObject>& found, const std::optional<int>& clock) {
@@ -399,7 +394,7 @@ void LookAtStart() {
     const std::shared_ptr<DataApiClient> client = app->DataAPI.get();
     if (!client)
         return; // no server to ask yet: the next deploy of each looks
-    const QList<StartGroup> groups = StartGroups(records, client->CGIPath + client->DataAPIScript);
+    const QList<StartGroup> groups = StartGroups(records, client->ScriptAddress());
     if (groups.isEmpty())
         return;
     OffThreadCall::RunAlongside(

@@ -240,7 +240,7 @@ void EditEntry::UpdateEntry() {
     // The request holds what it was started with: later edits, a new client
     // or a closed window do not reach it.
     const std::shared_ptr<DataApiClient> client = DataAPI;
-    mDeployServer = client->CGIPath + client->DataAPIScript;
+    mDeployServer = client->ScriptAddress();
     const int blogID = BlogID;
     const int entryID = EntryID;
     const QString firstNote = AppTexts::kRevisionComment();

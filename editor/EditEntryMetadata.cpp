@@ -171,11 +171,7 @@ QString EditEntry::DateZoneText() const {
 }
 
 QString EditEntry::DateWithZone(const QDateTime& date) const {
-    const QDateTime shown = date.toOffsetFromUtc(DateOffset());
-    QString text = ClockGuessed() ? AppTexts::kDateInMachineZone() : AppTexts::kDateInBlogZone();
-    text.replace(QLatin1String("[_1]"), DateToYMD(shown) + QLatin1Char(' ') + DateToHMS(shown));
-    text.replace(QLatin1String("[_2]"), EntryDates::ZoneText(shown.offsetFromUtc()));
-    return text;
+    return Deploy::DateWithZone(date, DateOffset(), !ClockGuessed());
 }
 
 void EditEntry::YMDField_TextChange() {

@@ -25,12 +25,4 @@ DropPlan PlanDrop(const QList<DroppedItem>& items) {
     return plan;
 }
 
-QString ForeignServer(const std::optional<QString>& editorEndpoint,
-                      const QString& currentEndpoint) {
-    if (!editorEndpoint || editorEndpoint->isEmpty() ||
-        editorEndpoint->compare(currentEndpoint, Qt::CaseInsensitive) == 0)
-        return {};
-    return *editorEndpoint;
-}
-
 } // namespace FileDrop

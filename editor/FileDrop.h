@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 // What a drop on a text area hands over, and what the editor does with it.
 namespace FileDrop {
 
@@ -28,11 +26,5 @@ struct DropPlan {
 
 // Later items that carry no file are passed over.
 DropPlan PlanDrop(const QList<DroppedItem>& items);
-
-// A drop uploads through the current settings, so it would land on their
-// server's blog of the editor's blog id: the server of the editor's own
-// settings (`editorEndpoint`; none when it keeps none) when that is another
-// than `currentEndpoint`, so the drop is refused; empty when it is the same.
-QString ForeignServer(const std::optional<QString>& editorEndpoint, const QString& currentEndpoint);
 
 } // namespace FileDrop

@@ -277,7 +277,7 @@ void MarkdownEditing::InsertLink() {
     // editor's server.
     if (mHooks.Endpoint) {
         if (const auto endpoint = mHooks.Endpoint(); endpoint && App())
-            request.HideUpload = endpoint->compare(App()->Endpoint, Qt::CaseInsensitive) != 0;
+            request.HideUpload = App::OtherServer(*endpoint, App()->Endpoint);
     }
     show(mEditor, request);
 }
@@ -588,11 +588,10 @@ void MarkdownEditing::DropObject(const QList<FileDrop::DroppedItem>& items) {
         return;
     }
     // An editor of another server than the current settings' takes no file.
-    const QString foreign = FileDrop::ForeignServer(
-        mHooks.Endpoint ? mHooks.Endpoint() : std::nullopt, App() ? App()->Endpoint : QString());
-    if (!foreign.isEmpty()) {
+    const QString endpoint = mHooks.Endpoint ? mHooks.Endpoint().value_or(QString()) : QString();
+    if (App::OtherServer(endpoint, App() ? App()->Endpoint : QString())) {
         if (services.ShowError)
-            services.ShowError(mEditor, App::Translate(App::kErrorImageOtherServer(), foreign));
+            services.ShowError(mEditor, App::Translate(App::kErrorImageOtherServer(), endpoint));
         return;
     }
     const QPixmap tile = Vorn0();

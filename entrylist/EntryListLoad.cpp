@@ -14,7 +14,9 @@ LoadResult RunPageLoad(const LoadInputs& inputs) {
                                         {QStringLiteral("message"), QStringLiteral("Unknown")}});
         return result;
     }
-    const HttpRequestScope scope(inputs.DeadlineMs);
+    // The whole load, its categories and its page together (and a sign-in
+    // either needs), ends within the client's one request deadline.
+    const HttpRequestScope scope(inputs.Client->RequestDeadlineMs);
     if (inputs.NeedCategories) {
         const QString key = CategoriesKey(inputs.EndPoint, inputs.BlogID);
         QJsonValue stored;

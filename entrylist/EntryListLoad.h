@@ -24,9 +24,6 @@ struct LoadInputs {
     int BlogID = 0;
     bool NeedCategories = true; // the window has no category list yet
     PageQuery Query;
-    // The whole load, its categories and its page together (and a sign-in
-    // either needs), ends after this long: the client's RequestDeadlineMs.
-    int DeadlineMs = 30 * 1000;
 };
 
 struct LoadResult {

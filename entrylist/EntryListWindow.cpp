@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar.h"
+#include "app/ServerErrorBox.h"
 #include "dataapi/DataApiClient.h"
 #include "entrylist/EntryListLoad.h"
 #include "entrylist/EntryOpening.h"
@@ -426,7 +427,6 @@ void EntryListWindow::StartLoad(const EntryList::PageQuery& requested, bool show
         QApplication::beep();
         return;
     }
-    inputs.DeadlineMs = inputs.Client->RequestDeadlineMs;
     currentOffset = requested.Offset;
     currentLimit = requested.Limit > 0 ? requested.Limit : 40;
     if (!app->APICache)
@@ -493,10 +493,8 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
     class App* app = App();
     if (!reply.value(QStringLiteral("items")).isArray()) {
         QApplication::beep();
-        app->MessageBox(
-            this, app->kErrorMessage(), false,
-            Lists::LoadFailure(app->kErrorEntriesNotLoaded(), BlogName, EndPoint, reply),
-            QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+        ShowErrorWithReason(
+            this, Lists::LoadFailure(app->kErrorEntriesNotLoaded(), BlogName, EndPoint, reply));
         emit LoadEnded();
         if (mPendingReload) {
             mPendingReload.reset();

@@ -194,7 +194,7 @@ void ImageSheet::OKButton_Action() {
     // An editor of another server never uploads through the current client:
     // the image would land on that server's blog of the same id.
     const QString endpoint = Parent->EditorEndpoint();
-    if (!endpoint.isEmpty() && endpoint.compare(app->Endpoint, Qt::CaseInsensitive) != 0) {
+    if (App::OtherServer(endpoint, app->Endpoint)) {
         ShowError(App::Translate(AppTexts::kErrorImageOtherServer(), endpoint));
         return;
     }

@@ -1,5 +1,7 @@
 #include "metadata/EntryDates.h"
 
+#include "platform/OutsideNumbers.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTime>
@@ -32,10 +34,7 @@ std::optional<QDateTime> Compose(qint64 year, qint64 month, qint64 day, qint64 h
     QDate date(int(year), 1, 1);
     if (!date.isValid())
         return std::nullopt;
-    // Months beyond the int range roll over the same way as smaller ones.
-    date = date.addYears(int((month - 1) / 12));
-    date = date.addMonths(int((month - 1) % 12));
-    date = date.addDays(day - 1);
+    date = OutsideNumbers::RolledOver(date, month, day);
     if (!date.isValid())
         return std::nullopt;
     const QTime time = keepTime ? keptTime : QTime(0, 0);

@@ -60,7 +60,7 @@ CategoryLoad KnownCategories(MetadataEditor& editor, std::optional<CategoryReque
         return load;
     // The key names the server the categories came from: the client's own
     // endpoint, not whatever the settings say now.
-    const QString key = ResponseCache::CategoriesKey(client->CGIPath + client->DataAPIScript, blog);
+    const QString key = ResponseCache::CategoriesKey(client->ScriptAddress(), blog);
     std::shared_ptr<ResponseCache> cache = App() ? App()->APICache : nullptr;
     QJsonValue cached;
     if (cache && cache->Lookup(key, &cached))

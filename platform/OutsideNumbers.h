@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QJsonValue>
 #include <QString>
 
@@ -81,6 +82,17 @@ template <typename Int> Int JsonInteger(const QJsonValue& value, Int fallback = 
         return static_cast<Int>(std::clamp<qlonglong>(number, std::numeric_limits<Int>::min(),
                                                       std::numeric_limits<Int>::max()));
     return fallback;
+}
+
+// The day `month` months and `day` days on from the first of January of
+// `firstOfYear`: parts out of their range roll over (month 0 is the December
+// before, day 0 the last day of the month before). The whole years go first,
+// since QDate::addMonths steps a year at a time and many months would take
+// a while. `month` divided by 12 must fit an int.
+inline QDate RolledOver(const QDate& firstOfYear, qint64 month, qint64 day) {
+    return firstOfYear.addYears(int((month - 1) / 12))
+        .addMonths(int((month - 1) % 12))
+        .addDays(day - 1);
 }
 
 } // namespace OutsideNumbers

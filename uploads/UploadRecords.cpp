@@ -69,10 +69,6 @@ bool CouldHaveMade(const QJsonObject& asset, const Wanted& wanted, bool* exact) 
 
 } // namespace
 
-QString ServerOf(const DataApiClient& client) {
-    return client.CGIPath + client.DataAPIScript;
-}
-
 QString StoredName(const QString& sentName) {
     QString name = sentName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -102,15 +98,14 @@ std::optional<QJsonObject> FindLostAsset(const QJsonArray& items, const Wanted& 
     return newest;
 }
 
-Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName, qint64 size,
-                       const std::optional<QSize>& pixels) {
+Earlier LookForEarlier(DataApiClient& client, int site, const QString& file,
+                       const QString& fileName, qint64 size) {
     Earlier earlier;
     Wanted wanted;
     wanted.Site = site;
     wanted.Size = size;
-    wanted.Pixels = pixels;
     wanted.Name = StoredName(MTWire::UploadFileName(fileName));
-    const QString server = ServerOf(client);
+    const QString server = client.ScriptAddress();
     for (const UnansweredWrites::Record& record : UnansweredWrites::ReadAll()) {
         // Another server's or another user's record waits for its own.
         if (!UnansweredWrites::SameFile(record, site, fileName, size) ||
@@ -133,6 +128,8 @@ Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName,
         return earlier;
     }
     const QString kind = AssetClass(client.GetMimeType(fileName));
+    if (kind == QLatin1String("image"))
+        wanted.Pixels = ImageFiles::UprightSize(file);
     const std::optional<QJsonArray> named = ListAssets(
         client, site, kind,
         QStringLiteral("search=") + QString::fromLatin1(QUrl::toPercentEncoding(wanted.Name)),
@@ -153,7 +150,7 @@ std::optional<QString> RecordUpload(const DataApiClient& client, int site, const
                                     qint64 size, bool autoRename, QString* error) {
     UnansweredWrites::Record record;
     record.Type = UnansweredWrites::Kind::Upload;
-    record.Server = ServerOf(client);
+    record.Server = client.ScriptAddress();
     record.Blog = site;
     record.FileName = fileName;
     record.Size = size;
@@ -181,9 +178,7 @@ Sent Upload(DataApiClient& client, int site, const QString& file, const QString&
             bool autoRename, const std::function<std::optional<QJsonObject>()>& send) {
     Sent sent;
     const qint64 size = QFileInfo(file).size();
-    const bool picture = AssetClass(client.GetMimeType(fileName)) == QLatin1String("image");
-    const Earlier earlier = LookForEarlier(client, site, fileName, size,
-                                           picture ? ImageFiles::UprightSize(file) : std::nullopt);
+    const Earlier earlier = LookForEarlier(client, site, file, fileName, size);
     if (earlier.Failure) {
         sent.LookupFailure = earlier.Failure;
         return sent;

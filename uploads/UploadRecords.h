@@ -25,9 +25,6 @@ class DataApiClient;
 // nor removed here. Runs on the upload's thread.
 namespace UploadRecords {
 
-// The address a record names for the server `client` reaches.
-QString ServerOf(const DataApiClient& client);
-
 // The name the server keeps for a file sent as `sentName`: the server reads
 // a backslash as a folder separator and keeps only the last part.
 QString StoredName(const QString& sentName);
@@ -60,10 +57,11 @@ struct Earlier {
     QStringList Records;                // their record files
 };
 // Looks on the server `client` reaches for what its own earlier uploads of
-// the file (records of that server and user, this blog, name and size) made;
-// `pixels` is a picture's upright size (none for other files).
-Earlier LookForEarlier(DataApiClient& client, int site, const QString& fileName, qint64 size,
-                       const std::optional<QSize>& pixels = std::nullopt);
+// the file `file`, sent as `fileName` (records of that server and user, this
+// blog, name and size), made. The file itself is read (a picture's upright
+// size) only when there are such records.
+Earlier LookForEarlier(DataApiClient& client, int site, const QString& file,
+                       const QString& fileName, qint64 size);
 
 // Writes the record of an upload through `client` before it goes; its id,
 // or none with the reason in `error`.

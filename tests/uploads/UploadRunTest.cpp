@@ -585,7 +585,7 @@ TEST_F(UploadRunTest, AnotherServersRecordIsLeftForItsOwnServer) {
     EXPECT_EQ(server.Assets().size(), 2) << "another server's upload taken for this one's";
     const QList<UnansweredWrites::Record> records = UnansweredWrites::ReadAll();
     ASSERT_EQ(records.size(), 1) << "settled by a server it never went to";
-    EXPECT_EQ(records.first().Server, UploadRecords::ServerOf(elsewhere));
+    EXPECT_EQ(records.first().Server, elsewhere.ScriptAddress());
 }
 
 // The asset an unanswered upload made is found among others of its name:
