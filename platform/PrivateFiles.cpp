@@ -6,12 +6,19 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace PrivateFiles {
 
-bool MakeFolder(const QString& path) {
+bool MakeFolder(const QString& path, int* error) {
+    const auto fail = [error](int reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QStringList missing;
     QString at = clean;
@@ -22,14 +29,17 @@ bool MakeFolder(const QString& path) {
             break;
         at = up;
     }
-    for (const QString& level : missing)
-        if (::mkdir(QFile::encodeName(level).constData(), S_IRWXU) != 0 &&
-            !QFileInfo(level).isDir())
-            return false;
+    for (const QString& level : missing) {
+        if (::mkdir(QFile::encodeName(level).constData(), S_IRWXU) == 0)
+            continue;
+        const int reason = errno;
+        if (!QFileInfo(level).isDir())
+            return fail(reason);
+    }
     const QByteArray native = QFile::encodeName(clean);
     struct stat info {};
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
+        return fail(ENOTDIR);
     if (info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         ::chmod(native.constData(), S_IRWXU);
     return true;

@@ -13,8 +13,10 @@ namespace PrivateFiles {
 
 // Makes `path` a folder with every missing level above it, each made 0700;
 // `path` itself, when it is already there and its owner's, is tightened to
-// 0700. False when it cannot be made.
-bool MakeFolder(const QString& path);
+// 0700. False when it cannot be made, with the system's error number in
+// `error` (that of the level that could not be made, or ENOTDIR where
+// something that is no folder stands in its way).
+bool MakeFolder(const QString& path, int* error = nullptr);
 
 // Makes a file that has just been opened for writing (a QFile or QSaveFile,
 // before its first byte) readable and writable by its owner alone.

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -19,7 +18,6 @@
 #include <limits>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace UnansweredWrites {
@@ -185,23 +183,6 @@ QString Reason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Why `folder` cannot be made: the system's words for the first level that
-// cannot be, or for a level that is no folder.
-QString FolderReason(const QString& folder) {
-    QString at = QDir::cleanPath(folder);
-    QString missing;
-    while (!QFileInfo::exists(at) && !QFileInfo(at).isSymLink() && QFileInfo(at).path() != at) {
-        missing = at;
-        at = QFileInfo(at).path();
-    }
-    if (!QFileInfo(at).isDir() || QFileInfo(at).isSymLink() || missing.isEmpty())
-        return Reason(ENOTDIR);
-    errno = 0;
-    if (::mkdir(QFile::encodeName(missing).constData(), S_IRWXU) != 0 && errno != 0)
-        return Reason(errno);
-    return Reason(ENOTDIR); // it could be made now: something else stands below
-}
-
 // Writes `bytes` into `file` and gives it its name, all of it or nothing:
 // the system's reason when it cannot. Unbuffered, so a write the disk
 // refuses fails here, in its own count: a buffer flushed at commit() would
@@ -229,10 +210,11 @@ std::optional<QString> WriteWhole(QSaveFile& file, const QByteArray& bytes) {
 // Writes `record` as the file `id` of the folder, all of it or nothing.
 bool WriteAs(const Record& record, const QString& id, QString* error) {
     const QString folder = Folder();
-    if (!PrivateFiles::MakeFolder(folder)) {
+    int reason = 0;
+    if (!PrivateFiles::MakeFolder(folder, &reason)) {
         if (error)
             *error = QStringLiteral("Cannot create the folder \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(folder), FolderReason(folder));
+                         .arg(QDir::toNativeSeparators(folder), Reason(reason));
         return false;
     }
     QSaveFile file(folder + QLatin1Char('/') + id);
