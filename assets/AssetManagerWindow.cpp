@@ -803,7 +803,9 @@ void AssetManagerWindow::OpenImage(const QList<int>& rows, const QString& app, b
     QThread* worker = QThread::create([jobs, timeout, window, app, quickLook]() mutable {
         for (Job& job : jobs) {
             try {
-                if (!QFileInfo::exists(job.File))
+                // A local copy that is no longer a picture (broken elsewhere)
+                // cannot be edited or sent back: the server's copy replaces it.
+                if (!QFileInfo::exists(job.File) || !AssetEditing::IsPictureFile(job.File))
                     job.Error = AssetEditing::Download(job.Address, job.File, timeout);
                 // The file goes to other programs under the server's name: only
                 // a picture under a picture's ending does.

@@ -246,6 +246,34 @@ TEST_F(AssetEditingTest, OpenDownloadsOnceRegistersAndRefusesBadDownloads) {
     EXPECT_EQ(int(app->EditingItems.size()), items);
 }
 
+// A local copy broken elsewhere (no longer a picture) does not shut the
+// asset out: the next opening, also in a later run, fetches the server's copy
+// afresh and hands that over.
+TEST_F(AssetEditingTest, ALocalCopyThatIsNoLongerAPictureIsFetchedAfresh) {
+    AssetManagerWindow* manager = Open();
+    const int row = RowOf(manager, "Photo");
+    OpenRows(manager, {row});
+    const QString local = manager->LocalFile(row);
+    ASSERT_TRUE(QFileInfo::exists(local));
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a restart" : "in the same run");
+        if (restarted)
+            app->EditingItems.clear();
+        Write(local, "broken");
+        prompts.clear();
+        files.Opened.clear();
+        OpenRows(manager, {row});
+        EXPECT_TRUE(prompts.isEmpty()) << prompts.value(0).Explanation.toStdString();
+        EXPECT_EQ(files.Opened, QList<QUrl>{QUrl::fromLocalFile(local)});
+        QFile file(local);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), Png(4));
+        // What is on the server now is what the record holds: nothing to send back.
+        EXPECT_EQ(AssetEditing::RecordState(app->EditingItems.value(local).toMap()),
+                  AssetEditing::StateOf(local));
+    }
+}
+
 // Only the raster formats VORN reads itself count as pictures: an EPS is
 // PostScript that its viewer runs, a DjVu a document of its own.
 TEST(AssetEditingFiles, PicturesAreTheRasterFormatsVORNReads) {
