@@ -201,7 +201,7 @@ QString NotSentDetail(const CreateOutcome& outcome) {
     switch (outcome.Stopped) {
     case Step::LookUpFailed:
         return fill(AppTexts::kErrorLookupFailedDesc(),
-                    Deploy::ErrorDetail(outcome.Reply, QString()));
+                    Texts::AsSentence(Deploy::ErrorDetail(outcome.Reply, QString())));
     case Step::SignInFailed:
         // A server that cannot be reached at all is said as for any request.
         if (Deploy::Unreachable(outcome.Reply))
@@ -209,7 +209,7 @@ QString NotSentDetail(const CreateOutcome& outcome) {
         return fill(AppTexts::kErrorSignInFailedDesc(),
                     Deploy::ErrorDetail(outcome.Reply, AppTexts::kSignInNoToken()));
     case Step::NotRecorded:
-        return fill(AppTexts::kErrorCreateNotRecordedDesc(), outcome.Reason);
+        return fill(AppTexts::kErrorCreateNotRecordedDesc(), Texts::AsSentence(outcome.Reason));
     case Step::Sent:
     case Step::Found:
         break;

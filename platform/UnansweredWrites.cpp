@@ -74,6 +74,8 @@ QByteArray Encode(const Record& record) {
             object.insert(QStringLiteral("sent_name"), record.SentName);
         if (record.AutoRename)
             object.insert(QStringLiteral("rename"), true);
+        if (record.Folder)
+            object.insert(QStringLiteral("folder"), *record.Folder);
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -131,6 +133,8 @@ std::optional<Record> Decode(const QByteArray& bytes) {
     record.Author = object.value(QLatin1String("author")).toString();
     record.SentName = object.value(QLatin1String("sent_name")).toString();
     record.AutoRename = object.value(QLatin1String("rename")).toBool(false);
+    if (const QJsonValue folder = object.value(QLatin1String("folder")); folder.isString())
+        record.Folder = folder.toString();
     return record;
 }
 

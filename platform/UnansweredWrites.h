@@ -32,7 +32,7 @@
 //    "since": "2026-12-27T22:57:28.000Z", "entry": 42, "said": true}
 //   {"kind": "upload", "server": "...", "blog": 3, "file_name": "photo.jpg",
 //    "size": 20481, "since": "...", "author": "melody", "sent_name": "photo.jpg",
-//    "rename": true}
+//    "rename": true, "folder": "images/2026"}
 // Damaged-file rules: a file that is no JSON object, whose "kind" is neither
 // of the two, whose "blog" is no whole number from 1 to 2^31-1, whose "since"
 // is no ISO date with its time, or that lacks its kind's members (a non-empty
@@ -50,8 +50,10 @@
 // file's name as it went in the request's file part (what the server stores
 // it as, unless it renames it), and "rename" true when the server was asked
 // to rename a file whose name is taken; texts when present (empty
-// otherwise), "rename" false unless it is true. Records without them (written
-// before they were kept) are read with them empty.
+// otherwise), "rename" false unless it is true, and "folder" the upload
+// folder the request named (empty: none), kept as a text. Records without them
+// (written before they were kept) are read with them empty, and with no
+// folder known (any folder may hold their asset).
 namespace UnansweredWrites {
 
 enum class Kind { Create, Upload };
@@ -73,6 +75,8 @@ struct Record {
     QString Author;          // the user name it signed in with
     QString SentName;        // the file's name as the request carried it
     bool AutoRename = false; // the server was asked to rename a taken name
+    // The upload folder the request named; none where the record predates it.
+    std::optional<QString> Folder;
 };
 
 QByteArray Encode(const Record& record);

@@ -81,4 +81,18 @@ QString UnansweredReason(const QJsonObject& reply) {
                                                  NetworkFailureText(network));
 }
 
+QString WithoutStop(const QString& sentence) {
+    if (sentence.endsWith(QLatin1Char('.')) || sentence.endsWith(QChar(0x3002)))
+        return sentence.chopped(1);
+    return sentence;
+}
+
+QString AsSentence(const QString& text) {
+    const QString trimmed = text.trimmed();
+    static const QString stops = QStringLiteral(".!?\u3002\uFF01\uFF1F");
+    if (trimmed.isEmpty() || stops.contains(trimmed.back()))
+        return trimmed;
+    return trimmed + QLatin1Char('.');
+}
+
 } // namespace Texts

@@ -50,4 +50,12 @@ QString NetworkFailureText(const QString& kind);
 // ({"error": {"network": ..., "status": ...}}).
 QString UnansweredReason(const QJsonObject& reply);
 
+// Joining texts into one message, so no stop is doubled or missing where
+// they meet. A sentence without its closing full stop ("." or "。"): for a
+// sentence that goes on with a detail after it.
+QString WithoutStop(const QString& sentence);
+// A text that goes before another sentence, ending in a stop: the text
+// (trimmed) with "." added when it ends in no ".", "!", "?", "。", "！" or "？".
+QString AsSentence(const QString& text);
+
 } // namespace Texts

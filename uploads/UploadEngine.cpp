@@ -95,10 +95,11 @@ struct UploadEngine::Run {
     // App::UploadResults meanwhile (kept on the main thread).
     QStringList Records;
     // The worker's account for the completion: the lines of files that did
-    // not go up, the names the server changed, how many files there were to
-    // send, and, for a run stopped short, the names of those never sent.
+    // not go up, its notes (the names the server changed, the assets found
+    // instead of sent), how many files there were to send, and, for a run
+    // stopped short, the names of those never sent.
     QStringList NotSent;
-    QStringList Renamed;
+    QStringList Notes;
     UploadEngine::Count Count;
     QStringList Unsent;
 };
@@ -234,6 +235,8 @@ void UploadEngine::Begin(const UploadRequest& request) {
     run->Texts.StoredAs = AppTexts::kMessageUploadStoredAs();
     run->Texts.Unanswered = AppTexts::kUploadUnanswered();
     run->Texts.LookupFailed = AppTexts::kUploadLookupFailed();
+    run->Texts.Found = AppTexts::kUploadFoundEarlier();
+    run->Texts.Candidates = AppTexts::kUploadCandidates();
     run->LabelUploading = AppTexts::kLabelUploading();
     const QString failure = AppTexts::kErrorMessage();
 
@@ -292,13 +295,9 @@ void UploadEngine::Begin(const UploadRequest& request) {
                 run->Errors.append(outcome.Lines);
                 if (!outcome.Record)
                     run->NotSent.append(outcome.Lines);
-                else if (prepared.ThumbnailMap.contains(
-                             QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())))
-                    ++run->Count.SentThumbnails;
-                else
-                    ++run->Count.SentFiles;
-                if (!outcome.Renamed.isEmpty())
-                    run->Renamed.append(outcome.Renamed);
+                run->Count.Add(outcome.Kind, prepared.ThumbnailMap.contains(QDir::toNativeSeparators(
+                                                 QFileInfo(file).absoluteFilePath())));
+                run->Notes.append(outcome.Notes);
                 const QString frame = UploadRules::LoopFrame(n, i);
                 post([run, record = outcome.Record, frame](UploadEngine& e) {
                     if (record) {
@@ -361,7 +360,7 @@ void UploadEngine::Report(const std::shared_ptr<Run>& run) {
     // Every run ends with a sign, handed-over files too: a notification, or a
     // message box where the desktop has no notification service. A run that
     // left something behind says so in its heading and its icon.
-    Completion end = CompletionOf(run->Count, run->NotSent, run->Renamed);
+    Completion end = CompletionOf(run->Count, run->NotSent, run->Notes);
     // A caller without an entry names what went up and where.
     if (run->Request.Uploaded && !run->CreateEntry && !run->Records.isEmpty()) {
         const QStringList records = UploadMarkup::Pair(run->Records);
@@ -383,36 +382,74 @@ void UploadEngine::Report(const std::shared_ptr<Run>& run) {
     app->ReportCompletion(parent, end.Heading, end.Text, true, end.Caution);
 }
 
+namespace {
+
+// "Uploaded N file(s)." or "Uploaded N of M files." (with the thumbnails when
+// there are any): what this run sent, of what it had to send. Those found on
+// the server instead are said by the completion's notes.
+QString CountSentence(const UploadEngine::Count& count, bool whole) {
+    const QString files = QString::number(count.SentFiles);
+    const QString thumbnails = QString::number(count.SentThumbnails);
+    const QString allFiles =
+        QString::number(std::max(count.Files - count.FoundFiles, count.SentFiles));
+    const QString allThumbnails =
+        QString::number(std::max(count.Thumbnails - count.FoundThumbnails, count.SentThumbnails));
+    const bool withThumbnails =
+        count.Thumbnails > 0 || count.SentThumbnails + count.FoundThumbnails > 0;
+    if (whole && withThumbnails)
+        return App::Translate(AppTexts::kMessageCompleteCountThumbnails(), files, thumbnails);
+    if (whole)
+        return App::Translate(AppTexts::kMessageCompleteCount(), files);
+    if (withThumbnails)
+        return App::Translate(AppTexts::kMessageCompletePartThumbnails(), files, allFiles,
+                              thumbnails, allThumbnails);
+    return App::Translate(AppTexts::kMessageCompletePart(), files, allFiles);
+}
+
+} // namespace
+
+void UploadEngine::Count::Add(UploadLoop::Result result, bool thumbnail) {
+    switch (result) {
+    case UploadLoop::Result::Sent:
+        ++(thumbnail ? SentThumbnails : SentFiles);
+        break;
+    case UploadLoop::Result::Found:
+        ++(thumbnail ? FoundThumbnails : FoundFiles);
+        break;
+    case UploadLoop::Result::MayHaveArrived:
+        ++Unanswered;
+        break;
+    case UploadLoop::Result::NotSent:
+        ++Refused;
+        break;
+    }
+}
+
 UploadEngine::Completion UploadEngine::CompletionOf(const Count& count, const QStringList& notSent,
-                                                    const QStringList& renamed) {
+                                                    const QStringList& notes) {
     Completion end;
-    const int sent = count.SentFiles + count.SentThumbnails;
-    const bool whole = notSent.isEmpty() && count.SentFiles >= count.Files &&
-                       count.SentThumbnails >= count.Thumbnails;
+    // On the server now: sent by this run, or found there from an earlier one.
+    const int filesUp = count.SentFiles + count.FoundFiles;
+    const int thumbnailsUp = count.SentThumbnails + count.FoundThumbnails;
+    const bool whole =
+        notSent.isEmpty() && filesUp >= count.Files && thumbnailsUp >= count.Thumbnails;
     if (whole)
         end.Heading = AppTexts::kMessageComplete();
-    else if (sent == 0)
+    else if (filesUp + thumbnailsUp == 0 && count.Unanswered > 0 && count.Refused == 0)
+        end.Heading = AppTexts::kMessageUploadUnanswered();
+    else if (filesUp + thumbnailsUp == 0)
         end.Heading = AppTexts::kMessageUploadNothing();
+    else if (filesUp >= count.Files)
+        end.Heading = AppTexts::kMessageUploadThumbnailsShort();
     else
         end.Heading = AppTexts::kMessageUploadIncomplete();
     end.Caution = !whole;
-    const QString files = QString::number(count.SentFiles);
-    const QString thumbnails = QString::number(count.SentThumbnails);
-    const QString allFiles = QString::number(std::max(count.Files, count.SentFiles));
-    const QString allThumbnails = QString::number(std::max(count.Thumbnails, count.SentThumbnails));
-    const bool withThumbnails = count.Thumbnails > 0 || count.SentThumbnails > 0;
     QStringList sentences;
-    if (whole && withThumbnails)
-        sentences << App::Translate(AppTexts::kMessageCompleteCountThumbnails(), files, thumbnails);
-    else if (whole)
-        sentences << App::Translate(AppTexts::kMessageCompleteCount(), files);
-    else if (withThumbnails)
-        sentences << App::Translate(AppTexts::kMessageCompletePartThumbnails(), files, allFiles,
-                                    thumbnails, allThumbnails);
-    else
-        sentences << App::Translate(AppTexts::kMessageCompletePart(), files, allFiles);
-    for (const QString& line : renamed)
-        sentences << line.trimmed();
+    // Everything found there, nothing sent: the notes say it all.
+    if (count.SentFiles + count.SentThumbnails > 0 || !whole || filesUp + thumbnailsUp == 0)
+        sentences << CountSentence(count, whole);
+    for (const QString& note : notes)
+        sentences << note.trimmed();
     end.Text = sentences.join(QLatin1Char(' '));
     return end;
 }
@@ -477,12 +514,12 @@ void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& reques
                               std::function<void(const UploadFileResult& result)> done) {
     class App* app = App();
     const QString name = QFileInfo(request.File).fileName();
-    const QString failed = UploadLoop::Filled(AppTexts::kErrorUploading(), name);
-    const auto noRequest = [failed](const QString& reason) {
+    const QString errorUploading = AppTexts::kErrorUploading();
+    const auto noRequest = [errorUploading, name](const QString& reason) {
         UploadFileResult result;
         result.Error = QJsonObject{{QStringLiteral("code"), QStringLiteral("0")},
                                    {QStringLiteral("message"), reason}};
-        result.ErrorLine = failed + QStringLiteral(" : ") + reason;
+        result.ErrorLine = UploadLoop::FailedLine(errorUploading, name, reason);
         return result;
     };
     std::shared_ptr<DataApiClient> client;
@@ -505,7 +542,6 @@ void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& reques
     const bool rename = IsTrue(app->autoRenameIfExists);
     const bool normalize = IsTrue(app->normalizeOrientation);
     const QString unreadable = AppTexts::kErrorFileUnreadable();
-    const QString errorUploading = AppTexts::kErrorUploading();
     const QString noAsset = AppTexts::kErrorUploadNoAsset();
     UploadLoop::Texts lineTexts;
     lineTexts.ErrorUploading = errorUploading;
@@ -518,7 +554,8 @@ void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& reques
             const QString sentName =
                 request.FileName.isEmpty() ? QFileInfo(request.File).fileName() : request.FileName;
             const UploadRecords::Sent sent =
-                UploadRecords::Upload(*client, blog.toInt(), request.File, sentName, rename, [&] {
+                UploadRecords::Upload(*client, blog.toInt(), request.File, sentName,
+                                      request.UploadPath, rename, [&] {
                     return client->UploadAsset(blog.toInt(), request.File, request.UploadPath,
                                                rename, normalize, request.FileName, true, 0,
                                                std::nullopt, &result.AddressAnswered);
@@ -547,7 +584,7 @@ void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& reques
             }
             result.ErrorLine = UploadLoop::RefusalLine(errorUploading, name, *reply);
             if (result.ErrorLine.isEmpty())
-                result.ErrorLine = failed + QStringLiteral(" : ") + noAsset;
+                result.ErrorLine = UploadLoop::FailedLine(errorUploading, name, noAsset);
             return result;
         },
         std::move(done));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/EntryPoints.h"
+#include "uploads/UploadLoop.h"
 
 #include <QList>
 #include <QObject>
@@ -79,25 +80,38 @@ public:
     // What a run had to send and what went up: the given files (those
     // refused before the upload included) and the thumbnails wanted of them,
     // counted apart.
+    // Found: on the server from an earlier upload whose answer never came,
+    // taken instead of sent; Unanswered: sent, but the answer never came;
+    // Refused: not sent or not taken by the server.
     struct Count {
         int Files = 0;
         int Thumbnails = 0;
         int SentFiles = 0;
         int SentThumbnails = 0;
+        int FoundFiles = 0;
+        int FoundThumbnails = 0;
+        int Unanswered = 0;
+        int Refused = 0;
+        void Add(UploadLoop::Result result, bool thumbnail);
     };
-    // The completion: "Upload complete." (note icon) when everything went up,
-    // else "Nothing was uploaded." or "Not everything was uploaded." (caution
-    // icon). Its text: "Uploaded N file(s)." (with "and T thumbnail(s)") when
-    // everything went up, else "Uploaded N of M files." (with "and T of U
-    // thumbnails"); then each name the server changed. The lines of what did
-    // not go up (`notSent`, among the run's lines) are the report's to show.
+    // The completion: "Upload complete." (note icon) when everything is on
+    // the server, else (caution icon) that the files may have been uploaded
+    // (nothing is there for sure, but answers did not come), "Nothing was
+    // uploaded.", that the files went up but not all their thumbnails, or
+    // "Not everything was uploaded.". Its text: "Uploaded N file(s)." (with
+    // "and T thumbnail(s)") when everything is there, else "Uploaded N of M
+    // files." (with "and T of U thumbnails"), counting what this run sent
+    // (none when everything was found there); then the notes: each file found
+    // on the server instead of sent, each name the server changed. The lines
+    // of what did not go up (`notSent`, among the run's lines) are the
+    // report's to show.
     struct Completion {
         QString Heading;
         QString Text;
         bool Caution = false;
     };
     static Completion CompletionOf(const Count& count, const QStringList& notSent,
-                                   const QStringList& renamed);
+                                   const QStringList& notes);
 
     bool Running() const { return mRunning; }
     int Waiting() const { return static_cast<int>(mQueue.size()); }

@@ -42,6 +42,10 @@ QString Filled(QString text, const QString& first, const QString& second) {
     return text;
 }
 
+QString FailedLine(const QString& errorUploading, const QString& name, const QString& reason) {
+    return ::Texts::WithoutStop(Filled(errorUploading, name)) + QStringLiteral(" : ") + reason;
+}
+
 QString RefusalLine(const QString& errorUploading, const QString& name, const QJsonObject& reply) {
     const QJsonValue error = reply.value(QLatin1String("error"));
     if (!error.isObject())
@@ -52,11 +56,10 @@ QString RefusalLine(const QString& errorUploading, const QString& name, const QJ
     // A server that was never reached gave no code: the kind of failure instead.
     const QString network = ValueText(object.value(QLatin1String("network")));
     if (!network.isEmpty())
-        return Filled(errorUploading, name) + QStringLiteral(" : ") +
-               ::Texts::NetworkFailureText(network);
-    return Filled(errorUploading, name) + QStringLiteral(" : ") +
-           ValueText(object.value(QLatin1String("code"))) + QStringLiteral(" : ") +
-           ValueText(object.value(QLatin1String("message")));
+        return FailedLine(errorUploading, name, ::Texts::NetworkFailureText(network));
+    return FailedLine(errorUploading, name,
+                      ValueText(object.value(QLatin1String("code"))) + QStringLiteral(" : ") +
+                          ValueText(object.value(QLatin1String("message"))));
 }
 
 bool RenamedForTakenName(const QString& sent, const QString& kept, bool autoRename) {
@@ -73,9 +76,10 @@ bool RenamedForTakenName(const QString& sent, const QString& kept, bool autoRena
 QString UnsentLine(const UploadRecords::Sent& sent, const QString& name, const Texts& texts) {
     if (sent.LookupFailure)
         return Filled(texts.LookupFailed, name,
-                      ErrorReason(*sent.LookupFailure, &::Texts::NetworkFailureText));
+                      ::Texts::AsSentence(
+                          ErrorReason(*sent.LookupFailure, &::Texts::NetworkFailureText)));
     if (!sent.Reply && !sent.RecordError.isEmpty())
-        return Filled(texts.ErrorUploading, name) + QStringLiteral(" : ") + sent.RecordError;
+        return FailedLine(texts.ErrorUploading, name, sent.RecordError);
     return {};
 }
 
@@ -89,23 +93,28 @@ FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonOb
         return outcome;
     }
     bool answered = true;
-    const UploadRecords::Sent sent =
-        UploadRecords::Upload(client, upload.SiteID, upload.File, name, upload.AutoRename, [&] {
+    const UploadRecords::Sent sent = UploadRecords::Upload(
+        client, upload.SiteID, upload.File, name, upload.UploadPath, upload.AutoRename, [&] {
             return client.UploadAsset(upload.SiteID, upload.File, upload.UploadPath,
                                       upload.AutoRename, upload.Normalize, name, true, 0,
                                       std::nullopt, &answered);
         });
     const std::optional<QJsonObject>& reply = sent.Reply;
-    const QString failed = Filled(texts.ErrorUploading, name) + QStringLiteral(" : ");
     if (const QString line = UnsentLine(sent, name, texts); !line.isEmpty()) {
         outcome.Lines.append(line);
         return outcome;
     }
+    if (!sent.Candidates.isEmpty())
+        outcome.Lines.append(
+            Filled(texts.Candidates, name, sent.Candidates.join(QStringLiteral(", "))));
     if (!reply) {
-        outcome.Lines.append(failed + texts.Unreadable);
+        outcome.Lines.append(FailedLine(texts.ErrorUploading, name, texts.Unreadable));
         return outcome;
     }
     if (reply->contains(QLatin1String("url"))) {
+        outcome.Kind = sent.Found ? Result::Found : Result::Sent;
+        if (sent.Found)
+            outcome.Notes.append(Filled(texts.Found, name));
         QJsonObject record = *reply;
         const QString native = QDir::toNativeSeparators(info.absoluteFilePath());
         record.insert(QStringLiteral("localpath"), native);
@@ -114,22 +123,24 @@ FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonOb
         outcome.Record = QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
         const QString kept = reply->value(QLatin1String("file_name")).toString();
         if (!kept.isEmpty() && kept != name)
-            outcome.Renamed =
+            outcome.Notes.append(
                 Filled(RenamedForTakenName(MTWire::UploadFileName(name), kept, upload.AutoRename)
                            ? texts.Renamed
                            : texts.StoredAs,
-                       name, kept);
+                       name, kept));
         if (!answered)
             outcome.Lines.append(
                 Filled(texts.Address, name, reply->value(QLatin1String("url")).toString()));
         return outcome;
     }
     if (UploadRecords::AnswerNeverCame(*reply)) {
+        outcome.Kind = Result::MayHaveArrived;
         outcome.Lines.append(Filled(texts.Unanswered, name, ::Texts::UnansweredReason(*reply)));
         return outcome;
     }
     const QString refusal = RefusalLine(texts.ErrorUploading, name, *reply);
-    outcome.Lines.append(refusal.isEmpty() ? failed + texts.NoAsset : refusal);
+    outcome.Lines.append(refusal.isEmpty() ? FailedLine(texts.ErrorUploading, name, texts.NoAsset)
+                                           : refusal);
     return outcome;
 }
 

@@ -24,18 +24,29 @@ struct Texts {
     QString Renamed;        // "[_1] is on the server as [_2], since a file of that name ..."
     QString StoredAs;       // "[_1] is on the server as [_2]: ... under another name."
     QString Unanswered;     // "[_1] may have been uploaded: [_2] ..." (the answer never came)
-    QString LookupFailed;   // "[_1] was not uploaded: ... ([_2])" (the look-up before it failed)
+    QString LookupFailed;   // "[_1] was not uploaded: ...: [_2]" (the look-up before it failed)
+    QString Found;          // "[_1] was on the server already: ..." (taken instead of sent)
+    QString Candidates;     // "[_1] was sent anew: ... [_2]" (more than one could be the lost one)
+};
+
+// What became of one file.
+enum class Result {
+    Sent,           // it went up now
+    Found,          // an earlier upload whose answer never came had put it there
+    MayHaveArrived, // sent, but the answer never came
+    NotSent,        // missing, refused, unreadable, or not sent for want of a record
 };
 
 struct FileOutcome {
+    Result Kind = Result::NotSent;
     // The record kept in App::UploadResults: the reply with "localpath" (and
     // "original" for a thumbnail), as JSON text.
     std::optional<QString> Record;
     QStringList Lines; // error lines for the report
-    // The server kept the file under another name: "<Renamed>" naming both
-    // when it is known why (RenamedForTakenName), else "<StoredAs>"; empty
-    // when the name is the one sent.
-    QString Renamed;
+    // Sentences for the completion: "<Found>" for an asset taken instead of
+    // sent; "<Renamed>" naming both names when the server kept the file under
+    // another one and it is known why (RenamedForTakenName), else "<StoredAs>".
+    QStringList Notes;
 };
 
 struct Upload {
@@ -55,7 +66,10 @@ struct Upload {
 // - no request at all (the file cannot be read): "<ErrorUploading> : <Unreadable>";
 // - no answer (the server may have made the asset): "<Unanswered>";
 // - an earlier upload of the file got no answer: the asset it made is used
-//   (UploadRecords.h); a failed look-up for it: "<LookupFailed>", nothing sent.
+//   (UploadRecords.h), with the note "<Found>"; more than one that could be
+//   it: "<Candidates>", and the file is sent; a failed look-up for it:
+//   "<LookupFailed>", nothing sent.
+// Lines that go on after "<ErrorUploading>" take it without its full stop.
 FileOutcome UploadOne(DataApiClient& client, const Upload& upload, const QJsonObject& thumbnailMap,
                       const Texts& texts);
 
@@ -72,6 +86,9 @@ bool RenamedForTakenName(const QString& sent, const QString& kept, bool autoRena
 // The line of an upload that was not sent (UploadRecords::Upload): its
 // look-up failed or its record could not be written; empty otherwise.
 QString UnsentLine(const UploadRecords::Sent& sent, const QString& name, const Texts& texts);
+
+// "<ErrorUploading> : <reason>", the first without its full stop.
+QString FailedLine(const QString& errorUploading, const QString& name, const QString& reason);
 
 // The first "[_1]" and then the first "[_2]" of a text replaced.
 QString Filled(QString text, const QString& first, const QString& second = QString());

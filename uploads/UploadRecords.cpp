@@ -43,8 +43,14 @@ qint64 IdOf(const QJsonValue& member) {
     return OutsideNumbers::JsonInteger<qint64>(member.toObject().value(QStringLiteral("id")));
 }
 
+// The path of the folder an address lies in, up to its last "/".
+QString DirectoryOf(const QString& address) {
+    const QString path = QUrl(address).path(QUrl::FullyDecoded);
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 // Whether `asset` is one the upload of `wanted` could have made, its date apart.
-bool CouldHaveMade(const QJsonObject& asset, const Wanted& wanted, bool* exact) {
+bool CouldHaveMade(const QJsonObject& asset, const Wanted& wanted) {
     const QJsonValue blog = asset.value(QStringLiteral("blog"));
     if (!blog.isUndefined() && IdOf(blog) != wanted.Site)
         return false;
@@ -62,9 +68,30 @@ bool CouldHaveMade(const QJsonObject& asset, const Wanted& wanted, bool* exact) 
     } else if (number("fileSize") != wanted.Size) {
         return false;
     }
+    if (!wanted.Directory.isEmpty() &&
+        DirectoryOf(asset.value(QStringLiteral("url")).toString()) != wanted.Directory)
+        return false;
     const QString kept = asset.value(QStringLiteral("file_name")).toString();
-    *exact = kept == wanted.Name;
-    return *exact || UploadLoop::RenamedForTakenName(wanted.Name, kept, wanted.AutoRename);
+    return kept == wanted.Name ||
+           UploadLoop::RenamedForTakenName(wanted.Name, kept, wanted.AutoRename);
+}
+
+// The path of the address of `uploadPath` on the site: the site's address
+// as the server gives it, then the folder. Empty with the failure in
+// `earlier` when the server did not give it.
+QString SiteDirectory(DataApiClient& client, int site, const QString& uploadPath,
+                      Earlier& earlier) {
+    const QJsonObject blog = client.GetBlog(site, QString(), true);
+    const QString address = blog.value(QStringLiteral("url")).toString();
+    if (blog.contains(QStringLiteral("error")) || address.isEmpty()) {
+        earlier.Failure = DataApiClient::FailureOf(blog);
+        return {};
+    }
+    QString directory = QUrl(address).path(QUrl::FullyDecoded);
+    if (!directory.endsWith(QLatin1Char('/')))
+        directory += QLatin1Char('/');
+    const QString folder = FolderOf(uploadPath);
+    return folder.isEmpty() ? directory : directory + folder + QLatin1Char('/');
 }
 
 } // namespace
@@ -75,43 +102,60 @@ QString StoredName(const QString& sentName) {
     return name.section(QLatin1Char('/'), -1);
 }
 
-std::optional<QJsonObject> FindLostAsset(const QJsonArray& items, const Wanted& wanted) {
+QString FolderOf(const QString& uploadPath) {
+    return uploadPath.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+QList<QJsonObject> FindLostAssets(const QJsonArray& items, const Wanted& wanted) {
     constexpr qint64 kClockSlack = 5 * 60; // seconds the two clocks may differ by
-    std::optional<QJsonObject> newest;
-    QDateTime newestAt;
-    bool newestExact = false;
+    QList<QJsonObject> found;
     for (const QJsonValue& value : items) {
         const QJsonObject asset = value.toObject();
-        bool exact = false;
-        if (!CouldHaveMade(asset, wanted, &exact))
+        if (!CouldHaveMade(asset, wanted))
             continue;
         const QString created = asset.value(QStringLiteral("createdDate")).toString();
         const QDateTime at = DataApiClient::StrToDate(created.trimmed());
         if (created.isEmpty() || !at.isValid() || at < wanted.Since.addSecs(-kClockSlack))
             continue;
-        if (!newest || (exact && !newestExact) || (exact == newestExact && at > newestAt)) {
-            newest = asset;
-            newestAt = at;
-            newestExact = exact;
-        }
+        found.append(asset);
     }
-    return newest;
+    return found;
 }
 
+namespace {
+
+// What the assets found make of the look-up: the one asset, or where more
+// than one could be it, their addresses.
+void Judge(const QList<QJsonObject>& found, Earlier& earlier) {
+    if (found.size() == 1) {
+        earlier.Asset = found.first();
+        return;
+    }
+    for (const QJsonObject& asset : found)
+        earlier.Candidates.append(asset.value(QStringLiteral("url")).toString());
+}
+
+} // namespace
+
 Earlier LookForEarlier(DataApiClient& client, int site, const QString& file,
-                       const QString& fileName, qint64 size) {
+                       const QString& fileName, const QString& uploadPath, qint64 size) {
     Earlier earlier;
     Wanted wanted;
     wanted.Site = site;
     wanted.Size = size;
     wanted.Name = StoredName(MTWire::UploadFileName(fileName));
     const QString server = client.ScriptAddress();
+    const QString folder = FolderOf(uploadPath);
+    bool anyFolder = false;
     for (const UnansweredWrites::Record& record : UnansweredWrites::ReadAll()) {
-        // Another server's or another user's record waits for its own.
+        // Another server's, another user's or another folder's record waits
+        // for its own.
         if (!UnansweredWrites::SameFile(record, site, fileName, size) ||
             !UnansweredWrites::SameServer(record.Server, server) ||
-            (!record.Author.isEmpty() && record.Author != client.UserName))
+            (!record.Author.isEmpty() && record.Author != client.UserName) ||
+            (record.Folder && FolderOf(*record.Folder) != folder))
             continue;
+        anyFolder = anyFolder || !record.Folder;
         earlier.Records.append(record.Id);
         if (!wanted.Since.isValid() || record.Since < wanted.Since)
             wanted.Since = record.Since;
@@ -127,6 +171,11 @@ Earlier LookForEarlier(DataApiClient& client, int site, const QString& file,
         earlier.Failure = DataApiClient::FailureOf(me);
         return earlier;
     }
+    if (!anyFolder) {
+        wanted.Directory = SiteDirectory(client, site, uploadPath, earlier);
+        if (earlier.Failure)
+            return earlier;
+    }
     const QString kind = AssetClass(client.GetMimeType(fileName));
     if (kind == QLatin1String("image"))
         wanted.Pixels = ImageFiles::UprightSize(file);
@@ -136,18 +185,24 @@ Earlier LookForEarlier(DataApiClient& client, int site, const QString& file,
         earlier);
     if (!named)
         return earlier;
-    earlier.Asset = FindLostAsset(*named, wanted);
+    QList<QJsonObject> found = FindLostAssets(*named, wanted);
     // A name the server hashed holds nothing of the name sent: the newest
     // assets of the class are read for it.
-    if (earlier.Asset || !wanted.AutoRename)
-        return earlier;
-    if (const std::optional<QJsonArray> newest = ListAssets(client, site, kind, {}, earlier))
-        earlier.Asset = FindLostAsset(*newest, wanted);
+    if (wanted.AutoRename) {
+        const std::optional<QJsonArray> newest = ListAssets(client, site, kind, {}, earlier);
+        if (!newest)
+            return earlier;
+        for (const QJsonObject& asset : FindLostAssets(*newest, wanted))
+            if (!found.contains(asset))
+                found.append(asset);
+    }
+    Judge(found, earlier);
     return earlier;
 }
 
 std::optional<QString> RecordUpload(const DataApiClient& client, int site, const QString& fileName,
-                                    qint64 size, bool autoRename, QString* error) {
+                                    const QString& uploadPath, qint64 size, bool autoRename,
+                                    QString* error) {
     UnansweredWrites::Record record;
     record.Type = UnansweredWrites::Kind::Upload;
     record.Server = client.ScriptAddress();
@@ -157,6 +212,7 @@ std::optional<QString> RecordUpload(const DataApiClient& client, int site, const
     record.Author = client.UserName;
     record.SentName = MTWire::UploadFileName(fileName);
     record.AutoRename = autoRename;
+    record.Folder = uploadPath;
     return UnansweredWrites::WriteNow(record, error);
 }
 
@@ -175,10 +231,11 @@ bool MayHaveArrived(const QJsonObject& reply) {
 }
 
 Sent Upload(DataApiClient& client, int site, const QString& file, const QString& fileName,
-            bool autoRename, const std::function<std::optional<QJsonObject>()>& send) {
+            const QString& uploadPath, bool autoRename,
+            const std::function<std::optional<QJsonObject>()>& send) {
     Sent sent;
     const qint64 size = QFileInfo(file).size();
-    const Earlier earlier = LookForEarlier(client, site, file, fileName, size);
+    const Earlier earlier = LookForEarlier(client, site, file, fileName, uploadPath, size);
     if (earlier.Failure) {
         sent.LookupFailure = earlier.Failure;
         return sent;
@@ -189,8 +246,9 @@ Sent Upload(DataApiClient& client, int site, const QString& file, const QString&
         sent.Found = true;
         return sent;
     }
+    sent.Candidates = earlier.Candidates;
     const std::optional<QString> own =
-        RecordUpload(client, site, fileName, size, autoRename, &sent.RecordError);
+        RecordUpload(client, site, fileName, uploadPath, size, autoRename, &sent.RecordError);
     if (!own)
         return sent;
     sent.Reply = send();

@@ -335,7 +335,7 @@ TEST_F(DialogUpload, AClashShowsTheServersLineAndKeepsTheFields) {
     EXPECT_EQ(Uploads().size(), 1); // not sent again
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0].Message,
-              QStringLiteral("An Error Occurred while uploading photo.png. : 409 : A file named "
+              QStringLiteral("An Error Occurred while uploading photo.png : 409 : A file named "
                              "'photo.png' already exists."));
     EXPECT_TRUE(prompts[0].Caution);
     EXPECT_EQ(dialog->LabelField()->text(), QStringLiteral("kept"));
@@ -378,7 +378,7 @@ TEST_F(DialogUpload, CancelsUnreadableFilesAndMissingAccounts) {
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(
         prompts[0].Message,
-        QStringLiteral("An Error Occurred while uploading gone.png. : The file cannot be read."));
+        QStringLiteral("An Error Occurred while uploading gone.png : The file cannot be read."));
     EXPECT_FALSE(dialog->GetProgress()->isVisible());
     EXPECT_TRUE(dialog->CancelButton()->isEnabled());
 

@@ -1324,7 +1324,9 @@ TEST_F(DeployTest, ACreateWhoseRecordCannotBeWrittenIsNotSent) {
         "VORN writes a record of every create before it sends it, and could not write this "
         "one: "))
         << seam.Requests[0].Explanation;
-    EXPECT_TRUE(seam.Requests[0].Explanation.endsWith(" Nothing was sent."));
+    // The system's reason is a sentence of its own before the next one.
+    EXPECT_TRUE(seam.Requests[0].Explanation.endsWith(": Not a directory. Nothing was sent."))
+        << seam.Requests[0].Explanation;
     EXPECT_EQ(editor->EntryID, 0);
     EXPECT_FALSE(editor->UnansweredCreates) << "nothing to look for";
 

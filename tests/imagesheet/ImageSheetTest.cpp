@@ -610,7 +610,7 @@ TEST_F(ImageSheetUploadTest, ThumbnailRefusedThenRetriedAlone) {
     ASSERT_FALSE(alive.isNull());
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_TRUE(prompts.at(0).Message.startsWith(
-        QLatin1String("An Error Occurred while uploading photo-thumb.jpg. : 409 : ")));
+        QLatin1String("An Error Occurred while uploading photo-thumb.jpg : 409 : ")));
     EXPECT_TRUE(sheet->UploadProgressBar()->isHidden());
     EXPECT_TRUE(sheet->OKButton()->isEnabled());
     const auto first = Uploads();
@@ -683,7 +683,7 @@ TEST_F(ImageSheetUploadTest, AServerFailureKeepsTheSheetOpen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->Uploading(); }));
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts.at(0).Message,
-              QStringLiteral("An Error Occurred while uploading sky.jpg. : 500 : Unknown"));
+              QStringLiteral("An Error Occurred while uploading sky.jpg : 500 : Unknown"));
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(sheet->UploadProgressBar()->isHidden());
     EXPECT_TRUE(sheet->AltField()->isEnabled());

@@ -1065,7 +1065,9 @@ UploadLoop::Texts LoopTexts() {
             QStringLiteral("[_1] renamed [_2]."),
             QStringLiteral("[_1] stored as [_2]."),
             QStringLiteral("[_1] unanswered: [_2]"),
-            QStringLiteral("[_1] not looked for: [_2]")};
+            QStringLiteral("[_1] not looked for: [_2]"),
+            QStringLiteral("[_1] found."),
+            QStringLiteral("[_1] sent anew: [_2]")};
 }
 
 // What a run's records say, independent of the server.
@@ -1160,7 +1162,7 @@ QJsonObject PipelineFindsAnUnansweredUpload(const Server& s) {
     const QString name = QFileInfo(upload.File).fileName();
     QString error;
     const std::optional<QString> record = UploadRecords::RecordUpload(
-        *api, s.First, name, QFileInfo(upload.File).size(), true, &error);
+        *api, s.First, name, upload.UploadPath, QFileInfo(upload.File).size(), true, &error);
     const std::optional<QJsonObject> lost = api->UploadAsset(
         s.First, upload.File, upload.UploadPath, true, false, name, false, 0, std::nullopt);
     const UploadLoop::FileOutcome again = UploadLoop::UploadOne(*api, upload, {}, LoopTexts());

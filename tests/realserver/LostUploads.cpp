@@ -75,7 +75,7 @@ QJsonObject ALostUploadIsFoundAsItsOwn(const QString& cgiPath, int site) {
     const QString folder = QStringLiteral("vorn/lost-own");
     QString error;
     const std::optional<QString> record =
-        UploadRecords::RecordUpload(*admin, site, name, QFileInfo(file).size(), true, &error);
+        UploadRecords::RecordUpload(*admin, site, name, folder, QFileInfo(file).size(), true, &error);
     EXPECT_TRUE(record) << error.toStdString();
 
     const auto put = [&](DataApiClient& api, const QString& local, const QString& into,
@@ -99,7 +99,8 @@ QJsonObject ALostUploadIsFoundAsItsOwn(const QString& cgiPath, int site) {
         QStringLiteral("Error [_1]."),           QStringLiteral("No asset."),
         QStringLiteral("[_1] silent: [_2]"),     QStringLiteral("Unreadable."),
         QStringLiteral("[_1] renamed [_2]."),    QStringLiteral("[_1] stored as [_2]."),
-        QStringLiteral("[_1] unanswered: [_2]"), QStringLiteral("[_1] not looked for: [_2]")};
+        QStringLiteral("[_1] unanswered: [_2]"), QStringLiteral("[_1] not looked for: [_2]"),
+        QStringLiteral("[_1] found."),           QStringLiteral("[_1] sent anew: [_2]")};
     const UploadLoop::FileOutcome again = UploadLoop::UploadOne(*admin, upload, {}, texts);
     const QJsonObject kept =
         QJsonDocument::fromJson(again.Record.value_or(QString()).toUtf8()).object();

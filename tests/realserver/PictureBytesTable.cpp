@@ -153,14 +153,13 @@ QJsonObject Run(const Target& target, const QStringList& files,
             {QStringLiteral("Uploading [_1] failed."), QStringLiteral("No asset."),
              QStringLiteral("[_1] silent: [_2]"), QStringLiteral("Unreadable."),
              QStringLiteral("[_1] renamed [_2]."), QStringLiteral("[_1] stored as [_2]."),
-             QStringLiteral("[_1] unanswered: [_2]"), QStringLiteral("[_1] not looked for: [_2]")});
+             QStringLiteral("[_1] unanswered: [_2]"), QStringLiteral("[_1] not looked for: [_2]"),
+             QStringLiteral("[_1] found."), QStringLiteral("[_1] sent anew: [_2]")});
         lines += outcome.Lines;
         if (!outcome.Record)
             notSent += outcome.Lines;
-        else if (prepared.ThumbnailMap.contains(QDir::toNativeSeparators(upload.File)))
-            ++count.SentThumbnails;
-        else
-            ++count.SentFiles;
+        count.Add(outcome.Kind,
+                  prepared.ThumbnailMap.contains(QDir::toNativeSeparators(upload.File)));
         const QString name = QFileInfo(upload.File).fileName();
         const QJsonObject record =
             QJsonDocument::fromJson(outcome.Record.value_or(QString()).toUtf8()).object();
@@ -287,8 +286,9 @@ QJsonObject APictureTooLargeForItsThumbnailGoesUpAsItIs(const Target& target) {
     EXPECT_EQ(served.value(QStringLiteral("giant.png")), Bytes(huge));
     EXPECT_EQ(facts.value(QStringLiteral("lines")).toString(),
               QStringLiteral("Converting giant.png failed.\nThumbnail of giant.png failed.\n"));
+    // The file itself went up: the heading says so, and what was not made.
     EXPECT_EQ(facts.value(QStringLiteral("heading")).toString(),
-              QStringLiteral("Not everything was uploaded."));
+              QStringLiteral("The files were uploaded, but not all of their thumbnails."));
     facts.insert(QStringLiteral("identical"),
                  served.value(QStringLiteral("giant.png")) == Bytes(huge));
     return facts;

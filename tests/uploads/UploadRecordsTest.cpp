@@ -15,13 +15,14 @@ namespace {
 
 const QString kHashed = QStringLiteral("0123456789abcdef0123456789abcdef01234567.png");
 
-// An asset of site 3 by user 12, 200 bytes of 40 x 20 pixels, made at 10:00
-// in the site's clock.
+// An asset of site 3 by user 12 in its folder "images", 200 bytes of 40 x 20
+// pixels, made at 10:00 in the site's clock.
 QJsonObject Asset(const QString& name, int id = 1) {
     return QJsonObject{{"id", id},
                        {"blog", QJsonObject{{"id", "3"}}},
                        {"createdBy", QJsonObject{{"id", "12"}}},
                        {"file_name", name},
+                       {"url", "https://example.com/site3/images/" + name},
                        {"label", name},
                        {"meta", QJsonObject{{"fileSize", 200}, {"width", 40}, {"height", 20}}},
                        {"createdDate", "2026-12-28T10:00:00+09:00"}};
@@ -35,6 +36,7 @@ UploadRecords::Wanted Photo() {
     wanted.AutoRename = true;
     wanted.Size = 200;
     wanted.Since = QDateTime::fromString(QStringLiteral("2026-12-28T00:59:00Z"), Qt::ISODate);
+    wanted.Directory = QStringLiteral("/site3/images/");
     return wanted;
 }
 
@@ -55,6 +57,11 @@ TEST(UploadRecords, OnlyAnAssetTheUploadCouldHaveMadeIsFound) {
              Case{"of another blog", "blog", QJsonObject{{"id", 4}}, false},
              Case{"of another name", "file_name", "photo2.png", false},
              Case{"labelled with the name only", "file_name", "other.png", false},
+             Case{"in another folder", "url", "https://example.com/site3/other/photo.png", false},
+             Case{"in a folder below", "url", "https://example.com/site3/images/a/photo.png",
+                  false},
+             Case{"at the site's root", "url", "https://example.com/site3/photo.png", false},
+             Case{"of no known address", "url", none, false},
              Case{"the hashed name of a taken one", "file_name", kHashed, true},
              Case{"a hashed name of another ending", "file_name",
                   QString(kHashed).replace(".png", ".gif"), false},
@@ -68,7 +75,7 @@ TEST(UploadRecords, OnlyAnAssetTheUploadCouldHaveMadeIsFound) {
             if (!c.Value.isUndefined())
                 asset.insert(c.Key, c.Value);
         }
-        EXPECT_EQ(UploadRecords::FindLostAsset(QJsonArray{asset}, Photo()).has_value(), c.Found)
+        EXPECT_EQ(UploadRecords::FindLostAssets(QJsonArray{asset}, Photo()).size(), c.Found ? 1 : 0)
             << c.Name;
     }
     // A picture is known by its pixels, which the server keeps when it writes
@@ -84,22 +91,38 @@ TEST(UploadRecords, OnlyAnAssetTheUploadCouldHaveMadeIsFound) {
           std::tuple{"of no known pixels", QJsonObject{{"fileSize", 200}}, false}}) {
         QJsonObject asset = Asset(QStringLiteral("photo.png"));
         asset.insert("meta", meta);
-        EXPECT_EQ(UploadRecords::FindLostAsset(QJsonArray{asset}, picture).has_value(), found)
+        EXPECT_EQ(UploadRecords::FindLostAssets(QJsonArray{asset}, picture).size(), found ? 1 : 0)
             << name;
     }
     // A hashed name counts only where the upload asked for a taken name to be renamed.
     UploadRecords::Wanted kept = Photo();
     kept.AutoRename = false;
-    EXPECT_FALSE(UploadRecords::FindLostAsset(QJsonArray{Asset(kHashed)}, kept));
+    EXPECT_TRUE(UploadRecords::FindLostAssets(QJsonArray{Asset(kHashed)}, kept).isEmpty());
+    // A record that names no folder (written before folders were kept) takes any.
+    UploadRecords::Wanted anywhere = Photo();
+    anywhere.Directory.clear();
+    QJsonObject elsewhere = Asset(QStringLiteral("photo.png"));
+    elsewhere.insert("url", "https://example.com/site3/other/photo.png");
+    EXPECT_EQ(UploadRecords::FindLostAssets(QJsonArray{elsewhere}, anywhere).size(), 1);
 }
 
-TEST(UploadRecords, TheNameSentComesBeforeAHashedOne) {
+// Where more than one asset could be the lost one (the name sent and a
+// hashed one), all of them are found: which one it is cannot be told.
+TEST(UploadRecords, EveryAssetThatCouldBeTheLostOneIsFound) {
     QJsonObject newer = Asset(kHashed, 2);
     newer.insert("createdDate", "2026-12-28T10:05:00+09:00");
-    const std::optional<QJsonObject> found =
-        UploadRecords::FindLostAsset({Asset("photo.png", 1), newer}, Photo());
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->value("id").toInt(), 1);
+    const QList<QJsonObject> found =
+        UploadRecords::FindLostAssets({Asset("photo.png", 1), newer}, Photo());
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(found.at(0).value("id").toInt(), 1);
+    EXPECT_EQ(found.at(1).value("id").toInt(), 2);
+    // The folder of an upload path, as the server files it.
+    for (const auto& [path, folder] : {std::pair{"", ""},
+                                       std::pair{"/", ""},
+                                       std::pair{"images/", "images"},
+                                       std::pair{"/images//2026/", "images/2026"}})
+        EXPECT_EQ(UploadRecords::FolderOf(QString::fromUtf8(path)), QString::fromUtf8(folder))
+            << path;
     // The server keeps only the last part of a name with backslashes.
     EXPECT_EQ(UploadRecords::StoredName(QStringLiteral("a\\b\\photo.png")), "photo.png");
     EXPECT_EQ(UploadRecords::StoredName(QStringLiteral("photo.png")), "photo.png");

@@ -185,7 +185,7 @@ TEST_F(UploadRunTest, FailuresAreListedTogetherInOneBoxAndTheRunGoesOn) {
     const QString a = Text(QStringLiteral("a.txt"));
     const QString b = Text(QStringLiteral("b.txt"));
     // The missing file's line ends with its own line feed.
-    const QString lines = "An Error Occurred while uploading a.txt. : 409 : Refused.\n"
+    const QString lines = "An Error Occurred while uploading a.txt : 409 : Refused.\n"
                           "An Error Occurred while uploading gone.txt.\n";
     struct Case {
         bool Notifications;
@@ -218,7 +218,7 @@ TEST_F(UploadRunTest, ADeniedFileGivesOneBoxNamingIt) {
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_TRUE(prompts.last().Caution);
     EXPECT_EQ(Messages(), QStringList("Nothing was uploaded.|Uploaded 0 of 1 files.\n\nAn Error "
-                                      "Occurred while uploading x.php. : 500 : '.php' is not "
+                                      "Occurred while uploading x.php : 500 : '.php' is not "
                                       "allowed to upload by system settings.: x.php"));
 }
 
@@ -236,7 +236,7 @@ TEST_F(UploadRunTest, TheCompletionCountsFilesAndThumbnailsApart) {
     EXPECT_TRUE(prompts.last().Caution);
     EXPECT_EQ(prompts.last().Explanation,
               "Uploaded 2 of 3 files and 2 of 2 thumbnails.\n\nAn Error Occurred while uploading "
-              "a.png. : 409 : Refused.");
+              "a.png : 409 : Refused.");
 }
 
 // The server changed a name: why is said only where it is known, when the
@@ -463,7 +463,7 @@ TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
     server.SetErrorReply(QStringLiteral("Refused."), 2, QStringLiteral("/assets/upload"));
     const UploadFileResult refused = upload(request);
     EXPECT_FALSE(refused.Uploaded);
-    EXPECT_EQ(refused.ErrorLine, "An Error Occurred while uploading one.png. : 409 : Refused.");
+    EXPECT_EQ(refused.ErrorLine, "An Error Occurred while uploading one.png : 409 : Refused.");
     EXPECT_EQ(refused.Error["message"].toString(), "Refused.");
 
     request.File = dir.filePath(QStringLiteral("missing.png"));
@@ -483,7 +483,7 @@ TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
     const UploadFileResult unreachable = upload(request);
     EXPECT_FALSE(unreachable.Uploaded);
     EXPECT_EQ(unreachable.ErrorLine,
-              "An Error Occurred while uploading one.png. : Connection refused");
+              "An Error Occurred while uploading one.png : Connection refused");
 }
 
 // An upload whose answer never came although the server kept the file: the
@@ -559,7 +559,7 @@ TEST_F(UploadRunTest, AnUploadThatCannotBeRecordedIsNotSent) {
     EXPECT_TRUE(results.last().isEmpty());
     ASSERT_FALSE(prompts.isEmpty());
     EXPECT_TRUE(prompts.first().Explanation.contains(
-        QStringLiteral("An Error Occurred while uploading unrecorded.png. : Cannot create the "
+        QStringLiteral("An Error Occurred while uploading unrecorded.png : Cannot create the "
                        "folder \"%1\": %2")
             .arg(UnansweredWrites::Folder(), QString::fromLocal8Bit(std::strerror(ENOTDIR)))))
         << prompts.first().Explanation;
@@ -579,7 +579,8 @@ TEST_F(UploadRunTest, AnotherServersRecordIsLeftForItsOwnServer) {
     elsewhere.UserName = QStringLiteral("melody");
     QString error;
     ASSERT_TRUE(UploadRecords::RecordUpload(elsewhere, site, QStringLiteral("moved.png"),
-                                            QFileInfo(picture).size(), true, &error))
+                                            QStringLiteral("images/"), QFileInfo(picture).size(),
+                                            true, &error))
         << error;
     Run({picture});
     EXPECT_EQ(server.Assets().size(), 2) << "another server's upload taken for this one's";
