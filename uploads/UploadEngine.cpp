@@ -295,8 +295,9 @@ void UploadEngine::Begin(const UploadRequest& request) {
                 run->Errors.append(outcome.Lines);
                 if (!outcome.Record)
                     run->NotSent.append(outcome.Lines);
-                run->Count.Add(outcome.Kind, prepared.ThumbnailMap.contains(QDir::toNativeSeparators(
-                                                 QFileInfo(file).absoluteFilePath())));
+                run->Count.Add(outcome.Kind,
+                               prepared.ThumbnailMap.contains(
+                                   QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())));
                 run->Notes.append(outcome.Notes);
                 const QString frame = UploadRules::LoopFrame(n, i);
                 post([run, record = outcome.Record, frame](UploadEngine& e) {
@@ -553,9 +554,8 @@ void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& reques
             UploadFileResult result;
             const QString sentName =
                 request.FileName.isEmpty() ? QFileInfo(request.File).fileName() : request.FileName;
-            const UploadRecords::Sent sent =
-                UploadRecords::Upload(*client, blog.toInt(), request.File, sentName,
-                                      request.UploadPath, rename, [&] {
+            const UploadRecords::Sent sent = UploadRecords::Upload(
+                *client, blog.toInt(), request.File, sentName, request.UploadPath, rename, [&] {
                     return client->UploadAsset(blog.toInt(), request.File, request.UploadPath,
                                                rename, normalize, request.FileName, true, 0,
                                                std::nullopt, &result.AddressAnswered);

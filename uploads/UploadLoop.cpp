@@ -75,9 +75,9 @@ bool RenamedForTakenName(const QString& sent, const QString& kept, bool autoRena
 
 QString UnsentLine(const UploadRecords::Sent& sent, const QString& name, const Texts& texts) {
     if (sent.LookupFailure)
-        return Filled(texts.LookupFailed, name,
-                      ::Texts::AsSentence(
-                          ErrorReason(*sent.LookupFailure, &::Texts::NetworkFailureText)));
+        return Filled(
+            texts.LookupFailed, name,
+            ::Texts::AsSentence(ErrorReason(*sent.LookupFailure, &::Texts::NetworkFailureText)));
     if (!sent.Reply && !sent.RecordError.isEmpty())
         return FailedLine(texts.ErrorUploading, name, sent.RecordError);
     return {};

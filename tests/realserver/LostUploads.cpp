@@ -74,8 +74,8 @@ QJsonObject ALostUploadIsFoundAsItsOwn(const QString& cgiPath, int site) {
     const QString larger = Picture(dir, QStringLiteral("b"), name, 60);
     const QString folder = QStringLiteral("vorn/lost-own");
     QString error;
-    const std::optional<QString> record =
-        UploadRecords::RecordUpload(*admin, site, name, folder, QFileInfo(file).size(), true, &error);
+    const std::optional<QString> record = UploadRecords::RecordUpload(
+        *admin, site, name, folder, QFileInfo(file).size(), true, &error);
     EXPECT_TRUE(record) << error.toStdString();
 
     const auto put = [&](DataApiClient& api, const QString& local, const QString& into,

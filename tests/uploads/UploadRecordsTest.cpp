@@ -117,10 +117,9 @@ TEST(UploadRecords, EveryAssetThatCouldBeTheLostOneIsFound) {
     EXPECT_EQ(found.at(0).value("id").toInt(), 1);
     EXPECT_EQ(found.at(1).value("id").toInt(), 2);
     // The folder of an upload path, as the server files it.
-    for (const auto& [path, folder] : {std::pair{"", ""},
-                                       std::pair{"/", ""},
-                                       std::pair{"images/", "images"},
-                                       std::pair{"/images//2026/", "images/2026"}})
+    for (const auto& [path, folder] :
+         {std::pair{"", ""}, std::pair{"/", ""}, std::pair{"images/", "images"},
+          std::pair{"/images//2026/", "images/2026"}})
         EXPECT_EQ(UploadRecords::FolderOf(QString::fromUtf8(path)), QString::fromUtf8(folder))
             << path;
     // The server keeps only the last part of a name with backslashes.

@@ -20,6 +20,7 @@
 #include "uploads/UploadRecords.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -565,28 +566,102 @@ TEST_F(UploadRunTest, AnUploadThatCannotBeRecordedIsNotSent) {
         << prompts.first().Explanation;
 }
 
-// A record names its server: another server's record is not looked for
-// here, an asset here does not stand for it, and it stays for its own.
-TEST_F(UploadRunTest, AnotherServersRecordIsLeftForItsOwnServer) {
+// A record is settled only by an upload of its own server, user and folder:
+// another's record is not looked for here, an asset here does not stand for
+// it, and it stays for its own.
+TEST_F(UploadRunTest, AnotherServersUsersOrFoldersRecordIsLeftForItsOwn) {
     const QString picture = Picture(QStringLiteral("moved.png"));
     QFile file(picture);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const int here = server.AddAsset(site, QStringLiteral("moved.png"), file.readAll(),
-                                     QStringLiteral("images"));
-    server.SetAssetCreator(here, melody);
-    DataApiClient elsewhere;
-    elsewhere.CGIPath = QStringLiteral("http://127.0.0.1:9/cgi-bin/mt/");
-    elsewhere.UserName = QStringLiteral("melody");
-    QString error;
-    ASSERT_TRUE(UploadRecords::RecordUpload(elsewhere, site, QStringLiteral("moved.png"),
-                                            QStringLiteral("images/"), QFileInfo(picture).size(),
-                                            true, &error))
-        << error;
+    const QByteArray bytes = file.readAll();
+    app->InitAPI();
+    const QString here = app->DataAPI.get()->ScriptAddress();
+    struct Case {
+        const char* Name;
+        QString CGIPath;
+        QString User;
+        QString Folder;
+    };
+    for (const Case& c :
+         {Case{"another server's", "http://127.0.0.1:9/cgi-bin/mt/", "melody", "images/"},
+          Case{"another user's", server.CGIPath(), "harmony", "images/"},
+          Case{"another folder's", server.CGIPath(), "melody", "elsewhere/"}}) {
+        SCOPED_TRACE(c.Name);
+        QDir(UnansweredWrites::Folder()).removeRecursively();
+        const auto before = server.Assets().size();
+        // What the record's upload would have made, had it been this one.
+        server.SetAssetCreator(
+            server.AddAsset(site, QStringLiteral("moved.png"), bytes, QStringLiteral("images")),
+            melody);
+        DataApiClient other;
+        other.CGIPath = c.CGIPath;
+        other.UserName = c.User;
+        QString error;
+        ASSERT_TRUE(UploadRecords::RecordUpload(other, site, QStringLiteral("moved.png"), c.Folder,
+                                                bytes.size(), true, &error))
+            << error;
+        Run({picture});
+        EXPECT_EQ(server.Assets().size(), before + 2) << "another's upload taken for this one";
+        const QList<UnansweredWrites::Record> records = UnansweredWrites::ReadAll();
+        ASSERT_EQ(records.size(), 1) << "settled by an upload that was not its own";
+        EXPECT_EQ(records.first().Server, other.ScriptAddress());
+        EXPECT_EQ(records.first().Author, c.User);
+        EXPECT_EQ(UnansweredWrites::SameServer(records.first().Server, here),
+                  c.CGIPath == server.CGIPath());
+    }
+}
+
+// A lost upload is not taken for another picture of its name and pixel size
+// that the same user put into another folder since; where more than one asset
+// in its folder could be it, none is taken: the file goes anew, and the run
+// names them.
+TEST_F(UploadRunTest, ALostUploadIsNotTakenForAnotherPictureOfItsName) {
+    const QString picture = Picture(QStringLiteral("same.png"));
+    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, QStringLiteral("/assets/upload"));
     Run({picture});
-    EXPECT_EQ(server.Assets().size(), 2) << "another server's upload taken for this one's";
-    const QList<UnansweredWrites::Record> records = UnansweredWrites::ReadAll();
-    ASSERT_EQ(records.size(), 1) << "settled by a server it never went to";
-    EXPECT_EQ(records.first().Server, elsewhere.ScriptAddress());
+    ASSERT_EQ(server.Assets().size(), 1);
+    const StandInServer::Asset lost = server.Assets().first();
+    ASSERT_EQ(lost.Folder, "images");
+    // Another picture of the same name and pixel size, in another folder.
+    QImage other(40, 20, QImage::Format_RGB32);
+    other.fill(Qt::blue);
+    QByteArray otherBytes;
+    {
+        QBuffer buffer(&otherBytes);
+        buffer.open(QIODevice::WriteOnly);
+        other.save(&buffer, "PNG");
+    }
+    server.SetAssetCreator(
+        server.AddAsset(site, QStringLiteral("same.png"), otherBytes, QStringLiteral("other")),
+        melody);
+    Run({picture});
+    ASSERT_EQ(server.Assets().size(), 2) << "sent again";
+    ASSERT_EQ(results.last().size(), 1);
+    EXPECT_EQ(Record(results.last().first())["url"].toString(), lost.Url);
+
+    // Lost again, and another picture of that pixel size in the same folder.
+    prompts.clear();
+    server.SetFault(StandInServer::Fault::DropAfterApplying, 1, QStringLiteral("/assets/upload"));
+    Run({picture});
+    ASSERT_EQ(server.Assets().size(), 3);
+    const StandInServer::Asset again = server.Assets().last();
+    server.SetAssetCreator(
+        server.AddAsset(site, QStringLiteral("e9f6a1b2c3d4e5f60718293a4b5c6d7e8f901234.png"),
+                        otherBytes, QStringLiteral("images")),
+        melody);
+    const StandInServer::Asset rival = server.Assets().last();
+    prompts.clear();
+    Run({picture});
+    ASSERT_EQ(server.Assets().size(), 5) << "one of them taken";
+    ASSERT_EQ(results.last().size(), 1);
+    EXPECT_EQ(Record(results.last().first())["url"].toString(), server.Assets().last().Url);
+    ASSERT_FALSE(prompts.isEmpty());
+    const QString said = prompts.last().Explanation;
+    EXPECT_TRUE(said.contains("same.png was sent anew: an earlier upload of it got no answer, and "
+                              "more than one asset on the server could be the one it made"))
+        << said;
+    EXPECT_TRUE(said.contains(again.Url) && said.contains(rival.Url)) << said;
+    EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty());
 }
 
 // The asset an unanswered upload made is found among others of its name:
