@@ -14,6 +14,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
+#include "tests/support/TestPictures.h"
 #include "tests/support/Waits.h"
 #include "uploads/Register.h"
 #include "uploads/UploadEngine.h"
@@ -508,13 +509,22 @@ TEST_F(UploadRunTest, AnUnansweredUploadIsFoundInsteadOfSentTwice) {
     Run({picture});
     EXPECT_EQ(server.Assets().size(), 1) << "nothing sent after a failed look-up";
     ASSERT_FALSE(prompts.isEmpty());
+    // The reason is a sentence of its own: no stop doubled where the texts meet.
     EXPECT_TRUE(prompts.last().Explanation.contains(
-        "lost.png was not uploaded: an earlier upload of it got no answer"))
+        "lost.png was not uploaded: an earlier upload of it got no answer, and VORN could not look "
+        "on the server for the asset it may have made: The server answered with an error page "
+        "(HTTP 502)."))
         << prompts.last().Explanation;
+    EXPECT_FALSE(prompts.last().Explanation.contains(".)")) << prompts.last().Explanation;
     EXPECT_EQ(UnansweredWrites::ReadAll().size(), 1);
 
+    prompts.clear();
     Run({picture});
     ASSERT_EQ(server.Assets().size(), 1) << "found, not sent again";
+    // The completion says it was found there, not that it was sent.
+    EXPECT_EQ(Messages(), QStringList{"Upload complete.|lost.png was on the server already: an "
+                                      "earlier upload of it got no answer, and the asset it made "
+                                      "was taken instead of sending the file again."});
     ASSERT_EQ(results.last().size(), 1);
     EXPECT_EQ(Record(results.last().first())["url"].toString(), server.Assets().first().Url);
     EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty());
@@ -543,6 +553,43 @@ TEST_F(UploadRunTest, AnUnansweredUploadIsFoundInsteadOfSentTwice) {
     ASSERT_TRUE(found.Uploaded) << found.ErrorLine;
     EXPECT_EQ(server.Assets().size(), 3);
     EXPECT_EQ(found.Asset["url"].toString(), server.Assets().last().Url);
+}
+
+// A run whose uploads all reached the server but whose answers never came
+// says that the files may be there (and the next upload looks first), not
+// that nothing was uploaded; a picture that went up without the thumbnail
+// that could not be made says that the file went up.
+TEST_F(UploadRunTest, TheHeadingSaysWhatBecameOfTheFiles) {
+    app->Thumbnail = QStringLiteral("true");
+    app->ThumbnailSize = QStringLiteral("10");
+    server.SetFault(StandInServer::Fault::DropAfterApplying, 2, QStringLiteral("/assets/upload"));
+    Run({Picture(QStringLiteral("cut.png"))});
+    ASSERT_EQ(server.Assets().size(), 2) << "both files reached the server";
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().Message,
+              "The files may have been uploaded, but the server's answer did not come.");
+    EXPECT_TRUE(prompts.first().Caution);
+    for (const char* name : {"cut.png", "cut-thumb.png"})
+        EXPECT_TRUE(prompts.first().Explanation.contains(QString::fromLatin1(name) +
+                                                         " may have been uploaded: "))
+            << prompts.first().Explanation;
+    EXPECT_TRUE(prompts.first().Explanation.contains(
+        "VORN looks for it on the server before it sends it again."));
+
+    // Too large to read: no thumbnail, and the picture goes up as it is.
+    prompts.clear();
+    QFile huge(dir.filePath(QStringLiteral("huge.png")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write(TestPictures::PalettePng(11000, 11000));
+    huge.close();
+    Run({huge.fileName()});
+    EXPECT_EQ(server.Assets().size(), 3);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.first().Message, "The files were uploaded, but not all of their thumbnails.");
+    EXPECT_TRUE(prompts.first().Explanation.startsWith(
+        "Uploaded 1 of 1 files and 0 of 1 thumbnails.\n\nAn Error Occurred while creating the "
+        "thumbnail of huge.png."))
+        << prompts.first().Explanation;
 }
 
 // An upload goes only once its record is on disk: where it cannot be
