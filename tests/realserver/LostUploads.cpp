@@ -2,8 +2,9 @@
 // asset it made, and only that one. Before it, another author put a file of
 // that name and size into the same folder, and the same user one of that
 // name and another size elsewhere; the lost upload itself, asked to rename a
-// taken name, was stored under the server's hashed name. Against the real
-// server and the stand-in.
+// taken name, was stored under the server's hashed name. After it, the same
+// user put another picture of that name and pixel size into another folder.
+// Against the real server and the stand-in.
 
 #include "tests/realserver/RealServer.h"
 
@@ -48,10 +49,11 @@ std::unique_ptr<DataApiClient> Client(const QString& cgiPath, const Account& acc
 }
 
 // A picture `width` pixels wide, named `name`, in a folder of its own.
-QString Picture(const QTemporaryDir& dir, const QString& folder, const QString& name, int width) {
+QString Picture(const QTemporaryDir& dir, const QString& folder, const QString& name, int width,
+                const QColor& colour = QColor(200, 80, 20)) {
     QDir(dir.path()).mkpath(folder);
     QImage image(width, 1, QImage::Format_RGB32);
-    image.fill(QColor(200, 80, 20));
+    image.fill(colour);
     const QString path = dir.filePath(folder + QLatin1Char('/') + name);
     EXPECT_TRUE(image.save(path, "PNG"));
     return path;
@@ -87,6 +89,8 @@ QJsonObject ALostUploadIsFoundAsItsOwn(const QString& cgiPath, int site) {
     const QJsonObject largerOne =
         put(*admin, larger, QStringLiteral("vorn/lost-own-larger"), false);
     const QJsonObject lost = put(*admin, file, folder, true);
+    const QString twin = Picture(dir, QStringLiteral("c"), name, 5, QColor(20, 80, 200));
+    const QJsonObject twinOne = put(*admin, twin, QStringLiteral("vorn/lost-own-twin"), false);
     const int before = AssetCount(*admin, site);
 
     UploadLoop::Upload upload;
@@ -114,7 +118,7 @@ QJsonObject ALostUploadIsFoundAsItsOwn(const QString& cgiPath, int site) {
     EXPECT_FALSE(url(lost).isEmpty()) << lost;
     return QJsonObject{
         {QStringLiteral("the traps were made"),
-         !url(others).isEmpty() && !url(largerOne).isEmpty()},
+         !url(others).isEmpty() && !url(largerOne).isEmpty() && !url(twinOne).isEmpty()},
         {QStringLiteral("the lost one was renamed"),
          UploadLoop::RenamedForTakenName(name, keptAs, true)},
         {QStringLiteral("its label is the name it got"),
