@@ -144,9 +144,9 @@ bool ImageSheet::ReportUploadFailure(const std::optional<QJsonObject>& reply,
     }
     const QJsonObject error = reply->value(QStringLiteral("error")).toObject();
     if (error.contains(QStringLiteral("code"))) {
-        ShowError(App::Translate(AppTexts::kErrorUploading(), fileName) + QLatin1String(" : ") +
-                  Text(error.value(QStringLiteral("code"))) + QLatin1String(" : ") +
-                  Text(error.value(QStringLiteral("message"))));
+        ShowError(Texts::WithoutStop(App::Translate(AppTexts::kErrorUploading(), fileName)) +
+                  QLatin1String(" : ") + Text(error.value(QStringLiteral("code"))) +
+                  QLatin1String(" : ") + Text(error.value(QStringLiteral("message"))));
     } else if (Steps().Beep) {
         Steps().Beep();
     }

@@ -21,7 +21,6 @@
 #include "uploads/UploadRecords.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -670,14 +669,7 @@ TEST_F(UploadRunTest, ALostUploadIsNotTakenForAnotherPictureOfItsName) {
     const StandInServer::Asset lost = server.Assets().first();
     ASSERT_EQ(lost.Folder, "images");
     // Another picture of the same name and pixel size, in another folder.
-    QImage other(40, 20, QImage::Format_RGB32);
-    other.fill(Qt::blue);
-    QByteArray otherBytes;
-    {
-        QBuffer buffer(&otherBytes);
-        buffer.open(QIODevice::WriteOnly);
-        other.save(&buffer, "PNG");
-    }
+    const QByteArray otherBytes = TestPictures::Png(40, 20, Qt::blue);
     server.SetAssetCreator(
         server.AddAsset(site, QStringLiteral("same.png"), otherBytes, QStringLiteral("other")),
         melody);
