@@ -72,6 +72,7 @@ TEST(UnansweredWrites, RecordsComeBackAsWritten) {
     EXPECT_TRUE(file->Server.isEmpty());
     EXPECT_TRUE(file->Author.isEmpty());
     EXPECT_FALSE(file->AutoRename);
+    EXPECT_FALSE(file->Folder) << "a record without its folder takes any";
 
     // The upload's own facts, which tell its asset from others of the name.
     upload.Author = QStringLiteral("melody");
@@ -82,6 +83,20 @@ TEST(UnansweredWrites, RecordsComeBackAsWritten) {
     EXPECT_EQ(facts->Author, upload.Author);
     EXPECT_EQ(facts->SentName, upload.SentName);
     EXPECT_TRUE(facts->AutoRename);
+    // Its folder, the empty one (no folder named) apart from none known; a
+    // folder that is no text is none known.
+    for (const QString& folder : {QStringLiteral("images/2026"), QString()}) {
+        upload.Folder = folder;
+        const std::optional<Record> into = Decode(UnansweredWrites::Encode(upload));
+        ASSERT_TRUE(into);
+        EXPECT_EQ(into->Folder, std::optional<QString>(folder));
+    }
+    QByteArray numbered = UnansweredWrites::Encode(upload);
+    numbered.replace("\"folder\":\"\"", "\"folder\":7");
+    ASSERT_TRUE(numbered.contains("\"folder\":7"));
+    const std::optional<Record> numberedBack = Decode(numbered);
+    ASSERT_TRUE(numberedBack);
+    EXPECT_FALSE(numberedBack->Folder);
 }
 
 TEST(UnansweredWrites, DamagedFilesAreNoRecords) {
