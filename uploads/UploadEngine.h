@@ -25,7 +25,8 @@ class QThread;
 //     of its own (UploadPrepare); a file that is no picture is not sent;
 //   upload loop: each queued file uploaded (UploadLoop), the status text,
 //     progress and icon frames coming back by queued calls;
-//   report: the completion (what went up, the names the server changed),
+//   report: the completion (what went up, what was found there instead of
+//     sent, the names the server changed),
 //     and the run's lines, each said once: in the completion's box, or in
 //     one caution box before its notification;
 //   markup (when asked): into the editor, or into a new entry;
