@@ -73,7 +73,8 @@ Earlier EarlierCreates(const std::optional<Deploy::LostCreate>& known, const QSt
         } else {
             earlier.Lost = Deploy::AddLostCreate(earlier.Lost, record.Title, record.Since);
         }
-        (here ? earlier.Records : earlier.Elsewhere).append(record.Id);
+        if (here)
+            earlier.Records.append(record.Id);
     }
     return earlier;
 }
@@ -173,7 +174,8 @@ CreateOutcome Create(DataApiClient& client, const CreateOrder& order, QJsonObjec
         if (!look.Found.isEmpty()) {
             outcome.Stopped = Step::Found;
             outcome.Found = look.Found;
-            outcome.Records = earlier.Records + earlier.Elsewhere;
+            // What this server holds answers for its own records only.
+            outcome.Records = earlier.Records;
             return outcome;
         }
     }

@@ -30,11 +30,10 @@ struct Earlier {
     std::optional<Deploy::LostCreate> Lost; // the titles to look for
     QList<int> Made;                        // the entries to look for by id
     // The records of `server` among them: its answer (found, or not there)
-    // settles them.
+    // settles them. Those of other servers are looked for here by title but
+    // not listed: nothing this server holds or lacks, and no answer of the
+    // writer's about an entry found here, settles them.
     QStringList Records;
-    // The records of other servers among them: finding nothing here leaves
-    // them; only the writer's answer to what was found removes them.
-    QStringList Elsewhere;
     bool Any() const { return Lost.has_value() || !Made.isEmpty(); }
 };
 Earlier EarlierCreates(const std::optional<Deploy::LostCreate>& known, const QString& server,
@@ -78,7 +77,7 @@ struct CreateOutcome {
     QList<QJsonObject> Found; // Found: what the earlier creates made
     QString Reason;           // NotRecorded: why, in the system's words
     // Sent: the earlier records of this server, settled once the create is
-    // taken. Found: every record looked for, settled by the writer's answer.
+    // taken. Found: those of this server, settled by the writer's answer.
     QStringList Records;
     std::optional<UnansweredWrites::Record> Record; // Sent: the create's own
 };

@@ -420,16 +420,15 @@ TEST(DeployRecordsEarlier, EachRecordIsLookedForWhereItsEntryCanBe) {
         QString Server;
         int Blog;
         qint64 Entry;
-        bool Settled;   // among Records: this server's answer settles it
-        bool Elsewhere; // among Elsewhere: only the writer's answer does
+        bool Settled; // among Records: this server's answer settles it
     };
     const Row rows[] = {
-        {"unanswered here", here, 3, 0, true, false},
-        {"unanswered there", there, 3, 0, false, true},
-        {"made here", here, 3, 41, true, false},
-        {"made there", there, 3, 42, false, false},
-        {"made here in another blog", here, 4, 43, false, false},
-        {"made here beyond 32 bits", here, 3, 4294967299LL, false, false},
+        {"unanswered here", here, 3, 0, true},
+        {"unanswered there", there, 3, 0, false},
+        {"made here", here, 3, 41, true},
+        {"made there", there, 3, 42, false},
+        {"made here in another blog", here, 4, 43, false},
+        {"made here beyond 32 bits", here, 3, 4294967299LL, false},
     };
     QHash<QString, const Row*> byId;
     for (const Row& row : rows) {
@@ -450,7 +449,6 @@ TEST(DeployRecordsEarlier, EachRecordIsLookedForWhereItsEntryCanBe) {
         SCOPED_TRACE(row.Name);
         const QString id = byId.key(&row);
         EXPECT_EQ(earlier.Records.contains(id), row.Settled);
-        EXPECT_EQ(earlier.Elsewhere.contains(id), row.Elsewhere);
     }
     EXPECT_EQ(earlier.Made, QList<int>{41});
     ASSERT_TRUE(earlier.Lost);
