@@ -105,11 +105,13 @@ protected:
                   const QString& answer) {
         EditEntry* editor = MakeEditor();
         editor->BlogID = kSite;
-        editor->APISettings = QJsonObject{
-            {"Username", kUser},        {"Password", kApiPassword},
-            {"CGIPath", cgiPath},       {"DataAPIScript", kScript},
-            {"APIVersion", "v4"},       {"BlogID", QString::number(kSite)},
-            {"Endpoint", cgiPath + kScript}};
+        editor->APISettings = QJsonObject{{"Username", kUser},
+                                          {"Password", kApiPassword},
+                                          {"CGIPath", cgiPath},
+                                          {"DataAPIScript", kScript},
+                                          {"APIVersion", "v4"},
+                                          {"BlogID", QString::number(kSite)},
+                                          {"Endpoint", cgiPath + kScript}};
         editor->SavedFile = document;
         editor->BodyArea()->setPlainText(QStringLiteral("# %1\n\nText").arg(title));
         seam.Answer = answer;
