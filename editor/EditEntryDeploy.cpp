@@ -13,7 +13,6 @@
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryEditors.h"
 #include "editor/Share.h"
-#include "platform/OutsideNumbers.h"
 #include "platform/UnansweredWrites.h"
 
 #include <QApplication>
@@ -245,7 +244,8 @@ void EditEntry::UpdateEntry() {
     const int entryID = EntryID;
     const QString firstNote = AppTexts::kRevisionComment();
     // Before an update: the server's version must not be newer than the one
-    // this editor last had, unless the user chose to overwrite it.
+    // this editor last had, nor unseen where the editor knows no version of
+    // it, unless the user chose to overwrite it.
     const bool overwrite = std::exchange(mOverwriteNewer, false);
     const QString knownModified =
         EntryJSON.toObject().value(QStringLiteral("modifiedDate")).toString();
