@@ -246,8 +246,15 @@ void DataApiClient::DropToken(const QString& token) {
 }
 
 QJsonObject DataApiClient::Authorized(const std::function<HttpExchangeResult(const QString&)>& send,
-                                      int deadlineMs) {
+                                      int deadlineMs, bool* signInFailed) {
     const HttpRequestScope request(deadlineMs > 0 ? deadlineMs : RequestDeadlineMs);
+    if (signInFailed)
+        *signInFailed = false;
+    const auto failed = [signInFailed](const QJsonObject& failure) {
+        if (signInFailed)
+            *signInFailed = true;
+        return failure;
+    };
     bool kept = false;
     QString token = KeptToken();
     if (token.isEmpty()) {
@@ -256,7 +263,7 @@ QJsonObject DataApiClient::Authorized(const std::function<HttpExchangeResult(con
         // reach a server that answers no one in time.
         const SignInResult signIn = SignIn();
         if (signIn.Token.isEmpty())
-            return signIn.Failure;
+            return failed(signIn.Failure);
         token = signIn.Token;
     } else {
         kept = true;
@@ -271,7 +278,7 @@ QJsonObject DataApiClient::Authorized(const std::function<HttpExchangeResult(con
     DropToken(token);
     const SignInResult fresh = SignIn();
     if (fresh.Token.isEmpty())
-        return fresh.Failure;
+        return failed(fresh.Failure);
     InitRequest();
     return HandleReply(send(fresh.Token));
 }
@@ -359,11 +366,12 @@ QJsonObject DataApiClient::GetEntry(qint32 siteID, qint32 entryID, bool auth) {
     return GetEntries(siteID, QString::number(entryID), auth);
 }
 
-QJsonObject DataApiClient::NewEntry(qint32 siteID, QJsonObject* entry) {
-    return UpdateEntry(siteID, entry, 0);
+QJsonObject DataApiClient::NewEntry(qint32 siteID, QJsonObject* entry, bool* signInFailed) {
+    return UpdateEntry(siteID, entry, 0, signInFailed);
 }
 
-QJsonObject DataApiClient::UpdateEntry(qint32 siteID, QJsonObject* entry, qint32 entryID) {
+QJsonObject DataApiClient::UpdateEntry(qint32 siteID, QJsonObject* entry, qint32 entryID,
+                                       bool* signInFailed) {
     QString url = ContentBase() + QStringLiteral("/sites/%1/entries").arg(siteID);
     if (entryID > 0)
         url += QStringLiteral("/%1").arg(entryID);
@@ -394,7 +402,7 @@ QJsonObject DataApiClient::UpdateEntry(qint32 siteID, QJsonObject* entry, qint32
         [&](const QString& token) {
             return SendForm(url, fields, &token, PostTimeout, PublishDeadlineMs);
         },
-        PublishDeadlineMs));
+        PublishDeadlineMs, signInFailed));
 }
 
 // ---------------------------------------------------------------- sites, users, categories

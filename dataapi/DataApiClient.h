@@ -106,11 +106,15 @@ public:
     // Entries. The query of GetEntries goes into the URL as written; a query
     // that is an entry id reads that one entry. UpdateEntry creates (id 0),
     // updates (entry given) or deletes (entry nullptr) an entry; it takes
-    // "save_revision" and "revision-note" out of the caller's object.
+    // "save_revision" and "revision-note" out of the caller's object. A write
+    // whose sign-in (a renewal of an expired token too) failed is not sent:
+    // `signInFailed`, when given, then becomes true and the reply is the
+    // sign-in's failure, so that the caller knows nothing was written.
     QJsonObject GetEntries(qint32 siteID, const QString& query, bool auth);
-    QJsonObject NewEntry(qint32 siteID, QJsonObject* entry);
+    QJsonObject NewEntry(qint32 siteID, QJsonObject* entry, bool* signInFailed = nullptr);
     static QString EscapeJSON(const QString& text);
-    QJsonObject UpdateEntry(qint32 siteID, QJsonObject* entry, qint32 entryID);
+    QJsonObject UpdateEntry(qint32 siteID, QJsonObject* entry, qint32 entryID,
+                            bool* signInFailed = nullptr);
     QJsonObject GetEntry(qint32 siteID, qint32 entryID, bool auth);
 
     // Uploads the file at filePath (empty: no file) as a new asset of the site
@@ -197,9 +201,10 @@ private:
     // An authenticated request: send makes the exchange with the token it is
     // given; renews a refused kept token once (see the class comment).
     // All of it happens within one deadline: `deadlineMs`, 0 for
-    // RequestDeadlineMs.
+    // RequestDeadlineMs. `signInFailed`, when given, says whether the reply
+    // is that of a sign-in that failed (then nothing more went).
     QJsonObject Authorized(const std::function<HttpExchangeResult(const QString&)>& send,
-                           int deadlineMs = 0);
+                           int deadlineMs = 0, bool* signInFailed = nullptr);
     static QJsonObject UnkownError();
     // A new unknown-error object, with "network" when a reason is given,
     // also kept in LastErrorCode.

@@ -13,6 +13,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace Deploy {
 
@@ -177,8 +179,29 @@ std::optional<int> ClockOfServerDate(const QString& replyDate) {
     return DataApiClient::StrToDate(replyDate.trimmed()).offsetFromUtc();
 }
 
+std::optional<int> EntryIdOf(const QJsonObject& reply) {
+    const QJsonValue id = reply.value(QStringLiteral("id"));
+    double number = 0;
+    if (id.isDouble()) {
+        number = id.toDouble();
+    } else if (id.isString()) {
+        const QString text = id.toString();
+        bool ok = false;
+        const int parsed = text.toInt(&ok);
+        if (!ok || text.isEmpty() ||
+            !std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); }))
+            return std::nullopt;
+        number = parsed;
+    } else {
+        return std::nullopt;
+    }
+    if (!(number >= 1 && number <= std::numeric_limits<int>::max()) || number != std::floor(number))
+        return std::nullopt;
+    return int(number);
+}
+
 bool Succeeded(const QJsonObject& reply) {
-    return reply.contains(QStringLiteral("id"));
+    return EntryIdOf(reply).has_value();
 }
 
 QJsonObject TakeReply(QJsonObject entry, const QJsonObject& reply, bool userExcerpt) {
@@ -336,6 +359,18 @@ bool HoldsSentText(const QJsonObject& sent, const QJsonObject& server) {
         if (text(sent, key) != text(server, key))
             return false;
     return true;
+}
+
+Replacing BeforeReplacing(const QString& known, const QJsonObject& current,
+                          const std::optional<QJsonObject>& ownUpdate) {
+    const bool read = Succeeded(current);
+    if (read && ownUpdate && HoldsSentText(*ownUpdate, current))
+        return Replacing::Go;
+    if (!ClockOfServerDate(known))
+        return read ? Replacing::AskUnknown : Replacing::Unread;
+    if (read && ServerIsNewer(known, current.value(QStringLiteral("modifiedDate")).toString()))
+        return Replacing::AskNewer;
+    return Replacing::Go;
 }
 
 QString ErrorDetail(const QJsonObject& reply, const QString& fallback) {

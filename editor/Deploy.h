@@ -89,7 +89,12 @@ std::optional<int> ClockOfServerDate(const QString& replyDate);
 // a server without that field drops it without a word.
 bool OGImageNotKept(const QJsonObject& sent, const QJsonObject& reply, const QString& basename);
 
-// True when the reply is the server's entry (it holds "id").
+// The entry id of a reply: its "id" as a whole number above 0 that an
+// editor can hold, sent as a number or as its decimal text. None for any
+// other "id", or none at all.
+std::optional<int> EntryIdOf(const QJsonObject& reply);
+// True when the reply is the server's entry: it holds an id EntryIdOf reads.
+// An "id" of another kind says nothing of what the server made.
 bool Succeeded(const QJsonObject& reply);
 
 // What a successful reply changes in the editor's entry object: its id,
@@ -151,6 +156,21 @@ QList<QJsonObject> FindLostCreates(const QJsonArray& items, const QString& title
 // reply never came: its title, body and extended text, line ends aside. A
 // change on the server that is that update is the editor's own.
 bool HoldsSentText(const QJsonObject& sent, const QJsonObject& server);
+
+// What an update does before it replaces the server's entry, given the
+// "modifiedDate" the editor knows (`known`), the reply to reading the entry
+// just now (`current`) and the editor's own update whose reply never came:
+// - Go: the server's version is the one the editor knew (or the editor's
+//   own unanswered update), or a version the editor knew could not be read
+//   (the update meets the same server);
+// - AskNewer: the server's is newer than the one the editor knew;
+// - AskUnknown: the editor knows no version (no readable date: a document
+//   received from someone else or written by another program), so whatever
+//   the server holds would be replaced unseen;
+// - Unread: the editor knows no version and the server's could not be read.
+enum class Replacing { Go, AskNewer, AskUnknown, Unread };
+Replacing BeforeReplacing(const QString& known, const QJsonObject& current,
+                          const std::optional<QJsonObject>& ownUpdate);
 
 // The explanation of a failed reply: why it failed as every window words it
 // (ErrorReason: the server's message and code, or the kind of network

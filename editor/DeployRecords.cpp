@@ -73,7 +73,8 @@ Earlier EarlierCreates(const std::optional<Deploy::LostCreate>& known, const QSt
         } else {
             earlier.Lost = Deploy::AddLostCreate(earlier.Lost, record.Title, record.Since);
         }
-        (here ? earlier.Records : earlier.Elsewhere).append(record.Id);
+        if (here)
+            earlier.Records.append(record.Id);
     }
     return earlier;
 }
@@ -173,7 +174,9 @@ CreateOutcome Create(DataApiClient& client, const CreateOrder& order, QJsonObjec
         if (!look.Found.isEmpty()) {
             outcome.Stopped = Step::Found;
             outcome.Found = look.Found;
-            outcome.Records = earlier.Records + earlier.Elsewhere;
+            outcome.Made = earlier.Made;
+            // What this server holds answers for its own records only.
+            outcome.Records = earlier.Records;
             return outcome;
         }
     }
@@ -189,7 +192,14 @@ CreateOutcome Create(DataApiClient& client, const CreateOrder& order, QJsonObjec
         return outcome;
     }
     outcome.Records = earlier.Records;
-    outcome.Reply = client.NewEntry(order.Blog, sent);
+    bool signInFailed = false;
+    outcome.Reply = client.NewEntry(order.Blog, sent, &signInFailed);
+    if (signInFailed) { // the token's renewal inside the create: the create never went
+        UnansweredWrites::Remove(outcome.Record->Id);
+        outcome.Record.reset();
+        outcome.Records.clear();
+        outcome.Stopped = Step::SignInFailed;
+    }
     return outcome;
 }
 
@@ -217,23 +227,40 @@ QString NotSentDetail(const CreateOutcome& outcome) {
     return QString();
 }
 
-bool MarkMade(UnansweredWrites::Record& record, qint64 entry, QString* error) {
+QString MarkMade(UnansweredWrites::Record& record, qint64 entry) {
     UnansweredWrites::Record made = record;
     made.Entry = entry;
-    if (!UnansweredWrites::Replace(made, error))
-        return false;
+    QString error;
+    if (!UnansweredWrites::Replace(made, &error))
+        return AppTexts::kMadeNotRecorded().replace(QLatin1String("[_1]"), error);
     record = made;
-    return true;
+    return QString();
 }
 
 bool SaveHoldsMade(const UnansweredWrites::Record& made, bool entryDocument, qint64 savedEntry) {
     return entryDocument && made.Entry > 0 && savedEntry == made.Entry;
 }
 
+namespace {
+
+// A gateway's own page (502, 503, 504) in place of the server's answer: it
+// says nothing of what the server behind it did with the request.
+std::optional<int> GatewayStatus(const QJsonObject& reply) {
+    const int status =
+        reply.value(QStringLiteral("error")).toObject().value(QStringLiteral("status")).toInt();
+    if (status >= 502 && status <= 504)
+        return status;
+    return std::nullopt;
+}
+
+} // namespace
+
 bool MayHaveArrived(const QJsonObject& reply) {
     if (!Deploy::OutcomeUnknown(reply))
         return false;
-    // An error page is an answer, if none of the Data API's.
+    if (GatewayStatus(reply))
+        return true;
+    // Any other error page is an answer, if none of the Data API's.
     if (reply.value(QStringLiteral("error")).toObject().contains(QStringLiteral("status")))
         return false;
     const QString network = Network(reply);
@@ -243,7 +270,11 @@ bool MayHaveArrived(const QJsonObject& reply) {
 }
 
 QString UnansweredDetail(const QJsonObject& reply, const QString& looksFor) {
-    return Texts::UnansweredReason(reply) + QLatin1Char(' ') + looksFor;
+    const std::optional<int> gateway = GatewayStatus(reply);
+    const QString reason = gateway ? AppTexts::kUnansweredGatewayPage().replace(
+                                         QLatin1String("[_1]"), QString::number(*gateway))
+                                   : Texts::UnansweredReason(reply);
+    return reason + QLatin1Char(' ') + looksFor;
 }
 
 namespace {

@@ -30,11 +30,10 @@ struct Earlier {
     std::optional<Deploy::LostCreate> Lost; // the titles to look for
     QList<int> Made;                        // the entries to look for by id
     // The records of `server` among them: its answer (found, or not there)
-    // settles them.
+    // settles them. Those of other servers are looked for here by title but
+    // not listed: nothing this server holds or lacks, and no answer of the
+    // writer's about an entry found here, settles them.
     QStringList Records;
-    // The records of other servers among them: finding nothing here leaves
-    // them; only the writer's answer to what was found removes them.
-    QStringList Elsewhere;
     bool Any() const { return Lost.has_value() || !Made.isEmpty(); }
 };
 Earlier EarlierCreates(const std::optional<Deploy::LostCreate>& known, const QString& server,
@@ -63,7 +62,9 @@ std::optional<QString> RecordCreate(const QString& server, int blog, const QStri
 // looked for, the sign-in, the create's record, the create. Nothing goes
 // while a step before it failed, and only the create itself may have made an
 // entry: a sign-in that failed or went unanswered made nothing, so no
-// record of it is written.
+// record of it is written, and one that renews the token inside the create
+// (a server whose tokens do not last) and fails takes the create's record
+// away again.
 struct CreateOrder {
     std::optional<Deploy::LostCreate> Known; // the editor's own unanswered creates
     QString Server;                          // the Data API address it goes to
@@ -76,9 +77,12 @@ struct CreateOutcome {
     // Sent: the create's reply. LookUpFailed, SignInFailed: the failure.
     QJsonObject Reply;
     QList<QJsonObject> Found; // Found: what the earlier creates made
-    QString Reason;           // NotRecorded: why, in the system's words
+    // Found: the entries whose create was answered (their records name
+    // them), as against those found by the title of a create never answered.
+    QList<int> Made;
+    QString Reason; // NotRecorded: why, in the system's words
     // Sent: the earlier records of this server, settled once the create is
-    // taken. Found: every record looked for, settled by the writer's answer.
+    // taken. Found: those of this server, settled by the writer's answer.
     QStringList Records;
     std::optional<UnansweredWrites::Record> Record; // Sent: the create's own
 };
@@ -91,23 +95,26 @@ QString NotSentDetail(const CreateOutcome& outcome);
 // The answer of a create came: its record turns into "made as entry
 // `entry`" and stays until the editor's document holds that id or the editor
 // closes, so that a deploy of the document meanwhile (after a kill too)
-// updates that entry or asks. False with the reason in `error` when it
-// cannot be written again; the record then stays as it was, a create whose
-// answer is unknown, which the next deploy looks for by its title.
-bool MarkMade(UnansweredWrites::Record& record, qint64 entry, QString* error);
+// updates that entry or asks. Empty when it was written; otherwise the line
+// the deploy's report adds, with the system's reason: the record then stays
+// as it was, a create whose answer is unknown, which the next deploy looks
+// for by its title.
+QString MarkMade(UnansweredWrites::Record& record, qint64 entry);
 // Whether a save settles the record of an entry made: the document written
 // (an entry document; Markdown keeps no id) holds that entry's id.
 bool SaveHoldsMade(const UnansweredWrites::Record& made, bool entryDocument, qint64 savedEntry);
 
 // What is known after a request whose answer never came: whether the server
 // may have done what was asked: the connection closed or timed out before
-// the answer, or the answer was cut short or empty. False for an answer (an
+// the answer, the answer was cut short, empty or held no entry VORN could
+// read, or a gateway answered with its own page (502, 503, 504), which says
+// nothing of what the server behind it did. False for an answer (any other
 // error page too), a refused connection and an unknown host.
 bool MayHaveArrived(const QJsonObject& reply);
 // The explanation for such a reply: how the answer was lost (the connection
-// closed, timed out or the answer was cut short) and that VORN looks on the
-// server before it sends again. `looksFor` is the sentence that says what
-// it looks for.
+// closed, timed out, the answer was cut short or was a gateway's page) and
+// that VORN looks on the server before it sends again. `looksFor` is the
+// sentence that says what it looks for.
 QString UnansweredDetail(const QJsonObject& reply, const QString& looksFor);
 
 // At start: looks for what the creates left on record from an earlier run

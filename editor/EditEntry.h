@@ -298,19 +298,24 @@ public:
     void UpdateEntry();
     // The reply of the request that `sent` went out with.
     void EntryUpdated_Action(const QJsonObject& reply, const QJsonObject& sent, bool isNew);
-    // The server's entry is newer than the one this editor last had: the
-    // update was not sent; asks whether to overwrite, open the server's
-    // version in a new editor, or cancel. Cancelled (the deploy's own cancel,
-    // read when this runs): nothing is asked.
-    void ServerNewer_Action(const QJsonObject& serverEntry, bool cancelled);
+    // The server's entry is newer than the one this editor last had, or
+    // this editor knows no version of it (`versionKnown` false: a document
+    // without the entry's modified date): the update was not sent; asks
+    // whether to overwrite, open the server's version in a new editor, or
+    // cancel. Cancelled (the deploy's own cancel, read when this runs):
+    // nothing is asked.
+    void ServerNewer_Action(const QJsonObject& serverEntry, bool versionKnown, bool cancelled);
     // The blog's clock could not be learned before a typed date would go,
     // or the deploy was cancelled while it was asked for: nothing was sent;
     // asks (unless cancelled) whether to send it in the machine's clock.
     void BlogClockUnknown_Action(const QJsonObject& site, bool cancelled);
     // A create whose reply never came may have made the entries `found`
-    // (newest first): the new create was not sent; asks whether to update the
-    // newest of them or create another, naming every one (unless cancelled).
-    void CreateFound_Action(const QList<QJsonObject>& found, bool cancelled);
+    // (newest first), or one whose reply came made those of them whose ids
+    // are `made` and the document was not saved with them: the new create
+    // was not sent; asks whether to update the newest of them or create
+    // another, naming every one (unless cancelled).
+    void CreateFound_Action(const QList<QJsonObject>& found, const QList<int>& made,
+                            bool cancelled);
     // A create was not sent: the look-up for what an earlier create may
     // have made failed (its records stay for the next deploy), the sign-in
     // failed, or its record could not be written. `detail` says which and why.

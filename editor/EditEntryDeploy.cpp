@@ -13,7 +13,6 @@
 #include "editor/EditEntryWidgets.h"
 #include "editor/EntryEditors.h"
 #include "editor/Share.h"
-#include "platform/OutsideNumbers.h"
 #include "platform/UnansweredWrites.h"
 
 #include <QApplication>
@@ -245,11 +244,11 @@ void EditEntry::UpdateEntry() {
     const int entryID = EntryID;
     const QString firstNote = AppTexts::kRevisionComment();
     // Before an update: the server's version must not be newer than the one
-    // this editor last had, unless the user chose to overwrite it.
+    // this editor last had, nor unseen where the editor knows no version of
+    // it, unless the user chose to overwrite it.
+    const bool overwrite = std::exchange(mOverwriteNewer, false);
     const QString knownModified =
-        mOverwriteNewer ? QString()
-                        : EntryJSON.toObject().value(QStringLiteral("modifiedDate")).toString();
-    mOverwriteNewer = false;
+        EntryJSON.toObject().value(QStringLiteral("modifiedDate")).toString();
     // Before a create: one whose reply never came may have made the entry.
     const std::optional<Deploy::LostCreate> lost = entryID == 0 ? UnansweredCreates : std::nullopt;
     // Before an update: one whose reply never came changed the server itself.
@@ -257,16 +256,16 @@ void EditEntry::UpdateEntry() {
     // Creates are recorded on disk before they go, with the document they came from.
     const QString server = mDeployServer;
     const QString document = SavedFile;
-    const auto send = [this, client, blogID, entryID, entry, firstNote, knownModified, lost,
-                       ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen, server,
-                       document] {
+    const auto send = [this, client, blogID, entryID, entry, firstNote, overwrite, knownModified,
+                       lost, ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen,
+                       server, document] {
         if (cancel->Cancelled()) { // cancelled while it waited to go
             mDeployGate.Abandon();
             return;
         }
-        mHTTPThread->Body = [this, client, blogID, entryID, entry, firstNote, knownModified, lost,
-                             ownUpdate, cancel, learnClock, date, dateTyped, machineClockChosen,
-                             server, document] {
+        mHTTPThread->Body = [this, client, blogID, entryID, entry, firstNote, overwrite,
+                             knownModified, lost, ownUpdate, cancel, learnClock, date, dateTyped,
+                             machineClockChosen, server, document] {
             // One cancel for all of it; each request keeps its own times (a
             // look-up's, or the create's and update's while the server publishes).
             const HttpRequestScope request(HttpLimits::kPublishDeadlineMs, cancel);
@@ -304,17 +303,27 @@ void EditEntry::UpdateEntry() {
             QStringList earlierRecords;
             std::optional<UnansweredWrites::Record> ownRecord;
             try {
-                if (!isNew && !knownModified.isEmpty()) {
+                if (!isNew && !overwrite) {
                     const QJsonObject current = client->GetEntry(blogID, entryID, true);
-                    if (Deploy::Succeeded(current) &&
-                        Deploy::ServerIsNewer(
-                            knownModified,
-                            current.value(QStringLiteral("modifiedDate")).toString()) &&
-                        !(ownUpdate && Deploy::HoldsSentText(*ownUpdate, current))) {
+                    const Deploy::Replacing replacing =
+                        Deploy::BeforeReplacing(knownModified, current, ownUpdate);
+                    if (replacing == Deploy::Replacing::Unread) {
+                        const QString detail = FillFirst(AppTexts::kErrorServerVersionUnreadDesc(),
+                                                         Deploy::ErrorDetail(current, QString()));
                         QMetaObject::invokeMethod(
                             this,
-                            [this, current, cancel] {
-                                ServerNewer_Action(current, cancel->Cancelled());
+                            [this, detail, cancel] {
+                                NotDeployed_Action(detail, cancel->Cancelled());
+                            },
+                            Qt::QueuedConnection);
+                        return;
+                    }
+                    if (replacing != Deploy::Replacing::Go) {
+                        const bool versionKnown = replacing == Deploy::Replacing::AskNewer;
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this, current, versionKnown, cancel] {
+                                ServerNewer_Action(current, versionKnown, cancel->Cancelled());
                             },
                             Qt::QueuedConnection);
                         return;
@@ -441,13 +450,14 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     // may have made, and it holds none of it.
     UnansweredWrites::Remove(mEarlierCreateRecords);
     mEarlierCreateRecords.clear();
-    EntryID = OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("id")));
+    EntryID = *Deploy::EntryIdOf(reply);
     // The create's record now says what it made, until the document holds
     // it; one that cannot be written again stays as a create whose answer is
-    // unknown, which the next deploy of it looks for all the same.
+    // unknown, which the next deploy of it looks for all the same, and the
+    // report says so.
+    QString unmarked;
     if (std::optional<UnansweredWrites::Record> made = std::exchange(mCreateRecord, std::nullopt)) {
-        QString unwritten;
-        DeployRecords::MarkMade(*made, EntryID, &unwritten);
+        unmarked = DeployRecords::MarkMade(*made, EntryID);
         mMadeRecord = made;
     }
     EntryEditors::TakeDeployedLink(*this);
@@ -472,7 +482,9 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     // what the user changed since the request went out stays theirs.
     const QJsonObject base = EntryJSON.isObject() ? EntryJSON.toObject() : sent;
     EntryJSON = Deploy::TakeReply(base, sent, reply, isExcerpt);
-    const QString title = reply.value(QStringLiteral("title")).toVariant().toString();
+    const QJsonValue replyTitle = reply.value(QStringLiteral("title"));
+    const QString title = replyTitle.isString() ? replyTitle.toString()
+                                                : sent.value(QStringLiteral("title")).toString();
     SyncOnline = true;
     // Only what was sent is deployed; an edit made while the request ran is
     // still to deploy, so the close questions ask about it.
@@ -487,7 +499,10 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
         // The editor keeps its og:image for a server that has the field.
         if (Deploy::OGImageNotKept(sent, reply, OGImageCF))
             text += QLatin1Char('\n') + FillFirst(AppTexts::kOGImageNotKept(), OGImageCF);
-        app->ReportCompletion(this, AppTexts::kMessageCompleteDeploy(), text);
+        if (!unmarked.isEmpty())
+            text += QLatin1Char('\n') + unmarked;
+        app->ReportCompletion(this, AppTexts::kMessageCompleteDeploy(), text, true,
+                              !unmarked.isEmpty());
         if (app->EntryPoints.RefreshEntryList)
             app->EntryPoints.RefreshEntryList(isNew);
     }
@@ -521,7 +536,8 @@ void EditEntry::CloseAfterDeploy(bool deployed) {
     });
 }
 
-void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry, bool cancelled) {
+void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry, bool versionKnown,
+                                   bool cancelled) {
     EndDeployRun();
     if (cancelled) {
         CloseAfterDeploy(false);
@@ -537,11 +553,14 @@ void EditEntry::ServerNewer_Action(const QJsonObject& serverEntry, bool cancelle
         name = AppTexts::kUntitled();
     const QDateTime changed =
         DataApiClient::StrToDate(serverEntry.value(QStringLiteral("modifiedDate")).toString());
-    const MsgBoxButton pressed =
-        app->MessageBoxButton(this, FillFirst(AppTexts::kMessageServerNewer(), name), true,
-                              FillFirst(AppTexts::kMessageServerNewerDesc(), DateWithZone(changed)),
-                              AppTexts::kButtonOverwrite(), AppTexts::kButtonCancel(),
-                              AppTexts::kButtonOpenServerVersion(), QStringLiteral("Caution"));
+    const QString message =
+        versionKnown ? AppTexts::kMessageServerNewer() : AppTexts::kMessageVersionUnknown();
+    const QString detail =
+        versionKnown ? AppTexts::kMessageServerNewerDesc() : AppTexts::kMessageVersionUnknownDesc();
+    const MsgBoxButton pressed = app->MessageBoxButton(
+        this, FillFirst(message, name), true, FillFirst(detail, DateWithZone(changed)),
+        AppTexts::kButtonOverwrite(), AppTexts::kButtonCancel(),
+        AppTexts::kButtonOpenServerVersion(), QStringLiteral("Caution"));
     if (pressed == MsgBoxButton::Action) {
         mOverwriteNewer = true;
         UpdateEntry(); // the close, if it asked for this deploy, still waits for it
@@ -577,7 +596,8 @@ void EditEntry::BlogClockUnknown_Action(const QJsonObject& site, bool cancelled)
     UpdateEntry();
 }
 
-void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries, bool cancelled) {
+void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries, const QList<int>& made,
+                                   bool cancelled) {
     EndDeployRun();
     class App* app = App();
     if (!app || cancelled || entries.isEmpty()) {
@@ -590,9 +610,17 @@ void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries, bool cance
             DataApiClient::StrToDate(entry.value(QStringLiteral("createdDate")).toString());
         return DateWithZone(created);
     };
+    // An entry whose create was answered is known, and said as made.
+    const auto known = [&made](const QJsonObject& entry) {
+        const std::optional<int> id = Deploy::EntryIdOf(entry);
+        return id && made.contains(*id);
+    };
     const QString title = found.value(QStringLiteral("title")).toString();
     QString message = FillFirst(AppTexts::kMessageCreateFound(), title);
-    QString detail = FillFirst(AppTexts::kMessageCreateFoundDesc(), when(found));
+    QString detail = FillFirst(known(found) ? AppTexts::kMessageMadeFoundDesc()
+                                            : AppTexts::kMessageCreateFoundDesc(),
+                               when(found));
+    detail.replace(QLatin1String("[_2]"), found.value(QStringLiteral("id")).toVariant().toString());
     if (entries.size() > 1) {
         // Each lost create may have made one: every one is named.
         message = FillFirst(AppTexts::kMessageCreatesFound(), QString::number(entries.size()));
@@ -607,8 +635,10 @@ void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries, bool cance
                 line += QLatin1Char(' ') + link;
             lines.append(line);
         }
-        detail = AppTexts::kMessageCreatesFoundDesc() + QLatin1Char('\n') +
-                 lines.join(QLatin1Char('\n'));
+        detail = (std::any_of(entries.cbegin(), entries.cend(), known)
+                      ? AppTexts::kMessageMadesFoundDesc()
+                      : AppTexts::kMessageCreatesFoundDesc()) +
+                 QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
     }
     const MsgBoxButton pressed = app->MessageBoxButton(
         this, message, true, detail, AppTexts::kButtonUpdateFound(), AppTexts::kButtonCancel(),
@@ -622,7 +652,7 @@ void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries, bool cance
     mEarlierCreateRecords.clear();
     if (pressed == MsgBoxButton::Action) {
         // That entry is this editor's: the deploy updates it.
-        EntryID = OutsideNumbers::JsonInteger<int>(found.value(QStringLiteral("id")));
+        EntryID = Deploy::EntryIdOf(found).value_or(0);
         QJsonObject entry = EntryJSON.isObject() ? EntryJSON.toObject() : QJsonObject();
         EntryJSON = Deploy::TakeReply(entry, found, isExcerpt);
         IsOnline = true;
@@ -635,7 +665,7 @@ void EditEntry::CreateFound_Action(const QList<QJsonObject>& entries, bool cance
 void EditEntry::CreateStopped_Action(const DeployRecords::CreateOutcome& outcome, bool cancelled) {
     if (outcome.Stopped == DeployRecords::CreateOutcome::Step::Found) {
         mEarlierCreateRecords = outcome.Records;
-        CreateFound_Action(outcome.Found, cancelled);
+        CreateFound_Action(outcome.Found, outcome.Made, cancelled);
         return;
     }
     NotDeployed_Action(DeployRecords::NotSentDetail(outcome), cancelled);

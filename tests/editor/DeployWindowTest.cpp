@@ -317,7 +317,9 @@ TEST_F(DeployTest, EmptyTagsOfAnOlderObjectClearTheServersTags) {
     seam.Requests.clear();
     const int id = server.AddEntry(site, {{"title", "Old"}, {"tags", QJsonArray{"a", "b"}}});
     editor->EntryID = id;
-    editor->EntryJSON = QJsonObject{{"id", id}, {"tags", QJsonObject()}};
+    editor->EntryJSON = QJsonObject{{"id", id},
+                                    {"tags", QJsonObject()},
+                                    {"modifiedDate", server.Entry(id)->value("modifiedDate")}};
     editor->UpdateEntry();
     WaitForDeploy();
     ASSERT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
@@ -356,7 +358,8 @@ TEST_F(DeployTest, WhatStopsADeployBeforeAnythingIsSent) {
 TEST_F(DeployTest, SaveInTheServerQuestionDeploysAndThenCloses) {
     const int id = server.AddEntry(site, {{"title", "Old"}});
     editor->EntryID = id;
-    editor->EntryJSON = QJsonObject{{"id", id}};
+    editor->EntryJSON =
+        QJsonObject{{"id", id}, {"modifiedDate", server.Entry(id)->value("modifiedDate")}};
     editor->SyncOnline = true;
     editor->SaveChangesOnline = true;
     editor->show();
@@ -1284,7 +1287,8 @@ TEST_F(DeployTest, EscapeDuringTheLookUpForAnUnansweredCreateAsksNothing) {
 
 // The record on disk is found by any editor of the same title and blog, and
 // the look-up runs on the server about to receive the create, whatever
-// address the lost create went to; the answered deploy removes the record.
+// address the lost create went to; the writer's answer about what was found
+// there leaves the record of the other address to its own server.
 TEST_F(DeployTest, AnotherEditorAndAnotherAddressLookForTheUnansweredCreate) {
     ASSERT_EQ(CreateWithoutAnAnswer(), 1);
     const QList<UnansweredWrites::Record> records = UnansweredWrites::ReadAll();
@@ -1306,7 +1310,7 @@ TEST_F(DeployTest, AnotherEditorAndAnotherAddressLookForTheUnansweredCreate) {
     EXPECT_EQ(seam.Requests[0].Message, "An entry \"Hello\" was found on the server.");
     EXPECT_EQ(Creates(), 1);
     EXPECT_GT(editor->EntryID, 0);
-    EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty());
+    EXPECT_EQ(UnansweredWrites::ReadAll().size(), 1);
 }
 
 // A create goes only once its record is on disk: where the record cannot be
@@ -1337,25 +1341,34 @@ TEST_F(DeployTest, ACreateWhoseRecordCannotBeWrittenIsNotSent) {
 
 // A sign-in that is held until its time runs out, answered without a token
 // or cut off: only the sign-in went, so no entry may have been made. The
-// deploy says the sign-in failed and why, keeps no record and looks for
-// nothing next time.
+// same for a server whose tokens do not last, so that the create signs in
+// again itself, when that second sign-in fails. The deploy says the sign-in
+// failed and why, keeps no record and looks for nothing next time.
 TEST_F(DeployTest, AFailedSignInIsSaidAsSuchAndLeavesNoRecord) {
     EntryEditors::LearnBlogClock(*editor); // its date goes in the blog's clock
     ASSERT_TRUE(QTest::qWaitFor([&] { return !EntryEditors::BlogClockToLearn(*editor); }, 10000));
     app->TestHooks.EditorClient = [](DataApiClient& client) { client.AuthTimeout = 1; };
+    const QString signIn = QStringLiteral("POST /authentication$");
     const struct {
         const char* Name;
         StandInServer::Fault Fault;
         const char* Reason;
+        bool Renewal; // the first sign-in answered with a token of no lifetime
     } rows[] = {
-        {"held", StandInServer::Fault::Stall, "(Timed out)"},
+        {"held", StandInServer::Fault::Stall, "(Timed out)", false},
         {"answered without a token", StandInServer::Fault::EmptyObject,
-         "(its answer held no access token)"},
-        {"closed before its answer", StandInServer::Fault::DropAfterApplying, ""},
+         "(its answer held no access token)", false},
+        {"closed before its answer", StandInServer::Fault::DropAfterApplying, "", false},
+        {"renewal held", StandInServer::Fault::Stall, "(Timed out)", true},
+        {"renewal closed before its answer", StandInServer::Fault::DropAfterApplying, "", true},
+        {"renewal answered 500", StandInServer::Fault::ServerError, "HTTP 500", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
-        server.SetFault(row.Fault, 1, QStringLiteral("POST /authentication$"));
+        server.SetTokenLifetime(row.Renewal ? 0 : 3600);
+        if (row.Renewal)
+            server.SetFault(StandInServer::Fault::Answered, 1, signIn);
+        server.SetFault(row.Fault, 1, signIn);
         DeployAnswering("OK");
         EXPECT_EQ(Creates(), 0);
         ASSERT_EQ(seam.Requests.size(), 1);
@@ -1368,6 +1381,7 @@ TEST_F(DeployTest, AFailedSignInIsSaidAsSuchAndLeavesNoRecord) {
         EXPECT_TRUE(UnansweredWrites::ReadAll().isEmpty()) << "no record stays";
         EXPECT_FALSE(editor->UnansweredCreates);
     }
+    server.SetTokenLifetime(3600);
     seam.Requests.clear();
     DeployNew();
     EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."}) << "nothing asked";
@@ -1393,6 +1407,11 @@ TEST_F(DeployTest, AnAnsweredCreatesRecordNamesItsEntryUntilTheDocumentHoldsIt) 
     DeployAnswering("Update It");
     ASSERT_FALSE(seam.Requests.isEmpty());
     EXPECT_EQ(seam.Requests[0].Message, "An entry \"Hello\" was found on the server.");
+    // Its answer came: the entry is known, and said as made.
+    EXPECT_TRUE(seam.Requests[0].Explanation.startsWith(
+        QStringLiteral("The last deploy of this entry made it as entry %1 (created ").arg(made)))
+        << seam.Requests[0].Explanation;
+    EXPECT_TRUE(seam.Requests[0].Explanation.contains("the document was not saved with it"));
     EXPECT_EQ(editor->EntryID, made);
     EXPECT_EQ(Creates(), 1);
     EXPECT_EQ(server.Entry(made)->value("body").toString(), "From another editor");
@@ -1475,4 +1494,106 @@ TEST_F(DeployTest, ADeployToAnotherServerSettlesNoneOfTheFirstServersRecords) {
         EXPECT_EQ(seam.Requests[0].Message,
                   QStringLiteral("An entry \"%1\" was found on the server.").arg(title));
     }
+}
+
+// An answer to a create that is a gateway's page (the create reached the
+// server behind it) or holds no entry VORN can read says nothing of what the
+// server did: the entry may have been created, its record stays and the
+// next deploy looks for it.
+TEST_F(DeployTest, ACreateAnswerThatIsNoEntryMayHaveMadeIt) {
+    const QString create = QStringLiteral("POST /sites/%1/entries$").arg(site);
+    const QString gateway = QStringLiteral(
+        "A gateway answered with a page of its own (HTTP 502), which does not say what the "
+        "server behind it did.");
+    const QString unread = QStringLiteral("The server sent no answer that VORN could read.");
+    const struct {
+        const char* Name;
+        std::function<void()> Arrange;
+        QString Reason;
+    } rows[] = {
+        {"a gateway's page", [&] { server.SetFault(StandInServer::Fault::HtmlPage, 1, create); },
+         gateway},
+        {"a gateway's page with a style",
+         [&] { server.SetFault(StandInServer::Fault::HtmlWithBrace, 1, create); }, gateway},
+        {"an id that is no number and a title that is no text",
+         [&] { server.SetReplyBody(R"({"id":"abc","title":12})", 1, create); }, unread},
+        {"an id no editor can hold",
+         [&] { server.SetReplyBody(R"({"id":4294967296,"title":"Hello"})", 1, create); }, unread},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QDir(UnansweredWrites::Folder()).removeRecursively();
+        editor->UnansweredCreates.reset();
+        row.Arrange();
+        DeployAnswering("OK");
+        ASSERT_EQ(seam.Requests.size(), 1);
+        EXPECT_EQ(seam.Requests[0].Message,
+                  "The entry \"Hello\" may have been created on " + Address() + ".");
+        EXPECT_EQ(seam.Requests[0].Explanation,
+                  row.Reason + " VORN looks for the entry on the server before it sends it again.");
+        EXPECT_EQ(editor->EntryID, 0);
+        EXPECT_EQ(UnansweredWrites::ReadAll().size(), 1) << "the record stays";
+        EXPECT_TRUE(editor->UnansweredCreates) << "the next deploy looks";
+    }
+}
+
+// An entry document that names the entry but knows no version of it (no
+// "modifiedDate": one received from someone else, or written by another
+// program): the deploy reads the server's entry and asks before replacing
+// it, as for a newer version on the server.
+TEST_F(DeployTest, AnEntryDocumentThatKnowsNoVersionAsksBeforeReplacingTheEntry) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("entry.json");
+    const int id = DeployNew();
+    ASSERT_TRUE(SaveTo(path, ".json"));
+    QJsonObject document = QJsonDocument::fromJson(TestFiles::Read(path)).object();
+    QJsonObject entry = document.value("entry").toObject();
+    ASSERT_TRUE(entry.contains("modifiedDate"));
+    entry.remove("modifiedDate");
+    document.insert("entry", entry);
+    TestFiles::Write(path, QJsonDocument(document).toJson());
+    const QString put = QStringLiteral("/sites/%1/entries/%2").arg(site).arg(id);
+    ASSERT_TRUE(ChangeElsewhere(id));
+    const int puts = server.Count("PUT", put); // the change elsewhere
+
+    const QJsonValue settings = editor->APISettings;
+    editor = EntryEditors::OpenEntryFile(path);
+    ASSERT_TRUE(editor);
+    editors.append(editor);
+    editor->APISettings = settings;
+    ASSERT_EQ(editor->EntryID, id);
+    editor->BodyArea()->setPlainText("# Hello\n\nFrom the document");
+    app->EntryPoints.OpenEntryReply = [](QWidget*, const QJsonObject&) { return nullptr; };
+    for (const char* answer : {"Cancel", "Open the Server's Version"}) {
+        SCOPED_TRACE(answer);
+        DeployAnswering(answer);
+        ASSERT_EQ(seam.Requests.size(), 1);
+        EXPECT_EQ(seam.Requests[0].Message,
+                  "VORN does not know which version of the entry \"Hello\" this editor started "
+                  "from.");
+        EXPECT_EQ(server.Count("PUT", put), puts);
+        EXPECT_EQ(server.Entry(id)->value("body").toString(), "Changed elsewhere");
+    }
+    app->EntryPoints.OpenEntryReply = nullptr;
+
+    DeployAnswering("Overwrite");
+    EXPECT_EQ(server.Count("PUT", put), puts + 1);
+    EXPECT_EQ(server.Entry(id)->value("body").toString(), "From the document");
+    // The editor knows the server's version now: the next deploy asks nothing.
+    editor->BodyArea()->setPlainText("# Hello\n\nAgain");
+    DeployAnswering("OK");
+    EXPECT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
+    EXPECT_EQ(server.Count("PUT", put), puts + 2);
+
+    // Where the server's version cannot be read, nothing replaces it.
+    NewEditor();
+    editor->EntryID = id;
+    editor->EntryJSON = QJsonObject{{"id", id}};
+    server.SetFault(StandInServer::Fault::HtmlPage, 1, "GET " + put + u'$');
+    DeployAnswering("OK");
+    ASSERT_EQ(seam.Requests.size(), 1);
+    EXPECT_TRUE(seam.Requests[0].Message.contains("was not deployed"));
+    EXPECT_TRUE(seam.Requests[0].Explanation.contains("could not read the server's version"))
+        << seam.Requests[0].Explanation;
+    EXPECT_EQ(server.Count("PUT", put), puts + 2);
 }

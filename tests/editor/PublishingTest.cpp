@@ -3,10 +3,13 @@
 #include "editor/Deploy.h"
 #include "editor/DeployRecords.h"
 #include "editor/Share.h"
+#include "platform/UnansweredWrites.h"
 
 #include "tests/support/Printers.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -265,6 +268,74 @@ TEST(DeployReply, ErrorDetail) {
     EXPECT_FALSE(Deploy::Succeeded(server));
 }
 
+// Which answers to a write are the entry, and which leave open whether the
+// server did what was asked: a gateway's page (502, 503, 504) and an answer
+// with no readable id may have, the server's own error page has not.
+TEST(DeployReply, WhatAnAnswerSaysOfTheEntry) {
+    const auto page = [](int status) {
+        return QJsonObject{
+            {"error", QJsonObject{{"code", "500"}, {"message", "Unknown"}, {"status", status}}}};
+    };
+    const struct {
+        const char* Name;
+        QJsonObject Reply;
+        std::optional<int> Id;
+        bool MayHaveArrived;
+    } rows[] = {
+        {"a number", {{"id", 12}}, 12, false},
+        {"its decimal text", {{"id", "12"}}, 12, false},
+        {"a text that is no number", {{"id", "abc"}, {"title", 12}}, std::nullopt, true},
+        {"a fraction", {{"id", 1.5}}, std::nullopt, true},
+        {"zero", {{"id", 0}}, std::nullopt, true},
+        {"beyond 32 bits", {{"id", 4294967296.0}}, std::nullopt, true},
+        {"a signed text", {{"id", "+12"}}, std::nullopt, true},
+        {"true", {{"id", true}}, std::nullopt, true},
+        {"a gateway's 502", page(502), std::nullopt, true},
+        {"a gateway's 503", page(503), std::nullopt, true},
+        {"a gateway's 504", page(504), std::nullopt, true},
+        {"the server's 500", page(500), std::nullopt, false},
+        {"a 404 page", page(404), std::nullopt, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(Deploy::EntryIdOf(row.Reply), row.Id);
+        EXPECT_EQ(Deploy::Succeeded(row.Reply), row.Id.has_value());
+        EXPECT_EQ(DeployRecords::MayHaveArrived(row.Reply), row.MayHaveArrived);
+    }
+}
+
+// The record of a create whose answer came names the entry; where it
+// cannot be written again, that is said, with the system's reason, and the
+// record stays a create whose answer is unknown.
+TEST(DeployRecordsMade, ARecordThatCannotBeRewrittenIsSaid) {
+    QDir(UnansweredWrites::Folder()).removeRecursively();
+    UnansweredWrites::Record record;
+    record.Server = QStringLiteral("http://here.example/mt-data-api.cgi");
+    record.Blog = 3;
+    record.Title = QStringLiteral("Hello");
+    record.Since = QDateTime::currentDateTimeUtc();
+    QString error;
+    ASSERT_TRUE(UnansweredWrites::Write(record, &error)) << error;
+    UnansweredWrites::Record kept = record;
+    EXPECT_EQ(DeployRecords::MarkMade(kept, 41), QString());
+    EXPECT_EQ(kept.Entry, 41);
+    ASSERT_EQ(UnansweredWrites::ReadAll().size(), 1);
+    EXPECT_EQ(UnansweredWrites::ReadAll()[0].Entry, 41);
+
+    // A file where the records' folder should be.
+    ASSERT_TRUE(QDir(UnansweredWrites::Folder()).removeRecursively());
+    QFile blocker(UnansweredWrites::Folder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    UnansweredWrites::Record unmarked = record;
+    const QString said = DeployRecords::MarkMade(unmarked, 42);
+    EXPECT_TRUE(said.startsWith("VORN could not note the new entry's number in its record of the "
+                                "create ("))
+        << said;
+    EXPECT_EQ(unmarked.Entry, 0);
+    ASSERT_TRUE(QFile::remove(UnansweredWrites::Folder()));
+}
+
 TEST(DeployClient, MissingSettingsAndOtherEndpoint) {
     const QJsonObject full{
         {"Username", "u"}, {"Password", "p"}, {"CGIPath", "http://h/"}, {"BlogID", "1"}};
@@ -420,16 +491,15 @@ TEST(DeployRecordsEarlier, EachRecordIsLookedForWhereItsEntryCanBe) {
         QString Server;
         int Blog;
         qint64 Entry;
-        bool Settled;   // among Records: this server's answer settles it
-        bool Elsewhere; // among Elsewhere: only the writer's answer does
+        bool Settled; // among Records: this server's answer settles it
     };
     const Row rows[] = {
-        {"unanswered here", here, 3, 0, true, false},
-        {"unanswered there", there, 3, 0, false, true},
-        {"made here", here, 3, 41, true, false},
-        {"made there", there, 3, 42, false, false},
-        {"made here in another blog", here, 4, 43, false, false},
-        {"made here beyond 32 bits", here, 3, 4294967299LL, false, false},
+        {"unanswered here", here, 3, 0, true},
+        {"unanswered there", there, 3, 0, false},
+        {"made here", here, 3, 41, true},
+        {"made there", there, 3, 42, false},
+        {"made here in another blog", here, 4, 43, false},
+        {"made here beyond 32 bits", here, 3, 4294967299LL, false},
     };
     QHash<QString, const Row*> byId;
     for (const Row& row : rows) {
@@ -450,7 +520,6 @@ TEST(DeployRecordsEarlier, EachRecordIsLookedForWhereItsEntryCanBe) {
         SCOPED_TRACE(row.Name);
         const QString id = byId.key(&row);
         EXPECT_EQ(earlier.Records.contains(id), row.Settled);
-        EXPECT_EQ(earlier.Elsewhere.contains(id), row.Elsewhere);
     }
     EXPECT_EQ(earlier.Made, QList<int>{41});
     ASSERT_TRUE(earlier.Lost);

@@ -97,6 +97,28 @@ protected:
         app->EntryPoints.LookForUnansweredCreates();
         return WaitForEqual([&] { return OnDisk(*marker).has_value(); }, false, 90000);
     }
+
+    // An editor of `document` (its first line `title`) deploys it to site 1
+    // of the server at `cgiPath`, the question answered with `answer`. The
+    // editor is left as VORN leaves it when it is killed: unsaved, unclosed.
+    void DeployOn(const QString& cgiPath, const QString& document, const QString& title,
+                  const QString& answer) {
+        EditEntry* editor = MakeEditor();
+        editor->BlogID = kSite;
+        editor->APISettings = QJsonObject{{"Username", kUser},
+                                          {"Password", kApiPassword},
+                                          {"CGIPath", cgiPath},
+                                          {"DataAPIScript", kScript},
+                                          {"APIVersion", "v4"},
+                                          {"BlogID", QString::number(kSite)},
+                                          {"Endpoint", cgiPath + kScript}};
+        editor->SavedFile = document;
+        editor->BodyArea()->setPlainText(QStringLiteral("# %1\n\nText").arg(title));
+        seam.Answer = answer;
+        seam.Requests.clear();
+        editor->UpdateEntry();
+        ASSERT_TRUE(WaitForEqual([&] { return editor->DeployPending(); }, false, 120000));
+    }
 };
 
 // The data folder on a full file system of its own: the deploy says the
@@ -196,6 +218,47 @@ TEST_F(RecordsOnTheRealServer, ARecordOfAnotherServerIsLeftToIt) {
     EXPECT_EQ(EntriesOf(serverA, title), 1);
     EXPECT_EQ(EntriesOf(serverB, title), 0);
     UnansweredWrites::Remove(*record);
+}
+
+// A create held on A made its entry there; the same document deployed to B
+// found nothing there and made one there too, and VORN stopped before the
+// save. The writer's answer about B's entry settles B's record only: back
+// on A, A's entry is found and asked about, and no second one is made.
+TEST_F(RecordsOnTheRealServer, TheAnswerAboutOneServersEntryLeavesTheOtherServersRecord) {
+    VORN_NEEDS_REAL_SERVER();
+    ASSERT_EQ(RealServer::StartSecond(), RealServer::State::Running)
+        << RealServer::Reason().toStdString();
+    QDir(UnansweredWrites::Folder()).removeRecursively();
+    app->ShowMetadata = QStringLiteral("false");
+    app->DeployTextFormat = QStringLiteral("Markdown");
+    const QString serverA = RealServer::CGIPath();
+    const QString serverB = RealServer::SecondCGIPath();
+    QTemporaryDir dir;
+    const QString document = dir.filePath(QStringLiteral("entry.md"));
+    const QString title = Unique("Held on A");
+    QString error;
+    ASSERT_TRUE(DeployRecords::RecordCreate(serverA + kScript, kSite, title, document, &error))
+        << error.toStdString();
+    DataApiClient onA;
+    SignInAs(onA, serverA);
+    QJsonObject entry{{"title", title}, {"body", "Its answer never came."}, {"status", "Draft"}};
+    ASSERT_TRUE(OffWindowThread([&] { return onA.NewEntry(kSite, &entry); }).contains("id"));
+
+    ASSERT_NO_FATAL_FAILURE(DeployOn(serverB, document, title, "OK"));
+    ASSERT_EQ(seam.Messages(), QStringList{"Entry deploy completed."});
+    ASSERT_EQ(EntriesOf(serverB, title), 1);
+    ASSERT_EQ(UnansweredWrites::ReadAll().size(), 2);
+
+    ASSERT_NO_FATAL_FAILURE(DeployOn(serverB, document, title, "Update It"));
+    ASSERT_FALSE(seam.Requests.isEmpty());
+    EXPECT_EQ(seam.Requests[0].Message, "An entry \"" + title + "\" was found on the server.");
+    EXPECT_EQ(EntriesOf(serverB, title), 1);
+    EXPECT_EQ(UnansweredWrites::ReadAll().size(), 1) << "A's record stays";
+
+    ASSERT_NO_FATAL_FAILURE(DeployOn(serverA, document, title, "Cancel"));
+    ASSERT_FALSE(seam.Requests.isEmpty());
+    EXPECT_EQ(seam.Requests[0].Message, "An entry \"" + title + "\" was found on the server.");
+    EXPECT_EQ(EntriesOf(serverA, title), 1) << "A holds two entries of the title";
 }
 
 } // namespace

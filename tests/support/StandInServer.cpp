@@ -551,6 +551,10 @@ public:
                 applied.Drop = true;
                 return applied;
             }
+            case Fault::Answered:
+                return Answer(request, false);
+            case Fault::GivenBody:
+                return {200, "application/json", rule.Message.toUtf8()};
             case Fault::EndlessBody: {
                 Reply endless{200, "application/json", "{\"items\":[0"};
                 endless.Endless = true;
@@ -1613,6 +1617,11 @@ void StandInServer::SetFault(Fault fault, int count, const QString& match) {
 void StandInServer::SetErrorReply(const QString& message, int count, const QString& match) {
     QMutexLocker locker(&mWorker->Lock);
     mWorker->Faults.append({Fault::ErrorMessage, count, match, message, 0});
+}
+
+void StandInServer::SetReplyBody(const QByteArray& json, int count, const QString& match) {
+    QMutexLocker locker(&mWorker->Lock);
+    mWorker->Faults.append({Fault::GivenBody, count, match, QString::fromUtf8(json), 0});
 }
 
 void StandInServer::SetReplyDelay(int milliseconds, int count, const QString& match) {

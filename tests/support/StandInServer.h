@@ -112,6 +112,8 @@ public:
         Delay,             // the right answer, sent late (SetReplyDelay)
         EndlessBody,       // 200 JSON without a length whose body never ends
         DropAfterApplying, // does what was asked, then closes the connection without a reply
+        Answered,          // the right answer: lets matching requests before a later fault through
+        GivenBody,         // 200 with a given JSON text (SetReplyBody)
     };
 
     StandInServer();
@@ -173,6 +175,9 @@ public:
     // The next `count` matching API requests get an error reply whose
     // "message" is the given text.
     void SetErrorReply(const QString& message, int count = 1, const QString& match = {});
+    // The next `count` matching API requests get 200 with this JSON text,
+    // whatever they asked.
+    void SetReplyBody(const QByteArray& json, int count = 1, const QString& match = {});
     // The next `count` matching API requests are answered this much later.
     void SetReplyDelay(int milliseconds, int count = 1, const QString& match = {});
     // The next `count` fetches of uploaded files answer 404.
