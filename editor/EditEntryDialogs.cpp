@@ -24,6 +24,7 @@ bool EditEntry::ReplaceSelection(const QString& text) {
     QTextCursor cursor = area->textCursor();
     cursor.insertText(text);
     area->setTextCursor(cursor);
+    mEditing->EndAction();
     return true;
 }
 

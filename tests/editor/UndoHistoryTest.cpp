@@ -25,6 +25,12 @@ public:
     void Command(const QString& newText) {
         mHistory.EditorAction(mState);
         Set(newText);
+        mHistory.EndAction();
+    }
+    void MoveCaret(int start, int length = 0) {
+        mState.Start = start;
+        mState.Length = length;
+        mHistory.CaretMoved(start, length, mState.Text.size());
     }
     bool Undo() {
         return mHistory.Undo(mState, [this](const Snapshot& s) { Set(s.Text, s.Start, s.Length); });
@@ -45,11 +51,11 @@ TEST(UndoHistory, FiveCharacterRule) {
     Area area(history);
     area.Set("start");
     history.StartAfresh(area.State());
-    area.Type("typing one at a time");
+    area.Type("typing"); // one run, which starts at the loaded state
     EXPECT_EQ(history.Count(), 1);
-    area.Set(area.Text() + "12345"); // exactly 5: nothing
+    area.Set(area.Text() + "12345"); // exactly 5: part of the run
     EXPECT_EQ(history.Count(), 1);
-    area.Set(QString(area.Text()).replace(0, 5, "START")); // same length: nothing
+    area.Set(QString(area.Text()).replace(0, 5, "START")); // same length: the run goes on
     EXPECT_EQ(history.Count(), 1);
     const QString beforePaste = area.Text();
     area.Set(beforePaste + "123456"); // 6: the state before is recorded
@@ -57,6 +63,83 @@ TEST(UndoHistory, FiveCharacterRule) {
     EXPECT_EQ(history.At(1).Text, beforePaste);
     area.Set(beforePaste); // deleting 6 records too
     EXPECT_EQ(history.Count(), 3);
+}
+
+// The texts that Undo puts back one after another until it has none, then
+// those Redo puts back.
+QStringList Walk(Area& area) {
+    QStringList walk;
+    while (area.Undo())
+        walk << area.Text();
+    walk << "-";
+    while (area.Redo())
+        walk << area.Text();
+    return walk;
+}
+
+TEST(UndoHistory, TypingIsCutIntoRunsAtWordsAndLines) {
+    UndoHistory history;
+    Area area(history);
+    history.StartAfresh(area.State());
+    area.Type("one two\nthree");
+    EXPECT_EQ(Walk(area),
+              (QStringList{"one two\n", "one ", "", "-", "one ", "one two\n", "one two\nthree"}));
+}
+
+TEST(UndoHistory, APauseOrAMoveOfTheCaretEndsARun) {
+    UndoHistory history;
+    Area area(history);
+    history.StartAfresh(area.State());
+    area.Type("abc");
+    history.Pause();
+    area.Type("def");
+    area.MoveCaret(1);
+    area.Set("aXbcdef", 2);
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.State(), (Snapshot{"abcdef", 1, 0})); // the caret where it was moved to
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.Text(), "abc");
+}
+
+TEST(UndoHistory, TypingAfterAnUndoLosesOnlyTheRunTakenBack) {
+    UndoHistory history;
+    Area area(history);
+    area.Set("## Title\n\n");
+    history.StartAfresh(area.State());
+    area.Type("First paragraph.\n\nSecond one");
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.Text(), "## Title\n\nFirst paragraph.\n\nSecond ");
+    area.Type("x");
+    EXPECT_FALSE(area.Redo());
+    EXPECT_EQ(area.Text(), "## Title\n\nFirst paragraph.\n\nSecond x");
+    ASSERT_TRUE(area.Undo());
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.Text(), "## Title\n\nFirst paragraph.\n\n");
+    ASSERT_TRUE(area.Redo());
+    ASSERT_TRUE(area.Redo());
+    EXPECT_EQ(area.Text(), "## Title\n\nFirst paragraph.\n\nSecond x");
+}
+
+TEST(UndoHistory, CommandsAndLargeChangesAreStepsOfTheirOwn) {
+    UndoHistory history;
+    Area area(history);
+    area.Set("a");
+    history.StartAfresh(area.State());
+    area.Command("# a");
+    area.Type("b");
+    area.Set(area.Text() + "pasted"); // more than 5 at once
+    area.Type("c");
+    EXPECT_EQ(Walk(area), (QStringList{"# abpasted", "# ab", "# a", "a", "-", "# a", "# ab",
+                                       "# abpasted", "# abpastedc"}));
+    // A command's snapshot that no change followed is where the typing starts.
+    UndoHistory other;
+    Area typed(other);
+    typed.Set("x");
+    other.StartAfresh(typed.State());
+    other.EditorAction(typed.State());
+    typed.Type("yz");
+    ASSERT_TRUE(typed.Undo());
+    EXPECT_EQ(typed.Text(), "x");
 }
 
 TEST(UndoHistory, WalkIsExactInverse) {
@@ -80,11 +163,11 @@ TEST(UndoHistory, WalkIsExactInverse) {
 TEST(UndoHistory, TypeUndoRedoGivesTheTypingBack) {
     UndoHistory history;
     Area area(history);
-    area.Set("text");
+    area.Set("text ");
     history.StartAfresh(area.State());
-    area.Type(" more");
+    area.Type("more");
     ASSERT_TRUE(area.Undo());
-    EXPECT_EQ(area.Text(), "text");
+    EXPECT_EQ(area.Text(), "text ");
     ASSERT_TRUE(area.Redo());
     EXPECT_EQ(area.Text(), "text more");
     EXPECT_FALSE(area.Redo());
@@ -93,9 +176,9 @@ TEST(UndoHistory, TypeUndoRedoGivesTheTypingBack) {
 TEST(UndoHistory, NothingToUndo) {
     UndoHistory history;
     Area area(history);
-    area.Set("x");
     EXPECT_FALSE(area.Undo()); // empty history
     EXPECT_FALSE(area.Redo());
+    area.Set("x");
     history.StartAfresh(area.State());
     EXPECT_FALSE(area.Undo()); // just loaded: the text would stay as it is
     EXPECT_EQ(history.Count(), 1);
@@ -107,7 +190,7 @@ TEST(UndoHistory, AnUndoThatChangesNothingIsNoStep) {
     UndoHistory history;
     Area area(history);
     area.Set("new");
-    history.EditorAction(area.State());
+    history.StartAfresh(area.State());
     area.Command("# new");
     EXPECT_EQ(history.Count(), 2);
     ASSERT_TRUE(area.Undo());
