@@ -28,6 +28,14 @@ bool EditEntry::ReplaceSelection(const QString& text) {
     return true;
 }
 
+InsertionEditor::AroundSelection EditEntry::TextAroundSelection() const {
+    const QPlainTextEdit* area = mEditing ? mEditing->FocusedTextArea() : nullptr;
+    if (!area)
+        return {};
+    const EditCommands::TextState state = MarkdownEditing::State(area);
+    return {state.Text.left(state.SelStart), state.Text.mid(state.SelStart + state.SelLength)};
+}
+
 void EditEntry::RefreshPreview() {
     EntryEditors::SetPreview(*this);
 }
