@@ -76,7 +76,7 @@ public:
     void EndAction();
     // The typist paused (the pause timer's end): the next typing is a new step.
     void TypingPaused();
-    const QTimer& TypingPause() const { return mTypingPause; }
+    QTimer& TypingPause() { return mTypingPause; }
     bool _EditUndo_Action();
     bool _EditRedo_Action();
     // After a document is loaded into an area.

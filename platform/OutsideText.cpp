@@ -150,15 +150,23 @@ QString MarkdownText(const QString& text) {
 }
 
 QString Address(const QString& url) {
-    // A leading blank or control character, an entity or a tab inside the
-    // scheme is read past by some reader or other: only the exact prefixes count.
     for (const QLatin1StringView web :
          {QLatin1StringView("http://"), QLatin1StringView("https://")})
         if (url.startsWith(web, Qt::CaseInsensitive))
             return url;
-    if (url.startsWith(QLatin1Char('/')))
-        return url;
-    return QStringLiteral("#");
+    // A relative address has no scheme: no ":" before its path, query or
+    // fragment, and no "&" there either, which the converters pass on and the
+    // browser reads as a reference ("javascript&#58;"). An empty one is none
+    // (and Markdown.pl makes no image of an empty target).
+    if (url.isEmpty())
+        return QStringLiteral("#");
+    for (const QChar c : url) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
+            break;
+        if (c == QLatin1Char(':') || c == QLatin1Char('&'))
+            return QStringLiteral("#");
+    }
+    return url;
 }
 
 QString MarkdownURL(const QString& url) {

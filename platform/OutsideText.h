@@ -52,11 +52,12 @@ QString MarkdownText(const QString& text);
 
 // An address that came from outside (an upload's, an asset's or an entry's
 // address from the server) as the address of a link or image: itself when
-// it starts with "http://" or "https://" (any letter case) or is the
-// server's relative form, starting with "/"; otherwise "#". Any other scheme
-// could run a script ("javascript:") or, in the converter, make another
-// element of the link ("abbr:", "class:", "id:", "raw:"). It then goes
-// through MarkdownURL or HTMLAttribute like any address.
+// it starts with "http://" or "https://" (any letter case) or is relative (the
+// server's own form: not empty, and no ":" or "&" before the first "/", "?"
+// or "#", so no scheme even once a browser has read its references);
+// otherwise "#". Any other scheme could run a script ("javascript:") or, in
+// the converter, make another element of the link ("abbr:", "class:", "id:",
+// "raw:"). It then goes through MarkdownURL or HTMLAttribute like any address.
 QString Address(const QString& url);
 
 // An address as the target of a Markdown link or image: blanks, quotes,

@@ -418,7 +418,7 @@ TEST_F(EntryEditorsTest, OneUndoTakesBackTheLastRunOfTypingOnly) {
     EXPECT_EQ(body->toPlainText(), "# Title\n\nFirst paragraph.\n\nSecond x");
 
     // The pause timer ends a run: what follows it is a step of its own.
-    QMetaObject::invokeMethod(const_cast<QTimer*>(&editing->TypingPause()), "timeout");
+    QMetaObject::invokeMethod(&editing->TypingPause(), "timeout");
     QTest::keyClicks(body, "yz");
     QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(body->toPlainText(), "# Title\n\nFirst paragraph.\n\nSecond x");

@@ -111,13 +111,10 @@ TEST(UndoHistory, TypingAfterAnUndoLosesOnlyTheRunTakenBack) {
     EXPECT_EQ(area.Text(), "## Title\n\nFirst paragraph.\n\nSecond ");
     area.Type("x");
     EXPECT_FALSE(area.Redo());
-    EXPECT_EQ(area.Text(), "## Title\n\nFirst paragraph.\n\nSecond x");
-    ASSERT_TRUE(area.Undo());
-    ASSERT_TRUE(area.Undo());
-    EXPECT_EQ(area.Text(), "## Title\n\nFirst paragraph.\n\n");
-    ASSERT_TRUE(area.Redo());
-    ASSERT_TRUE(area.Redo());
-    EXPECT_EQ(area.Text(), "## Title\n\nFirst paragraph.\n\nSecond x");
+    const QString title = "## Title\n\n", first = title + "First paragraph.\n\n";
+    EXPECT_EQ(Walk(area), (QStringList{first + "Second ", first, title + "First ", title, "-",
+                                       title + "First ", first, first + "Second ",
+                                       first + "Second x"}));
 }
 
 TEST(UndoHistory, CommandsAndLargeChangesAreStepsOfTheirOwn) {

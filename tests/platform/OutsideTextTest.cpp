@@ -169,6 +169,7 @@ TEST_F(PublishedByMarkdownPl, OnlyWebAddressesFromTheServerBecomeLinks) {
         QStringLiteral(" javascript:alert(1)"),
         QStringLiteral("javascript&#58;alert(1)"),
         QStringLiteral("data:text/html,x"),
+        QString(),
     };
     const auto builders = [](const QString& address) {
         LinkMarkup::Input dialog;
@@ -204,8 +205,8 @@ TEST_F(PublishedByMarkdownPl, OnlyWebAddressesFromTheServerBecomeLinks) {
             }
         }
     // The server's own forms stay as they are.
-    for (const QString& address :
-         {QStringLiteral("HTTPS://h.example/a.png"), QStringLiteral("/site/a.png")})
+    for (const QString& address : {QStringLiteral("HTTPS://h.example/a.png"),
+                                   QStringLiteral("/site/a.png"), QStringLiteral("img/a.png?x:y")})
         for (const QString& markup : builders(address))
             EXPECT_TRUE(markup.contains(address)) << markup.toStdString();
 }
