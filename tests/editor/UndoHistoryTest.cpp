@@ -112,9 +112,9 @@ TEST(UndoHistory, TypingAfterAnUndoLosesOnlyTheRunTakenBack) {
     area.Type("x");
     EXPECT_FALSE(area.Redo());
     const QString title = "## Title\n\n", first = title + "First paragraph.\n\n";
-    EXPECT_EQ(Walk(area), (QStringList{first + "Second ", first, title + "First ", title, "-",
-                                       title + "First ", first, first + "Second ",
-                                       first + "Second x"}));
+    EXPECT_EQ(Walk(area),
+              (QStringList{first + "Second ", first, title + "First ", title, "-", title + "First ",
+                           first, first + "Second ", first + "Second x"}));
 }
 
 TEST(UndoHistory, CommandsAndLargeChangesAreStepsOfTheirOwn) {
