@@ -17,6 +17,11 @@ public:
         mState = {text, start < 0 ? int(text.size()) : start, length};
         mHistory.TextChanged(mState);
     }
+    // A document's text is loaded: the history starts afresh with it.
+    void Load(const QString& text) {
+        Set(text);
+        mHistory.StartAfresh(mState);
+    }
     void Type(const QString& characters) {
         for (const QChar c : characters)
             Set(mState.Text + c);
@@ -49,8 +54,7 @@ private:
 TEST(UndoHistory, FiveCharacterRule) {
     UndoHistory history;
     Area area(history);
-    area.Set("start");
-    history.StartAfresh(area.State());
+    area.Load("start");
     area.Type("typing"); // one run, which starts at the loaded state
     EXPECT_EQ(history.Count(), 1);
     area.Set(area.Text() + "12345"); // exactly 5: part of the run
@@ -104,8 +108,7 @@ TEST(UndoHistory, APauseOrAMoveOfTheCaretEndsARun) {
 TEST(UndoHistory, TypingAfterAnUndoLosesOnlyTheRunTakenBack) {
     UndoHistory history;
     Area area(history);
-    area.Set("## Title\n\n");
-    history.StartAfresh(area.State());
+    area.Load("## Title\n\n");
     area.Type("First paragraph.\n\nSecond one");
     ASSERT_TRUE(area.Undo());
     EXPECT_EQ(area.Text(), "## Title\n\nFirst paragraph.\n\nSecond ");
@@ -120,8 +123,7 @@ TEST(UndoHistory, TypingAfterAnUndoLosesOnlyTheRunTakenBack) {
 TEST(UndoHistory, CommandsAndLargeChangesAreStepsOfTheirOwn) {
     UndoHistory history;
     Area area(history);
-    area.Set("a");
-    history.StartAfresh(area.State());
+    area.Load("a");
     area.Command("# a");
     area.Type("b");
     area.Set(area.Text() + "pasted"); // more than 5 at once
@@ -131,8 +133,7 @@ TEST(UndoHistory, CommandsAndLargeChangesAreStepsOfTheirOwn) {
     // A command's snapshot that no change followed is where the typing starts.
     UndoHistory other;
     Area typed(other);
-    typed.Set("x");
-    other.StartAfresh(typed.State());
+    typed.Load("x");
     other.EditorAction(typed.State());
     typed.Type("yz");
     ASSERT_TRUE(typed.Undo());
@@ -143,8 +144,7 @@ TEST(UndoHistory, WalkIsExactInverse) {
     // W, X, Y recorded by commands; the current text is Z.
     UndoHistory history;
     Area area(history);
-    area.Set("W");
-    history.StartAfresh(area.State());
+    area.Load("W");
     area.Command("X");
     area.Command("Y");
     area.Command("Z");
@@ -160,8 +160,7 @@ TEST(UndoHistory, WalkIsExactInverse) {
 TEST(UndoHistory, TypeUndoRedoGivesTheTypingBack) {
     UndoHistory history;
     Area area(history);
-    area.Set("text ");
-    history.StartAfresh(area.State());
+    area.Load("text ");
     area.Type("more");
     ASSERT_TRUE(area.Undo());
     EXPECT_EQ(area.Text(), "text ");
@@ -175,8 +174,7 @@ TEST(UndoHistory, NothingToUndo) {
     Area area(history);
     EXPECT_FALSE(area.Undo()); // empty history
     EXPECT_FALSE(area.Redo());
-    area.Set("x");
-    history.StartAfresh(area.State());
+    area.Load("x");
     EXPECT_FALSE(area.Undo()); // just loaded: the text would stay as it is
     EXPECT_EQ(history.Count(), 1);
     EXPECT_EQ(area.Text(), "x");
@@ -186,8 +184,7 @@ TEST(UndoHistory, AnUndoThatChangesNothingIsNoStep) {
     // The first command records the same text as the editor's first snapshot.
     UndoHistory history;
     Area area(history);
-    area.Set("new");
-    history.StartAfresh(area.State());
+    area.Load("new");
     area.Command("# new");
     EXPECT_EQ(history.Count(), 2);
     ASSERT_TRUE(area.Undo());
@@ -212,8 +209,7 @@ TEST(UndoHistory, SelectionComesBackWithTheText) {
 TEST(UndoHistory, TypingAfterAnUndoDropsWhatLayAbove) {
     UndoHistory history;
     Area area(history);
-    area.Set("A");
-    history.StartAfresh(area.State());
+    area.Load("A");
     area.Command("B");
     area.Command("C");
     ASSERT_TRUE(area.Undo()); // B
@@ -231,8 +227,7 @@ TEST(UndoHistory, TypingAfterAnUndoDropsWhatLayAbove) {
 TEST(UndoHistory, ACommandAfterAnUndoKeepsTheUndoneStates) {
     UndoHistory history;
     Area area(history);
-    area.Set("A");
-    history.StartAfresh(area.State());
+    area.Load("A");
     area.Command("B");
     ASSERT_TRUE(area.Undo()); // A
     area.Command("D");
@@ -245,8 +240,7 @@ TEST(UndoHistory, ACommandAfterAnUndoKeepsTheUndoneStates) {
 TEST(UndoHistory, MemoryIsBounded) {
     UndoHistory history;
     Area area(history);
-    area.Set("0");
-    history.StartAfresh(area.State());
+    area.Load("0");
     for (int i = 1; i <= UndoHistory::kMaxSnapshots + 50; ++i)
         area.Command(QString::number(i));
     EXPECT_EQ(history.Count(), UndoHistory::kMaxSnapshots);
