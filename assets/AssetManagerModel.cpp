@@ -115,8 +115,9 @@ QString AssetAddress(const QString& siteURL, const QString& path) {
 
 QString ImageTag(const QString& label, const QString& address, const QString& width,
                  const QString& height, const QString& alignment) {
-    QString tag = QStringLiteral("<img") + Attribute("alt", label) + Attribute("src", address) +
-                  Attribute("width", width) + Attribute("height", height);
+    QString tag = QStringLiteral("<img") + Attribute("alt", label) +
+                  Attribute("src", OutsideText::Address(address)) + Attribute("width", width) +
+                  Attribute("height", height);
     if (alignment == QLatin1String("center"))
         tag +=
             Attribute("class", QStringLiteral("mt-image-center")) +
@@ -138,7 +139,7 @@ QString DragText(const QString& label, const QString& address, const QString& wi
     if (asHTML)
         return ImageTag(label, address, width, height, QStringLiteral("none"));
     return QStringLiteral("![") + OutsideText::MarkdownText(label) + QStringLiteral("](") +
-           OutsideText::MarkdownURL(address) + QLatin1Char(')');
+           OutsideText::MarkdownURL(OutsideText::Address(address)) + QLatin1Char(')');
 }
 
 QString AdminAddress(const QString& adminCGI, int blogID) {

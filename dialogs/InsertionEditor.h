@@ -25,6 +25,13 @@ public:
     // caret when nothing is selected), as typing would, so the editor's change
     // handling runs. False when there is no focused text area.
     virtual bool ReplaceSelection(const QString& text) = 0;
+    // The focused text area's text before and after its selection (both empty
+    // when there is no focused text area).
+    struct AroundSelection {
+        QString Before;
+        QString After;
+    };
+    virtual AroundSelection TextAroundSelection() const = 0;
 
     // The sheet the editor shows again when it is activated (null: none).
     virtual void SetChildWindow(QWidget* window) = 0;

@@ -108,6 +108,8 @@ QList<bool> FromPage(const QString& before, const QList<bool>& fromPage, const Q
 
 QString Build(const Input& in) {
     const bool html = in.AsHTML || !in.MarkdownFormat;
+    // The label of an image in HTML is its alt attribute's value.
+    const bool labelIsAttribute = in.Image && !in.MarkdownFormat;
     QString label;
     label.reserve(in.Label.size());
     for (qsizetype i = 0; i < in.Label.size(); ++i) {
@@ -121,11 +123,14 @@ QString Build(const Input& in) {
         while (end < in.Label.size() && end < in.FromPage.size() && in.FromPage.at(end))
             ++end;
         const QString run = in.Label.mid(i, end - i);
-        label += html ? OutsideText::HTMLText(run) : OutsideText::MarkdownText(run);
+        label += labelIsAttribute ? OutsideText::HTMLAttribute(run)
+                 : html           ? OutsideText::HTMLText(run)
+                                  : OutsideText::MarkdownText(run);
         i = end - 1;
     }
-    const AddressAndTitle field =
-        in.URLFromServer ? AddressAndTitle{in.URL, QString()} : SplitTitle(in.URL);
+    const AddressAndTitle field = in.URLFromServer
+                                      ? AddressAndTitle{OutsideText::Address(in.URL), QString()}
+                                      : SplitTitle(in.URL);
     QString url;
     if (html)
         url = in.URLFromServer ? OutsideText::HTMLAttribute(field.Address) : field.Address;

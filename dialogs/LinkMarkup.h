@@ -61,9 +61,11 @@ QList<bool> FromPage(const QString& before, const QList<bool>& fromPage, const Q
 // parentheses, angle brackets, quotes), unless it is the address found in the
 // text; the title is never encoded. The characters of the label that came
 // from a page are outside text, wherever they stand: OutsideText encodes
-// them as Markdown text, or as the text of the HTML element (safe for the
-// Markdown that reads the entry whatever its format). An address from the server goes into an HTML
-// attribute through OutsideText as well.
+// them as Markdown text, as the text of the HTML element (safe for the
+// Markdown that reads the entry whatever its format), or, for an image in
+// HTML, as the alt attribute's value. An address from the server is taken
+// as OutsideText::Address takes it, and goes into an HTML attribute through
+// OutsideText as well.
 QString Build(const Input& input);
 
 // The address field split into the address and the title after it (the

@@ -131,10 +131,6 @@ UpDownArrows::UpDownArrows(QWidget* parent) : QWidget(parent) {
 
 TableEditor::TableEditor(InsertionEditor* parent)
     : QDialog(parent ? parent->EditorWindow() : nullptr), Parent(parent) {
-    Encode = [](const QString& text) {
-        class App* app = App();
-        return app ? app->EncodeHTML(text) : text;
-    };
     setWindowTitle(QString());
     // A sheet: a title bar without buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -340,9 +336,15 @@ void TableEditor::Insert_Action() {
         }
         rows.append(cells);
     }
-    const QString html = TableHTML::Build(rows, mCheckBox1->isChecked(), mCheckBox2->isChecked(),
-                                          mSummryField->text(), Encode);
-    if (!Parent || !Parent->EditorAction() || !Parent->ReplaceSelection(html)) {
+    const QString table = TableHTML::Build(rows, mCheckBox1->isChecked(), mCheckBox2->isChecked(),
+                                           mSummryField->text());
+    if (!Parent) {
+        DialogServices::Beep();
+        return;
+    }
+    const InsertionEditor::AroundSelection around = Parent->TextAroundSelection();
+    const QString html = TableHTML::AsBlock(table, around.Before, around.After);
+    if (!Parent->EditorAction() || !Parent->ReplaceSelection(html)) {
         DialogServices::Beep();
         return;
     }

@@ -38,8 +38,6 @@ public:
     InsertionEditor* Parent = nullptr;
     int MaxColLength = 30;
     int MaxRowLength = 40;
-    // The HTML encoding of cell texts and the summary (the application's).
-    std::function<QString(const QString&)> Encode;
 
     // ---- Controls ----
     QTableWidget* Listbox1() const { return mListbox1; }

@@ -1,5 +1,7 @@
 #include "dialogs/TableHTML.h"
 
+#include "platform/OutsideText.h"
+
 #include <algorithm>
 
 namespace TableHTML {
@@ -22,16 +24,7 @@ std::optional<int> StepDown(int value) {
 }
 
 QString Build(const QList<QStringList>& rows, bool headerRow, bool headerColumn,
-              const QString& summary, const std::function<QString(const QString&)>& encode) {
-    // Text without any of the four characters comes back from the encoding
-    // as it is; skipping the call keeps a large table fast.
-    auto encoded = [&encode](const QString& text) {
-        for (const QChar c : text)
-            if (c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
-                c == QLatin1Char('"'))
-                return encode(text);
-        return text;
-    };
+              const QString& summary) {
     qsizetype size = 32;
     for (const QStringList& cells : rows) {
         size += 10;
@@ -43,7 +36,8 @@ QString Build(const QList<QStringList>& rows, bool headerRow, bool headerColumn,
     if (summary.isEmpty())
         out += QLatin1String("<table>");
     else
-        out += QLatin1String("<table summary=\"") + encoded(summary) + QLatin1String("\">");
+        out += QLatin1String("<table summary=\"") + OutsideText::HTMLAttribute(summary) +
+               QLatin1String("\">");
     out += QLatin1Char('\n');
     for (qsizetype r = 0; r < rows.size(); ++r) {
         out += QLatin1String("<tr>");
@@ -51,13 +45,36 @@ QString Build(const QList<QStringList>& rows, bool headerRow, bool headerColumn,
         for (qsizetype c = 0; c < cells.size(); ++c) {
             const bool header = (r == 0 && headerRow) || (c == 0 && headerColumn);
             out += header ? QLatin1String("<th>") : QLatin1String("<td>");
-            out += encoded(cells.at(c));
+            out += OutsideText::HTMLText(cells.at(c));
             out += header ? QLatin1String("</th>") : QLatin1String("</td>");
         }
         out += QLatin1String("</tr>\n");
     }
     out += QLatin1String("</table>");
     return out;
+}
+
+namespace {
+
+// The line feeds that make a blank line between the table and a text on one
+// side: none when there is no text there, else two less those it already has.
+QString Separation(QStringView text, bool before) {
+    if (text.isEmpty())
+        return {};
+    int feeds = 0;
+    for (int i = 0; i < 2 && i < text.size(); ++i) {
+        const QChar c = before ? text.at(text.size() - 1 - i) : text.at(i);
+        if (c != QLatin1Char('\n'))
+            break;
+        ++feeds;
+    }
+    return QString(2 - feeds, QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString AsBlock(const QString& table, QStringView before, QStringView after) {
+    return Separation(before, true) + table + Separation(after, false);
 }
 
 } // namespace TableHTML

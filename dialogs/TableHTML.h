@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 // The table editor's rules that need no window: the sheet's size for a number
@@ -32,9 +31,19 @@ std::optional<int> StepDown(int value);
 // empty, used as typed), a line feed, one line per row ("<tr>", its cells,
 // "</tr>", a line feed) and "</table>" with no line feed after it. A cell of
 // the first row with headerRow, or of the first column with headerColumn, is
-// "<th>...</th>", any other "<td>...</td>". Cell texts and the summary go
-// through encode (the application's HTML encoding).
+// "<th>...</th>", any other "<td>...</td>". Cells are often pasted from
+// elsewhere and the entry is read as Markdown whatever its format, so a
+// cell's text goes as OutsideText::HTMLText (it can start no element, link or
+// emphasis; a line end left in a cell becomes a blank) and the summary as
+// OutsideText::HTMLAttribute.
 QString Build(const QList<QStringList>& rows, bool headerRow, bool headerColumn,
-              const QString& summary, const std::function<QString(const QString&)>& encode);
+              const QString& summary);
+
+// The table as the text that goes between `before` and `after` (the text
+// around the selection it replaces): a block of its own, so that Markdown
+// leaves it as it is. Line feeds go before it until a blank line separates it
+// from the text before, and after it until one separates it from the text
+// after; none at the start or the end of the text.
+QString AsBlock(const QString& table, QStringView before, QStringView after);
 
 } // namespace TableHTML

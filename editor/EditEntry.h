@@ -503,6 +503,7 @@ public:
     // (EditEntryDialogs.cpp).
     bool EditorAction() override;
     bool ReplaceSelection(const QString& text) override;
+    AroundSelection TextAroundSelection() const override;
     void RefreshPreview() override;
 
     // The names the 54 handlers are bound under, in binding order.

@@ -24,7 +24,16 @@ bool EditEntry::ReplaceSelection(const QString& text) {
     QTextCursor cursor = area->textCursor();
     cursor.insertText(text);
     area->setTextCursor(cursor);
+    mEditing->EndAction();
     return true;
+}
+
+InsertionEditor::AroundSelection EditEntry::TextAroundSelection() const {
+    const QPlainTextEdit* area = mEditing ? mEditing->FocusedTextArea() : nullptr;
+    if (!area)
+        return {};
+    const EditCommands::TextState state = MarkdownEditing::State(area);
+    return {state.Text.left(state.SelStart), state.Text.mid(state.SelStart + state.SelLength)};
 }
 
 void EditEntry::RefreshPreview() {

@@ -40,6 +40,9 @@ MarkdownEditing::MarkdownEditing(QWidget* editor, MarkdownTextArea* body, Markdo
       mHooks(std::move(hooks)) {
     Clock = SteadyMilliseconds;
     Registry().insert(editor, this);
+    mTypingPause.setSingleShot(true);
+    mTypingPause.setInterval(kTypingPauseMs);
+    connect(&mTypingPause, &QTimer::timeout, this, &MarkdownEditing::TypingPaused);
     for (MarkdownTextArea* area : {mBody, mMore}) {
         connect(area, &QPlainTextEdit::textChanged, this, [this, area] { TextChange(area); });
         connect(area, &QPlainTextEdit::cursorPositionChanged, this,
@@ -151,6 +154,7 @@ void MarkdownEditing::ApplyEdit(const TextEdit& edit) {
         EditorAction();
     Replace(mFocused, edit);
     Select(mFocused, edit.SelStart, edit.SelLength);
+    EndAction();
 }
 
 void MarkdownEditing::Replace(QPlainTextEdit* area, const TextEdit& edit) {
@@ -174,6 +178,15 @@ void MarkdownEditing::Beep() {
 
 void MarkdownEditing::EditorAction() {
     HistoryOf(mFocused).EditorAction(SnapshotOf(mFocused));
+}
+
+void MarkdownEditing::EndAction() {
+    HistoryOf(mFocused).EndAction();
+}
+
+void MarkdownEditing::TypingPaused() {
+    mHistory.Pause();
+    mHistoryMore.Pause();
 }
 
 void MarkdownEditing::Restore(const UndoHistory::Snapshot& snapshot) {
@@ -225,6 +238,7 @@ void MarkdownEditing::InsertUploadMarkup(const QString& markup, bool appendToBod
         edit.Insert = markup;
     }
     Replace(mFocused, edit);
+    EndAction();
 }
 
 void MarkdownEditing::InsertCode() {
@@ -512,6 +526,7 @@ void MarkdownEditing::TextChange(MarkdownTextArea* area) {
     if (mHooks.ClearReload)
         mHooks.ClearReload();
     HistoryOf(area).TextChanged(SnapshotOf(area));
+    mTypingPause.start();
     if (mHooks.AfterTextChange)
         mHooks.AfterTextChange();
     if (mHooks.SetPreview)
@@ -559,9 +574,13 @@ void MarkdownEditing::GotFocus(MarkdownTextArea* area) {
 }
 
 void MarkdownEditing::SelChange(MarkdownTextArea* area) {
+    const QTextCursor cursor = area->textCursor();
+    HistoryOf(area).CaretMoved(cursor.selectionStart(),
+                               cursor.selectionEnd() - cursor.selectionStart(),
+                               area->document()->characterCount() - 1);
     if (mInScrolling)
         return;
-    const int sel = area->textCursor().selectionStart();
+    const int sel = cursor.selectionStart();
     int& memory = area == mMore ? mLastSelStartMore : mLastSelStart;
     if (sel == memory)
         return;

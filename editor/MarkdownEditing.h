@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -68,7 +69,14 @@ public:
     void AddMenuHandlers(QWidget* window);
 
     // ---- Undo ----
+    // Typing that stops this long ends its undo step.
+    static constexpr int kTypingPauseMs = 1000;
     void EditorAction();
+    // A command's change is done: what is typed next is an undo step of its own.
+    void EndAction();
+    // The typist paused (the pause timer's end): the next typing is a new step.
+    void TypingPaused();
+    QTimer& TypingPause() { return mTypingPause; }
     bool _EditUndo_Action();
     bool _EditRedo_Action();
     // After a document is loaded into an area.
@@ -151,6 +159,7 @@ private:
     WindowHooks mHooks;
     UndoHistory mHistory;
     UndoHistory mHistoryMore;
+    QTimer mTypingPause;
     bool mInScrolling = false;
     int mLastSelStart = 0;
     int mLastSelStartMore = 0;

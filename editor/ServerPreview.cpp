@@ -1,6 +1,7 @@
 #include "editor/ServerPreview.h"
 
 #include "dataapi/HttpExchange.h"
+#include "editor/Deploy.h"
 #include "editor/MarkdownText.h"
 #include "texts/AppTexts.h"
 
@@ -78,10 +79,10 @@ Pairs Form(const Entry& entry, const Account& account) {
     pairs.append({QStringLiteral("authored_on_date"), entry.DateText});
     pairs.append({QStringLiteral("authored_on_time"), entry.TimeText});
     if (!entry.OGImageCF.isEmpty()) {
+        // The deploy's block: the id and the address are the server's, outside
+        // text in attributes.
         pairs.append({QStringLiteral("customfield_") + entry.OGImageCF,
-                      QStringLiteral("<form mt:asset-id=\"") + entry.OGImageID +
-                          QStringLiteral("\"><a href=\"") + entry.OGImageURL +
-                          QStringLiteral("\" >og:image</a></form>")});
+                      Deploy::OGImageMarkup(entry.OGImageID, entry.OGImageURL)});
         pairs.append({QStringLiteral("customfield_beacon"), QStringLiteral("1")});
     }
     return pairs;

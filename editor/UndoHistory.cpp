@@ -2,24 +2,72 @@
 
 #include <cstdlib>
 
+namespace {
+
+// The text right before the caret is a space or a line feed.
+bool EndsInSpace(const UndoHistory::Snapshot& s) {
+    return s.Length == 0 && s.Start > 0 && s.Start <= s.Text.size() &&
+           s.Text.at(s.Start - 1).isSpace();
+}
+
+} // namespace
+
 void UndoHistory::EditorAction(const Snapshot& current) {
     Append(current);
     mPos = -1;
     mInAction = true;
+    mRunOpen = false;
+}
+
+void UndoHistory::EndAction() {
+    mInAction = false;
+    mRunOpen = false;
 }
 
 void UndoHistory::TextChanged(const Snapshot& now) {
-    if (!mInAction && !mInUndo && mLastTextChange &&
-        std::abs(now.Text.size() - mLastTextChange->Text.size()) > 5) {
-        Append(*mLastTextChange);
+    if (mInUndo) {
+        // Undo or Redo is putting a snapshot back.
+    } else if (mInAction) {
+        // The command recorded the state before. A command that changed
+        // nothing leaves that state as the start of the typing that follows.
+        mRunOpen = true;
+    } else if (std::abs(now.Text.size() - mLastTextChange.Text.size()) > 5) {
+        AppendUnlessTop(mLastTextChange);
         mPos = -1;
+        mRunOpen = false;
+    } else {
+        Typed(now);
     }
     mInAction = false;
     mLastTextChange = now;
-    if (!mInUndo && mPos >= 0) {
+}
+
+void UndoHistory::Typed(const Snapshot& now) {
+    if (mPos >= 0) {
+        // Typing after an Undo: what the Undo took back goes.
         DropAbovePosition();
         mPos = -1;
     }
+    const bool wordEnds = EndsInSpace(mLastTextChange) && !EndsInSpace(now) &&
+                          now.Text.size() > mLastTextChange.Text.size();
+    if (!mRunOpen || wordEnds)
+        AppendUnlessTop(mLastTextChange);
+    mRunOpen = true;
+}
+
+void UndoHistory::Pause() {
+    mRunOpen = false;
+}
+
+void UndoHistory::CaretMoved(int start, int length, qsizetype textSize) {
+    // Inside a change the text is not yet the last change's: no move.
+    if (textSize != mLastTextChange.Text.size())
+        return;
+    if (start == mLastTextChange.Start && length == mLastTextChange.Length)
+        return;
+    mRunOpen = false;
+    mLastTextChange.Start = start;
+    mLastTextChange.Length = length;
 }
 
 bool UndoHistory::Undo(const Snapshot& current,
@@ -63,12 +111,18 @@ void UndoHistory::StartAfresh(const Snapshot& loaded) {
     mCharacters = 0;
     Append(loaded);
     mPos = -1;
+    mRunOpen = false;
 }
 
 void UndoHistory::Append(const Snapshot& snapshot) {
     mEntries.push_back(snapshot);
     mCharacters += snapshot.Text.size();
     TrimOldest();
+}
+
+void UndoHistory::AppendUnlessTop(const Snapshot& snapshot) {
+    if (mEntries.empty() || !(mEntries.back() == snapshot))
+        Append(snapshot);
 }
 
 void UndoHistory::TrimOldest() {
@@ -90,6 +144,7 @@ void UndoHistory::DropAbovePosition() {
 bool UndoHistory::RestoreAt(int index, const std::function<void(const Snapshot&)>& restore) {
     const Snapshot snapshot = mEntries.at(index);
     mPos = index;
+    mRunOpen = false;
     mInUndo = true;
     restore(snapshot);
     mInUndo = false;

@@ -169,9 +169,10 @@ QString DragLinkText(const QString& title, const QString& permalink, bool asHTML
     // entry, nothing more.
     if (!asHTML && markdown)
         return QLatin1Char('[') + OutsideText::MarkdownText(title) + QStringLiteral("](") +
-               OutsideText::MarkdownURL(permalink) + QLatin1Char(')');
-    return QStringLiteral("<a href=\"") + OutsideText::HTMLAttribute(permalink) +
-           QStringLiteral("\">") + OutsideText::HTMLText(title) + QStringLiteral("</a>");
+               OutsideText::MarkdownURL(OutsideText::Address(permalink)) + QLatin1Char(')');
+    return QStringLiteral("<a href=\"") +
+           OutsideText::HTMLAttribute(OutsideText::Address(permalink)) + QStringLiteral("\">") +
+           OutsideText::HTMLText(title) + QStringLiteral("</a>");
 }
 
 } // namespace EntryList

@@ -1,11 +1,16 @@
 // Outside text in an entry: the input's first piece is a text from outside
 // (a page's title, a file's name, an asset's label, an entry's title from
-// the server), the second an address the server gave. Every markup builder,
+// the server), the second an address the server gave: after
+// "http://example.org/", or, when a third piece follows, after one of the
+// prefixes below that the third piece's length picks (other schemes, the
+// converter's own "abbr:" and the like, none at all). Every markup builder,
 // in its Markdown and its HTML form, puts them into one Markdown document;
-// the preview's converter and the blog server's own Markdown.pl (run from
-// the Movable Type tarball of shared/realmt when it is there) each turn it
-// into HTML, and that HTML holds exactly the elements the builders made,
-// with their own attributes: nothing the text or the address brought.
+// the preview's converter in the server's form and with its extensions (the
+// entries sent as HTML), and the blog server's own Markdown.pl (run from the
+// Movable Type tarball of shared/realmt when it is there) each turn it into
+// HTML, and that HTML holds exactly the elements the builders made, with
+// their own attributes and only web addresses: nothing the text or the
+// address brought.
 #include "assets/AssetManagerModel.h"
 #include "dialogs/LinkMarkup.h"
 #include "editor/Converters.h"
@@ -17,16 +22,70 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
+// The address prefixes a third piece picks from.
+const char* const kPrefixes[] = {
+    "",  "abbr:",    "class:",          "id:", "raw:",   "lang:", "javascript:", " javascript:",
+    "/", "HTTPS://", "data:text/html,", "//",  "mailto:"};
+
+// An attribute's value as a browser reads it: its references as their
+// characters, tabs and line ends dropped, blanks and control characters in
+// front skipped.
+QString AsBrowserReads(const QString& value) {
+    static const QRegularExpression reference(
+        QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|amp|lt|gt|quot|apos|colon|Tab|NewLine);?"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = reference.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += value.mid(at, match.capturedStart() - at);
+        const QString name = match.captured(1);
+        static const QHash<QString, QChar> named{{"amp", '&'},  {"lt", '<'},      {"gt", '>'},
+                                                 {"quot", '"'}, {"apos", '\''},   {"colon", ':'},
+                                                 {"Tab", '\t'}, {"NewLine", '\n'}};
+        if (named.contains(name))
+            out += named.value(name);
+        else if (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'))
+            out += QChar(char16_t(name.mid(2).toUInt(nullptr, 16)));
+        else
+            out += QChar(char16_t(name.mid(1).toUInt()));
+        at = match.capturedEnd();
+    }
+    out += value.mid(at);
+    out.remove(QRegularExpression(QStringLiteral("[\t\r\n]")));
+    qsizetype start = 0;
+    while (start < out.size() && out.at(start).unicode() <= 0x20)
+        ++start;
+    return out.mid(start);
+}
+
+// A link's or an image's address: a web address or a relative one, with no
+// scheme of its own.
+bool IsWebAddress(const QString& quoted) {
+    const QString value = AsBrowserReads(quoted.mid(1, quoted.size() - 2));
+    if (value.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        value.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return true;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
+            return true;
+        if (c == QLatin1Char(':'))
+            return false;
+    }
+    return true;
+}
+
 // Each tag of the HTML: its name and whether its attributes are only the
-// builders' own, each once, with a quoted value.
+// builders' own, each once, with a quoted value, the addresses web addresses.
 bool TagsAreTheBuilders(const QString& html, QStringList* names) {
     static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z][A-Za-z0-9]*)([^<>]*)>"));
     static const QRegularExpression attribute(
@@ -45,6 +104,9 @@ bool TagsAreTheBuilders(const QString& html, QStringList* names) {
                 break;
             const QString name = one.captured(1).toLower();
             if (!allowed.contains(name) || seen.contains(name))
+                return false;
+            if ((name == QLatin1String("href") || name == QLatin1String("src")) &&
+                !IsWebAddress(one.captured(2)))
                 return false;
             seen.insert(name);
             rest = rest.mid(one.capturedLength());
@@ -94,14 +156,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QList<QByteArray> pieces = FuzzSupport::Pieces(FuzzSupport::Bytes(data, size), 2);
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(FuzzSupport::Bytes(data, size), 3);
     const QString text = QString::fromUtf8(pieces.value(0));
     const QString fromServer = QString::fromUtf8(pieces.value(1));
     // A link needs some text of its own to be one; a blank label gives none
     // in either converter.
     if (text.trimmed().isEmpty())
         return 0;
-    const QString address = QStringLiteral("http://example.org/") + fromServer;
+    const QString address =
+        (pieces.size() > 2
+             ? QString::fromLatin1(kPrefixes[size_t(pieces.at(2).size()) % std::size(kPrefixes)])
+             : QStringLiteral("http://example.org/")) +
+        fromServer;
 
     LinkMarkup::Input link;
     link.Label = text;
@@ -144,11 +210,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                 size_t(document.size()));
     Converters::Options options;
     options.ScriptsFolder = QStringLiteral(VORN_SOURCE_DIR "/resources/src");
-    const ConversionResult html = Converters::Run(Converters::Kind::MarkdownToHTML,
-                                                  ConversionSource::FromFile(file), options);
-    if (!html.OK)
-        FuzzSupport::Fail("the converter failed");
-    Check("the preview's converter", document, html.Text, expected);
+    for (const bool extensions : {false, true}) {
+        options.Extensions = extensions;
+        const ConversionResult html = Converters::Run(Converters::Kind::MarkdownToHTML,
+                                                      ConversionSource::FromFile(file), options);
+        if (!html.OK)
+            FuzzSupport::Fail("the converter failed");
+        Check(extensions ? "the converter with its extensions" : "the preview's converter",
+              document, html.Text, expected);
+    }
     if (Server) {
         const QString published = Server->Convert(QString::fromUtf8(document));
         if (!Server->Ready())

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int width = TableHTML::PastedWidth(500, table->ColumnCount);
     if (width < 500 || width > 1000 || EditCommands::TableSheetExtraWidth(table->ColumnCount) < 0)
         FuzzSupport::Fail("a sheet width beyond its bounds");
-    const QString html = TableHTML::Build(table->Rows, true, true, text, &MarkdownText::EncodeHTML);
+    const QString html = TableHTML::Build(table->Rows, true, true, text);
     if (!html.startsWith(QStringLiteral("<table")) || !html.endsWith(QStringLiteral("</table>")))
         FuzzSupport::Fail("a table without its element");
     if (html.count(QStringLiteral("<tr>")) != table->RowCount ||

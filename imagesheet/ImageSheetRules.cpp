@@ -211,9 +211,9 @@ QString BuildImgHTML(const QString& src, const QString& alt, const QString& widt
     const auto quoted = [](const QString& value) {
         return QLatin1Char('"') + OutsideText::HTMLAttribute(value) + QLatin1Char('"');
     };
-    QString tag = QLatin1String("<img alt=") + quoted(alt) + QLatin1String(" src=") + quoted(src) +
-                  QLatin1String(" width=") + quoted(width) + QLatin1String(" height=") +
-                  quoted(height) + QLatin1String(" class=") +
+    QString tag = QLatin1String("<img alt=") + quoted(alt) + QLatin1String(" src=") +
+                  quoted(OutsideText::Address(src)) + QLatin1String(" width=") + quoted(width) +
+                  QLatin1String(" height=") + quoted(height) + QLatin1String(" class=") +
                   quoted(QLatin1String("mt-image-") + align);
     const QString word = align.toLower();
     if (word == QLatin1String("center"))
@@ -232,8 +232,9 @@ QString BuildImgHTML(const QString& src, const QString& alt, const QString& widt
 }
 
 QString LinkedElement(const QString& originalURL, const QString& element) {
-    return QLatin1String("<a href=\"") + OutsideText::HTMLAttribute(originalURL) +
-           QLatin1String("\">") + element + QLatin1String("</a>");
+    return QLatin1String("<a href=\"") +
+           OutsideText::HTMLAttribute(OutsideText::Address(originalURL)) + QLatin1String("\">") +
+           element + QLatin1String("</a>");
 }
 
 } // namespace ImageSheetRules

@@ -19,6 +19,11 @@ constexpr QLatin1StringView kMarkdownSpecials("*_{}()#+-.!");
 // there: the text stands after the element's tag, on one line.
 constexpr QLatin1StringView kElementSpecials("\\*_[]~^");
 
+// What goes as a reference in Markdown text: the backslash and the brackets
+// (read too late as escapes, above), and "~" and "^", which no escape covers
+// and Discount's extensions read as strikethrough and superscript.
+constexpr QLatin1StringView kMarkdownReferences("\\[]~^");
+
 enum class Form { Element, Attribute, Markdown };
 
 // Appends the reference of "&", "<", ">" and "`" (and, in attributes, '"',
@@ -84,8 +89,7 @@ QString Encoded(const QString& text, Form form) {
         if (AppendReference(out, c, form))
             continue;
         const bool markdown = form == Form::Markdown;
-        if ((markdown &&
-             (c == QLatin1Char('\\') || c == QLatin1Char('[') || c == QLatin1Char(']'))) ||
+        if ((markdown && kMarkdownReferences.contains(c)) ||
             (form == Form::Element && kElementSpecials.contains(c))) {
             // A reference is the character itself to both readers, Markdown
             // and HTML alike, whichever reads the element.
@@ -143,6 +147,26 @@ QString FromHTMLAttribute(const QString& value) {
 
 QString MarkdownText(const QString& text) {
     return Encoded(text, Form::Markdown);
+}
+
+QString Address(const QString& url) {
+    for (const QLatin1StringView web :
+         {QLatin1StringView("http://"), QLatin1StringView("https://")})
+        if (url.startsWith(web, Qt::CaseInsensitive))
+            return url;
+    // A relative address has no scheme: no ":" before its path, query or
+    // fragment, and no "&" there either, which the converters pass on and the
+    // browser reads as a reference ("javascript&#58;"). An empty one is none
+    // (and Markdown.pl makes no image of an empty target).
+    if (url.isEmpty())
+        return QStringLiteral("#");
+    for (const QChar c : url) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#'))
+            break;
+        if (c == QLatin1Char(':') || c == QLatin1Char('&'))
+            return QStringLiteral("#");
+    }
+    return url;
 }
 
 QString MarkdownURL(const QString& url) {

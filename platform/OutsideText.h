@@ -43,10 +43,22 @@ QString FromHTMLAttribute(const QString& value);
 // Text in a Markdown document (link text, alternative text, the text of an
 // element that Markdown reads): as HTMLText, a backslash before each of
 // * _ { } ( ) # + - . ! so that "E2EB_photo_full" stays one word, and
-// "\", "[" and "]" as the references "&#92;", "&#91;" and "&#93;" (a "]:" in
-// a link's text is read as a link definition before any escape is, and
-// Discount takes "\\" before a link text's "]" for an escaped bracket).
+// "\", "[", "]", "~" and "^" as the references "&#92;", "&#91;", "&#93;",
+// "&#126;" and "&#94;" (a "]:" in a link's text is read as a link definition
+// before any escape is, Discount takes "\\" before a link text's "]" for an
+// escaped bracket, and with its extensions "~~" and "^" for strikethrough and
+// superscript, which no backslash escapes).
 QString MarkdownText(const QString& text);
+
+// An address that came from outside (an upload's, an asset's or an entry's
+// address from the server) as the address of a link or image: itself when
+// it starts with "http://" or "https://" (any letter case) or is relative (the
+// server's own form: not empty, and no ":" or "&" before the first "/", "?"
+// or "#", so no scheme even once a browser has read its references);
+// otherwise "#". Any other scheme could run a script ("javascript:") or, in
+// the converter, make another element of the link ("abbr:", "class:", "id:",
+// "raw:"). It then goes through MarkdownURL or HTMLAttribute like any address.
+QString Address(const QString& url);
 
 // An address as the target of a Markdown link or image: blanks, quotes,
 // "(", ")", "[", "]", "<", ">", "`", "\\" and control characters

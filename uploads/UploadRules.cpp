@@ -98,9 +98,10 @@ QString ImageTag(const QString& url, const QString& alt, const QString& fileName
                  const std::function<QStringList()>& size) {
     if (!asHTML)
         return QLatin1String("![") + OutsideText::MarkdownText(alt) + QLatin1String("](") +
-               OutsideText::MarkdownURL(url) + QLatin1Char(')');
+               OutsideText::MarkdownURL(OutsideText::Address(url)) + QLatin1Char(')');
     const QString text = alt.isEmpty() && !fileName.isEmpty() ? fileName : alt;
-    QString tag = QLatin1String("<img alt=") + Quoted(text) + QLatin1String(" src=") + Quoted(url);
+    QString tag = QLatin1String("<img alt=") + Quoted(text) + QLatin1String(" src=") +
+                  Quoted(OutsideText::Address(url));
     if (!fileName.isEmpty()) {
         QStringList wh = size ? size() : QStringList();
         while (wh.size() < 2)
@@ -125,9 +126,9 @@ QString LinkTag(const QString& url, const QString& text, const QString& fileName
     if (!asHTML) {
         const QString shown = textIsMarkup ? text : OutsideText::MarkdownText(text);
         return QLatin1Char('[') + shown + suffix + QLatin1String("](") +
-               OutsideText::MarkdownURL(url) + QLatin1Char(')');
+               OutsideText::MarkdownURL(OutsideText::Address(url)) + QLatin1Char(')');
     }
-    QString tag = QLatin1String("<a href=") + Quoted(url);
+    QString tag = QLatin1String("<a href=") + Quoted(OutsideText::Address(url));
     if (!target.isEmpty())
         tag += QLatin1String(" target=") + Quoted(target);
     tag += QLatin1Char('>');

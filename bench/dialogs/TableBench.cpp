@@ -30,6 +30,7 @@ public:
         cursor.insertText(text);
         return true;
     }
+    AroundSelection TextAroundSelection() const override { return {}; }
     void SetChildWindow(QWidget*) override {}
     void RefreshPreview() override {}
 };
@@ -46,12 +47,6 @@ TableEditorOpening Pasted() {
     table.RowCount = 10000;
     table.ColumnCount = 12;
     return table;
-}
-
-QString Encode(const QString& text) {
-    QString out = text;
-    out.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
-    return out;
 }
 
 void BM_PasteAsTableOpens(benchmark::State& state) {
@@ -76,7 +71,6 @@ void BM_InsertTable(benchmark::State& state) {
         state.PauseTiming();
         editor.Area.clear();
         QPointer<TableEditor> sheet = DialogOpeners::OpenTableEditor(editor, table);
-        sheet->Encode = Encode;
         QCoreApplication::processEvents();
         state.ResumeTiming();
         sheet->Insert_Action();
@@ -91,7 +85,7 @@ BENCHMARK(BM_InsertTable)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_TableHTML(benchmark::State& state) {
     const TableEditorOpening table = Pasted();
     for (auto _ : state)
-        benchmark::DoNotOptimize(TableHTML::Build(table.Rows, true, false, QString(), Encode));
+        benchmark::DoNotOptimize(TableHTML::Build(table.Rows, true, false, QString()));
 }
 BENCHMARK(BM_TableHTML)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -6,6 +6,7 @@
 #include "editor/MarkdownEditing.h"
 #include "editor/MarkdownTextArea.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/support/EntryReaders.h"
 #include "tests/support/Printers.h"
 #include "tests/support/StandInServer.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
@@ -140,10 +142,36 @@ TEST_F(EditorDialogs, PasteAsTableOpensTheFilledSheetAndInsertsTheTable) {
     EXPECT_EQ(sheet->TextField2()->text(), QStringLiteral("2"));
     sheet->CheckBox2()->setChecked(true);
     sheet->Insert()->click();
-    EXPECT_EQ(body->toPlainText(), QStringLiteral("Title\n<table>\n"
+    EXPECT_EQ(body->toPlainText(), QStringLiteral("Title\n\n<table>\n"
                                                   "<tr><th>a</th><td>b &amp; c</td></tr>\n"
                                                   "<tr><th>d</th><td>&lt;e&gt;</td></tr>\n"
                                                   "</table>"));
+}
+
+// Cells pasted as a table after text on the same line: the table goes in as a
+// block of its own, and what the cells hold is text to the server's Markdown
+// and to VORN's converter with and without its extensions.
+TEST_F(EditorDialogs, PastedCellsAreTextToEveryReader) {
+    EntryReaders readers;
+    const QString why = readers.Start();
+    if (why.startsWith(QLatin1String("no shared/realmt")))
+        GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(why.isEmpty()) << why.toStdString();
+    Put(QStringLiteral("Title\n\nPrices: "), 15);
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("[x](javascript:alert(1))\t*5*\n~~x~~\tx^y _z_ `c`"));
+    ASSERT_TRUE(editor->Editing()->_EditPasteAsTable_Action());
+    TableEditor* sheet = Open<TableEditor>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->Insert()->click();
+    const QString text = body->toPlainText();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("Title\n\nPrices: \n\n<table>"))) << text;
+    for (const QString& html : readers.ReadAll(text)) {
+        SCOPED_TRACE(html.toStdString());
+        EXPECT_FALSE(html.contains(
+            QRegularExpression(QStringLiteral("<(a|em|strong|del|sup|code)\\b|<p>[^<]*<table"))));
+        EXPECT_EQ(html.count(QStringLiteral("<td>")), 4);
+    }
 }
 
 // By hand, under Xvfb with openbox (QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0

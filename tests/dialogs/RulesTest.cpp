@@ -279,7 +279,7 @@ TEST(PageTitle, ReadingStopsOnceTheTitleAndTheCharsetAreKnown) {
 
 TEST(TableHTML, TheWorkedExample) {
     const QString html = TableHTML::Build({{"Item", "Qty", "Price"}, {"Tea <green>", "2", "3.50"}},
-                                          true, false, QStringLiteral("Prices & tax"), EncodeHTML);
+                                          true, false, QStringLiteral("Prices & tax"));
     EXPECT_EQ(html, QStringLiteral("<table summary=\"Prices &amp; tax\">\n"
                                    "<tr><th>Item</th><th>Qty</th><th>Price</th></tr>\n"
                                    "<tr><td>Tea &lt;green&gt;</td><td>2</td><td>3.50</td></tr>\n"
@@ -287,14 +287,38 @@ TEST(TableHTML, TheWorkedExample) {
 }
 
 TEST(TableHTML, HeaderCellsSummaryAndAnEmptyCell) {
-    EXPECT_EQ(TableHTML::Build({{""}}, false, false, {}, EncodeHTML),
+    EXPECT_EQ(TableHTML::Build({{""}}, false, false, {}),
               QStringLiteral("<table>\n<tr><td></td></tr>\n</table>"));
-    EXPECT_EQ(TableHTML::Build({{"a", "b"}, {"c", "d"}}, true, true, {}, EncodeHTML),
+    EXPECT_EQ(TableHTML::Build({{"a", "b"}, {"c", "d"}}, true, true, {}),
               QStringLiteral("<table>\n<tr><th>a</th><th>b</th></tr>\n"
                              "<tr><th>c</th><td>d</td></tr>\n</table>"));
-    EXPECT_EQ(TableHTML::Build({{"x'\t\r"}}, false, true, QStringLiteral(" \"q\" "), EncodeHTML),
-              QStringLiteral("<table summary=\" &quot;q&quot; \">\n<tr><th>x'\t\r</th></tr>\n"
+    EXPECT_EQ(TableHTML::Build({{"x'\t\r"}}, false, true, QStringLiteral(" \"q\" ")),
+              QStringLiteral("<table summary=\" &quot;q&quot; \">\n<tr><th>x'\t </th></tr>\n"
                              "</table>"));
+}
+
+// A table goes in as a block of its own: a blank line between it and the text
+// on either side, only as many line feeds as are missing, none at the start
+// or end of the text.
+TEST(TableHTML, AsBlockSeparatesTheTableFromTheTextAround) {
+    struct Case {
+        const char* before;
+        const char* after;
+        const char* placed;
+    } cases[] = {
+        {"", "", "T"},
+        {"Prices: ", " more", "Prices: \n\nT\n\n more"},
+        {"a\n", "\nb", "a\n\nT\n\nb"},
+        {"a\n\n", "\n\nb", "a\n\nT\n\nb"},
+        {"a\n\n\n", "", "a\n\n\nT"},
+        {"    ", "x", "    \n\nT\n\nx"},
+    };
+    for (const Case& c : cases) {
+        const QString before = QString::fromUtf8(c.before), after = QString::fromUtf8(c.after);
+        EXPECT_EQ(before + TableHTML::AsBlock("T", before, after) + after,
+                  QString::fromUtf8(c.placed))
+            << c.before << "|" << c.after;
+    }
 }
 
 TEST(TableHTML, SizesAndSteppers) {

@@ -53,20 +53,19 @@ public:
         Area.setTextCursor(cursor);
         return true;
     }
+    AroundSelection TextAroundSelection() const override {
+        if (!HasArea)
+            return {};
+        const QTextCursor cursor = Area.textCursor();
+        const QString text = Area.toPlainText();
+        return {text.left(cursor.selectionStart()), text.mid(cursor.selectionEnd())};
+    }
     void SetChildWindow(QWidget* window) override {
         ChildWindow = window;
         ++ChildWindowSets;
     }
     void RefreshPreview() override { ++Previews; }
 };
-
-// The application's HTML encoding as the editor library gives it: "&" first,
-// then "<", ">" and the double quote.
-inline QString EncodeHTML(const QString& text) {
-    QString out = text;
-    out.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
-    return out;
-}
 
 // The base of the dialog suites: the App, a shown stand-in editor, and the
 // dialogs' beeps counted.

@@ -22,7 +22,6 @@ class TableSheet : public DialogTest {
 protected:
     QPointer<TableEditor> Open(const std::optional<TableEditorOpening>& table = std::nullopt) {
         QPointer<TableEditor> sheet = DialogOpeners::OpenTableEditor(editor, table);
-        sheet->Encode = EncodeHTML;
         return sheet;
     }
     static TableEditorOpening Pasted(int rows, int columns) {
@@ -112,8 +111,9 @@ TEST_F(TableSheet, RowsAndCellsBeyondTheCountsAreKeptButNotInserted) {
     sheet->TextField1()->setText(QStringLiteral("1"));
     sheet->TextField2()->setText(QStringLiteral("2"));
     sheet->Insert()->click();
-    EXPECT_EQ(editor.Area.toPlainText(),
-              QStringLiteral("before <table>\n<tr><td>a</td><td></td></tr>\n</table> after"));
+    EXPECT_EQ(
+        editor.Area.toPlainText(),
+        QStringLiteral("before \n\n<table>\n<tr><td>a</td><td></td></tr>\n</table>\n\n after"));
     EXPECT_EQ(editor.Snapshots, QStringList{QStringLiteral("before  after")});
     EXPECT_FALSE(sheet->isVisible());
 }

@@ -389,6 +389,47 @@ TEST_F(EntryEditorsTest, UndoRightAfterOpeningKeepsTheLoadedText) {
     EXPECT_EQ(editor->BodyArea()->textCursor().position(), 0);
 }
 
+// Typing into a new editor's body, then Undo, typing and Redo: one Undo takes
+// back the last run of typing, and no key after it loses more than that run.
+TEST_F(EntryEditorsTest, OneUndoTakesBackTheLastRunOfTypingOnly) {
+    EditEntry* editor = EntryEditors::NewEntry(false);
+    ASSERT_NE(editor, nullptr);
+    MarkdownEditing* editing = editor->Editing();
+    QPlainTextEdit* body = editor->BodyArea();
+    body->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == body; }))
+        << "the body area never took the focus";
+    QTest::keyClick(body, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(body, "First paragraph.");
+    QTest::keyClick(body, Qt::Key_Return);
+    QTest::keyClick(body, Qt::Key_Return);
+    QTest::keyClicks(body, "Second paragraph");
+    const QString typed = "# Title\n\nFirst paragraph.\n\nSecond paragraph";
+    ASSERT_EQ(body->toPlainText(), typed);
+    EXPECT_TRUE(editing->TypingPause().isActive());
+
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(body->toPlainText(), "# Title\n\nFirst paragraph.\n\nSecond ");
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(body->toPlainText(), typed);
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClicks(body, "x"); // what the Undo took back is gone, nothing more
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(body->toPlainText(), "# Title\n\nFirst paragraph.\n\nSecond x");
+
+    // The pause timer ends a run: what follows it is a step of its own.
+    QMetaObject::invokeMethod(&editing->TypingPause(), "timeout");
+    QTest::keyClicks(body, "yz");
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(body->toPlainText(), "# Title\n\nFirst paragraph.\n\nSecond x");
+    // So does a move of the caret, and the step comes back with it.
+    QTest::keyClick(body, Qt::Key_Home);
+    QTest::keyClicks(body, "A");
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(body->toPlainText(), "# Title\n\nFirst paragraph.\n\nSecond x");
+    EXPECT_EQ(body->textCursor().position(), body->toPlainText().lastIndexOf('\n') + 1);
+}
+
 // A document's editor renders its own text first: a render of the template
 // before it would load a page into the viewer only to load another after it.
 // A new entry renders its template.

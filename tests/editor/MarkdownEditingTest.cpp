@@ -114,12 +114,12 @@ TEST_F(EditingTest, ShortcutsOfTheDialogCommandsReachTheirServices) {
 // ---- Undo and redo from the keyboard ----
 
 TEST_F(EditingTest, UndoAndRedoKeysUseTheEditorsHistory) {
-    Put(body, "start|");
+    Put(body, "start |");
     editing->StartHistoryAfresh(body);
-    QTest::keyClicks(body, " typed");
+    QTest::keyClicks(body, "typed");
     EXPECT_EQ(body->toPlainText(), "start typed");
     QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(body->toPlainText(), "start");
+    EXPECT_EQ(body->toPlainText(), "start ");
     QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(body->toPlainText(), "start typed");
     QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
@@ -130,9 +130,9 @@ TEST_F(EditingTest, UndoAndRedoKeysUseTheEditorsHistory) {
 }
 
 TEST_F(EditingTest, ContextMenuUndoAndRedoUseTheEditorsHistory) {
-    Put(body, "start|");
+    Put(body, "start |");
     editing->StartHistoryAfresh(body);
-    QTest::keyClicks(body, " typed");
+    QTest::keyClicks(body, "typed");
     const auto choose = [&](const QString& objectName) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                                 body->viewport()->mapToGlobal(QPoint(5, 5)));
@@ -151,7 +151,7 @@ TEST_F(EditingTest, ContextMenuUndoAndRedoUseTheEditorsHistory) {
         menu->close();
     };
     choose("edit-undo");
-    EXPECT_EQ(body->toPlainText(), "start");
+    EXPECT_EQ(body->toPlainText(), "start ");
     choose("edit-redo");
     EXPECT_EQ(body->toPlainText(), "start typed");
 }
@@ -189,13 +189,16 @@ TEST_F(EditingTest, ANewcomersRoad) {
     EXPECT_EQ(body->toPlainText(), "* one\n* two\n* three\n* four");
     EXPECT_FALSE(body->toPlainText().contains(QChar(0x2028)));
 
-    // Typing records nothing: Undo goes back to the state before the continuation.
+    // The typing, the continuation and the list are one step each.
+    QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(body->toPlainText(), "* one\n* two\n* three\n* ");
     QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(body->toPlainText(), "* one\n* two\n* three");
     QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(body->toPlainText(), "one\ntwo\nthree");
     QTest::keyClick(body, Qt::Key_Y, Qt::ControlModifier);
     QTest::keyClick(body, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(body, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(body->toPlainText(), "* one\n* two\n* three\n* four");
 
     Put(body, "|a cat and a Cat");

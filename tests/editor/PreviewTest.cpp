@@ -317,6 +317,12 @@ TEST(ServerPreviewForm, EntryFieldsListsAndTheOgImageBlock) {
     EXPECT_EQ(Value(pairs, "customfield_ogimage"),
               "<form mt:asset-id=\"\"><a href=\"\" >og:image</a></form>");
     EXPECT_EQ(Value(pairs, "customfield_beacon"), "1");
+    // The server's id and address stay inside their attributes.
+    entry.OGImageID = "7\" x=\"";
+    entry.OGImageURL = "https://b.example/a\"onload=\"x.png";
+    EXPECT_EQ(Value(ServerPreview::Form(entry, AnAccount()), "customfield_ogimage"),
+              "<form mt:asset-id=\"7&quot; x=&quot;\"><a href=\"https://b.example/"
+              "a&quot;onload=&quot;x.png\" >og:image</a></form>");
 }
 
 TEST(ServerPreviewForm, EncodesAsAnHtmlForm) {

@@ -17,6 +17,11 @@ public:
         mState = {text, start < 0 ? int(text.size()) : start, length};
         mHistory.TextChanged(mState);
     }
+    // A document's text is loaded: the history starts afresh with it.
+    void Load(const QString& text) {
+        Set(text);
+        mHistory.StartAfresh(mState);
+    }
     void Type(const QString& characters) {
         for (const QChar c : characters)
             Set(mState.Text + c);
@@ -25,6 +30,12 @@ public:
     void Command(const QString& newText) {
         mHistory.EditorAction(mState);
         Set(newText);
+        mHistory.EndAction();
+    }
+    void MoveCaret(int start, int length = 0) {
+        mState.Start = start;
+        mState.Length = length;
+        mHistory.CaretMoved(start, length, mState.Text.size());
     }
     bool Undo() {
         return mHistory.Undo(mState, [this](const Snapshot& s) { Set(s.Text, s.Start, s.Length); });
@@ -43,13 +54,12 @@ private:
 TEST(UndoHistory, FiveCharacterRule) {
     UndoHistory history;
     Area area(history);
-    area.Set("start");
-    history.StartAfresh(area.State());
-    area.Type("typing one at a time");
+    area.Load("start");
+    area.Type("typing"); // one run, which starts at the loaded state
     EXPECT_EQ(history.Count(), 1);
-    area.Set(area.Text() + "12345"); // exactly 5: nothing
+    area.Set(area.Text() + "12345"); // exactly 5: part of the run
     EXPECT_EQ(history.Count(), 1);
-    area.Set(QString(area.Text()).replace(0, 5, "START")); // same length: nothing
+    area.Set(QString(area.Text()).replace(0, 5, "START")); // same length: the run goes on
     EXPECT_EQ(history.Count(), 1);
     const QString beforePaste = area.Text();
     area.Set(beforePaste + "123456"); // 6: the state before is recorded
@@ -59,12 +69,82 @@ TEST(UndoHistory, FiveCharacterRule) {
     EXPECT_EQ(history.Count(), 3);
 }
 
+// The texts that Undo puts back one after another until it has none, then
+// those Redo puts back.
+QStringList Walk(Area& area) {
+    QStringList walk;
+    while (area.Undo())
+        walk << area.Text();
+    walk << "-";
+    while (area.Redo())
+        walk << area.Text();
+    return walk;
+}
+
+TEST(UndoHistory, TypingIsCutIntoRunsAtWordsAndLines) {
+    UndoHistory history;
+    Area area(history);
+    history.StartAfresh(area.State());
+    area.Type("one two\nthree");
+    EXPECT_EQ(Walk(area),
+              (QStringList{"one two\n", "one ", "", "-", "one ", "one two\n", "one two\nthree"}));
+}
+
+TEST(UndoHistory, APauseOrAMoveOfTheCaretEndsARun) {
+    UndoHistory history;
+    Area area(history);
+    history.StartAfresh(area.State());
+    area.Type("abc");
+    history.Pause();
+    area.Type("def");
+    area.MoveCaret(1);
+    area.Set("aXbcdef", 2);
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.State(), (Snapshot{"abcdef", 1, 0})); // the caret where it was moved to
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.Text(), "abc");
+}
+
+TEST(UndoHistory, TypingAfterAnUndoLosesOnlyTheRunTakenBack) {
+    UndoHistory history;
+    Area area(history);
+    area.Load("## Title\n\n");
+    area.Type("First paragraph.\n\nSecond one");
+    ASSERT_TRUE(area.Undo());
+    EXPECT_EQ(area.Text(), "## Title\n\nFirst paragraph.\n\nSecond ");
+    area.Type("x");
+    EXPECT_FALSE(area.Redo());
+    const QString title = "## Title\n\n", first = title + "First paragraph.\n\n";
+    EXPECT_EQ(Walk(area),
+              (QStringList{first + "Second ", first, title + "First ", title, "-", title + "First ",
+                           first, first + "Second ", first + "Second x"}));
+}
+
+TEST(UndoHistory, CommandsAndLargeChangesAreStepsOfTheirOwn) {
+    UndoHistory history;
+    Area area(history);
+    area.Load("a");
+    area.Command("# a");
+    area.Type("b");
+    area.Set(area.Text() + "pasted"); // more than 5 at once
+    area.Type("c");
+    EXPECT_EQ(Walk(area), (QStringList{"# abpasted", "# ab", "# a", "a", "-", "# a", "# ab",
+                                       "# abpasted", "# abpastedc"}));
+    // A command's snapshot that no change followed is where the typing starts.
+    UndoHistory other;
+    Area typed(other);
+    typed.Load("x");
+    other.EditorAction(typed.State());
+    typed.Type("yz");
+    ASSERT_TRUE(typed.Undo());
+    EXPECT_EQ(typed.Text(), "x");
+}
+
 TEST(UndoHistory, WalkIsExactInverse) {
     // W, X, Y recorded by commands; the current text is Z.
     UndoHistory history;
     Area area(history);
-    area.Set("W");
-    history.StartAfresh(area.State());
+    area.Load("W");
     area.Command("X");
     area.Command("Y");
     area.Command("Z");
@@ -80,11 +160,10 @@ TEST(UndoHistory, WalkIsExactInverse) {
 TEST(UndoHistory, TypeUndoRedoGivesTheTypingBack) {
     UndoHistory history;
     Area area(history);
-    area.Set("text");
-    history.StartAfresh(area.State());
-    area.Type(" more");
+    area.Load("text ");
+    area.Type("more");
     ASSERT_TRUE(area.Undo());
-    EXPECT_EQ(area.Text(), "text");
+    EXPECT_EQ(area.Text(), "text ");
     ASSERT_TRUE(area.Redo());
     EXPECT_EQ(area.Text(), "text more");
     EXPECT_FALSE(area.Redo());
@@ -93,10 +172,9 @@ TEST(UndoHistory, TypeUndoRedoGivesTheTypingBack) {
 TEST(UndoHistory, NothingToUndo) {
     UndoHistory history;
     Area area(history);
-    area.Set("x");
     EXPECT_FALSE(area.Undo()); // empty history
     EXPECT_FALSE(area.Redo());
-    history.StartAfresh(area.State());
+    area.Load("x");
     EXPECT_FALSE(area.Undo()); // just loaded: the text would stay as it is
     EXPECT_EQ(history.Count(), 1);
     EXPECT_EQ(area.Text(), "x");
@@ -106,8 +184,7 @@ TEST(UndoHistory, AnUndoThatChangesNothingIsNoStep) {
     // The first command records the same text as the editor's first snapshot.
     UndoHistory history;
     Area area(history);
-    area.Set("new");
-    history.EditorAction(area.State());
+    area.Load("new");
     area.Command("# new");
     EXPECT_EQ(history.Count(), 2);
     ASSERT_TRUE(area.Undo());
@@ -132,8 +209,7 @@ TEST(UndoHistory, SelectionComesBackWithTheText) {
 TEST(UndoHistory, TypingAfterAnUndoDropsWhatLayAbove) {
     UndoHistory history;
     Area area(history);
-    area.Set("A");
-    history.StartAfresh(area.State());
+    area.Load("A");
     area.Command("B");
     area.Command("C");
     ASSERT_TRUE(area.Undo()); // B
@@ -151,8 +227,7 @@ TEST(UndoHistory, TypingAfterAnUndoDropsWhatLayAbove) {
 TEST(UndoHistory, ACommandAfterAnUndoKeepsTheUndoneStates) {
     UndoHistory history;
     Area area(history);
-    area.Set("A");
-    history.StartAfresh(area.State());
+    area.Load("A");
     area.Command("B");
     ASSERT_TRUE(area.Undo()); // A
     area.Command("D");
@@ -165,8 +240,7 @@ TEST(UndoHistory, ACommandAfterAnUndoKeepsTheUndoneStates) {
 TEST(UndoHistory, MemoryIsBounded) {
     UndoHistory history;
     Area area(history);
-    area.Set("0");
-    history.StartAfresh(area.State());
+    area.Load("0");
     for (int i = 1; i <= UndoHistory::kMaxSnapshots + 50; ++i)
         area.Command(QString::number(i));
     EXPECT_EQ(history.Count(), UndoHistory::kMaxSnapshots);

@@ -4,10 +4,9 @@
 #include "platform/OutsideText.h"
 #include "assets/AssetManagerModel.h"
 #include "dialogs/LinkMarkup.h"
-#include "editor/Converters.h"
 #include "entrylist/EntryListModel.h"
 #include "imagesheet/ImageSheetRules.h"
-#include "tests/support/ServerMarkdown.h"
+#include "tests/support/EntryReaders.h"
 #include "uploads/UploadRules.h"
 
 #include <QRegularExpression>
@@ -44,29 +43,13 @@ TEST(OutsideText, MarkdownsSpecialsInsideAttributesGoAsReferences) {
 class PublishedByMarkdownPl : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString tarball = ServerMarkdown::FindTarball(QStringLiteral(VORN_SOURCE_DIR));
-        if (tarball.isEmpty())
-            GTEST_SKIP() << "no shared/realmt/movabletype.tar.xz beside the sources";
-        server = std::make_unique<ServerMarkdown>(QStringLiteral(VORN_SOURCE_DIR), tarball);
-        ASSERT_TRUE(server->Ready()) << server->Error().toStdString();
+        const QString why = readers.Start();
+        if (why.startsWith(QLatin1String("no shared/realmt")))
+            GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     }
-    QString Publish(const QString& markdown) {
-        const QString html = server->Convert(markdown);
-        EXPECT_TRUE(server->Ready()) << server->Error().toStdString();
-        return html;
-    }
-    // The preview's converter: the server's form, or VORN's own with
-    // Discount's extensions (the entries sent as HTML).
-    static QString Convert(const QString& markdown, bool extensions) {
-        Converters::Options options;
-        options.ScriptsFolder = QStringLiteral(VORN_SOURCE_DIR "/resources/src");
-        options.Extensions = extensions;
-        const ConversionResult html = Converters::Run(
-            Converters::Kind::MarkdownToHTML, ConversionSource::FromText(markdown), options);
-        EXPECT_TRUE(html.OK) << html.Text.toStdString();
-        return html.Text;
-    }
-    std::unique_ptr<ServerMarkdown> server;
+    QString Publish(const QString& markdown) { return readers.Publish(markdown); }
+    EntryReaders readers;
 };
 
 // Every HTML builder's element with the hostile name in its attributes keeps
@@ -132,9 +115,7 @@ TEST_F(PublishedByMarkdownPl, TextInTheHTMLFormsStaysText) {
         };
         for (const QString& markup : pieces) {
             SCOPED_TRACE(markup.toStdString());
-            const QString readers[] = {Publish(markup), Convert(markup, false),
-                                       Convert(markup, true)};
-            for (const QString& html : readers) {
+            for (const QString& html : readers.ReadAll(markup)) {
                 SCOPED_TRACE(html.toStdString());
                 EXPECT_TRUE(html.contains(markup));
                 EXPECT_FALSE(html.contains(QRegularExpression(
@@ -142,6 +123,111 @@ TEST_F(PublishedByMarkdownPl, TextInTheHTMLFormsStaysText) {
                 EXPECT_EQ(html.count(QStringLiteral("<a ")), markup.count(QStringLiteral("<a ")));
             }
         }
+    }
+}
+
+// A title in the Markdown forms (the link dialog's page title, an upload's
+// text, a dragged entry or asset) with "~~" and "^": the entries sent as HTML
+// go through the converter with its extensions, which would read them as
+// strikethrough and superscript. Every reader gets the characters back.
+TEST_F(PublishedByMarkdownPl, TildesAndCaretsInTheMarkdownFormsStayText) {
+    const QString address = QStringLiteral("http://example.org/f.png");
+    const QString name = QStringLiteral("a~~b~~c x^y");
+    LinkMarkup::Input dialog;
+    dialog.Label = name;
+    dialog.FromPage = QList<bool>(name.size(), true);
+    dialog.URL = address;
+    const QString pieces[] = {
+        LinkMarkup::Build(dialog),
+        UploadRules::ImageTag(address, name, QString(), false, {}),
+        UploadRules::LinkTag(address, name, QString(), 10, false, QString()),
+        EntryList::DragLinkText(name, address, false, true),
+        AssetManager::DragText(name, address, "1", "1", false),
+    };
+    for (const QString& markup : pieces) {
+        SCOPED_TRACE(markup.toStdString());
+        for (QString html : readers.ReadAll(markup)) {
+            SCOPED_TRACE(html.toStdString());
+            EXPECT_FALSE(html.contains(QRegularExpression(QStringLiteral("<(del|sup|s)\\b"))));
+            html.replace(QStringLiteral("&#126;"), QStringLiteral("~"))
+                .replace(QStringLiteral("&#94;"), QStringLiteral("^"));
+            EXPECT_TRUE(html.contains(name));
+        }
+    }
+}
+
+// An address from the server goes into a link or an image only as http(s) or
+// the server's relative form: any other scheme could run a script, and the
+// converter makes other elements of "abbr:", "class:", "id:" and "raw:".
+TEST_F(PublishedByMarkdownPl, OnlyWebAddressesFromTheServerBecomeLinks) {
+    const QString addresses[] = {
+        QStringLiteral("abbr:hello"),
+        QStringLiteral("class:foo"),
+        QStringLiteral("id:x"),
+        QStringLiteral("raw:<b>x</b>"),
+        QStringLiteral("javascript:alert(1)"),
+        QStringLiteral(" javascript:alert(1)"),
+        QStringLiteral("javascript&#58;alert(1)"),
+        QStringLiteral("data:text/html,x"),
+        QString(),
+    };
+    const auto builders = [](const QString& address) {
+        LinkMarkup::Input dialog;
+        dialog.Label = QStringLiteral("t");
+        dialog.URL = address;
+        dialog.URLFromServer = true;
+        const QString markdownDialog = LinkMarkup::Build(dialog);
+        dialog.AsHTML = true;
+        return std::vector<QString>{
+            markdownDialog,
+            LinkMarkup::Build(dialog),
+            UploadRules::ImageTag(address, QStringLiteral("t"), QString(), false, {}),
+            UploadRules::ImageTag(address, QString(), QStringLiteral("t.png"), true, {}),
+            UploadRules::LinkTag(address, QStringLiteral("t"), QString(), 10, false, QString()),
+            UploadRules::LinkTag(address, QStringLiteral("t"), QString(), 10, true, QString()),
+            EntryList::DragLinkText(QStringLiteral("t"), address, false, true),
+            EntryList::DragLinkText(QStringLiteral("t"), address, true, true),
+            AssetManager::DragText(QStringLiteral("t"), address, "1", "1", false),
+            AssetManager::DragText(QStringLiteral("t"), address, "1", "1", true),
+            ImageSheetRules::LinkedElement(
+                address, ImageSheetRules::BuildImgHTML(address, "t", "10", "20", "none", true)),
+        };
+    };
+    const QRegularExpression foreign(
+        QStringLiteral("<(abbr|span|b)\\b|(href|src)=\"(?!#\"|https?://)"));
+    for (const QString& address : addresses)
+        for (const QString& markup : builders(address)) {
+            SCOPED_TRACE(markup.toStdString());
+            for (const QString& html : readers.ReadAll(markup)) {
+                SCOPED_TRACE(html.toStdString());
+                EXPECT_FALSE(html.contains(foreign));
+                EXPECT_TRUE(html.contains(QRegularExpression(QStringLiteral("<(a|img) "))));
+            }
+        }
+    // The server's own forms stay as they are.
+    for (const QString& address : {QStringLiteral("HTTPS://h.example/a.png"),
+                                   QStringLiteral("/site/a.png"), QStringLiteral("img/a.png?x:y")})
+        for (const QString& markup : builders(address))
+            EXPECT_TRUE(markup.contains(address)) << markup.toStdString();
+}
+
+// The link dialog's image in a text format other than Markdown: a page's
+// title goes into the alt attribute, where a double quote would end it.
+TEST_F(PublishedByMarkdownPl, APageTitleInAnImagesAltStaysInIt) {
+    LinkMarkup::Input dialog;
+    dialog.Image = true;
+    dialog.MarkdownFormat = false;
+    dialog.Label = QStringLiteral("pic\" onerror=\"alert(1)");
+    dialog.FromPage = QList<bool>(dialog.Label.size(), true);
+    dialog.URL = QStringLiteral("http://example.org/p.png");
+    const QString markup = LinkMarkup::Build(dialog);
+    for (const QString& html : readers.ReadAll(markup)) {
+        SCOPED_TRACE(html.toStdString());
+        QString outsideValues = html;
+        outsideValues.remove(QRegularExpression(QStringLiteral("\"[^\"]*\"")));
+        EXPECT_FALSE(outsideValues.contains(QStringLiteral("onerror")));
+        EXPECT_TRUE(
+            html.contains(QStringLiteral("alt=\"pic&quot; onerror=&quot;alert&#40;1&#41;\"")));
     }
 }
 
