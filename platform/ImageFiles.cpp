@@ -382,6 +382,10 @@ bool WriteFrames(const QString& path, const QSize& drawn, const QPoint& offset, 
             frame.gifDisposeMethod(MagickCore::BackgroundDispose);
             frame.magick("GIF");
         }
+        // One palette for all the frames, made once: the GIF writer would
+        // otherwise make one a frame, at some cost each.
+        whole.front().quantizeColors(256);
+        Magick::quantizeImages(whole.begin(), whole.end());
         Magick::writeImages(whole.begin(), whole.end(), &out, true);
     } catch (const std::exception&) {
         return false;

@@ -76,6 +76,8 @@ QByteArray AnimatedGif(int width, int height, const std::vector<const char*>& co
         frame.animationIterations(0);
         frames.push_back(frame);
     }
+    // One palette for all, as the writer would otherwise make one a frame.
+    Magick::quantizeImages(frames.begin(), frames.end());
     return MagickBytes(frames, "GIF");
 }
 
