@@ -320,10 +320,9 @@ QJsonObject APsdsCopiesAreStoredAsWhatTheyHold(const Target& target) {
     WithThumbnails(settings, 16);
     QMap<QString, QByteArray> served;
     QStringList stored;
-    QJsonObject facts =
-        Run(target, {psd}, settings, QStringLiteral("vorn/psd"), &served, &stored);
-    EXPECT_EQ(served.keys(), (QStringList{QStringLiteral("layers-thumb.png"),
-                                          QStringLiteral("layers.png")}));
+    QJsonObject facts = Run(target, {psd}, settings, QStringLiteral("vorn/psd"), &served, &stored);
+    EXPECT_EQ(served.keys(),
+              (QStringList{QStringLiteral("layers-thumb.png"), QStringLiteral("layers.png")}));
     QStringList endings;
     for (const QString& name : stored)
         endings << name.mid(name.indexOf(QLatin1Char('.')));
