@@ -5,6 +5,7 @@
 #include "dataapi/JsonText.h"
 #include "dataapi/MTWire.h"
 #include "dataapi/MultipartBody.h"
+#include "platform/HandedFiles.h"
 #include "platform/OutsideNumbers.h"
 
 #include <QFile>
@@ -539,19 +540,23 @@ DataApiClient::Upload(qint32 siteID, const QString& filePath, QString path, bool
     const QString base = assetID != 0 ? ContentBase() : APIBase();
     const QString url = base + QStringLiteral("/sites/%1/assets/upload").arg(siteID);
 
-    // Files that report no length (pipes, some virtual files) are read whole,
-    // once; others are streamed from a fresh handle on every send.
+    // Only a regular file is sent (HandedFiles: a pipe or a device is never
+    // opened). One of no bytes is read whole, once; others are streamed from a
+    // fresh handle on every send, which must be the file first opened.
     QByteArray smallContent;
     bool streamed = false;
+    HandedFiles::Stamp opened;
     {
-        QFile probe(filePath);
-        if (!probe.open(QIODevice::ReadOnly))
+        const HandedFiles::Opened probe = HandedFiles::Open(filePath);
+        if (!probe.OK())
             return std::nullopt;
-        streamed = probe.size() > 0 && !probe.isSequential();
+        opened = probe.At;
+        streamed = probe.At.Size > 0;
         if (!streamed) {
-            smallContent = probe.readAll();
-            if (probe.error() != QFileDevice::NoError)
+            const HandedFiles::Contents contents = HandedFiles::Read(filePath, 0);
+            if (!contents.OK())
                 return std::nullopt;
+            smallContent = contents.Bytes;
         }
     }
 
@@ -579,10 +584,14 @@ DataApiClient::Upload(qint32 siteID, const QString& filePath, QString path, bool
     QString lastFailure;
     auto send = [&](const QString& token) -> HttpExchangeResult {
         lastFailure.clear();
-        auto file = std::make_unique<QFile>(filePath);
-        if (streamed && !file->open(QIODevice::ReadOnly))
-            return {};
-        const qint64 fileSize = streamed ? file->size() : smallContent.size();
+        std::unique_ptr<QFile> file;
+        if (streamed) {
+            HandedFiles::Opened again = HandedFiles::Open(filePath);
+            if (!again.OK() || again.At != opened)
+                return {};
+            file = std::move(again.File);
+        }
+        const qint64 fileSize = streamed ? opened.Size : smallContent.size();
 
         // The fixed boundary, unless some content holds it.
         QByteArray boundary = kBoundary;

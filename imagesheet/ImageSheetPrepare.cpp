@@ -1,5 +1,6 @@
 #include "imagesheet/ImageSheetPrepare.h"
 
+#include "platform/HandedFiles.h"
 #include "platform/ImageFiles.h"
 #include "platform/PrivateFiles.h"
 #include "uploads/Resizer.h"
@@ -8,10 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSaveFile>
 #include <QStringList>
 
 namespace ImageSheetPrepare {
 namespace {
+
+// The most of a loaded file that is copied as it is (it is read whole): room
+// for any picture of up to ImageFiles::kMaxPixels.
+constexpr qint64 kMostCopied = qint64(1) << 30;
 
 QString FormatOf(const QString& fileName) {
     static const QStringList known = {"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp", "webp"};
@@ -28,12 +34,26 @@ QImage ReadAt(const QString& source, const QSize& size) {
     return picture;
 }
 
+// The loaded file's bytes, read as every file handed to an upload is.
 bool Copy(const QString& source, const QString& target) {
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
-        return QFileInfo(source).isFile();
-    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return HandedFiles::Check(source) == HandedFiles::Refusal::None;
+    const HandedFiles::Contents bytes = HandedFiles::Read(source, kMostCopied);
+    if (!bytes.OK())
         return false;
-    return PrivateFiles::Copy(source, target);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Restrict(file))
+        return false;
+    if (file.write(bytes.Bytes) != bytes.Bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// An animated GIF written as a GIF keeps every frame.
+bool Animated(const Request& r, const QString& format) {
+    return format == QLatin1String("gif") && ImageFiles::FrameCount(r.Source) > 1;
 }
 
 // Resampled to the width, the height following the aspect ratio.
@@ -44,6 +64,9 @@ bool Resample(const Request& r, const QString& format) {
     if (ImageFiles::CopyIfUnchanged(r.Source, QSize(r.Width, h), format, r.Target,
                                     r.KeepOrientationTag))
         return true;
+    if (Animated(r, format))
+        return ImageFiles::WriteFrames(r.Source, QSize(r.Width, h), {}, QSize(r.Width, h),
+                                       r.Target);
     const QImage picture = ReadAt(r.Source, QSize(r.Width, h));
     return !picture.isNull() && ImageFiles::Write(picture, r.Target, format);
 }
@@ -63,11 +86,14 @@ bool Square(const Request& r, const QString& format) {
     if (resampled == QSize(r.Width, r.Height) &&
         ImageFiles::CopyIfUnchanged(r.Source, resampled, format, r.Target, r.KeepOrientationTag))
         return true;
+    const QRect middle((resampled.width() - r.Width) / 2, (resampled.height() - r.Height) / 2,
+                       r.Width, r.Height);
+    if (Animated(r, format))
+        return ImageFiles::WriteFrames(r.Source, resampled, -middle.topLeft(), middle.size(),
+                                       r.Target);
     const QImage picture = ReadAt(r.Source, resampled);
     if (picture.isNull())
         return false;
-    const QRect middle((resampled.width() - r.Width) / 2, (resampled.height() - r.Height) / 2,
-                       r.Width, r.Height);
     return ImageFiles::Write(picture.copy(middle), r.Target, format);
 }
 
@@ -79,7 +105,8 @@ bool CanWrite(const QString& fileName) {
 
 Result Prepare(const Request& r) {
     using ImageSheetRules::Shape;
-    if (r.Source.isEmpty() || r.Target.isEmpty() || !QFileInfo(r.Source).isFile())
+    if (r.Source.isEmpty() || r.Target.isEmpty() ||
+        HandedFiles::Check(r.Source) != HandedFiles::Refusal::None)
         return {};
     if (r.Shape == Shape::Copy)
         return {Copy(r.Source, r.Target) ? r.Target : QString()};

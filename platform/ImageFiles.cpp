@@ -1,5 +1,6 @@
 #include "platform/ImageFiles.h"
 #include "platform/AppPaths.h"
+#include "platform/HandedFiles.h"
 #include "platform/PdfStructure.h"
 #include "platform/PrivateFiles.h"
 
@@ -16,8 +17,10 @@
 #include <Magick++.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -27,12 +30,25 @@ namespace {
 // Room for a 100-megapixel picture at 32 bits per pixel.
 constexpr int kAllocationLimitMB = 512;
 
+// The most of a file that is read whole into memory for Magick++: room for a
+// picture of kMaxPixels in any layered format it takes, with some to spare.
+constexpr qint64 kMaxWholeRead = qint64(1) << 30;
+
 QByteArray Head(const QString& path, qint64 count) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.read(count);
+    return HandedFiles::Head(path, count);
 }
+
+// A picture reader on the file's bytes as HandedFiles gives them: the file is
+// judged by its content, never by its name, and a pipe or device is never
+// opened. With no device (the file was refused) every read fails.
+struct FileReader {
+    explicit FileReader(const QString& path) : opened(HandedFiles::Open(path)) {
+        if (opened.OK())
+            reader.setDevice(opened.File.get());
+    }
+    HandedFiles::Opened opened;
+    QImageReader reader;
+};
 
 // The Magick++ coder for the file's first bytes; empty for anything we do
 // not hand to Magick++ (scripts, vector and text formats among them). TIFF
@@ -78,26 +94,40 @@ bool WithinLimit(const QSize& size) {
            static_cast<qint64>(size.width()) * size.height() <= kMaxPixels;
 }
 
+// The upright size the picture's header claims to Magick++, whatever it is;
+// invalid when Magick++ does not take it.
+QSize MagickClaimed(const Magick::Blob& blob, const std::string& coder) {
+    try {
+        Magick::Image picture;
+        picture.magick(coder);
+        picture.ping(blob);
+        const QSize stored(static_cast<int>(std::min<size_t>(picture.columns(), INT_MAX)),
+                           static_cast<int>(std::min<size_t>(picture.rows(), INT_MAX)));
+        const bool turned = picture.orientation() >= MagickCore::LeftTopOrientation;
+        return turned ? stored.transposed() : stored;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // Reads the picture with Magick++ from its bytes, upright, as a Qt picture.
-// With `pingOnly` only the upright size is filled in.
-bool MagickRead(const QString& path, bool pingOnly, QSize* size, QImage* image) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+// With `pingOnly` only the upright size is filled in. `claimed` (when given)
+// gets the size the header claims, also above kMaxPixels.
+bool MagickRead(const QString& path, bool pingOnly, QSize* size, QImage* image,
+                QSize* claimed = nullptr) {
+    const HandedFiles::Contents contents = HandedFiles::Read(path, kMaxWholeRead);
+    if (!contents.OK())
         return false;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = contents.Bytes;
     const std::string coder = CoderFor(bytes.left(16));
     if (coder.empty())
         return false;
     PrepareMagick();
     try {
         const Magick::Blob blob(bytes.constData(), static_cast<size_t>(bytes.size()));
-        Magick::Image picture;
-        picture.magick(coder);
-        picture.ping(blob);
-        QSize stored(static_cast<int>(picture.columns()), static_cast<int>(picture.rows()));
-        const auto orientation = picture.orientation();
-        const bool turned = orientation >= MagickCore::LeftTopOrientation;
-        QSize upright = turned ? stored.transposed() : stored;
+        const QSize upright = MagickClaimed(blob, coder);
+        if (claimed)
+            *claimed = upright;
         if (!WithinLimit(upright))
             return false;
         if (size)
@@ -186,7 +216,9 @@ void LimitChild(const PdfHelper& limits) {
 // that could not be read.
 bool PdfFirstPage(const QString& path, const std::optional<QSize>& bounds, QSize* points,
                   QImage* page) {
-    if (PageTreeLoops(path))
+    // The helper and qpdf open the path themselves: only a regular file gets
+    // that far.
+    if (HandedFiles::Check(path) != HandedFiles::Refusal::None || PageTreeLoops(path))
         return false;
     const PdfHelper limits = PdfHelperSettings();
     QStringList arguments{path};
@@ -270,7 +302,8 @@ bool IsUnchanged(const QString& path, const QSize& size, const QString& format, 
     PrepareQt();
     if (IsPdf(path))
         return false;
-    QImageReader reader(path);
+    FileReader file(path);
+    QImageReader& reader = file.reader;
     reader.setDecideFormatFromContent(true);
     QSize upright;
     if (!QtHeader(reader, &upright))
@@ -285,16 +318,83 @@ bool CopyIfUnchanged(const QString& path, const QSize& size, const QString& form
         return false;
     if (QFileInfo(path).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
         return true;
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
+    const HandedFiles::Contents source = HandedFiles::Read(path, kMaxWholeRead);
+    if (!source.OK())
         return false;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError)
-        return false;
+    const QByteArray& bytes = source.Bytes;
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Restrict(file))
         return false;
     if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+int FrameCount(const QString& path) {
+    const QByteArray head = Head(path, 6);
+    if (head != "GIF87a" && head != "GIF89a")
+        return 1;
+    PrepareQt();
+    FileReader file(path);
+    return std::max(1, file.reader.imageCount());
+}
+
+bool WriteFrames(const QString& path, const QSize& drawn, const QPoint& offset, const QSize& size,
+                 const QString& target) {
+    if (!WithinLimit(drawn) || !WithinLimit(size) || offset.x() > 0 || offset.y() > 0)
+        return false;
+    const HandedFiles::Contents contents = HandedFiles::Read(path, kMaxWholeRead);
+    if (!contents.OK() || CoderFor(contents.Bytes.left(16)) != "GIF")
+        return false;
+    PrepareMagick();
+    Magick::Blob out;
+    try {
+        const Magick::Blob blob(contents.Bytes.constData(),
+                                static_cast<size_t>(contents.Bytes.size()));
+        std::vector<Magick::Image> frames;
+        Magick::readImages(&frames, blob);
+        if (frames.empty())
+            return false;
+        // The frames whole, and the result's, within the limit together.
+        const Magick::Image& first = frames.front();
+        const qint64 source = qint64(std::max(first.page().width(), first.columns())) *
+                              qint64(std::max(first.page().height(), first.rows())) *
+                              qint64(frames.size());
+        const qint64 result = qint64(drawn.width()) * drawn.height() * qint64(frames.size());
+        if (source > kMaxPixels || result > kMaxPixels)
+            return false;
+        std::vector<Magick::Image> whole;
+        Magick::coalesceImages(&whole, frames.begin(), frames.end());
+        for (Magick::Image& frame : whole) {
+            Magick::Geometry scaled(static_cast<size_t>(drawn.width()),
+                                    static_cast<size_t>(drawn.height()));
+            scaled.aspect(true);
+            frame.resize(scaled);
+            if (drawn != size)
+                frame.crop(Magick::Geometry(static_cast<size_t>(size.width()),
+                                            static_cast<size_t>(size.height()), -offset.x(),
+                                            -offset.y()));
+            frame.page(Magick::Geometry(static_cast<size_t>(size.width()),
+                                        static_cast<size_t>(size.height()), 0, 0));
+            // Each frame is whole: the next one starts from a clear screen.
+            frame.gifDisposeMethod(MagickCore::BackgroundDispose);
+            frame.magick("GIF");
+        }
+        // One palette for all the frames, made once: the GIF writer would
+        // otherwise make one a frame, at some cost each.
+        whole.front().quantizeColors(256);
+        Magick::quantizeImages(whole.begin(), whole.end());
+        Magick::writeImages(whole.begin(), whole.end(), &out, true);
+    } catch (const std::exception&) {
+        return false;
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::Restrict(file))
+        return false;
+    const auto length = static_cast<qint64>(out.length());
+    if (file.write(static_cast<const char*>(out.data()), length) != length) {
         file.cancelWriting();
         return false;
     }
@@ -313,9 +413,9 @@ std::optional<QSize> UprightSize(const QString& path) {
             return std::nullopt;
         return points;
     }
-    QImageReader reader(path);
+    FileReader file(path);
     QSize size;
-    if (QtHeader(reader, &size)) {
+    if (QtHeader(file.reader, &size)) {
         if (!WithinLimit(size))
             return std::nullopt;
         return size;
@@ -326,22 +426,41 @@ std::optional<QSize> UprightSize(const QString& path) {
 }
 
 Inspection Inspect(const QString& path) {
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+    HandedFiles::Opened opened = HandedFiles::Open(path);
+    if (opened.Why == HandedFiles::Refusal::Missing)
         return {Failure::Missing, {}};
-    if (info.size() == 0)
+    if (!opened.OK())
+        return {Failure::NotAFile, {}, opened.Why};
+    if (opened.At.Size == 0)
         return {Failure::Empty, {}};
-    if (IsPdf(path) && !QFileInfo(PdfHelperProgram()).isExecutable())
-        return {Failure::NoPdfReader, {}};
+    const QByteArray head = opened.File->read(64);
+    opened.File.reset();
+    PrepareQt();
+    if (head.startsWith("%PDF-")) {
+        if (!QFileInfo(PdfHelperProgram()).isExecutable())
+            return {Failure::NoPdfReader, {}};
+        QSize points;
+        if (!PdfFirstPage(path, std::nullopt, &points, nullptr))
+            return {Failure::PdfUnopened, {}};
+        if (!WithinLimit(points))
+            return {Failure::TooLarge, points};
+        return {Failure::None, points};
+    }
     if (const auto size = UprightSize(path))
         return {Failure::None, *size};
-    PrepareQt();
-    QImageReader reader(path);
+    FileReader file(path);
     QSize claimed;
-    if (!IsPdf(path) && QtHeader(reader, &claimed) && !claimed.isEmpty() && !WithinLimit(claimed))
+    if (QtHeader(file.reader, &claimed) && !claimed.isEmpty() && !WithinLimit(claimed))
         return {Failure::TooLarge, claimed};
-    if (PictureWithoutReader(file.read(64)))
+    // A format only Magick++ reads (a PSD) is told by its own first bytes: its
+    // size as its header claims it, else a picture that cannot be read here.
+    if (head.startsWith("8BPS")) {
+        MagickRead(path, true, nullptr, nullptr, &claimed);
+        if (!claimed.isEmpty() && !WithinLimit(claimed))
+            return {Failure::TooLarge, claimed};
+        return {Failure::NoReader, {}};
+    }
+    if (PictureWithoutReader(head))
         return {Failure::NoReader, {}};
     return {Failure::NotAPicture, {}};
 }
@@ -369,7 +488,8 @@ QImage ReadScaled(const QString& path, const QSize& bounds) {
     PrepareQt();
     if (IsPdf(path))
         return PdfPage(path, bounds);
-    QImageReader reader(path);
+    FileReader file(path);
+    QImageReader& reader = file.reader;
     QSize upright;
     if (QtHeader(reader, &upright)) {
         if (!WithinLimit(upright))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HandedFiles.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -10,6 +12,9 @@ class QImageReader;
 
 // Reading and writing picture files for the upload pipeline, off the main
 // thread if need be (no widgets, no shared state).
+//
+// Every file is read through HandedFiles: only a regular file is opened, and
+// never by its name alone.
 //
 // Qt's readers do what they can (PNG, JPEG, GIF, BMP, TIFF, WebP); Magick++
 // does the rest (PSD and other formats). Magick++ is only ever handed the
@@ -101,22 +106,38 @@ bool IsUnchanged(const QString& path, const QSize& size, const QString& format,
 bool CopyIfUnchanged(const QString& path, const QSize& size, const QString& format,
                      const QString& target, bool keepTurn = false);
 
-// Why a file gives no picture, so that a message can say it. NoPdfReader: a
-// PDF, and the helper that reads one is not beside the program.
-enum class Failure { None, Missing, Empty, NotAPicture, TooLarge, NoReader, NoPdfReader };
+// Why a file gives no picture, so that a message can say it. NotAFile: a
+// pipe, device, folder or other file HandedFiles refuses (Inspection::File
+// says which). NoPdfReader: a PDF, and the helper that reads one is not
+// beside the program. PdfUnopened: a PDF (by its first bytes) that the helper
+// could not open: protected by a password, damaged, or not done in its time.
+enum class Failure {
+    None,
+    Missing,
+    NotAFile,
+    Empty,
+    NotAPicture,
+    TooLarge,
+    NoReader,
+    NoPdfReader,
+    PdfUnopened
+};
 struct Inspection {
     Failure Why = Failure::None;
     // The upright size; for TooLarge the size the header claims.
     QSize Size;
+    HandedFiles::Refusal File = HandedFiles::Refusal::None;
 };
-// UprightSize with the reason when there is none: a file that is not there
-// or cannot be opened, one of no bytes, one that no reader takes for a
-// picture, one whose header claims more than kMaxPixels, one whose first
-// bytes are those of a picture in a format no reader here takes (HEIF, AVIF,
-// JPEG XL, JPEG 2000), or a PDF with no helper beside the program to read it.
-// TooLarge, NoReader and NoPdfReader are pictures all the same: only their
-// pixels cannot be had. A format that has a reader here is judged by its
-// reader alone, so a damaged PNG is NotAPicture.
+// UprightSize with the reason when there is none: a file that is not there,
+// one that is no regular file or cannot be opened, one of no bytes, one that
+// no reader takes for a picture, one whose header claims more than
+// kMaxPixels, one whose first bytes are those of a picture in a format no
+// reader here takes (HEIF, AVIF, JPEG XL, JPEG 2000) or of a PSD that cannot
+// be read, or a PDF that cannot be read (no helper beside the program, or one
+// that could not open it). TooLarge, NoReader, NoPdfReader and PdfUnopened
+// are pictures all the same: only their pixels cannot be had. A format that
+// has a reader here is judged by its reader alone, so a damaged PNG is
+// NotAPicture; a PSD is told by its first bytes, a PDF by "%PDF-".
 Inspection Inspect(const QString& path);
 
 // Reads `reader`'s picture at `scaledSize` (as QImageReader::setScaledSize
@@ -125,6 +146,18 @@ Inspection Inspect(const QString& path);
 // readers scale it in its own depth, which leaves a black-and-white pattern
 // in place of its colours.
 QImage ReadKeepingColours(QImageReader& reader, const QSize& scaledSize);
+
+// The number of frames of a GIF (by its first bytes), 1 for any other file
+// and for one that cannot be read.
+int FrameCount(const QString& path);
+// Writes every frame of the animated GIF `path` to `target` as a GIF: each
+// frame whole as it shows (coalesced), drawn at `drawn` with its top-left
+// corner at `offset` (zero or negative) and cut to `size`, with its delay and
+// the loop count kept. Through a QSaveFile: written whole or not at all. False
+// when the GIF cannot be read, or its frames together or the result's are
+// above kMaxPixels.
+bool WriteFrames(const QString& path, const QSize& drawn, const QPoint& offset, const QSize& size,
+                 const QString& target);
 
 // True when `path` is a PDF file (by its first bytes).
 bool IsPdf(const QString& path);

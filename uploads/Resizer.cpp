@@ -11,10 +11,14 @@
 namespace Resizer {
 namespace {
 
+const QStringList& Written() {
+    static const QStringList known = {"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp", "webp"};
+    return known;
+}
+
 QString FormatFor(const QString& destination) {
     const QString extension = UploadRules::Extension(QFileInfo(destination).fileName());
-    static const QStringList known = {"png", "jpg", "jpeg", "gif", "tif", "tiff", "bmp", "webp"};
-    return known.contains(extension) ? extension : QStringLiteral("png");
+    return Written().contains(extension) ? extension : QStringLiteral("png");
 }
 
 bool Fits(double width, double height) {
@@ -30,9 +34,17 @@ QStringList ImageSize(const QString& path) {
     return {QString::number(size->width()), QString::number(size->height())};
 }
 
+QString WrittenName(const QString& destination) {
+    const QString name = QFileInfo(destination).fileName();
+    if (Written().contains(UploadRules::Extension(name)))
+        return destination;
+    return destination.left(destination.size() - name.size()) + UploadRules::Basename(name) +
+           QStringLiteral(".png");
+}
+
 QString ConvertToThumbnail(const QString& source, int width, int height, const QString& destination,
                            bool square, bool keepOrientationTag) {
-    const QString target = destination.isEmpty() ? source : destination;
+    const QString target = WrittenName(destination.isEmpty() ? source : destination);
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return {};
     const auto size = ImageFiles::UprightSize(source);
@@ -75,6 +87,12 @@ QString ConvertToThumbnail(const QString& source, int width, int height, const Q
     if (drawn == *size && x == 0 && y == 0 &&
         ImageFiles::CopyIfUnchanged(source, *size, FormatFor(target), target, keepOrientationTag))
         return target;
+    // An animated GIF keeps every frame.
+    if (FormatFor(target) == QLatin1String("gif") && ImageFiles::FrameCount(source) > 1)
+        return ImageFiles::WriteFrames(source, drawn, QPoint(int(x), int(y)), QSize(int(w), int(h)),
+                                       target)
+                   ? target
+                   : QString();
     QImage picture = ImageFiles::ReadScaled(source, drawn.expandedTo(QSize(1, 1)));
     if (picture.isNull())
         return {};

@@ -3,6 +3,7 @@
 #include "app/AboutWindow.h"
 #include "app/App.h"
 #include "dataapi/DataApiClient.h"
+#include "platform/HandedFiles.h"
 #include "platform/OffThreadCall.h"
 #include "platform/PrivateFiles.h"
 #include "texts/Pictures.h"
@@ -544,6 +545,7 @@ void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& reques
     const bool normalize = IsTrue(app->normalizeOrientation);
     const QString unreadable = AppTexts::kErrorFileUnreadable();
     const QString noAsset = AppTexts::kErrorUploadNoAsset();
+    const UploadPrepare::Steps refusals = UploadPrepare::RefusalTexts();
     UploadLoop::Texts lineTexts;
     lineTexts.ErrorUploading = errorUploading;
     lineTexts.Unanswered = AppTexts::kUploadUnanswered();
@@ -551,6 +553,12 @@ void UploadEngine::UploadFile(QObject* receiver, const UploadFileRequest& reques
     OffThreadCall::RunAlongside(
         receiver,
         [=] {
+            // A pipe, a device or a folder is not read, and nothing of it is
+            // recorded or sent.
+            if (const QString refused = UploadPrepare::FileRefusalLine(
+                    HandedFiles::Check(request.File), name, refusals);
+                !refused.isEmpty())
+                return noRequest(refused.trimmed());
             UploadFileResult result;
             const QString sentName =
                 request.FileName.isEmpty() ? QFileInfo(request.File).fileName() : request.FileName;

@@ -35,12 +35,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <Magick++.h>
 
 #include <memory>
 
@@ -123,7 +126,7 @@ void WithThumbnails(UploadPrepare::Settings& settings, int width) {
 // served bytes of each upload by its local file name.
 QJsonObject Run(const Target& target, const QStringList& files,
                 const UploadPrepare::Settings& settings, const QString& folder,
-                QMap<QString, QByteArray>* served) {
+                QMap<QString, QByteArray>* served, QStringList* stored = nullptr) {
     QTemporaryDir work;
     UploadPrepare::Steps steps;
     steps.UploadPath = [folder](const QString&) { return folder; };
@@ -164,6 +167,8 @@ QJsonObject Run(const Target& target, const QStringList& files,
         const QJsonObject record =
             QJsonDocument::fromJson(outcome.Record.value_or(QString()).toUtf8()).object();
         served->insert(name, Served(record.value(QStringLiteral("url")).toString()));
+        if (stored)
+            stored->append(QUrl(record.value(QStringLiteral("url")).toString()).fileName());
         names.insert(name, Bytes(upload.File) == served->value(name));
     }
     const UploadEngine::Completion end = UploadEngine::CompletionOf(count, notSent, {});
@@ -294,6 +299,40 @@ QJsonObject APictureTooLargeForItsThumbnailGoesUpAsItIs(const Target& target) {
     return facts;
 }
 
+// A PSD's reduced copy and thumbnail are PNGs: each is sent, and stored by
+// the server, under a name that ends in ".png" (the server would otherwise
+// store PNG bytes named ".psd" as "….psd.png"), and the record's address,
+// which the markup takes, is the file the server stored.
+QJsonObject APsdsCopiesAreStoredAsWhatTheyHold(const Target& target) {
+    QTemporaryDir dir;
+    Magick::Image layers(Magick::Geometry(60, 40), Magick::Color("red"));
+    layers.magick("PSD");
+    Magick::Blob blob;
+    layers.write(&blob);
+    const QString psd =
+        Written(dir.filePath(QStringLiteral("layers.psd")),
+                QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+    UploadPrepare::Settings settings;
+    settings.Extensions = QStringLiteral("psd,png");
+    settings.Reduction = QStringLiteral("true");
+    settings.ReductionSize = QStringLiteral("30");
+    settings.ReductionDim = QStringLiteral("width");
+    WithThumbnails(settings, 16);
+    QMap<QString, QByteArray> served;
+    QStringList stored;
+    QJsonObject facts = Run(target, {psd}, settings, QStringLiteral("vorn/psd"), &served, &stored);
+    EXPECT_EQ(served.keys(),
+              (QStringList{QStringLiteral("layers-thumb.png"), QStringLiteral("layers.png")}));
+    QStringList endings;
+    for (const QString& name : stored)
+        endings << name.mid(name.indexOf(QLatin1Char('.')));
+    EXPECT_EQ(endings, (QStringList{QStringLiteral(".png"), QStringLiteral(".png")}));
+    facts.insert(QStringLiteral("stored endings"), QJsonArray::fromStringList(endings));
+    facts.insert(QStringLiteral("thumbnail width"),
+                 QImage::fromData(served.value(QStringLiteral("layers-thumb.png"))).width());
+    return facts;
+}
+
 QJsonObject ARunWhoseOnlyFileFailsIsNotComplete(const Target& target) {
     QTemporaryDir dir;
     const QString denied = Written(dir.filePath(QStringLiteral("x.php")), "<?php\n");
@@ -324,6 +363,7 @@ const Case kCases[] = {
     {"AFileThatCannotBeConvertedLeavesNoAsset", AFileThatCannotBeConvertedLeavesNoAsset},
     {"APictureTooLargeToReadGoesUpAsItIs", APictureTooLargeToReadGoesUpAsItIs},
     {"APictureTooLargeForItsThumbnailGoesUpAsItIs", APictureTooLargeForItsThumbnailGoesUpAsItIs},
+    {"APsdsCopiesAreStoredAsWhatTheyHold", APsdsCopiesAreStoredAsWhatTheyHold},
     {"ARunWhoseOnlyFileFailsIsNotComplete", ARunWhoseOnlyFileFailsIsNotComplete},
 };
 

@@ -175,6 +175,8 @@ TEST_F(ImageFilesTest, APictureWithoutPixelsIsToldFromNoPicture) {
         {"photo.avif", box("avif\0\0\0\0avifmif1", 24), Failure::NoReader, {}},
         {"photo.jxl", QByteArray("\xff\x0a\xfa\x7f\x01\x90\x08", 7), Failure::NoReader, {}},
         {"photo.jp2", QByteArray("\0\0\0\x0cjP  \r\n\x87\n\0\0\0\x14", 16), Failure::NoReader, {}},
+        // A bare JPEG 2000 codestream: SOC, then SIZ.
+        {"photo.j2k", QByteArray("\xff\x4f\xff\x51\0\x2f\0\0", 8), Failure::NoReader, {}},
         // A film in the same container, and text, are no pictures.
         {"film.heic", box("isom\0\0\0\0isomavc1", 24), Failure::NotAPicture, {}},
         {"text.heic", "plain text, no picture\n", Failure::NotAPicture, {}},
@@ -339,17 +341,23 @@ TEST_F(ImageFilesTest, FormatsFollowTheDestination) {
         QString source;
         const char* name;
         QByteArray format;
+        const char* written; // the name the copy is written under
     };
+    // A format that is not written gives a PNG, named so.
     const Case cases[] = {
-        {source, "a.JPG", "jpeg"},  {source, "a.gif", "gif"},  {source, "a.bmp", "bmp"},
-        {source, "a.tiff", "tiff"}, {source, "a.what", "png"}, {psd, "p.png", "png"},
+        {source, "a.JPG", "jpeg", "a.JPG"},         {source, "a.gif", "gif", "a.gif"},
+        {source, "a.bmp", "bmp", "a.bmp"},          {source, "a.tiff", "tiff", "a.tiff"},
+        {source, "a.what", "png", "a.png"},         {psd, "p.png", "png", "p.png"},
+        {psd, "p-thumb.psd", "png", "p-thumb.png"}, {source, "noext", "png", "noext.png"},
     };
     for (const Case& c : cases) {
-        const QString target = Path(c.name);
-        ASSERT_EQ(Resizer::ConvertToThumbnail(c.source, 30, -1, target, false), target) << c.name;
-        QImageReader reader(target);
+        const QString written = Path(c.written);
+        ASSERT_EQ(Resizer::ConvertToThumbnail(c.source, 30, -1, Path(c.name), false), written)
+            << c.name;
+        QImageReader reader(written);
         EXPECT_EQ(reader.format(), c.format) << c.name;
     }
+    EXPECT_FALSE(QFileInfo::exists(Path("p-thumb.psd")));
     EXPECT_EQ(ImageFiles::UprightSize(Magick("m.gif", "GIF")), QSize(30, 10));
 }
 
@@ -511,13 +519,13 @@ TEST_F(ImageFilesTest, APdfWhosePagesLoopInAnyFormIsRefusedAtOnce) {
 // A page node that qpdf reads as a page and the PDF library as a node of
 // pages holding itself ("/Pag<" ends the name early for one of them): the
 // qpdf walk lets it through and the library never returns. The page is read
-// in a helper that is ended, and the file reads as one that could not be
-// read, also under a picture's name.
+// in a helper that is ended, and the file reads as a PDF that could not be
+// opened, and under a picture's name as no picture.
 TEST_F(ImageFilesTest, APdfTheLibraryNeverFinishesCouldNotBeRead) {
     const QByteArray bytes = PdfOf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                                     {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
                                     {3, "<< /Type /Pag< /Type /Pages /Kids [3 0 R] /Count 1 >>"}});
-    EXPECT_EQ(ImageFiles::Inspect(Write("node.pdf", bytes)).Why, ImageFiles::Failure::NotAPicture);
+    EXPECT_EQ(ImageFiles::Inspect(Write("node.pdf", bytes)).Why, ImageFiles::Failure::PdfUnopened);
     EXPECT_TRUE(ImageFiles::ReadScaled(Write("photo.png", bytes), QSize(48, 48)).isNull());
 }
 

@@ -132,7 +132,7 @@ TEST_F(PdfHelperTest, AHelperThatNeverFinishesIsEndedAtItsWait) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 4000))
         << "the read still waits for the helper";
-    EXPECT_EQ(read.get().Why, ImageFiles::Failure::NotAPicture);
+    EXPECT_EQ(read.get().Why, ImageFiles::Failure::PdfUnopened);
     const pid_t pid = Read(QStringLiteral("pid")).trimmed().toInt();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(kill(pid, 0), -1) << "the helper still runs";

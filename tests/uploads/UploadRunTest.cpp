@@ -16,6 +16,7 @@
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/Waits.h"
+#include "tests/uploads/Pipes.h"
 #include "uploads/Register.h"
 #include "uploads/UploadEngine.h"
 #include "uploads/UploadRecords.h"
@@ -485,6 +486,50 @@ TEST_F(UploadRunTest, OnePreparedFileGivesItsAssetOrTheServersLine) {
     EXPECT_FALSE(unreachable.Uploaded);
     EXPECT_EQ(unreachable.ErrorLine,
               "An Error Occurred while uploading one.png : Connection refused");
+}
+
+// A named pipe handed to a run, or to the upload of one prepared file, is
+// never opened for reading (which would wait for a writer for ever): it is
+// refused by what it is, nothing of it is recorded or sent, and the files
+// beside it go up.
+TEST_F(UploadRunTest, APipeIsRefusedByWhatItIsAndNothingOfItIsSent) {
+    app->Extensions = QStringLiteral("png,jpg");
+    const Pipe pipe(dir.filePath(QStringLiteral("pipe.png")));
+    const QString notes = Text(QStringLiteral("notes.txt"));
+    // Ends what a pipe opened for reading holds up, failing the test.
+    const auto waitOrLetGo = [&](const std::function<bool()>& done, const char* what) {
+        if (QTest::qWaitFor(done, 10000))
+            return;
+        ADD_FAILURE() << what << " waits on the pipe";
+        while (!done()) {
+            pipe.LetGo();
+            QTest::qWait(50);
+        }
+    };
+    bool ended = false;
+    UploadRequest request;
+    request.Files = {dir.filePath(QStringLiteral("pipe.png")), notes};
+    request.Finished = [&ended] { ended = true; };
+    engine->UploadItems(request);
+    waitOrLetGo([&] { return ended; }, "the run");
+    ASSERT_EQ(server.Assets().size(), 1);
+    EXPECT_EQ(server.Assets().first().FileName, "notes.txt");
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_TRUE(Messages().last().contains(
+        "\"pipe.png\" was not uploaded: it is a named pipe, not a file."))
+        << Messages().last();
+    EXPECT_TRUE(QDir(UnansweredWrites::Folder()).entryList(QDir::Files).isEmpty());
+
+    QObject receiver;
+    UploadFileRequest one;
+    one.File = dir.filePath(QStringLiteral("pipe.png"));
+    std::optional<UploadFileResult> result;
+    app->EntryPoints.UploadFile(&receiver, one, [&](const UploadFileResult& r) { result = r; });
+    waitOrLetGo([&] { return result.has_value(); }, "the upload of one file");
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->Uploaded);
+    EXPECT_TRUE(result->ErrorLine.contains("a named pipe")) << result->ErrorLine;
+    EXPECT_EQ(server.Assets().size(), 1);
 }
 
 // An upload whose answer never came although the server kept the file: the
