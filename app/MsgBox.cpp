@@ -10,8 +10,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <memory>
-
 namespace MsgBox {
 
 namespace {
@@ -94,17 +92,35 @@ namespace {
 
 // The box of a request with its buttons, not yet shown; a box about a
 // window that is not on the screen yet (an editor that is opening) stays in
-// front of it once it shows.
+// front of it once it shows. The box is a child of its window and goes with
+// it: it is held by a guard, never owned twice.
 struct Box {
-    std::unique_ptr<QMessageBox> Dialog;
+    QPointer<QMessageBox> Dialog;
     QPushButton* Action = nullptr;
     QPushButton* Cancel = nullptr;
     QPushButton* Alternate = nullptr;
 };
 
+// Ends its box, answered as if cancelled, when the window it watches is
+// hidden by the program (closed, or put away): the box asks about a window
+// that is no longer there to act on.
+class EndWithOwner : public QObject {
+public:
+    // Goes with its box.
+    explicit EndWithOwner(QMessageBox* box) : QObject(box), mBox(box) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && mBox && mBox->isVisible())
+            mBox->done(-1);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QMessageBox> mBox;
+};
+
 Box MakeBox(const MsgBoxRequest& request) {
     Box made;
-    made.Dialog = std::make_unique<QMessageBox>(request.Parent);
+    made.Dialog = new QMessageBox(request.Parent);
     QMessageBox& box = *made.Dialog;
     box.setIcon(request.Caution ? QMessageBox::Warning : QMessageBox::Information);
     // Both texts may carry a server's words: shown as they are, never as
@@ -141,22 +157,29 @@ Box MakeBox(const MsgBoxRequest& request) {
 
 MsgBoxButton Show(const MsgBoxRequest& request) {
     Box box = MakeBox(request);
-    if (request.Parent)
+    if (QWidget* owner = request.Parent ? request.Parent->window() : nullptr) {
         box.Dialog->setWindowModality(Qt::WindowModal);
+        owner->installEventFilter(new EndWithOwner(box.Dialog));
+    }
     box.Dialog->exec();
+    // The window went while the box was up, and the box with it.
+    if (!box.Dialog)
+        return MsgBoxButton::None;
     QAbstractButton* pressed = box.Dialog->clickedButton();
+    MsgBoxButton answer = MsgBoxButton::None;
     if (pressed && pressed == box.Action)
-        return MsgBoxButton::Action;
-    if (pressed && pressed == box.Cancel)
-        return MsgBoxButton::Cancel;
-    if (pressed && pressed == box.Alternate)
-        return MsgBoxButton::Alternate;
-    return MsgBoxButton::None;
+        answer = MsgBoxButton::Action;
+    else if (pressed && pressed == box.Cancel)
+        answer = MsgBoxButton::Cancel;
+    else if (pressed && pressed == box.Alternate)
+        answer = MsgBoxButton::Alternate;
+    delete box.Dialog.data();
+    return answer;
 }
 
 void ShowWithoutWaiting(const MsgBoxRequest& request) {
     Box box = MakeBox(request);
-    QMessageBox* dialog = box.Dialog.release();
+    QMessageBox* dialog = box.Dialog;
     dialog->setWindowModality(Qt::NonModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();

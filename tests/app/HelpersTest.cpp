@@ -6,6 +6,7 @@
 #include "app/Notifications.h"
 #include "app/SingleInstance.h"
 #include "dataapi/DataApiClient.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UrlCatcher.h"
 #include "tests/support/Waits.h"
@@ -372,6 +373,35 @@ TEST(FileTypesTest, TypesAreRegisteredOnceAndOwnDocumentsAreRecognised) {
         EXPECT_TRUE(FileTypes::IsOwnDocument(text));
     }
     QFile::remove(text);
+}
+
+// A box whose window goes while it is up (closed, deleted, hidden) ends with
+// it, answered as if closed, and nothing of the box or the window is touched
+// after: the program goes on.
+TEST_F(HelpersTest, ABoxEndsWithItsWindow) {
+    const struct {
+        const char* Name;
+        void (*Away)(QWidget*);
+    } cases[] = {{"closed", [](QWidget* window) { window->close(); }},
+                 {"deleted", [](QWidget* window) { window->deleteLater(); }},
+                 {"hidden", [](QWidget* window) { window->hide(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QPointer<QWidget> window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(400, 300);
+        window->show();
+        RealBoxes boxes;
+        boxes.WhenUp([&](QMessageBox*) { c.Away(window); });
+        EXPECT_EQ(app->MessageBox(window, QStringLiteral("Delete it?"), true, QString(),
+                                  QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
+                                  QStringLiteral("Caution")),
+                  QString());
+        EXPECT_EQ(boxes.Seen, QStringList{QStringLiteral("Delete it?")});
+        EXPECT_EQ(RealBoxes::Up(), nullptr) << "the box stayed up";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete window.data();
+    }
 }
 
 // What a server says is shown as it came: markup as typed, and no link in it

@@ -6,6 +6,7 @@
 #include "editor/MarkdownText.h"
 #include "settings/AppSettings.h"
 #include "tests/support/Printers.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/TestFiles.h"
 #include "texts/Pictures.h"
 
@@ -291,6 +292,25 @@ TEST_F(EntryEditorsTest, DocumentOfAnotherServerIsDetachedOrMovedWithAMessage) {
     EXPECT_EQ(offline->EntryID, 0) << "never an id that could update an entry of this server";
     EXPECT_EQ(offline->BlogID, 3);
     EXPECT_EQ(EntryEditors::SaveLink(*offline).Endpoint, kHere);
+}
+
+// Close All while the message about the other server is up closes the new
+// editor for good: the opening does not bring it back after the box.
+TEST_F(EntryEditorsTest, AnEditorClosedUnderItsFirstMessageStaysClosed) {
+    for (const char* online : {"true", "false"}) {
+        SCOPED_TRACE(online);
+        const QString path = File(QStringLiteral("moved-%1.json").arg(QLatin1String(online)),
+                                  Json(Example(kThere, QLatin1String(online))));
+        RealBoxes boxes;
+        boxes.WhenUp([this](QMessageBox*) { app->_FileCloseAll_Action(); });
+        EXPECT_EQ(EntryEditors::OpenEntryFile(path), nullptr);
+        ASSERT_EQ(boxes.Seen.size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Listed(), 0);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<EditEntry*>(top) && top->isVisible())
+                << "a closed editor is on the screen again";
+    }
 }
 
 TEST_F(EntryEditorsTest, DocumentsThatCannotBeOpenedLeaveNoEditor) {
