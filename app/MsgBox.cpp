@@ -101,21 +101,44 @@ struct Box {
     QPushButton* Alternate = nullptr;
 };
 
-// Ends its box, answered as if cancelled, when the window it watches is
-// hidden by the program (closed, or put away): the box asks about a window
-// that is no longer there to act on.
+// Ends its box, answered as if cancelled, when the window it watches goes:
+// hidden by the program (closed, or put away), or let go with deleteLater.
+// The window's deletion waits until the box has returned, so the code after
+// the box never meets a deleted window; the caller still checks whether its
+// window closed meanwhile.
 class EndWithOwner : public QObject {
 public:
     // Goes with its box.
-    explicit EndWithOwner(QMessageBox* box) : QObject(box), mBox(box) {}
+    EndWithOwner(QMessageBox* box, QWidget* owner) : QObject(box), mBox(box), mOwner(owner) {
+        owner->installEventFilter(this);
+    }
+    // Lets the window go that was let go while the box was up.
+    ~EndWithOwner() override {
+        if (mDeleteHeld && mOwner)
+            mOwner->deleteLater();
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && !event->spontaneous() && mBox && mBox->isVisible())
-            mBox->done(-1);
-        return QObject::eventFilter(watched, event);
+        if (watched != mOwner)
+            return false;
+        if (event->type() == QEvent::DeferredDelete) {
+            mDeleteHeld = true;
+            End();
+            return true;
+        }
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+            End();
+        return false;
     }
 
 private:
+    void End() {
+        if (mBox && mBox->isVisible())
+            mBox->done(-1);
+    }
+
     QPointer<QMessageBox> mBox;
+    QPointer<QWidget> mOwner;
+    bool mDeleteHeld = false;
 };
 
 Box MakeBox(const MsgBoxRequest& request) {
@@ -159,7 +182,7 @@ MsgBoxButton Show(const MsgBoxRequest& request) {
     Box box = MakeBox(request);
     if (QWidget* owner = request.Parent ? request.Parent->window() : nullptr) {
         box.Dialog->setWindowModality(Qt::WindowModal);
-        owner->installEventFilter(new EndWithOwner(box.Dialog));
+        new EndWithOwner(box.Dialog, owner);
     }
     box.Dialog->exec();
     // The window went while the box was up, and the box with it.

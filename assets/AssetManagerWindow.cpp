@@ -460,7 +460,7 @@ void AssetManagerWindow::SetList_Action(quint64 serial, const QJsonObject& reply
         const QPointer<AssetManagerWindow> open(this);
         ShowErrorWithReason(this, Lists::LoadFailure(app->kErrorImagesNotLoaded(), MTBlogName,
                                                      MTPath + MTEndPoint, reply));
-        if (!open)
+        if (!open || !open->isVisible())
             return; // closed while the box was up
     } else {
         totalResults =

@@ -496,7 +496,7 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
         const QPointer<EntryListWindow> open(this);
         ShowErrorWithReason(
             this, Lists::LoadFailure(app->kErrorEntriesNotLoaded(), BlogName, EndPoint, reply));
-        if (!open)
+        if (!open || !open->isVisible())
             return; // closed while the box was up
         emit LoadEnded();
         if (mPendingReload) {

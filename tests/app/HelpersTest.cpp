@@ -375,16 +375,17 @@ TEST(FileTypesTest, TypesAreRegisteredOnceAndOwnDocumentsAreRecognised) {
     QFile::remove(text);
 }
 
-// A box whose window goes while it is up (closed, deleted, hidden) ends with
-// it, answered as if closed, and nothing of the box or the window is touched
-// after: the program goes on.
+// A box whose window goes while it is up (closed, let go, hidden) ends with
+// it, answered as if closed; the window is deleted only once the box has
+// returned, so the code after the box never meets a deleted window.
 TEST_F(HelpersTest, ABoxEndsWithItsWindow) {
     const struct {
         const char* Name;
         void (*Away)(QWidget*);
-    } cases[] = {{"closed", [](QWidget* window) { window->close(); }},
-                 {"deleted", [](QWidget* window) { window->deleteLater(); }},
-                 {"hidden", [](QWidget* window) { window->hide(); }}};
+        bool Goes;
+    } cases[] = {{"closed", [](QWidget* window) { window->close(); }, true},
+                 {"let go", [](QWidget* window) { window->deleteLater(); }, true},
+                 {"hidden", [](QWidget* window) { window->hide(); }, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QPointer<QWidget> window = new QWidget;
@@ -399,7 +400,9 @@ TEST_F(HelpersTest, ABoxEndsWithItsWindow) {
                   QString());
         EXPECT_EQ(boxes.Seen, QStringList{QStringLiteral("Delete it?")});
         EXPECT_EQ(RealBoxes::Up(), nullptr) << "the box stayed up";
+        ASSERT_FALSE(window.isNull()) << "the window went before its box returned";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.isNull(), c.Goes);
         delete window.data();
     }
 }
