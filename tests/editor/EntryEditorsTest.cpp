@@ -10,6 +10,7 @@
 #include "tests/support/TestFiles.h"
 #include "texts/Pictures.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -160,13 +161,49 @@ TEST_F(EntryEditorsTest, NewEntryFollowsTheEditorDefaults) {
     EXPECT_FALSE(editor->ToolBarVisible);
     EXPECT_TRUE(editor->YMDField()->isHidden()) << "the date fields go with the toolbar row";
     EXPECT_EQ(editor->BodyArea()->toPlainText(), "## Sub headingmore");
-    // One line without a line feed has no title line yet.
-    EXPECT_EQ(editor->windowTitle(), "Untitled - Home[*]");
+    EXPECT_EQ(editor->windowTitle(), "Sub headingmore - Home[*]");
     EXPECT_EQ(editor->HTMLHeader, "<p>");
     EXPECT_EQ(editor->HTMLFooter, "</p>");
 
     app->DefaultStatus = QStringLiteral("Pending");
     EXPECT_EQ(EntryEditors::NewEntry(false)->EntryStatus, "Draft");
+}
+
+// The title follows the first line when the whole text is replaced, by
+// typing over Select All or by Cut and Paste, as the Window menu does.
+TEST_F(EntryEditorsTest, TheTitleFollowsATextReplacedAsAWhole) {
+    app->BlogName = QStringLiteral("Second");
+    EditEntry* editor = EntryEditors::NewEntry(false);
+    ASSERT_NE(editor, nullptr);
+    QPlainTextEdit* body = editor->BodyArea();
+    const struct {
+        const char* Name;
+        std::function<void()> Replace;
+        const char* Title;
+    } cases[] = {{"typed over Select All",
+                  [body] {
+                      body->selectAll();
+                      QTest::keyClicks(body, QStringLiteral("New name"));
+                  },
+                  "New name"},
+                 {"cut and pasted",
+                  [body] {
+                      body->selectAll();
+                      body->cut();
+                      QGuiApplication::clipboard()->setText(QStringLiteral("# Pasted name"));
+                      body->paste();
+                  },
+                  "Pasted name"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        body->setFocus();
+        c.Replace();
+        EXPECT_EQ(editor->windowTitle(), QString::fromLatin1(c.Title) + " - Second[*]");
+        app->EnableMenuItems();
+        MenuItem* item = WindowMenu()->Item(WindowMenu()->Count() - 1);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Text(), QString::fromLatin1(c.Title));
+    }
 }
 
 TEST_F(EntryEditorsTest, FileOpenTakesTextAndEntryDocumentsAndBeepsOtherwise) {
