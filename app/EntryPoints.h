@@ -129,6 +129,7 @@ struct LinkDialogOpening {
     std::optional<QString> URL; // none: the dialog's own "http://"
     bool LinkTextCue = false;   // the label's cue is "Link Text"
     bool HideUpload = false;
+    QString OtherServer; // the editor's server, not the current one: Upload says so
 };
 
 // A table pasted into the table editor: the rows of cells as split, the

@@ -10,8 +10,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <memory>
-
 namespace MsgBox {
 
 namespace {
@@ -94,17 +92,58 @@ namespace {
 
 // The box of a request with its buttons, not yet shown; a box about a
 // window that is not on the screen yet (an editor that is opening) stays in
-// front of it once it shows.
+// front of it once it shows. The box is a child of its window and goes with
+// it: it is held by a guard, never owned twice.
 struct Box {
-    std::unique_ptr<QMessageBox> Dialog;
+    QPointer<QMessageBox> Dialog;
     QPushButton* Action = nullptr;
     QPushButton* Cancel = nullptr;
     QPushButton* Alternate = nullptr;
 };
 
+// Ends its box, answered as if cancelled, when the window it watches goes:
+// hidden by the program (closed, or put away), or let go with deleteLater.
+// The window's deletion waits until the box has returned, so the code after
+// the box never meets a deleted window; the caller still checks whether its
+// window closed meanwhile.
+class EndWithOwner : public QObject {
+public:
+    // Goes with its box.
+    EndWithOwner(QMessageBox* box, QWidget* owner) : QObject(box), mBox(box), mOwner(owner) {
+        owner->installEventFilter(this);
+    }
+    // Lets the window go that was let go while the box was up.
+    ~EndWithOwner() override {
+        if (mDeleteHeld && mOwner)
+            mOwner->deleteLater();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != mOwner)
+            return false;
+        if (event->type() == QEvent::DeferredDelete) {
+            mDeleteHeld = true;
+            End();
+            return true;
+        }
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+            End();
+        return false;
+    }
+
+private:
+    void End() {
+        if (mBox && mBox->isVisible())
+            mBox->done(-1);
+    }
+
+    QPointer<QMessageBox> mBox;
+    QPointer<QWidget> mOwner;
+    bool mDeleteHeld = false;
+};
+
 Box MakeBox(const MsgBoxRequest& request) {
     Box made;
-    made.Dialog = std::make_unique<QMessageBox>(request.Parent);
+    made.Dialog = new QMessageBox(request.Parent);
     QMessageBox& box = *made.Dialog;
     box.setIcon(request.Caution ? QMessageBox::Warning : QMessageBox::Information);
     // Both texts may carry a server's words: shown as they are, never as
@@ -141,22 +180,29 @@ Box MakeBox(const MsgBoxRequest& request) {
 
 MsgBoxButton Show(const MsgBoxRequest& request) {
     Box box = MakeBox(request);
-    if (request.Parent)
+    if (QWidget* owner = request.Parent ? request.Parent->window() : nullptr) {
         box.Dialog->setWindowModality(Qt::WindowModal);
+        new EndWithOwner(box.Dialog, owner);
+    }
     box.Dialog->exec();
+    // The window went while the box was up, and the box with it.
+    if (!box.Dialog)
+        return MsgBoxButton::None;
     QAbstractButton* pressed = box.Dialog->clickedButton();
+    MsgBoxButton answer = MsgBoxButton::None;
     if (pressed && pressed == box.Action)
-        return MsgBoxButton::Action;
-    if (pressed && pressed == box.Cancel)
-        return MsgBoxButton::Cancel;
-    if (pressed && pressed == box.Alternate)
-        return MsgBoxButton::Alternate;
-    return MsgBoxButton::None;
+        answer = MsgBoxButton::Action;
+    else if (pressed && pressed == box.Cancel)
+        answer = MsgBoxButton::Cancel;
+    else if (pressed && pressed == box.Alternate)
+        answer = MsgBoxButton::Alternate;
+    delete box.Dialog.data();
+    return answer;
 }
 
 void ShowWithoutWaiting(const MsgBoxRequest& request) {
     Box box = MakeBox(request);
-    QMessageBox* dialog = box.Dialog.release();
+    QMessageBox* dialog = box.Dialog;
     dialog->setWindowModality(Qt::NonModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();

@@ -44,6 +44,10 @@ QString CaptionOf(const MsgBoxRequest& request, MsgBoxButton button);
 // for it. Message and explanation are plain text (they may hold a server's
 // words): markup shows as typed, and no link in them opens. The pressed button is told by the
 // button itself, not by its caption: desktops may add accelerator marks to the captions.
+// The box ends with its window: when the window is closed, hidden or deleted
+// while the box is up, Show returns None (as if the box was closed) and never
+// touches the window again; a caller that goes on with its window after the
+// box checks that the window is still open (a QPointer, and whether it closed).
 MsgBoxButton Show(const MsgBoxRequest& request);
 
 // Shows the request as a box that holds no window and returns at once: for a

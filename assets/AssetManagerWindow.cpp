@@ -457,8 +457,11 @@ void AssetManagerWindow::SetList_Action(quint64 serial, const QJsonObject& reply
         // The rows of the last page stay; the writer learns why no other came.
         QApplication::beep();
         ShowArrows();
+        const QPointer<AssetManagerWindow> open(this);
         ShowErrorWithReason(this, Lists::LoadFailure(app->kErrorImagesNotLoaded(), MTBlogName,
                                                      MTPath + MTEndPoint, reply));
+        if (!open || !open->isVisible())
+            return; // closed while the box was up
     } else {
         totalResults =
             OutsideNumbers::JsonInteger<int>(reply.value(QStringLiteral("totalResults")));

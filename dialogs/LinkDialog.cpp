@@ -209,6 +209,7 @@ void LinkDialog::Prepare(const LinkDialogOpening& opening) {
             mLabelField->setPlaceholderText(AppTexts::KLinkText());
         if (opening.HideUpload)
             mUploadButton->hide();
+        mOtherServer = opening.OtherServer;
         Kind = QStringLiteral("link");
     }
     mLabelField->setText(opening.Label);
@@ -326,7 +327,17 @@ void LinkDialog::Beep() {
 
 void LinkDialog::UploadButton_Action() {
     class App* app = App();
-    if (mBusy || !app || !UploadSteps.ChooseFile || !UploadSteps.AskUploadPath)
+    if (mBusy || !app)
+        return;
+    // An upload through the current settings would land on another server's
+    // blog of the same id than the editor's.
+    if (!mOtherServer.isEmpty()) {
+        app->MessageBox(this, App::Translate(AppTexts::kErrorImageOtherServer(), mOtherServer),
+                        false, QString(), QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
+                        QStringLiteral("Caution"));
+        return;
+    }
+    if (!UploadSteps.ChooseFile || !UploadSteps.AskUploadPath)
         return;
     const QString file = UploadSteps.ChooseFile(this);
     if (file.isEmpty())

@@ -113,6 +113,9 @@ private:
     QString mServerURL;
     QString mFoundURL;
     bool mFoundInText = false;
+    // The editor's server when the current settings name another (Upload
+    // then says so and uploads nothing).
+    QString mOtherServer;
     bool mBusy = false;
     bool mClosed = false;
 };

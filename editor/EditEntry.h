@@ -129,6 +129,9 @@ public:
     bool isExcerpt = false;
     bool IsClosing = false;
     int SummaryLevel = 5;
+    // Whether the editor has closed; it goes once control is back in the
+    // event loop.
+    bool Closed() const { return mClosed; }
 
     // ---- Control accessors, in creation order ----
     QPlainTextEdit* BodyArea() const { return mBodyArea; }

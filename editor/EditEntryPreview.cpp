@@ -12,7 +12,6 @@
 #include "texts/Pictures.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -790,7 +789,8 @@ void EditEntry::ShowServerPreview(const ServerPreview::Outcome& outcome, bool in
     }
     const bool alt = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
     if (alt || inBrowser) {
-        QDesktopServices::openUrl(address);
+        if (app)
+            app->OpenURL(this, address); // says so when no browser opens it
         return;
     }
     auto* sheet = new PreviewWindow(this);

@@ -28,6 +28,9 @@ struct LinkDialogRequest {
     std::optional<QString> URL; // none: the dialog keeps its own initial text
     bool LinkTextCue = false;   // the text field's cue is "Link Text"
     bool HideUpload = false;
+    // The editor's server when the current settings name another one: the
+    // dialog's Upload says why it uploads nothing there (empty: the same).
+    QString OtherServer;
     // For an image found under a double-click: no title button, no "Insert as
     // HTML" box, no target menu, and a wider URL field.
     bool ImageLayout = false;

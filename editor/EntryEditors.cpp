@@ -121,10 +121,14 @@ void KeepLink(EditEntry& editor, const EntryDocument::Link& link) {
                                                   {"is_online", link.IsOnline}});
 }
 
-void Caution(EditEntry& editor, const QString& message) {
+// Shows the caution over the editor; whether the editor is still open after
+// it (the writer can close it, or every window, while the box is up).
+bool CautionKeepsOpen(EditEntry& editor, const QString& message) {
+    QPointer<EditEntry> open(&editor);
     if (class App* app = App())
         app->MessageBox(&editor, message, false, QString(), QStringLiteral("OK"),
                         QStringLiteral("Cancel"), QString(), QStringLiteral("Caution"));
+    return open && !open->Closed();
 }
 
 // What this session knows of a blog's clock.
@@ -310,7 +314,8 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
 
     switch (plan.Rule) {
     case EntryDocument::EndpointRule::MovedOnline: {
-        Caution(*editor, AppTexts::kMessageAPIChanged());
+        if (!CautionKeepsOpen(*editor, AppTexts::kMessageAPIChanged()))
+            return nullptr;
         editor->APISettings = QJsonValue();
         editor->Uploadable = false;
         editor->SaveControls()->SetIcon(1, DeployIconInVisible());
@@ -320,7 +325,8 @@ EditEntry* OpenEntryDocument(const QString& path, const EntryDocument::Plan& pla
         break;
     }
     case EntryDocument::EndpointRule::MovedOffline:
-        Caution(*editor, AppTexts::kMessageAPIChangedBut());
+        if (!CautionKeepsOpen(*editor, AppTexts::kMessageAPIChangedBut()))
+            return nullptr;
         break;
     case EntryDocument::EndpointRule::None:
         // Without settings the editor knows no server of its own: its saves

@@ -47,7 +47,8 @@ void OpenDocument(const QString& path);
 // File > Open: always handled.
 bool FileOpen();
 // Reads a document into a new editor: an entry document for a ".json" name,
-// else a Markdown document. Null (after a message) when it cannot be opened.
+// else a Markdown document. Null (after a message) when it cannot be opened,
+// and when its editor was closed while a message about the document was up.
 EditEntry* OpenEntryFile(const QString& path);
 
 // An entry of the server, fetched by the entry list, in a new editor: texts,

@@ -288,10 +288,11 @@ void MarkdownEditing::InsertLink() {
     request.Label = State(mFocused).SelText();
     request.LinkTextCue = true;
     // The dialog uploads through the current settings, which are then not this
-    // editor's server.
+    // editor's server: its Upload says so.
     if (mHooks.Endpoint) {
-        if (const auto endpoint = mHooks.Endpoint(); endpoint && App())
-            request.HideUpload = App::OtherServer(*endpoint, App()->Endpoint);
+        if (const auto endpoint = mHooks.Endpoint();
+            endpoint && App() && App::OtherServer(*endpoint, App()->Endpoint))
+            request.OtherServer = *endpoint;
     }
     show(mEditor, request);
 }

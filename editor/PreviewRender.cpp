@@ -157,10 +157,9 @@ QString ErrorPage(const QString& message) {
 }
 
 QString WindowTitle(const QString& bodyText, const QString& blogName) {
-    // A text without a line feed has no title line yet.
-    QString title;
-    if (bodyText.contains(QLatin1Char('\n')) || bodyText.contains(QLatin1Char('\r')))
-        title = MarkdownText::GetTitleBody(bodyText, false).value(0).trimmed();
+    // The first line, also while it is the only one (the text was replaced
+    // as a whole): the Window menu names the editor by the same line.
+    QString title = MarkdownText::GetTitleBody(bodyText, false).value(0).trimmed();
     if (title.isEmpty())
         title = AppTexts::kUntitled();
     return Texts::WithBlogName(title, blogName);

@@ -60,6 +60,7 @@ void RegisterEditorWindow() {
         opening.URL = request.URL;
         opening.LinkTextCue = request.LinkTextCue;
         opening.HideUpload = request.HideUpload;
+        opening.OtherServer = request.OtherServer;
         if (class App* current = App())
             CallEntryPoint<void>(current->EntryPoints.ShowLinkDialog, editor, opening);
     };

@@ -493,8 +493,11 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
     class App* app = App();
     if (!reply.value(QStringLiteral("items")).isArray()) {
         QApplication::beep();
+        const QPointer<EntryListWindow> open(this);
         ShowErrorWithReason(
             this, Lists::LoadFailure(app->kErrorEntriesNotLoaded(), BlogName, EndPoint, reply));
+        if (!open || !open->isVisible())
+            return; // closed while the box was up
         emit LoadEnded();
         if (mPendingReload) {
             mPendingReload.reset();

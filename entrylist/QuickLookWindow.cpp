@@ -113,16 +113,20 @@ bool QuickLookWindow::DoQL(const QString& url) {
         // not delete what it gives up.
         delete box->takeAt(1);
         box->addWidget(mView, 1);
-        connect(mView, &QWebEngineView::loadStarted, this, [this] {
-            // A load that has no address yet is no error: keep the label.
-            if (!mView->url().isEmpty())
-                mURLLabel->setText(mView->url().toString());
+        // A load that has no address yet is no error, nor the empty page a
+        // page shown again passes through: the label keeps the address.
+        const auto showAddress = [this] {
+            const QUrl address = mView->url();
+            if (!address.isEmpty() && address != QUrl(QStringLiteral("about:blank")))
+                mURLLabel->setText(address.toString());
+        };
+        connect(mView, &QWebEngineView::loadStarted, this, [this, showAddress] {
+            showAddress();
             mWheel->show();
             mWheel->raise();
         });
-        connect(mView, &QWebEngineView::loadFinished, this, [this](bool) {
-            if (!mView->url().isEmpty())
-                mURLLabel->setText(mView->url().toString());
+        connect(mView, &QWebEngineView::loadFinished, this, [this, showAddress](bool) {
+            showAddress();
             mWheel->hide();
         });
     }

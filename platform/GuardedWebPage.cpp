@@ -17,6 +17,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <utility>
+
 // The page's requests, checked on the web engine's own thread.
 class GuardedRequests : public QWebEngineUrlRequestInterceptor {
 public:
@@ -119,8 +121,14 @@ GuardedWebPage::GuardedWebPage(QObject* parent, const QString& localFolder)
     AddDocumentScript();
     connect(this, &QWebEnginePage::urlChanged, this, [this] { mAwaitingAnswer = false; });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-            mAwaitingAnswer = false;
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            return;
+        mAwaitingAnswer = false;
+        // The empty page is in: the show it stood in for goes on.
+        if (mShowAfterBlank.isValid() && info.url() == BlankPage()) {
+            mAwaitingAnswer = true;
+            load(std::exchange(mShowAfterBlank, QUrl()));
+        }
     });
     // The user's clicks in the view, for links that ask for the browser.
     qApp->installEventFilter(this);
@@ -158,7 +166,22 @@ void GuardedWebPage::Show(const QUrl& address) {
     // The server may answer this request with redirects until the document
     // of this show begins, even at the address the view is on.
     mAwaitingAnswer = true;
+    mShowAfterBlank = QUrl();
+    // At the address the view is on, the new document would be told only by
+    // VORN's script, whose word can come after the document's own first
+    // script (an XML document runs that script as soon as it is made): the
+    // show goes through an empty page first, so the new document changes the
+    // address, which is told before any of its scripts runs.
+    if (!address.isEmpty() && url() == address) {
+        mShowAfterBlank = address;
+        load(BlankPage());
+        return;
+    }
     load(address);
+}
+
+QUrl GuardedWebPage::BlankPage() {
+    return QUrl(QStringLiteral("about:blank"));
 }
 
 void GuardedWebPage::SetLocalFolder(const QString& folder) {
@@ -237,6 +260,9 @@ bool GuardedWebPage::IsWebAddress(const QUrl& address) {
 
 bool GuardedWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
                                              bool isMainFrame) {
+    // The empty page a show at the same address goes through.
+    if (isMainFrame && mShowAfterBlank.isValid() && url == BlankPage())
+        return true;
     if (!isMainFrame) {
         // Frames inside the page: what its requests may reach (the request
         // check refuses the rest).

@@ -17,10 +17,14 @@ class GuardedRequests;
 //   "refresh" meta element's or a location.replace() even while the page
 //   loads, any other scheme) is refused. A redirect counts as the answer to
 //   the request of Show() only until the document of that show has begun to
-//   load, whatever the view showed before (also the same address): what
-//   comes after it is the document's own doing. The start of each document
-//   is told by a script of VORN's own world that the page's scripts cannot
-//   reach, and it comes before any script of the page can run.
+//   load, whatever the view showed before (also the same address) and
+//   whatever the document's type (HTML or XML): what comes after it is the
+//   document's own doing. The start of each document is told by its change
+//   of the view's address, which comes before any script of the page can
+//   run: a show at the address the view is on goes through an empty page
+//   first. A script of VORN's own world, which the page's scripts cannot
+//   reach, tells it as well, though its word may come after the page's first
+//   script.
 // - A new window (window.open, a link with a target) never opens: an http or
 //   https link the user clicked goes to the browser, anything else nowhere.
 // "The user clicked": a left mouse button released in the page's view within
@@ -69,11 +73,15 @@ private:
     void ReadClickedLink(const QPointF& position);
     // The script that tells when a document of the main frame begins.
     void AddDocumentScript();
+    // The empty page a show at the address the view is on goes through.
+    static QUrl BlankPage();
 
     QUrl mAllowed;
     // The request of Show() is under way: no document has begun since, so a
     // redirect answers that request.
     bool mAwaitingAnswer = false;
+    // The address of a show that waits for the empty page to be in.
+    QUrl mShowAfterBlank;
     // What VORN's script says when a document of the main frame begins.
     QString mDocumentBegan;
     QElapsedTimer mUserInput;   // since the user's last click in the view

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -490,7 +489,7 @@ void Preferences::ViewButton_Action(int) {
     const QString url = ServerActions::AdminScreenURL(app->AdminCGI, app->BlogID,
                                                       PreferencesPanel()->currentIndex());
     if (!url.isEmpty())
-        QDesktopServices::openUrl(QUrl(url));
+        app->OpenURL(this, QUrl(url)); // says so when no browser opens it
 }
 
 // ---------------------------------------------------------------------------

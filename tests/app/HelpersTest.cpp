@@ -6,6 +6,7 @@
 #include "app/Notifications.h"
 #include "app/SingleInstance.h"
 #include "dataapi/DataApiClient.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/UrlCatcher.h"
 #include "tests/support/Waits.h"
@@ -372,6 +373,38 @@ TEST(FileTypesTest, TypesAreRegisteredOnceAndOwnDocumentsAreRecognised) {
         EXPECT_TRUE(FileTypes::IsOwnDocument(text));
     }
     QFile::remove(text);
+}
+
+// A box whose window goes while it is up (closed, let go, hidden) ends with
+// it, answered as if closed; the window is deleted only once the box has
+// returned, so the code after the box never meets a deleted window.
+TEST_F(HelpersTest, ABoxEndsWithItsWindow) {
+    const struct {
+        const char* Name;
+        void (*Away)(QWidget*);
+        bool Goes;
+    } cases[] = {{"closed", [](QWidget* window) { window->close(); }, true},
+                 {"let go", [](QWidget* window) { window->deleteLater(); }, true},
+                 {"hidden", [](QWidget* window) { window->hide(); }, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QPointer<QWidget> window = new QWidget;
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(400, 300);
+        window->show();
+        RealBoxes boxes;
+        boxes.WhenUp([&](QMessageBox*) { c.Away(window); });
+        EXPECT_EQ(app->MessageBox(window, QStringLiteral("Delete it?"), true, QString(),
+                                  QStringLiteral("OK"), QStringLiteral("Cancel"), QString(),
+                                  QStringLiteral("Caution")),
+                  QString());
+        EXPECT_EQ(boxes.Seen, QStringList{QStringLiteral("Delete it?")});
+        EXPECT_EQ(RealBoxes::Up(), nullptr) << "the box stayed up";
+        ASSERT_FALSE(window.isNull()) << "the window went before its box returned";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.isNull(), c.Goes);
+        delete window.data();
+    }
 }
 
 // What a server says is shown as it came: markup as typed, and no link in it

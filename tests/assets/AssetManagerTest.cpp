@@ -14,6 +14,7 @@
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/LineEdits.h"
 #include "tests/support/Printers.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/Waits.h"
@@ -269,6 +270,21 @@ TEST_F(AssetManagerTest, EmptyBlogSearchAndReload) {
     WaitIdle(manager);
     EXPECT_FALSE(ListRequests().last().HasQuery("force"));
     EXPECT_FALSE(ListRequests().last().HasQuery("search"));
+}
+
+// The manager closed while the box about its failed load is up (a saved
+// change of the server closes it): the box goes with it and nothing touches
+// the manager after.
+TEST_F(AssetManagerTest, ClosedUnderTheBoxOfAFailedLoad) {
+    server.SetErrorReply("No.", 1, "/assets");
+    RealBoxes boxes;
+    boxes.WhenUp([this](QMessageBox*) { app->EntryPoints.CloseAssetManager(); });
+    QPointer<AssetManagerWindow> watched(Open());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000))
+        << "the manager never went";
+    EXPECT_EQ(boxes.Seen, QStringList{QStringLiteral("An Error Occurred.")});
+    EXPECT_EQ(RealBoxes::Up(), nullptr);
+    EXPECT_EQ(app->ListImageWindowRef, 0u);
 }
 
 // A page that did not come keeps the rows shown and says what could not be

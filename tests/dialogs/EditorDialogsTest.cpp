@@ -84,6 +84,29 @@ TEST_F(EditorDialogs, InsertLinkPutsTheAnchorInPlaceOfTheSelectionWithOneUndoSte
     EXPECT_EQ(body->toPlainText(), QStringLiteral("Title\nsee word"));
 }
 
+// The link dialog of an editor of another server keeps its Upload, which
+// says why it uploads nothing there: the current settings name another
+// server, and the file would land on that server's blog of the same id.
+TEST_F(EditorDialogs, UploadOfAnotherServersEditorSaysWhyItUploadsNothing) {
+    const QString there = QStringLiteral("https://other.example/mt/mt-data-api.cgi");
+    editor->APISettings = QJsonObject{{"Endpoint", there}};
+    Put(QStringLiteral("Title\nsee word"), 10, 4);
+    editor->Editing()->InsertLink();
+    LinkDialog* dialog = Open<LinkDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->UploadButton()->isVisible());
+    dialog->UploadSteps.ChooseFile = [](QWidget*) -> QString {
+        ADD_FAILURE() << "a file was asked for";
+        return QString();
+    };
+    dialog->UploadButton()->click();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0].Message, App::Translate(app->kErrorImageOtherServer(), there));
+    EXPECT_TRUE(prompts[0].Caution);
+    EXPECT_EQ(prompts[0].Parent, dialog);
+    dialog->reject();
+}
+
 TEST_F(EditorDialogs, ADoubleClickedLinkOrImageIsEditedAndUnchangedStaysTheSame) {
     const QString text = QStringLiteral("Title\nA [link](http://x.org/a \"t\") and ![alt](p.png).");
     Put(text, 10);

@@ -6,9 +6,11 @@
 #include "editor/MarkdownText.h"
 #include "settings/AppSettings.h"
 #include "tests/support/Printers.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/TestFiles.h"
 #include "texts/Pictures.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -159,13 +161,49 @@ TEST_F(EntryEditorsTest, NewEntryFollowsTheEditorDefaults) {
     EXPECT_FALSE(editor->ToolBarVisible);
     EXPECT_TRUE(editor->YMDField()->isHidden()) << "the date fields go with the toolbar row";
     EXPECT_EQ(editor->BodyArea()->toPlainText(), "## Sub headingmore");
-    // One line without a line feed has no title line yet.
-    EXPECT_EQ(editor->windowTitle(), "Untitled - Home[*]");
+    EXPECT_EQ(editor->windowTitle(), "Sub headingmore - Home[*]");
     EXPECT_EQ(editor->HTMLHeader, "<p>");
     EXPECT_EQ(editor->HTMLFooter, "</p>");
 
     app->DefaultStatus = QStringLiteral("Pending");
     EXPECT_EQ(EntryEditors::NewEntry(false)->EntryStatus, "Draft");
+}
+
+// The title follows the first line when the whole text is replaced, by
+// typing over Select All or by Cut and Paste, as the Window menu does.
+TEST_F(EntryEditorsTest, TheTitleFollowsATextReplacedAsAWhole) {
+    app->BlogName = QStringLiteral("Second");
+    EditEntry* editor = EntryEditors::NewEntry(false);
+    ASSERT_NE(editor, nullptr);
+    QPlainTextEdit* body = editor->BodyArea();
+    const struct {
+        const char* Name;
+        std::function<void()> Replace;
+        const char* Title;
+    } cases[] = {{"typed over Select All",
+                  [body] {
+                      body->selectAll();
+                      QTest::keyClicks(body, QStringLiteral("New name"));
+                  },
+                  "New name"},
+                 {"cut and pasted",
+                  [body] {
+                      body->selectAll();
+                      body->cut();
+                      QGuiApplication::clipboard()->setText(QStringLiteral("# Pasted name"));
+                      body->paste();
+                  },
+                  "Pasted name"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        body->setFocus();
+        c.Replace();
+        EXPECT_EQ(editor->windowTitle(), QString::fromLatin1(c.Title) + " - Second[*]");
+        app->EnableMenuItems();
+        MenuItem* item = WindowMenu()->Item(WindowMenu()->Count() - 1);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->Text(), QString::fromLatin1(c.Title));
+    }
 }
 
 TEST_F(EntryEditorsTest, FileOpenTakesTextAndEntryDocumentsAndBeepsOtherwise) {
@@ -291,6 +329,25 @@ TEST_F(EntryEditorsTest, DocumentOfAnotherServerIsDetachedOrMovedWithAMessage) {
     EXPECT_EQ(offline->EntryID, 0) << "never an id that could update an entry of this server";
     EXPECT_EQ(offline->BlogID, 3);
     EXPECT_EQ(EntryEditors::SaveLink(*offline).Endpoint, kHere);
+}
+
+// Close All while the message about the other server is up closes the new
+// editor for good: the opening does not bring it back after the box.
+TEST_F(EntryEditorsTest, AnEditorClosedUnderItsFirstMessageStaysClosed) {
+    for (const char* online : {"true", "false"}) {
+        SCOPED_TRACE(online);
+        const QString path = File(QStringLiteral("moved-%1.json").arg(QLatin1String(online)),
+                                  Json(Example(kThere, QLatin1String(online))));
+        RealBoxes boxes;
+        boxes.WhenUp([this](QMessageBox*) { app->_FileCloseAll_Action(); });
+        EXPECT_EQ(EntryEditors::OpenEntryFile(path), nullptr);
+        ASSERT_EQ(boxes.Seen.size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Listed(), 0);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<EditEntry*>(top) && top->isVisible())
+                << "a closed editor is on the screen again";
+    }
 }
 
 TEST_F(EntryEditorsTest, DocumentsThatCannotBeOpenedLeaveNoEditor) {

@@ -298,7 +298,7 @@ TEST_F(EditingTest, RealDoubleClickCountsTheSecondPress) {
 
 // ---- Link, image and capture commands ----
 
-TEST_F(EditingTest, InsertLinkTakesTheSelectionAndHidesUploadForAnotherServer) {
+TEST_F(EditingTest, InsertLinkTakesTheSelectionAndNamesAnotherServer) {
     std::optional<EditorServices::LinkDialogRequest> opened;
     EditorServices::Get().ShowLinkDialog =
         [&](QWidget*, const EditorServices::LinkDialogRequest& r) { opened = r; };
@@ -309,18 +309,21 @@ TEST_F(EditingTest, InsertLinkTakesTheSelectionAndHidesUploadForAnotherServer) {
     EXPECT_EQ(opened->Label, "text");
     EXPECT_FALSE(opened->URL);
     EXPECT_TRUE(opened->LinkTextCue);
-    EXPECT_FALSE(opened->HideUpload); // no settings object: the button stays
+    EXPECT_FALSE(opened->HideUpload);
+    EXPECT_TRUE(opened->OtherServer.isEmpty()); // no settings object: the current server
 
     delete editor.data();
     hooks.Endpoint = [] { return std::optional<QString>("https://B.example/mt-data-api.cgi"); };
     MakeEditor();
     editing->InsertLink();
-    EXPECT_TRUE(opened->HideUpload);
+    EXPECT_FALSE(opened->HideUpload); // Upload stays and says why it uploads nothing
+    EXPECT_EQ(opened->OtherServer, "https://B.example/mt-data-api.cgi");
     hooks.Endpoint = [] { return std::optional<QString>("HTTPS://A.example/mt-data-api.cgi"); };
     delete editor.data();
     MakeEditor();
     editing->InsertLink();
     EXPECT_FALSE(opened->HideUpload);
+    EXPECT_TRUE(opened->OtherServer.isEmpty());
     app->Endpoint.clear();
 }
 

@@ -92,7 +92,7 @@ TEST(PreviewPage, TheCharsetElementFollowsTheHeadTagOnce) {
 TEST(PreviewPage, TheTitleIsTheFirstLineOrUntitledWithTheBlogName) {
     EXPECT_EQ(PreviewRender::WindowTitle("# Hello\nbody", "My Blog"), "Hello - My Blog");
     EXPECT_EQ(PreviewRender::WindowTitle("## \nbody", "My Blog"), "Untitled - My Blog");
-    EXPECT_EQ(PreviewRender::WindowTitle("one line", QString()), "Untitled");
+    EXPECT_EQ(PreviewRender::WindowTitle("one line", QString()), "one line");
     EXPECT_EQ(PreviewRender::WindowTitle("###\n", QString()), "Untitled");
 }
 

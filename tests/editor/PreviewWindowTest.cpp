@@ -1015,6 +1015,19 @@ TEST_F(ServerPreviewTest, AFramedPageAndTheBrowser) {
     EXPECT_TRUE(browser.Opened.at(0).toString().endsWith("/mt-preview-1.html"));
 }
 
+// Where no browser takes the preview's page (the test platform has none), the
+// editor says which page could not be opened and why.
+TEST_F(ServerPreviewTest, APageThatNoBrowserOpensIsSaidSo) {
+    server.SetPreviewInNewWindow(false);
+    Preview(true);
+    EXPECT_TRUE(sheets.isEmpty());
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].Message.endsWith("/mt-preview-1.html could not be opened."))
+        << prompts[0].Message.toStdString();
+    EXPECT_EQ(prompts[0].Explanation, app->kErrorNoLauncher());
+    EXPECT_EQ(prompts[0].Parent, editor);
+}
+
 // v4 settings hold the Web Services password: it is never sent to the
 // administration script; the sign-in password is asked for first.
 TEST_F(ServerPreviewTest, TheWebServicesPasswordIsNeverSentAndTheSignInOneAskedFor) {

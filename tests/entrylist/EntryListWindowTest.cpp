@@ -15,6 +15,7 @@
 #include "tests/support/HostilePage.h"
 #include "tests/support/LineEdits.h"
 #include "tests/support/Printers.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/UrlCatcher.h"
 #include "tests/support/Waits.h"
@@ -354,6 +355,20 @@ TEST_F(EntryListTest, AFailedLoadSaysWhatFromWhereAndWhyAndCloses) {
         EXPECT_EQ(prompts[0].Explanation, unloaded + QLatin1Char('\n') + c.Reason);
         EXPECT_EQ(EntriesRequests(), before + (held.isEmpty() ? 1 : 0));
     }
+}
+
+// The list closed while the box about its failed load is up (a saved change
+// of the server closes it): the box goes with it and nothing touches the list
+// after.
+TEST_F(EntryListTest, ClosedUnderTheBoxOfAFailedLoad) {
+    server.SetErrorReply("Permission denied.\n", 1, "/entries");
+    RealBoxes boxes;
+    boxes.WhenUp([this](QMessageBox*) { app->EntryPoints.CloseEntryList(); });
+    QPointer<EntryListWindow> watched(Open());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 10000)) << "the list never went";
+    EXPECT_EQ(boxes.Seen, QStringList{QStringLiteral("An Error Occurred.")});
+    EXPECT_EQ(RealBoxes::Up(), nullptr);
+    EXPECT_EQ(app->ListWindowRef, 0u);
 }
 
 TEST_F(EntryListTest, StateFileDamagedIsIgnoredAndRewritten) {

@@ -384,6 +384,23 @@ TEST_F(PreferencesWindowTest, AdminButtonsFollowTheFieldButOpenTheSavedAddress) 
         EXPECT_FALSE(window->ViewButton(i)->isEnabled()) << i;
 }
 
+// Where no browser takes the address (the test platform has none for http),
+// the button says which address could not be opened and why.
+TEST_F(PreferencesWindowTest, AnAdminScreenThatNoBrowserOpensIsSaidSo) {
+    Open();
+    app->AdminCGI = "http://saved.test/mt.cgi";
+    app->BlogID = "3";
+    window->AdminCGIField()->setText(app->AdminCGI);
+    window->SetPanel("EntryToolButton");
+    shown.clear();
+    window->ViewButton(7)->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Message,
+              "http://saved.test/mt.cgi?__mode=list&_type=entry&blog_id=3 could not be opened.");
+    EXPECT_EQ(shown[0].Detail, app->kErrorNoLauncher());
+    EXPECT_EQ(shown[0].Icon, "Caution");
+}
+
 // ---------------------------------------------------------------------------
 // Change tracking and saving
 

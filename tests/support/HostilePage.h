@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // A page that does what an entry's or a server's page must not do in VORN's
 // web views, the files and the web page it reaches for, and the checks that
@@ -149,6 +151,37 @@ struct Fixture {
                      "'); }, 300);</script></body></html>")
                         .toUtf8();
         Server.AddPage("/site1/replace-later.html", page);
+        // XML documents that leave at once: their scripts run as the parser
+        // meets them, the same as an HTML page's.
+        for (const auto& [name, type] : XmlLeavingPages()) {
+            StandInServer::Page xml;
+            xml.Headers = {{"Content-Type", type}};
+            xml.Body = XmlLeavingMarkup(QString::fromLatin1(type), other).toUtf8();
+            Server.AddPage(QStringLiteral("/site1/") + QLatin1String(name), xml);
+        }
+    }
+    // The XML pages that leave for another, by their file name and type.
+    static std::vector<std::pair<const char*, const char*>> XmlLeavingPages() {
+        return {{"replace.xhtml", "application/xhtml+xml"},
+                {"replace.svg", "image/svg+xml"},
+                {"replace-text.xml", "text/xml"},
+                {"replace-application.xml", "application/xml"}};
+    }
+    // An XML document of that type whose script stays a while and leaves at once.
+    static QString XmlLeavingMarkup(const QString& type, const QString& other) {
+        const QString script =
+            "<script xmlns=\"http://www.w3.org/1999/xhtml\">"
+            "setTimeout(function () { window.stayed = true; }, 1500); location.replace('" +
+            other + "');</script>";
+        if (type == QLatin1String("application/xhtml+xml"))
+            return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>replace</p>" + script +
+                   "</body></html>";
+        if (type == QLatin1String("image/svg+xml"))
+            return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\">"
+                   "<script>setTimeout(function () { window.stayed = true; }, 1500); "
+                   "location.replace('" +
+                   other + "');</script></svg>";
+        return "<?xml version=\"1.0\"?><page><text>replace</text>" + script + "</page>";
     }
     ~Fixture() {
         if (!Sibling.isEmpty())
@@ -166,10 +199,14 @@ struct Fixture {
     QString Address() const { return Server.Origin() + "/site1/hostile.html"; }
     // The pages that leave for another by a "refresh" meta element and by
     // location.replace() while they load (at once, and later while a picture
-    // is still on its way).
+    // is still on its way), and XML documents of each type that leave at once.
     QStringList LeavingAddresses() const {
-        return {Server.Origin() + "/site1/refresh.html", Server.Origin() + "/site1/replace.html",
-                Server.Origin() + "/site1/replace-later.html"};
+        QStringList addresses = {Server.Origin() + "/site1/refresh.html",
+                                 Server.Origin() + "/site1/replace.html",
+                                 Server.Origin() + "/site1/replace-later.html"};
+        for (const auto& page : XmlLeavingPages())
+            addresses << Server.Origin() + "/site1/" + QLatin1String(page.first);
+        return addresses;
     }
 
     // After `show` has loaded each leaving page into the view, twice in a row
