@@ -493,8 +493,9 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
     class App* app = App();
     if (!reply.value(QStringLiteral("items")).isArray()) {
         QApplication::beep();
-        ShowErrorWithReason(
-            this, Lists::LoadFailure(app->kErrorEntriesNotLoaded(), BlogName, EndPoint, reply));
+        ShowErrorWithReason(this, Lists::LoadFailure(app->kErrorEntriesNotLoaded(),
+                                                     app->kErrorEntriesOfUnnamedBlogNotLoaded(),
+                                                     BlogName, BlogID, EndPoint, reply));
         emit LoadEnded();
         if (mPendingReload) {
             mPendingReload.reset();

@@ -559,9 +559,18 @@ EntryListReload EntryListReloadFor(const AppSettings& s) {
     return reload;
 }
 
+namespace {
+// What a client is made from: a change of any of these makes the clients of
+// the earlier settings wrong for the new ones.
+QStringList ServerSettingsOf(const AppSettings& s) {
+    return {s.Endpoint, s.Username, s.Password, s.APIVersion};
+}
+} // namespace
+
 bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& host, bool reread) {
     if (!CheckEndpointChange(s, w, host))
         return false;
+    const QStringList serverBefore = ServerSettingsOf(s);
     const ControlValues c(w);
     const QString blogID = c.Text(QStringLiteral("BlogIDField"));
     const bool reloadList = !SameText(blogID, s.BlogID) && host.IsEntryListOpen();
@@ -602,7 +611,9 @@ bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& ho
             s.BlogName = ValueText(named->value(QStringLiteral("name")));
             if (named->contains(QStringLiteral("url")))
                 s.BlogURL = ValueText(named->value(QStringLiteral("url")));
-        } else if (!SameText(blogID, s.BlogID)) {
+        } else if (!SameText(blogID, s.BlogID) || EndpointChanged(endpoint, s.Endpoint)) {
+            // A blog of the same id on another server is another blog: its
+            // name and address are not known until its list is loaded.
             s.BlogName.clear();
             s.BlogURL.clear();
         }
@@ -730,6 +741,8 @@ bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& ho
 
     if (reread && ReadPreferences(s, host) == ReadResult::Reset)
         return true; // written, but the settings were reset and VORN is quitting
+    if (reread && ServerSettingsOf(s) != serverBefore)
+        host.ServerSettingsChanged();
     if (reloadList)
         host.ReloadEntryList(EntryListReloadFor(s));
     return true;
