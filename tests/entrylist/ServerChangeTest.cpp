@@ -14,10 +14,8 @@
 #include "entrylist/EntryListWindow.h"
 #include "entrylist/Register.h"
 #include "preferences/Preferences.h"
-#include "preferences/PreferencesPrompts.h"
 #include "preferences/Register.h"
-#include "settings/SettingsStore.h"
-#include "tests/entrylist/ListFixture.h"
+#include "tests/entrylist/ServerChangeSteps.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestPictures.h"
@@ -27,7 +25,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -91,67 +88,26 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         seam.Answer = QStringLiteral("OK");
-        PreferencesPrompts::SetBeeper([] {});
-        QDir(SettingsStore::PreferencesFolder()).removeRecursively();
-        static_cast<AppSettings&>(*app) = AppSettings();
-        app->DataAPI.set(nullptr);
-        app->APICache = std::make_shared<ResponseCache>();
-        app->ListWindowRef = 0;
-        app->ListImageWindowRef = 0;
+        window = ServerChange::SavedInSettingsWindow({first.Endpoint(), QStringLiteral("melody"),
+                                                      QStringLiteral("secret"),
+                                                      QStringLiteral("v2"), first.Site});
         QDir(app->GetWorkingDir()).removeRecursively();
-        // The first server saved, its blogs loaded and saved with it, as a
-        // writer who has worked with it has them.
-        window = Preferences::Instance();
-        app->PanelVisible = true;
-        window->EndpointField()->setText(first.Endpoint());
-        window->UserNameField()->setText("melody");
-        window->PasswordField()->setText("secret");
-        window->APIVersionField()->setText("v2");
-        window->BlogIDField()->setText(QString::number(first.Site));
-        window->SaveButton(0)->click();
         ASSERT_EQ(app->Endpoint, first.Endpoint());
-        window->ListBlogsButton()->click();
-        AppTestSupport::WaitForReplies();
-        window->SaveButton(1)->click();
         ASSERT_EQ(app->BlogName, "First");
         ASSERT_EQ(app->BlogURL, first.Stand.Origin() + QStringLiteral("/site%1/").arg(first.Site));
         ASSERT_TRUE(app->DataAPI); // signed in to the first server
     }
 
     void TearDown() override {
-        DropEditors();
-        if (EntryListWindow* list = EntryListWindow::Existing()) {
-            list->close();
-            delete list;
-        }
         if (AssetManagerWindow* manager = AssetManagerWindow::Existing()) {
             manager->close();
             delete manager;
         }
-        if (Preferences* open = Preferences::Existing()) {
-            app->Quitting = true;
-            open->close();
-            app->Quitting = false;
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PreferencesPrompts::SetBeeper({});
+        ServerChange::CloseWindows();
     }
 
-    // The settings window's General panel saved with one field changed.
     void SaveChanged(QLineEdit* field, const QString& text) {
-        field->setText(text);
-        window->SaveButton(0)->click();
-    }
-
-    EntryListWindow* OpenList() {
-        app->_PanelsListEntries_Action();
-        EntryListWindow* list = EntryListWindow::Existing();
-        EXPECT_NE(list, nullptr);
-        if (list) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !list->InThread; }, 20000));
-        }
-        AppTestSupport::WaitForReplies();
-        return list;
+        ServerChange::SaveChanged(window, field, text);
     }
 
     AssetManagerWindow* OpenImages() {
@@ -170,11 +126,6 @@ protected:
             titles << list->ItemListbox()->topLevelItem(row)->text(1);
         return titles;
     }
-
-    static void SelectRow(EntryListWindow* list, int row) {
-        list->ItemListbox()->clearSelection();
-        list->ItemListbox()->topLevelItem(row)->setSelected(true);
-    }
 };
 
 } // namespace
@@ -187,25 +138,25 @@ TEST_F(ServerChangeTest, ASavedNewEndpointIsTheOneTheEntryListItsActionsAndItsEd
     EXPECT_EQ(app->BlogName, "");
     EXPECT_EQ(app->BlogURL, "");
 
-    EntryListWindow* list = OpenList();
+    EntryListWindow* list = ServerChange::OpenList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Titles(list), QStringList({"B newer", "B older"}));
 
     // A status change and a delete change the new server's entries.
-    SelectRow(list, 0);
+    ServerChange::SelectRow(list, 0);
     list->DoCMMAction(QStringLiteral("Publish"));
     AppTestSupport::WaitForReplies();
     ASSERT_TRUE(second.Stand.Entry(second.Newer));
     EXPECT_EQ(second.Stand.Entry(second.Newer)->value("status").toString(), "Publish");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list->InThread; }, 20000));
-    SelectRow(list, 1);
+    ServerChange::SelectRow(list, 1);
     list->DoCMMAction(QStringLiteral("Delete"));
     AppTestSupport::WaitForReplies();
     EXPECT_FALSE(second.Stand.Entry(second.Older));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list->InThread; }, 20000));
 
     // An editor opened from the list holds the new server's entry.
-    SelectRow(list, 0);
+    ServerChange::SelectRow(list, 0);
     list->DoEdit(0);
     AppTestSupport::WaitForReplies();
     ASSERT_EQ(app->ListedEditors().size(), 1);
@@ -276,7 +227,7 @@ TEST_F(ServerChangeTest, TheImageListOfANewEndpointUsesTheAssetsOwnAddresses) {
 // The endpoint stays, so the lists stay open: from the save on they ask with
 // the new account.
 TEST_F(ServerChangeTest, ASavedNewAccountIsTheOneTheOpenListsSignInWith) {
-    EntryListWindow* list = OpenList();
+    EntryListWindow* list = ServerChange::OpenList();
     AssetManagerWindow* manager = OpenImages();
     ASSERT_TRUE(list && manager);
     first.Stand.ClearRequests();

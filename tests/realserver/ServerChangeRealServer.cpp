@@ -11,19 +11,13 @@
 #include "entrylist/EntryListWindow.h"
 #include "entrylist/Register.h"
 #include "preferences/Preferences.h"
-#include "preferences/PreferencesPrompts.h"
 #include "preferences/Register.h"
-#include "settings/SettingsStore.h"
+#include "tests/entrylist/ServerChangeSteps.h"
 #include "tests/realserver/RealServer.h"
 #include "tests/support/AppTestSupport.h"
 #include "tests/support/Waits.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QJsonArray>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -46,13 +40,17 @@ const AppTestSupport::AtStart kRegister([] {
     RegisterEntryListWindow();
 });
 
-// A draft on site 1 of the server at `cgiPath`: its id, 0 when it failed.
-int NewDraft(const QString& cgiPath, const QString& title) {
-    DataApiClient client;
+void SignInAs(DataApiClient& client, const QString& cgiPath) {
     client.CGIPath = cgiPath;
     client.APIVersion = QStringLiteral("v4");
     client.UserName = kUser;
     client.Password = kApiPassword;
+}
+
+// A draft on site 1 of the server at `cgiPath`: its id, 0 when it failed.
+int NewDraft(const QString& cgiPath, const QString& title) {
+    DataApiClient client;
+    SignInAs(client, cgiPath);
     QJsonObject entry{{"title", title}, {"body", "Written here."}, {"status", "Draft"}};
     const QJsonObject reply = OffWindowThread([&] { return client.NewEntry(kSite, &entry); });
     return reply.value(QStringLiteral("id")).toInt();
@@ -60,10 +58,7 @@ int NewDraft(const QString& cgiPath, const QString& title) {
 
 QString StatusOf(const QString& cgiPath, int id) {
     DataApiClient client;
-    client.CGIPath = cgiPath;
-    client.APIVersion = QStringLiteral("v4");
-    client.UserName = kUser;
-    client.Password = kApiPassword;
+    SignInAs(client, cgiPath);
     return OffWindowThread([&] { return client.GetEntry(kSite, id, true); })
         .value(QStringLiteral("status"))
         .toString();
@@ -71,44 +66,7 @@ QString StatusOf(const QString& cgiPath, int id) {
 
 class ServerChangeOnRealServers : public AppTestSupport::WindowTest {
 protected:
-    void TearDown() override {
-        for (QWidget* editor : app->ListedEditors()) {
-            if (auto* entry = qobject_cast<EditEntry*>(editor))
-                entry->SaveChanges = entry->SaveChangesOnline = entry->SyncOnline = false;
-            delete editor;
-        }
-        AppTestSupport::ForgetEditors(*app);
-        if (EntryListWindow* list = EntryListWindow::Existing()) {
-            list->close();
-            delete list;
-        }
-        if (Preferences* open = Preferences::Existing()) {
-            app->Quitting = true;
-            open->close();
-            app->Quitting = false;
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        PreferencesPrompts::SetBeeper({});
-    }
-
-    EntryListWindow* OpenList() {
-        app->_PanelsListEntries_Action();
-        EntryListWindow* list = EntryListWindow::Existing();
-        EXPECT_NE(list, nullptr);
-        if (list) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !list->InThread; }, 60000));
-        }
-        AppTestSupport::WaitForReplies();
-        return list;
-    }
-
-    // The row of the entry of that title, -1 when the list has none.
-    static int RowOf(const EntryListWindow* list, const QString& title) {
-        for (int row = 0; row < list->ItemListbox()->topLevelItemCount(); ++row)
-            if (list->ItemListbox()->topLevelItem(row)->text(1) == title)
-                return row;
-        return -1;
-    }
+    void TearDown() override { ServerChange::CloseWindows(); }
 };
 
 } // namespace
@@ -128,52 +86,34 @@ TEST_F(ServerChangeOnRealServers, TheListAndItsEditorsFollowASavedNewEndpoint) {
     ASSERT_NE(onB, 0);
 
     seam.Answer = QStringLiteral("OK");
-    PreferencesPrompts::SetBeeper([] {});
-    QDir(SettingsStore::PreferencesFolder()).removeRecursively();
-    static_cast<AppSettings&>(*app) = AppSettings();
-    app->DataAPI.set(nullptr);
-    app->APICache = std::make_shared<ResponseCache>();
-    app->ListWindowRef = 0;
-    Preferences* window = Preferences::Instance();
-    app->PanelVisible = true;
-    window->EndpointField()->setText(serverA + kScript);
-    window->UserNameField()->setText(kUser);
-    window->PasswordField()->setText(kApiPassword);
-    window->APIVersionField()->setText("v4");
-    window->BlogIDField()->setText(QString::number(kSite));
-    window->SaveButton(0)->click();
-    window->ListBlogsButton()->click();
-    AppTestSupport::WaitForReplies();
-    window->SaveButton(1)->click();
+    Preferences* window = ServerChange::SavedInSettingsWindow(
+        {serverA + kScript, kUser, kApiPassword, QStringLiteral("v4"), kSite});
     ASSERT_EQ(app->BlogName, "First");
-    EntryListWindow* list = OpenList();
+    EntryListWindow* list = ServerChange::OpenList();
     ASSERT_NE(list, nullptr);
-    ASSERT_GE(RowOf(list, "On A " + stamp), 0);
+    ASSERT_GE(ServerChange::RowOf(list, "On A " + stamp), 0);
     list->close();
     delete list;
 
-    window->EndpointField()->setText(serverB + kScript);
-    window->SaveButton(0)->click();
+    ServerChange::SaveChanged(window, window->EndpointField(), serverB + kScript);
     ASSERT_EQ(app->Endpoint, serverB + kScript);
     EXPECT_EQ(app->BlogURL, "");
 
-    list = OpenList();
+    list = ServerChange::OpenList();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(RowOf(list, "On A " + stamp), -1);
-    const int row = RowOf(list, "On B " + stamp);
+    EXPECT_EQ(ServerChange::RowOf(list, "On A " + stamp), -1);
+    const int row = ServerChange::RowOf(list, "On B " + stamp);
     ASSERT_GE(row, 0);
-    list->ItemListbox()->clearSelection();
-    list->ItemListbox()->topLevelItem(row)->setSelected(true);
+    ServerChange::SelectRow(list, row);
     list->DoCMMAction(QStringLiteral("Publish"));
     AppTestSupport::WaitForReplies();
     EXPECT_EQ(StatusOf(serverB, onB), "Publish");
     EXPECT_EQ(StatusOf(serverA, onA), "Draft");
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list->InThread; }, 60000));
-    const int shown = RowOf(list, "On B " + stamp);
+    const int shown = ServerChange::RowOf(list, "On B " + stamp);
     ASSERT_GE(shown, 0);
-    list->ItemListbox()->clearSelection();
-    list->ItemListbox()->topLevelItem(shown)->setSelected(true);
+    ServerChange::SelectRow(list, shown);
     list->DoEdit(0);
     AppTestSupport::WaitForReplies();
     ASSERT_EQ(app->ListedEditors().size(), 1);
