@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,6 +122,21 @@ protected:
         return manager;
     }
 
+    // The load that `reload` starts fails on the second server: its box names
+    // the blog by its id and says why no name is known.
+    void ExpectUnnamedFailure(const QString& endpoint, const std::function<void()>& reload,
+                              const QString& what) {
+        prompts.clear();
+        second.Stand.SetErrorReply("No.", 1, endpoint);
+        reload();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.isEmpty(); }, 20000));
+        EXPECT_EQ(prompts.last().Explanation,
+                  "The " + what + " of the blog with ID " + QString::number(second.Site) +
+                      " could not be loaded from " + second.Endpoint() +
+                      ". The blogs of this server have not been loaded yet: press Load Blogs in "
+                      "Settings.\nNo. (409)");
+    }
+
     static QStringList Titles(const EntryListWindow* list) {
         QStringList titles;
         for (int row = 0; row < list->ItemListbox()->topLevelItemCount(); ++row)
@@ -171,16 +188,8 @@ TEST_F(ServerChangeTest, ASavedNewEndpointIsTheOneTheEntryListItsActionsAndItsEd
     ASSERT_TRUE(first.Stand.Entry(first.Older));
     EXPECT_EQ(first.Stand.Entry(first.Newer)->value("status").toString(), "Draft");
 
-    // A failed load names the blog by its id and says why no name is known.
-    prompts.clear();
-    second.Stand.SetErrorReply("No.", 1, "/entries");
-    list->RefreshMe(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.isEmpty(); }, 20000));
-    EXPECT_EQ(prompts.last().Explanation,
-              "The entries of the blog with ID " + QString::number(second.Site) +
-                  " could not be loaded from " + second.Endpoint() +
-                  ". The blogs of this server have not been loaded yet: press Load Blogs in "
-                  "Settings.\nNo. (409)");
+    ExpectUnnamedFailure(
+        "/entries", [&] { list->RefreshMe(false); }, "entries");
 }
 
 TEST_F(ServerChangeTest, TheImageListOfANewEndpointUsesTheAssetsOwnAddresses) {
@@ -211,16 +220,8 @@ TEST_F(ServerChangeTest, TheImageListOfANewEndpointUsesTheAssetsOwnAddresses) {
         EXPECT_FALSE(shown.Message.contains("could not be downloaded"))
             << shown.Message.toStdString();
 
-    // A failed page names the blog by its id and says why no name is known.
-    prompts.clear();
-    second.Stand.SetErrorReply("No.", 1, "/assets");
-    manager->RequestReload(false, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompts.isEmpty(); }, 20000));
-    EXPECT_EQ(prompts.last().Explanation,
-              "The images of the blog with ID " + QString::number(second.Site) +
-                  " could not be loaded from " + second.Endpoint() +
-                  ". The blogs of this server have not been loaded yet: press Load Blogs in "
-                  "Settings.\nNo. (409)");
+    ExpectUnnamedFailure(
+        "/assets", [&] { manager->RequestReload(false, false); }, "images");
     EXPECT_EQ(first.Stand.Requests().size(), heardByFirst);
 }
 
