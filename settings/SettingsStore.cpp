@@ -607,13 +607,16 @@ bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& ho
         }
         if (!named && !EndpointChanged(endpoint, s.Endpoint))
             look(s.Blogs);
+        // A blog of the same id on another server is another blog: nothing of
+        // the one before names it or gives its address.
+        const bool otherBlog = !SameText(blogID, s.BlogID) || EndpointChanged(endpoint, s.Endpoint);
         if (named) {
             s.BlogName = ValueText(named->value(QStringLiteral("name")));
             if (named->contains(QStringLiteral("url")))
                 s.BlogURL = ValueText(named->value(QStringLiteral("url")));
-        } else if (!SameText(blogID, s.BlogID) || EndpointChanged(endpoint, s.Endpoint)) {
-            // A blog of the same id on another server is another blog: its
-            // name and address are not known until its list is loaded.
+            else if (otherBlog)
+                s.BlogURL.clear();
+        } else if (otherBlog) {
             s.BlogName.clear();
             s.BlogURL.clear();
         }

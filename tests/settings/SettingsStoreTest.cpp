@@ -821,6 +821,25 @@ TEST_F(SettingsStoreTest, ASavedChangeOfServerRenewsTheClientsAndForgetsTheOldBl
         EXPECT_EQ(settings.BlogName.isEmpty(), newServer) << settings.BlogName.toStdString();
         EXPECT_EQ(settings.BlogURL.isEmpty(), newServer) << settings.BlogURL.toStdString();
     }
+
+    // A list stored for the new endpoint names the blog; an address it does
+    // not give is not the old blog's either.
+    const QString stored = QStringLiteral("https://stored.test/mt-data-api.cgi");
+    PutJson("vorn.blogs.preferences",
+            QJsonObject{
+                {stored,
+                 QJsonObject{{"Blogs", QJsonArray{QJsonObject{
+                                           {"id", 12}, {"name", "Stored"}, {"class", "blog"}}}}}}});
+    FakeSettingsWindow w;
+    ReadPreferencesIntoWindow(settings, w);
+    w.Texts["EndpointField"] = stored;
+    w.Texts["BlogIDField"] = QStringLiteral("12");
+    w.Blogs = QJsonValue::Null;
+    settings.Blogs = QJsonValue();
+    FakeSettingsHost saving;
+    ASSERT_TRUE(SavePreferences(settings, w, saving, true));
+    EXPECT_EQ(settings.BlogName, QStringLiteral("Stored"));
+    EXPECT_EQ(settings.BlogURL, QString());
 }
 
 TEST(SettingsHelpers, EditorFontsEndpointsAndNumbers) {
