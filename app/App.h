@@ -70,7 +70,7 @@ public:
     ~App() override;
 
     // ---- Server connection (besides the settings) ----
-    SharedDataAPI DataAPI; // the shared client; replaced only by InitAPI
+    SharedDataAPI DataAPI; // the shared client; replaced only by InitAPI and RenewAPI
 
     // ---- Window bookkeeping ----
     QPointer<QWidget> ActiveWin;    // the current entry editor
@@ -229,6 +229,12 @@ public:
 
     // ---- Shared operations ----
     void InitAPI();
+    // After a saved change of the endpoint, the user, the password or the API
+    // version: the client of the earlier settings is let go (it must not reach
+    // the new server, or the old one with the new account) and a new one is
+    // made when the settings are complete; the open image asset manager takes
+    // the new account too.
+    void RenewAPI();
     // The time every window goes by: now, or the test clock (TestHooks.Clock).
     static QDateTime CurrentTime();
     // CurrentTime in whole seconds since 1970-01-01 UTC.

@@ -36,6 +36,13 @@ void App::InitAPI() {
     DataAPI.set(std::move(client));
 }
 
+void App::RenewAPI() {
+    DataAPI.set(nullptr);
+    InitAPI();
+    if (EntryPoints.RenewAssetManagerClient)
+        EntryPoints.RenewAssetManagerClient();
+}
+
 QDateTime App::CurrentTime() {
     if (class App* app = ::App(); app && app->TestHooks.Clock)
         return app->TestHooks.Clock();

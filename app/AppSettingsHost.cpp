@@ -95,3 +95,7 @@ void AppSettingsHost::ReloadEntryList(const SettingsStore::EntryListReload& relo
     if (mApp.EntryPoints.ReloadEntryList)
         mApp.EntryPoints.ReloadEntryList(reload);
 }
+
+void AppSettingsHost::ServerSettingsChanged() {
+    mApp.RenewAPI();
+}

@@ -26,6 +26,7 @@ public:
     void ApplyEditorFont(const SettingsStore::EditorFont& font) override;
     void ApplyOgImageField(const QString& blogID, const QString& basename) override;
     void ReloadEntryList(const SettingsStore::EntryListReload& reload) override;
+    void ServerSettingsChanged() override;
 
 private:
     // The window of a message's parent as the store names it.

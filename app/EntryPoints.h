@@ -214,6 +214,9 @@ struct AppEntryPoints {
     // then sets its title.
     std::function<QWidget*()> AssetManager;
     std::function<void()> CloseAssetManager;
+    // The open manager (if any) takes the account of the saved settings and
+    // makes its client afresh (App::RenewAPI).
+    std::function<void()> RenewAssetManagerClient;
 
     // Operations of App whose work belongs to the editor library (entry
     // documents and conversion) and to the image upload pipeline; App's

@@ -110,6 +110,8 @@ QStringList ContextMenuTags(int selectedCount) {
 }
 
 QString AssetAddress(const QString& siteURL, const QString& path) {
+    if (Lists::IsWebAddress(path))
+        return path;
     return siteURL + path;
 }
 

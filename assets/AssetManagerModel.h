@@ -65,7 +65,10 @@ Position PagePosition(int offset, int rows, int total);
 // for the file's type): nothing selected gives "reload" alone.
 QStringList ContextMenuTags(int selectedCount);
 
-// The asset's address: the blog's address followed by the path.
+// The asset's address: the blog's address followed by the path. A path that
+// is a web address of its own (an asset's "url" that does not lie under the
+// blog's address) is the address as it stands: joined to a site's address it
+// would name nothing.
 QString AssetAddress(const QString& siteURL, const QString& path);
 
 // The img tag; alignment "none", "center", "right" or "left" (any other

@@ -250,16 +250,28 @@ void AssetManagerWindow::Event_Open() {
     palette.setColor(QPalette::WindowText, QColor(66, 66, 66));
     mPosLabel->setPalette(palette);
     ApplyPrefs();
+    MTBlogId = app->BlogID.toInt();
+    MTBlogName = app->BlogName;
+    TakeServerSettings();
+    setAcceptDrops(true);
+    QDir().mkpath(getMyTemporaryFolder());
+    show();
+    if (!MTUserName.isEmpty())
+        GetImages(QString(), false);
+    app->IsListImageWindow = true;
+}
+
+void AssetManagerWindow::TakeServerSettings() {
+    const class App* app = App();
     MTUserName = app->Username;
     MTPassword = app->Password;
     MTPath = app->CGIPath;
     MTEndPoint = app->DataAPIScript;
     MTAPIVersion = app->APIVersion;
     MTEndpointURL = app->Endpoint;
-    MTBlogId = app->BlogID.toInt();
-    MTBlogName = app->BlogName;
+    mClient.reset();
     if (!MTUserName.isEmpty() && !MTPath.isEmpty()) {
-        // One client for the window's life: a page turn is one request.
+        // One client for as long as the settings hold: a page turn is one request.
         mClient = std::make_shared<DataApiClient>();
         mClient->UserName = MTUserName;
         mClient->Password = MTPassword;
@@ -267,12 +279,6 @@ void AssetManagerWindow::Event_Open() {
         mClient->DataAPIScript = MTEndPoint;
         mClient->APIVersion = MTAPIVersion;
     }
-    setAcceptDrops(true);
-    QDir().mkpath(getMyTemporaryFolder());
-    show();
-    if (!MTUserName.isEmpty())
-        GetImages(QString(), false);
-    app->IsListImageWindow = true;
 }
 
 void AssetManagerWindow::ApplyPrefs() {
@@ -458,8 +464,10 @@ void AssetManagerWindow::SetList_Action(quint64 serial, const QJsonObject& reply
         QApplication::beep();
         ShowArrows();
         const QPointer<AssetManagerWindow> open(this);
-        ShowErrorWithReason(this, Lists::LoadFailure(app->kErrorImagesNotLoaded(), MTBlogName,
-                                                     MTPath + MTEndPoint, reply));
+        ShowErrorWithReason(this,
+                            Lists::LoadFailure(app->kErrorImagesNotLoaded(),
+                                               app->kErrorImagesOfUnnamedBlogNotLoaded(),
+                                               MTBlogName, MTBlogId, MTPath + MTEndPoint, reply));
         if (!open || !open->isVisible())
             return; // closed while the box was up
     } else {

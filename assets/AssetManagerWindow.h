@@ -86,6 +86,10 @@ public:
     // Starts a load of the page at currentOffset; dropped while one runs.
     // An empty search empties the search field (the search in force stays).
     void GetImages(const QString& search, bool force);
+    // The account of the saved settings: the connection settings copied
+    // again and the window's client made afresh (none while they lack a user
+    // or an endpoint); the blog stays the one the window was opened for.
+    void TakeServerSettings();
     // A reload of the current page (fromStart: the first), without search
     // unless `keepSearch` (then the search in force and the field's text
     // stay); asked for during a load, it runs when the load ends.

@@ -23,6 +23,10 @@ void RegisterAssetManagerWindow() {
         if (AssetManagerWindow* manager = AssetManagerWindow::Existing())
             manager->close();
     };
+    points.RenewAssetManagerClient = [] {
+        if (AssetManagerWindow* manager = AssetManagerWindow::Existing())
+            manager->TakeServerSettings();
+    };
     points.CreateWatcher = [] { Watcher::Instance(); };
     // Menu enabling asks to stop the watcher when no property window is open:
     // it keeps running while files are watched.

@@ -494,8 +494,9 @@ void EntryListWindow::SetEntriesList_Action(quint64 serial, const QJsonObject& r
     if (!reply.value(QStringLiteral("items")).isArray()) {
         QApplication::beep();
         const QPointer<EntryListWindow> open(this);
-        ShowErrorWithReason(
-            this, Lists::LoadFailure(app->kErrorEntriesNotLoaded(), BlogName, EndPoint, reply));
+        ShowErrorWithReason(this, Lists::LoadFailure(app->kErrorEntriesNotLoaded(),
+                                                     app->kErrorEntriesOfUnnamedBlogNotLoaded(),
+                                                     BlogName, BlogID, EndPoint, reply));
         if (!open || !open->isVisible())
             return; // closed while the box was up
         emit LoadEnded();

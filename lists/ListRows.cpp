@@ -49,12 +49,14 @@ QString ErrorMessage(const QJsonObject& reply) {
     return ErrorReason(reply, &Texts::NetworkFailureText);
 }
 
-QString LoadFailure(const QString& what, const QString& blogName, const QString& endpoint,
-                    const QJsonObject& reply) {
+QString LoadFailure(const QString& what, const QString& whatUnnamed, const QString& blogName,
+                    int blogID, const QString& endpoint, const QJsonObject& reply) {
+    const bool named = !blogName.trimmed().isEmpty();
+    const QString name = named ? blogName : QString::number(blogID);
     // Filled in one pass: a name that holds "[_2]" stays as it is.
-    QStringList pieces = what.split(QLatin1String("[_2]"));
+    QStringList pieces = (named ? what : whatUnnamed).split(QLatin1String("[_2]"));
     for (QString& piece : pieces)
-        piece.replace(QLatin1String("[_1]"), blogName);
+        piece.replace(QLatin1String("[_1]"), name);
     const QString text = pieces.join(endpoint);
     const QString reason = ErrorMessage(reply);
     return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;

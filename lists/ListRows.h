@@ -27,9 +27,11 @@ QString ErrorMessage(const QJsonObject& reply);
 // A page of a list window that could not be loaded, as both windows say it:
 // `what` names it, its "[_1]" filled with the blog's name and its "[_2]" with
 // the server (the endpoint the request went to), and below it why
-// (ErrorMessage; that line is left out when the client kept no reason).
-QString LoadFailure(const QString& what, const QString& blogName, const QString& endpoint,
-                    const QJsonObject& reply);
+// (ErrorMessage; that line is left out when the client kept no reason). A
+// blog whose name is not known (its server's blogs were not loaded yet) is
+// named by its id in `whatUnnamed`, which says so, rather than as "".
+QString LoadFailure(const QString& what, const QString& whatUnnamed, const QString& blogName,
+                    int blogID, const QString& endpoint, const QJsonObject& reply);
 
 // A list window's state file ("listwindow.prefs", "listimagewindow.prefs").
 struct WindowState {

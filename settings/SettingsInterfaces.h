@@ -112,6 +112,12 @@ public:
     // The entry list (open): sets its title, BlogID, BlogName, EndPoint, clears
     // InSearchString and starts loading the page given.
     virtual void ReloadEntryList(const SettingsStore::EntryListReload& reload) = 0;
+
+    // After a save whose reread changed the endpoint, the user name, the
+    // password or the API version: every client made from the earlier
+    // settings (the shared one, the image asset manager's) is replaced, so no
+    // window reaches the old server, or the old account, again.
+    virtual void ServerSettingsChanged() = 0;
 };
 
 // Implemented by the settings window (preferences/). Controls are named as the

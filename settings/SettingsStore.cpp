@@ -559,9 +559,18 @@ EntryListReload EntryListReloadFor(const AppSettings& s) {
     return reload;
 }
 
+namespace {
+// What a client is made from: a change of any of these makes the clients of
+// the earlier settings wrong for the new ones.
+QStringList ServerSettingsOf(const AppSettings& s) {
+    return {s.Endpoint, s.Username, s.Password, s.APIVersion};
+}
+} // namespace
+
 bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& host, bool reread) {
     if (!CheckEndpointChange(s, w, host))
         return false;
+    const QStringList serverBefore = ServerSettingsOf(s);
     const ControlValues c(w);
     const QString blogID = c.Text(QStringLiteral("BlogIDField"));
     const bool reloadList = !SameText(blogID, s.BlogID) && host.IsEntryListOpen();
@@ -598,11 +607,16 @@ bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& ho
         }
         if (!named && !EndpointChanged(endpoint, s.Endpoint))
             look(s.Blogs);
+        // A blog of the same id on another server is another blog: nothing of
+        // the one before names it or gives its address.
+        const bool otherBlog = !SameText(blogID, s.BlogID) || EndpointChanged(endpoint, s.Endpoint);
         if (named) {
             s.BlogName = ValueText(named->value(QStringLiteral("name")));
             if (named->contains(QStringLiteral("url")))
                 s.BlogURL = ValueText(named->value(QStringLiteral("url")));
-        } else if (!SameText(blogID, s.BlogID)) {
+            else if (otherBlog)
+                s.BlogURL.clear();
+        } else if (otherBlog) {
             s.BlogName.clear();
             s.BlogURL.clear();
         }
@@ -730,6 +744,8 @@ bool SavePreferences(AppSettings& s, SettingsWindowControls& w, SettingsHost& ho
 
     if (reread && ReadPreferences(s, host) == ReadResult::Reset)
         return true; // written, but the settings were reset and VORN is quitting
+    if (reread && ServerSettingsOf(s) != serverBefore)
+        host.ServerSettingsChanged();
     if (reloadList)
         host.ReloadEntryList(EntryListReloadFor(s));
     return true;

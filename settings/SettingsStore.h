@@ -51,7 +51,11 @@ ReadResult ReadPreferences(AppSettings& settings, SettingsHost& host);
 // window's controls; with `reread` reads them back into `settings` afterwards.
 // Runs the endpoint-change question first (returns false, writing nothing, when
 // the user called the save off); true when the files were written. When the
-// reread resets the settings, nothing more is done (no entry list reload). Errors
+// reread resets the settings, nothing more is done (no entry list reload). A
+// reread that changed the endpoint, the user, the password or the API version
+// tells the host (ServerSettingsChanged) before the entry list reloads; a
+// changed endpoint leaves the blog's name and address empty unless a blog list
+// of the new endpoint names the blog. Errors
 // (SettingsError) propagate to the caller; a failed write leaves that file and
 // the files after it untouched.
 bool SavePreferences(AppSettings& settings, SettingsWindowControls& window, SettingsHost& host,

@@ -332,9 +332,11 @@ TEST_F(AssetEditingTest, EmptyBlogAddressAndAFileAddress) {
     EXPECT_EQ(app->EditingItems.first().toMap().value("Path").toString(), "");
     manager->close();
     QTest::qWait(0);
-    // An address that is no web address is never fetched or registered.
+    // An address that is no web address is never fetched or registered: the
+    // rows' paths lie under the blog's address, the window's site address is
+    // a file address.
     app->EditingItems.clear();
-    app->BlogURL = QStringLiteral("file:///etc/");
+    app->BlogURL = server.Origin() + QStringLiteral("/site%1/").arg(site);
     manager = Open();
     manager->SiteURL = QStringLiteral("file:///etc/");
     prompts.clear();

@@ -61,6 +61,13 @@ TEST(AssetManagerModel, RowFromARecordKeepsEachFieldApart) {
     EXPECT_EQ(MakeRow(asset, QStringLiteral("http://y/"), QString()).Path,
               "http://x/blog/img/a.PNG");
     EXPECT_EQ(MakeRow(asset, QString(), QString()).Path, "http://x/blog/img/a.PNG");
+    // The address: a path under the blog joins the blog's address; a whole
+    // address of its own is never joined to another site's.
+    EXPECT_EQ(AssetAddress(QStringLiteral("http://x/blog/"), row.Path), "http://x/blog/img/a.PNG");
+    EXPECT_EQ(AssetAddress(QStringLiteral("http://y/"),
+                           MakeRow(asset, QStringLiteral("http://y/"), QString()).Path),
+              "http://x/blog/img/a.PNG");
+    EXPECT_EQ(AssetAddress(QString(), row.Path), "img/a.PNG");
     EXPECT_EQ(GetExtension("PHOTO.PNG"), "png");
     EXPECT_EQ(GetExtension("README"), "");
     EXPECT_EQ(GetExtension("photo."), "");

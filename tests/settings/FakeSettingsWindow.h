@@ -158,6 +158,7 @@ public:
     void ReloadEntryList(const SettingsStore::EntryListReload& reload) override {
         Reloads.append(reload);
     }
+    void ServerSettingsChanged() override { ++ServerChanges; }
     ~FakeSettingsHost() override { delete Window; }
 
     AppSettings* Settings = nullptr; // filled into the window when it is made
@@ -174,4 +175,5 @@ public:
     QList<SettingsStore::EditorFont> Fonts;
     QList<QStringList> OgImages;
     QList<SettingsStore::EntryListReload> Reloads;
+    int ServerChanges = 0;
 };

@@ -786,6 +786,62 @@ TEST_F(SettingsStoreTest, SaveCarriesChangesIntoOpenWindows) {
     EXPECT_EQ(host.Reloads[1].BlogID, 2147483647);
 }
 
+// A save that changes what a client is made from tells the host once, after
+// the reread; a blog of the same id on a new endpoint is not known by the old
+// one's name or address.
+TEST_F(SettingsStoreTest, ASavedChangeOfServerRenewsTheClientsAndForgetsTheOldBlog) {
+    const struct {
+        const char* Field;
+        const char* Value;
+        bool Renews;
+    } cases[] = {{"EndpointField", "https://other.test/mt-data-api.cgi", true},
+                 {"UserNameField", "writer", true},
+                 {"PasswordField", "new-pw", true},
+                 {"APIVersionField", "v4", true},
+                 {"OgImageCFField", "another_og", false},
+                 {"BlogIDField", "1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Field);
+        PutJson("vorn.preferences", FullMainFile(QStringLiteral("pw")));
+        settings = AppSettings();
+        ASSERT_EQ(ReadPreferences(settings, host), ReadResult::Read);
+        ASSERT_EQ(settings.BlogURL, QStringLiteral("https://example.test/twelve/"));
+        FakeSettingsWindow w;
+        ReadPreferencesIntoWindow(settings, w);
+        w.Texts[QString::fromLatin1(c.Field)] = QString::fromLatin1(c.Value);
+        const bool newServer = QLatin1String(c.Field) == QLatin1String("EndpointField");
+        if (newServer) {
+            // As the settings window leaves them: the old server's blog lists go.
+            w.Blogs = QJsonValue::Null;
+            settings.Blogs = QJsonValue();
+        }
+        FakeSettingsHost saving;
+        ASSERT_TRUE(SavePreferences(settings, w, saving, true));
+        EXPECT_EQ(saving.ServerChanges, c.Renews ? 1 : 0);
+        EXPECT_EQ(settings.BlogName.isEmpty(), newServer) << settings.BlogName.toStdString();
+        EXPECT_EQ(settings.BlogURL.isEmpty(), newServer) << settings.BlogURL.toStdString();
+    }
+
+    // A list stored for the new endpoint names the blog; an address it does
+    // not give is not the old blog's either.
+    const QString stored = QStringLiteral("https://stored.test/mt-data-api.cgi");
+    PutJson("vorn.blogs.preferences",
+            QJsonObject{
+                {stored,
+                 QJsonObject{{"Blogs", QJsonArray{QJsonObject{
+                                           {"id", 12}, {"name", "Stored"}, {"class", "blog"}}}}}}});
+    FakeSettingsWindow w;
+    ReadPreferencesIntoWindow(settings, w);
+    w.Texts["EndpointField"] = stored;
+    w.Texts["BlogIDField"] = QStringLiteral("12");
+    w.Blogs = QJsonValue::Null;
+    settings.Blogs = QJsonValue();
+    FakeSettingsHost saving;
+    ASSERT_TRUE(SavePreferences(settings, w, saving, true));
+    EXPECT_EQ(settings.BlogName, QStringLiteral("Stored"));
+    EXPECT_EQ(settings.BlogURL, QString());
+}
+
 TEST(SettingsHelpers, EditorFontsEndpointsAndNumbers) {
     const EditorFont system = EditorFontFor(QStringLiteral("default"), QStringLiteral("DEFAULT"));
     EXPECT_EQ(system.Family, QStringLiteral("System"));
