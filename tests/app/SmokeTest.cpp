@@ -249,11 +249,11 @@ TEST(Smoke, SecondLaunchHandsOverAndEnds) {
     QLocalServer::removeServer(name);
 }
 
-// A running VORN that is stopped still has its socket take the connection:
-// the second launch waits for the acknowledgement, and without one it says
-// that VORN runs but does not answer now, that its files were handed over
-// and open when it answers, and ends with an error. Run on, the first opens
-// them.
+// A running VORN that is stopped still has its socket take the connection
+// and the files: the second launch waits a moment for the acknowledgement,
+// and without one it says soon that VORN runs but does not answer now, that
+// its files were handed over and open when it answers, and ends as a launch
+// that handed them over. Run on, the first opens them.
 TEST(Smoke, ASecondLaunchSaysWhenTheRunningOneDoesNotAnswer) {
     const QString root = TestEnvironment::Root() + QStringLiteral("/stopped");
     const QProcessEnvironment env = ProgramEnvironment(root);
@@ -276,11 +276,12 @@ TEST(Smoke, ASecondLaunchSaysWhenTheRunningOneDoesNotAnswer) {
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(VORN_PROGRAM), {document});
-    const bool ended = second.waitForFinished(60000);
+    // Well below the old ten seconds of silence, generous for a loaded machine.
+    const bool ended = second.waitForFinished(7000);
     ::kill(pid_t(first.processId()), SIGCONT);
-    ASSERT_TRUE(ended) << "the second launch never ended";
+    ASSERT_TRUE(ended) << "the second launch did not say soon that VORN does not answer";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0) << "the files were handed over";
     EXPECT_TRUE(second.readAllStandardError().contains(
         "VORN is already running with these settings, but it does not answer now. The files were "
         "handed over to it and open when it answers."));
