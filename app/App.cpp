@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -212,9 +213,39 @@ void App::MonitoringTimer_Action() {
         QTimer::singleShot(0, this, Guarded([this] { _FileQuit_Action(); }));
         return;
     }
+    if (!mOffscreen)
+        WatchFirstWindow(FrontVisibleWindow(), 0);
     emit StartupFinished();
     if (TestHooks.QuitAfterStartup)
         QTimer::singleShot(0, this, Guarded([this] { _FileQuit_Action(); }));
+}
+
+void App::WatchFirstWindow(QWidget* window, int tries) {
+    // Looked at once the window manager has had time to map it, also on a
+    // busy machine.
+    QTimer::singleShot(kFirstWindowLookMs, this, Guarded([this, shown = QPointer(window), tries] {
+                           if (!shown || !shown->isVisible() || Quitting)
+                               return;
+                           const QWindow* handle = shown->windowHandle();
+                           if (handle && handle->isExposed())
+                               return;
+                           if (tries < kFirstWindowShows) {
+                               // Mapped afresh, once the hide has reached the
+                               // window manager.
+                               shown->hide();
+                               QTimer::singleShot(kFirstWindowLookMs / 4, this,
+                                                  Guarded([this, shown, tries] {
+                                                      if (!shown || Quitting)
+                                                          return;
+                                                      BringForward(shown);
+                                                      WatchFirstWindow(shown, tries + 1);
+                                                  }));
+                               return;
+                           }
+                           std::fprintf(stderr, "vorn: %s\n", qPrintable(kErrorNoWindow()));
+                           std::fflush(stderr);
+                           _FileQuit_Action();
+                       }));
 }
 
 QWidget* App::SettingsWindow() {

@@ -399,6 +399,12 @@ private:
     // The settings window was closed at the last quit: the start decision
     // hides it where another window shows (never hidden and shown again).
     bool mSettingsClosedAtStart = false;
+    // The first window on a screen is on it (exposed) a while after the
+    // start, else it is shown afresh, a few times; a start that cannot show
+    // it says so and ends rather than run unseen.
+    void WatchFirstWindow(QWidget* window, int tries);
+    static constexpr int kFirstWindowLookMs = 4000;
+    static constexpr int kFirstWindowShows = 3;
     bool mInExceptionHandler = false;
     bool mLastWindowCheckQueued = false;
     // The last window closed while files were being uploaded: the quit waits

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 
@@ -77,5 +78,8 @@ int AppMain(int& argc, char** argv, void (*registerWindowLibraries)()) {
     instance.StopListeningUntilExit();
     EndEveryExchange();
     DetachedThreads::WaitForAll();
+    // Tests: an end that takes its time (as on a slow machine).
+    if (const int delay = qEnvironmentVariableIntValue("VORN_EXIT_DELAY_MS"); delay > 0)
+        QThread::msleep(ulong(delay));
     return status;
 }

@@ -324,6 +324,9 @@ TEST(Smoke, QuitEndsAWaitingRequestAndTheFolderStaysItsOwnUntilTheEnd) {
 
     QProcessEnvironment quitting = env;
     quitting.insert(QStringLiteral("VORN_QUIT_AFTER_STARTUP"), QStringLiteral("1"));
+    // Its end takes a while after it stopped listening: long enough for a
+    // launch meanwhile to listen beside it, were the folder let go early.
+    quitting.insert(QStringLiteral("VORN_EXIT_DELAY_MS"), QStringLiteral("3000"));
     QProcess first;
     const QString name = StartRunning(first, quitting, root);
     ASSERT_FALSE(name.isEmpty()) << "the first instance did not start";
@@ -337,9 +340,12 @@ TEST(Smoke, QuitEndsAWaitingRequestAndTheFolderStaysItsOwnUntilTheEnd) {
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(VORN_PROGRAM), {root + QStringLiteral("/entry.md")});
     ASSERT_TRUE(second.waitForStarted(10000));
-    // Far below the look-up's deadline (30 s).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Ended(first.processId()); }, 15000))
+    // Far below the look-up's deadline (30 s). Until the first has ended
+    // nothing listens: a listener before that would be a second VORN.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Listens(name) || Ended(first.processId()); }, 15000))
         << "the program lives on after its quit";
+    EXPECT_TRUE(Ended(first.processId())) << "a launch listens beside the ending program";
     ASSERT_TRUE(QTest::qWaitFor([&] { return Listens(name) || Ended(second.processId()); }, 40000))
         << "the second launch neither ran nor ended";
     EXPECT_TRUE(Ended(first.processId())) << "two programs with one settings folder";
