@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Cipher.h"
 #include "tests/support/SilentServer.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Waits.h"
 
@@ -355,4 +356,41 @@ TEST(Smoke, QuitEndsAWaitingRequestAndTheFolderStaysItsOwnUntilTheEnd) {
     second.kill();
     second.waitForFinished(10000);
     QLocalServer::removeServer(name);
+}
+
+// The program copied out of the application folder into one not named bin
+// (/opt/vorn/vorn) finds its converter scripts beside it and nowhere else:
+// the preview runs the Markdown script of its own folder, never the one of
+// the build tree it came from.
+TEST(Smoke, AProgramOutsideBinRunsOnlyTheScriptsBesideIt) {
+    const QString root = TestEnvironment::Root() + QStringLiteral("/moved");
+    QProcessEnvironment env = ProgramEnvironment(root);
+    const QString folder = root + QStringLiteral("/opt/vorn");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/src")));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/tools")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VORN_PROGRAM), folder + QStringLiteral("/vorn")));
+    TestFiles::Write(folder + QStringLiteral("/src/Markdown"), "print \"<p>x</p>\";\n");
+    // An interpreter that notes where it was run and converts nothing.
+    const QString perl = root + QStringLiteral("/tools/perl");
+    TestFiles::Write(perl, "#!/bin/sh\npwd >> \"$VORN_PERL_LOG\"\necho '<p>converted</p>'\n");
+    QFile::setPermissions(perl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString log = root + QStringLiteral("/perl.log");
+    env.insert(QStringLiteral("PATH"),
+               root + QStringLiteral("/tools:") + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("VORN_PERL_LOG"), log);
+    const QString document = root + QStringLiteral("/Hello.md");
+    TestFiles::Write(document, "# Hello\n\nThe body.\n");
+
+    QProcess vorn;
+    vorn.setProcessEnvironment(env);
+    vorn.start(folder + QStringLiteral("/vorn"), {document});
+    ASSERT_TRUE(vorn.waitForStarted(10000));
+    const bool converted = QTest::qWaitFor([&] { return QFileInfo(log).size() > 0; }, 60000);
+    vorn.kill();
+    vorn.waitForFinished(10000);
+    ASSERT_TRUE(converted) << "the preview never ran a converter";
+    const QStringList folders =
+        QString::fromLocal8Bit(TestFiles::Read(log)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(QSet<QString>(folders.begin(), folders.end()),
+              QSet<QString>{QFileInfo(folder + QStringLiteral("/src")).canonicalFilePath()});
 }
