@@ -1,7 +1,6 @@
 #include "app/SingleInstance.h"
 #include "platform/UnansweredWrites.h"
-#include "settings/AppSettings.h"
-#include "settings/Cipher.h"
+#include "tests/support/ProgramSettings.h"
 #include "tests/support/SilentServer.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
@@ -51,35 +50,6 @@ QString StartRunning(QProcess& first, const QProcessEnvironment& env, const QStr
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     return SingleInstance::ServerName();
-}
-
-// A main settings file of the current format that signs in at `endpoint`.
-void WriteSettingsFor(const QString& root, const QString& endpoint) {
-    QJsonObject o;
-    for (const char* key : {"APIVersion",         "Extensions",         "ConvertFrom",
-                            "ConvertTo",          "Reduction",          "ReductionSize",
-                            "ReductionDim",       "Thumbnail",          "ThumbnailSize",
-                            "ThumbnailDim",       "autoRenameIfExists", "normalizeOrientation",
-                            "CaptureFormat",      "CaptureMode",        "CaptureBasename",
-                            "CaptureAddTS",       "AdminCGI",           "CaptureWithDontShadow",
-                            "ThumbnailSquare",    "PDFThumbnail",       "PDFThumbnailSize",
-                            "PDFThumbnailDim",    "PDFConvertTo",       "PDFThumbnailSquare",
-                            "UploadWithEntry",    "TextFormat",         "SaveFileExtension",
-                            "DefaultStatus",      "DeployTextFormat",   "FontName",
-                            "FontSize",           "CaptureHideMe",      "ShowMetadata",
-                            "EmptyElementSuffix", "CreateNewEntry"})
-        o.insert(QString::fromLatin1(key), QString());
-    AppSettings cipher;
-    o.insert(QStringLiteral("Endpoint"), endpoint);
-    o.insert(QStringLiteral("Username"), QStringLiteral("melody"));
-    o.insert(QStringLiteral("Password"), SettingsStore::EncryptPassword(cipher, "secret"));
-    o.insert(QStringLiteral("PassEncrypt"), 1);
-    o.insert(QStringLiteral("BlogID"), QStringLiteral("1"));
-    o.insert(QStringLiteral("MetaDataTabIndex"), QStringLiteral("3"));
-    QDir().mkpath(root + QStringLiteral("/config/VORN"));
-    QFile file(root + QStringLiteral("/config/VORN/vorn.preferences"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 // A process that has ended: gone, or a zombie its parent has not yet reaped.
@@ -312,7 +282,7 @@ TEST(Smoke, QuitEndsAWaitingRequestAndTheFolderStaysItsOwnUntilTheEnd) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
     SilentServer server;
     const QString endpoint = server.Url(QStringLiteral("/mt-data-api.cgi")).toString();
-    WriteSettingsFor(root, endpoint);
+    ProgramSettings::WriteFor(root, endpoint);
     const QByteArray data = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
     UnansweredWrites::Record record;
