@@ -75,11 +75,11 @@ public:
 
     // How a launch goes on after Claim.
     enum class Claimed {
-        HandedOver,   // a VORN of this settings folder runs and has the files: end
+        HandedOver,           // a VORN of this settings folder runs and has the files: end
         HandedOverUnanswered, // it does not answer now; its socket holds the files: end
-        First,        // this launch is the one, and listens
-        Alone,        // no private place for the socket: start without one
-        NoAnswer,     // a VORN of this folder runs but does not answer: end
+        First,                // this launch is the one, and listens
+        Alone,                // no private place for the socket: start without one
+        NoAnswer,             // a VORN of this folder runs but does not answer: end
     };
     // Settles whether this launch is the one for its settings folder: hands the
     // files over to a running VORN, waiting up to `waitMs` for one that is

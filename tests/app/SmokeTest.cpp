@@ -2,8 +2,8 @@
 #include "platform/UnansweredWrites.h"
 #include "tests/support/ProgramSettings.h"
 #include "tests/support/SilentServer.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/Waits.h"
 
 #include <QLocalServer>
@@ -313,8 +313,7 @@ TEST(Smoke, QuitEndsAWaitingRequestAndTheFolderStaysItsOwnUntilTheEnd) {
     ASSERT_TRUE(second.waitForStarted(10000));
     // Far below the look-up's deadline (30 s). Until the first has ended
     // nothing listens: a listener before that would be a second VORN.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Listens(name) || Ended(first.processId()); }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Listens(name) || Ended(first.processId()); }, 15000))
         << "the program lives on after its quit";
     EXPECT_TRUE(Ended(first.processId())) << "a launch listens beside the ending program";
     ASSERT_TRUE(QTest::qWaitFor([&] { return Listens(name) || Ended(second.processId()); }, 40000))

@@ -116,8 +116,7 @@ TEST(StartOnScreen, QuitDuringAHeldUploadEnds) {
 
     EXPECT_TRUE(DesktopSession::SendKeys(window, QStringLiteral("ctrl+q")));
     // Far below the upload's own idle time (60 s).
-    const bool ended =
-        QTest::qWaitFor([&] { return vorn.state() == QProcess::NotRunning; }, 15000);
+    const bool ended = QTest::qWaitFor([&] { return vorn.state() == QProcess::NotRunning; }, 15000);
     Stop(vorn);
     ASSERT_TRUE(ended) << "VORN runs on after Quit";
     EXPECT_EQ(vorn.exitStatus(), QProcess::NormalExit);
