@@ -21,12 +21,14 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -173,8 +175,10 @@ void App::Event_Open() {
     if (EntryPoints.CreateWatcher)
         EntryPoints.CreateWatcher();
     if (IsFalse(ReadPanelPrefs())) {
-        if (QWidget* window = SettingsWindow())
-            window->hide();
+        // Hidden by the start decision, and only where another window shows:
+        // a window hidden and at once shown again can stay unmapped for good
+        // (the window manager takes the hide after the new show).
+        mSettingsClosedAtStart = true;
         WritePanelPrefs(false);
         PanelVisible = false;
     }
@@ -193,13 +197,55 @@ void App::MonitoringTimer_Action() {
             ShowSettingsWindowInUse();
         }
     }
+    QWidget* settings = CallEntryPoint<QWidget*>(EntryPoints.PreferencesExisting);
+    if (std::exchange(mSettingsClosedAtStart, false) && settings && settings->isVisible() &&
+        FrontVisibleWindowBut(settings))
+        settings->hide();
     // Without a menu bar of its own a desktop would show nothing at all here:
     // the settings window stands in.
     if (!FrontVisibleWindow())
         ShowSettingsWindowInUse();
+    // A start with no window to show (the settings window could not be made)
+    // would run on unseen: it says so and ends.
+    if (EntryPoints.PreferencesInstance && !FrontVisibleWindow() && !activeModalWidget()) {
+        std::fprintf(stderr, "vorn: %s\n", qPrintable(kErrorNoWindow()));
+        std::fflush(stderr);
+        QTimer::singleShot(0, this, Guarded([this] { _FileQuit_Action(); }));
+        return;
+    }
+    if (!mOffscreen)
+        WatchFirstWindow(FrontVisibleWindow(), 0);
     emit StartupFinished();
     if (TestHooks.QuitAfterStartup)
         QTimer::singleShot(0, this, Guarded([this] { _FileQuit_Action(); }));
+}
+
+void App::WatchFirstWindow(QWidget* window, int tries) {
+    // Looked at once the window manager has had time to map it, also on a
+    // busy machine.
+    QTimer::singleShot(kFirstWindowLookMs, this, Guarded([this, shown = QPointer(window), tries] {
+                           if (!shown || !shown->isVisible() || Quitting)
+                               return;
+                           const QWindow* handle = shown->windowHandle();
+                           if (handle && handle->isExposed())
+                               return;
+                           if (tries < kFirstWindowShows) {
+                               // Mapped afresh, once the hide has reached the
+                               // window manager.
+                               shown->hide();
+                               QTimer::singleShot(kFirstWindowLookMs / 4, this,
+                                                  Guarded([this, shown, tries] {
+                                                      if (!shown || Quitting)
+                                                          return;
+                                                      BringForward(shown);
+                                                      WatchFirstWindow(shown, tries + 1);
+                                                  }));
+                               return;
+                           }
+                           std::fprintf(stderr, "vorn: %s\n", qPrintable(kErrorNoWindow()));
+                           std::fflush(stderr);
+                           _FileQuit_Action();
+                       }));
 }
 
 QWidget* App::SettingsWindow() {
@@ -207,8 +253,12 @@ QWidget* App::SettingsWindow() {
 }
 
 QWidget* App::FrontVisibleWindow() const {
+    return FrontVisibleWindowBut(nullptr);
+}
+
+QWidget* App::FrontVisibleWindowBut(const QWidget* other) const {
     for (QWidget* window : WindowList())
-        if (window->isVisible() && RoleOf(window) != WindowRole::Service)
+        if (window != other && window->isVisible() && RoleOf(window) != WindowRole::Service)
             return window;
     return nullptr;
 }
@@ -283,8 +333,11 @@ bool App::QuitSteps(bool byCommand) {
         Quitting = false;
         return false;
     }
-    // The windows have closed: whatever fails in the close event is said,
-    // and the program ends all the same.
+    // The windows have closed: what they left waiting on a server ends now,
+    // so neither the close event nor the end waits for an answer. Whatever
+    // fails in the close event is said, and the program ends all the same.
+    if (EndRequestsAtQuit)
+        EndRequestsAtQuit();
     RunGuarded([this] { Event_Close(); });
     if (TestHooks.QuitEndsEventLoop)
         exit(0);
@@ -320,17 +373,24 @@ void App::Event_Close() {
             .arg(LinkInsertAsHTML ? QStringLiteral("true") : QStringLiteral("false"),
                  ImageInsertAsHTML ? QStringLiteral("true") : QStringLiteral("false"));
     WriteStateFile(general, text);
-    // A run cut short says what did not go up.
-    const QStringList unsent = CallEntryPoint<QStringList>(EntryPoints.StopUploads);
-    if (!unsent.isEmpty())
-        MessageBox(nullptr, kMessageUploadStopped(), false, unsent.join(QLatin1Char('\n')),
-                   QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
-    const QStringList kept = CallEntryPoint<QStringList>(EntryPoints.QuitWatcher);
-    if (!kept.isEmpty())
-        MessageBox(nullptr, kMessageEditedFilesKept(), false, kept.join(QLatin1Char('\n')),
-                   QStringLiteral("OK"), QString(), QString(), QStringLiteral("Caution"));
+    // A run cut short says what did not go up, and the watcher what it kept:
+    // as a notification and on the terminal, never in a box, which would hold
+    // the process after its last window has gone.
+    TellAtQuit(kMessageUploadStopped(), CallEntryPoint<QStringList>(EntryPoints.StopUploads));
+    TellAtQuit(kMessageEditedFilesKept(), CallEntryPoint<QStringList>(EntryPoints.QuitWatcher));
     // Not made here: a cache folder that cannot be written stops no quit.
     DeleteTmp(SettingsStore::WorkingDirPath());
+}
+
+void App::TellAtQuit(const QString& message, const QStringList& files) {
+    if (files.isEmpty())
+        return;
+    const QString text = files.join(QLatin1Char('\n'));
+    std::fprintf(stderr, "vorn: %s\n%s\n", qPrintable(message), qPrintable(text));
+    std::fflush(stderr);
+    ReportCompletion(nullptr, message, text, false, true);
+    if (TestHooks.ToldAtQuit)
+        TestHooks.ToldAtQuit(message, text);
 }
 
 bool App::Event_HandleAppleEvent(const QString& eventClass, const QString& eventID) {

@@ -111,6 +111,12 @@ public:
 
     // ---- Entry points that the window libraries fill ----
     AppEntryPoints EntryPoints;
+    // The program's end of every request under way (EndEveryExchange), run by
+    // a quit once its windows have closed: a deploy or an upload that waits
+    // on a server ends as a kill would end it (its record kept), and the quit
+    // waits for no answer. main sets it; a test that runs the quit steps
+    // keeps its requests unless it sets it too.
+    std::function<void()> EndRequestsAtQuit;
 
     // ---- Test hooks ----
     // Switches for test programs and the start-up benchmark. The program
@@ -130,6 +136,9 @@ public:
         // Answers message boxes instead of a dialog: gets the request and
         // returns the caption of the button "pressed".
         std::function<QString(const MsgBoxRequest&)> PromptSeam;
+        // Gets what a quit says it left undone (TellAtQuit), besides the
+        // notification and the terminal.
+        std::function<void(const QString& message, const QString& files)> ToldAtQuit;
         // How many errors went past every guard up to notify(), the last resort.
         int ErrorsReachingNotify = 0;
         // The time CurrentTime and GetEpoc give, in place of the system clock.
@@ -149,8 +158,13 @@ public:
     // program quits once every window has closed. False when a window
     // refused (the writer cancelled): the session's end is to be cancelled.
     bool Event_CommitData(bool allowsInteraction);
+    // What a quit left undone (`files`, one a line, under `message`), said
+    // where nothing waits for an answer: a notification, the terminal.
+    void TellAtQuit(const QString& message, const QStringList& files);
     // The frontmost visible window other than the hidden service windows.
     QWidget* FrontVisibleWindow() const;
+    // The same, `other` left out.
+    QWidget* FrontVisibleWindowBut(const QWidget* other) const;
     // The upload runs have all ended: a quit that waited for them goes on.
     void UploadRunsEnded();
     // A handed-over file: VORN's own documents open in an editor, any other
@@ -388,6 +402,15 @@ private:
     QHash<const QWidget*, WindowRole> mRoles;
     WindowOrder mFrontOrder;
     bool mStartupDone = false;
+    // The settings window was closed at the last quit: the start decision
+    // hides it where another window shows (never hidden and shown again).
+    bool mSettingsClosedAtStart = false;
+    // The first window on a screen is on it (exposed) a while after the
+    // start, else it is shown afresh, a few times; a start that cannot show
+    // it says so and ends rather than run unseen.
+    void WatchFirstWindow(QWidget* window, int tries);
+    static constexpr int kFirstWindowLookMs = 4000;
+    static constexpr int kFirstWindowShows = 3;
     bool mInExceptionHandler = false;
     bool mLastWindowCheckQueued = false;
     // The last window closed while files were being uploaded: the quit waits

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 
@@ -34,21 +35,25 @@ int AppMain(int& argc, char** argv, void (*registerWindowLibraries)()) {
     // launch ends.
     SingleInstance instance;
     instance.ListenDelayMs = qEnvironmentVariableIntValue("VORN_LISTEN_DELAY_MS");
-    switch (instance.Claim(files)) {
+    const SingleInstance::Claimed claimed = instance.Claim(files);
+    switch (claimed) {
     case SingleInstance::Claimed::HandedOver:
         return 0;
+    case SingleInstance::Claimed::HandedOverUnanswered:
     case SingleInstance::Claimed::NoAnswer: {
         // Said on the terminal, and in a box where there is a screen to show
-        // it on. The files went to the running VORN's socket, which holds
-        // them for it: they open once it answers again.
+        // it on. Files whole in the running VORN's socket wait there for it:
+        // they open once it answers again, and this launch has done its job.
+        const bool handedOver =
+            !files.isEmpty() && claimed == SingleInstance::Claimed::HandedOverUnanswered;
         const QString message =
-            files.isEmpty() ? app.kErrorAlreadyRunning() : app.kMessageHandedOverUnanswered();
+            handedOver ? app.kMessageHandedOverUnanswered() : app.kErrorAlreadyRunning();
         std::fprintf(stderr, "vorn: %s\n", message.toLocal8Bit().constData());
         std::fflush(stderr);
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             app.MessageBox(nullptr, message, false, QString(), QStringLiteral("OK"), QString(),
                            QString(), QStringLiteral("Caution"));
-        return 1;
+        return handedOver ? 0 : 1;
     }
     case SingleInstance::Claimed::First:
     case SingleInstance::Claimed::Alone:
@@ -61,6 +66,7 @@ int AppMain(int& argc, char** argv, void (*registerWindowLibraries)()) {
     app.TestHooks.QuitAfterStartup = qEnvironmentVariableIntValue("VORN_QUIT_AFTER_STARTUP") == 1;
     app.TestHooks.ReportFirstWindow = qEnvironmentVariableIntValue("VORN_REPORT_FIRST_WINDOW") == 1;
 
+    app.EndRequestsAtQuit = EndEveryExchange;
     WebViewDrawing::Choose();
     registerWindowLibraries();
     app.Start(files);
@@ -72,5 +78,8 @@ int AppMain(int& argc, char** argv, void (*registerWindowLibraries)()) {
     instance.StopListeningUntilExit();
     EndEveryExchange();
     DetachedThreads::WaitForAll();
+    // Tests: an end that takes its time (as on a slow machine).
+    if (const int delay = qEnvironmentVariableIntValue("VORN_EXIT_DELAY_MS"); delay > 0)
+        QThread::msleep(ulong(delay));
     return status;
 }

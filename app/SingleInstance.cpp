@@ -109,6 +109,8 @@ SingleInstance::Claimed SingleInstance::Claim(const QStringList& files, int wait
         switch (SendToRunning(files, 1000, AnswerWaitMs)) {
         case Sent::Taken:
             return Claimed::HandedOver;
+        case Sent::Delivered:
+            return Claimed::HandedOverUnanswered;
         case Sent::Unanswered:
             return Claimed::NoAnswer;
         case Sent::NoOne:
@@ -178,9 +180,12 @@ SingleInstance::Sent SingleInstance::SendToRunning(const QStringList& files, int
     socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
     socket.flush();
     deadline.start(answerMs);
+    // Also what the system has not yet taken into the socket goes out while
+    // the loop waits for the answer.
     if (socket.state() == QLocalSocket::ConnectedState)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     answer.append(socket.read(64));
+    const bool whole = socket.bytesToWrite() == 0;
     // Closed without an answer: a VORN that stopped listening as it ended
     // (its pending connections go with the socket), which has not taken the
     // files and never will; not one that is stopped, whose connection stays.
@@ -188,7 +193,11 @@ SingleInstance::Sent SingleInstance::SendToRunning(const QStringList& files, int
     socket.abort();
     if (answer.startsWith(kTaken))
         return Sent::Taken;
-    return closed && answer.isEmpty() ? Sent::NoOne : Sent::Unanswered;
+    if (closed && answer.isEmpty())
+        return Sent::NoOne;
+    // A stopped VORN reads its socket when it runs on: a message whole there
+    // is one it takes then.
+    return whole && !closed ? Sent::Delivered : Sent::Unanswered;
 }
 
 bool SingleInstance::Listen() {

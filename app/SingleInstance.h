@@ -15,8 +15,9 @@ class QLocalServer;
 // hands its files to it (or, without files, asks it to re-open) and ends
 // once the running one has acknowledged them. A running VORN that does not
 // acknowledge within a bound (stopped, or hung) is said to run without
-// answering: the launch ends with an error instead of losing its files in
-// silence.
+// answering: when its socket has taken the whole message, the files wait
+// there for it and the launch ends as one that handed them over (saying so);
+// otherwise it ends with an error instead of losing its files in silence.
 //
 // Which launch is the first is settled by a lock beside the socket that the
 // first holds for as long as it runs (the system lets it go when the process
@@ -41,15 +42,17 @@ public:
     static QString ServerName();
 
     // How long a second launch waits for the running VORN to acknowledge its
-    // files: long enough for one that is still starting, short enough to say
-    // soon that one does not answer.
-    static constexpr int kAnswerMs = 10000;
+    // files: a running one answers within a few event-loop turns, and the
+    // writer hears soon of one that does not. The files wait in its socket
+    // either way, so a VORN still starting takes them when its loop runs.
+    static constexpr int kAnswerMs = 1500;
 
     // What became of a hand-over.
     enum class Sent {
         NoOne,      // nothing of this user listens on the socket (or it closed unanswered)
         Taken,      // the running VORN has acknowledged the files
-        Unanswered, // something listens but did not acknowledge in time
+        Delivered,  // not acknowledged in time, but the socket holds the whole message
+        Unanswered, // something listens but took neither the message whole nor answered
     };
     // A second launch: sends the files (absolute paths; empty for re-open) to
     // the running instance and waits up to `answerMs` for it to acknowledge
@@ -72,10 +75,11 @@ public:
 
     // How a launch goes on after Claim.
     enum class Claimed {
-        HandedOver, // a VORN of this settings folder runs and has the files: end
-        First,      // this launch is the one, and listens
-        Alone,      // no private place for the socket: start without one
-        NoAnswer,   // a VORN of this folder runs but does not answer: end
+        HandedOver,           // a VORN of this settings folder runs and has the files: end
+        HandedOverUnanswered, // it does not answer now; its socket holds the files: end
+        First,                // this launch is the one, and listens
+        Alone,                // no private place for the socket: start without one
+        NoAnswer,             // a VORN of this folder runs but does not answer: end
     };
     // Settles whether this launch is the one for its settings folder: hands the
     // files over to a running VORN, waiting up to `waitMs` for one that is

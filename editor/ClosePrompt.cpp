@@ -16,6 +16,16 @@ bool FileDue(const State& state) {
 
 } // namespace
 
+State AtClose(State state, bool deploying) {
+    if (deploying)
+        state.SaveChangesOnline = false;
+    return state;
+}
+
+bool SaveAfterDeploy(const State& state) {
+    return state.HasDocument && FileDue(state) && !ServerDue(state);
+}
+
 bool Due(const State& state) {
     return ServerDue(state) || FileDue(state);
 }

@@ -47,6 +47,20 @@ enum class Outcome {
 
 Outcome Run(const State& state, const Steps& steps);
 
+// What the questions of a close are about. A quit does not wait for a deploy
+// under way (`deploying`): the editor closes as a kill would end it, the
+// record of a create kept for the next start to look up. The server's
+// question is then left out (that deploy carries the changes, and no other
+// can start as the program ends); the document's is asked as ever.
+State AtClose(State state, bool deploying);
+
+// After the deploy that a question's Save started has gone through: the
+// Save was the writer's answer for the document too, so a document that the
+// deploy left older than the editor (what the server gave the entry) is
+// saved without a second question. A change made while the request ran is
+// still to deploy and is asked about as ever.
+bool SaveAfterDeploy(const State& state);
+
 // Whether closing would ask a question: the window shows its modified mark
 // exactly then, so a quit that says nothing never leaves a marked editor.
 bool Due(const State& state);

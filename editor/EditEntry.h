@@ -128,6 +128,8 @@ public:
     bool IsNewEntry = false;
     bool isExcerpt = false;
     bool IsClosing = false;
+    // The deploy IsClosing waits for came from a close question's Save.
+    bool CloseSaveAnswered = false;
     int SummaryLevel = 5;
     // Whether the editor has closed; it goes once control is back in the
     // event loop.
@@ -340,8 +342,10 @@ public:
     // that went through the editor closes, asking what is still due, and a
     // quit held by it goes on; otherwise the close and the quit are off.
     void CloseAfterDeploy(bool deployed);
-    // The close waits for the deploy under way or just started.
-    void HoldCloseForDeploy();
+    // The close waits for the deploy under way or just started;
+    // `answeredSave`: a close question's Save started it, which stands for
+    // the document too.
+    void HoldCloseForDeploy(bool answeredSave = false);
     void SaveControls_Action(int index);
     bool DeployPending() const { return mDeployGate.Pending(); }
 

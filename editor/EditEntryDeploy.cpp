@@ -509,8 +509,9 @@ void EditEntry::EntryUpdated_Action(const QJsonObject& reply, const QJsonObject&
     CloseAfterDeploy(true);
 }
 
-void EditEntry::HoldCloseForDeploy() {
+void EditEntry::HoldCloseForDeploy(bool answeredSave) {
     IsClosing = true;
+    CloseSaveAnswered = answeredSave;
     if (class App* app = App(); app && app->Quitting)
         app->QuitHeldByDeploy = true;
 }
@@ -519,12 +520,17 @@ void EditEntry::CloseAfterDeploy(bool deployed) {
     if (!IsClosing)
         return;
     IsClosing = false;
+    const bool answeredSave = std::exchange(CloseSaveAnswered, false);
     class App* app = App();
     const bool quit = app && app->QuitHeldByDeploy;
     if (app)
         app->QuitHeldByDeploy = false;
     if (!deployed)
         return; // the deploy's own message says why; the quit is off
+    // The writer's Save covered the document: what the deploy gave the
+    // entry goes into it unasked (a failed write leaves it to the question).
+    if (answeredSave && ClosePrompt::SaveAfterDeploy(CloseState()))
+        SaveFile(false);
     // Asks what is still due (a change made meanwhile, the document); the
     // answer may keep the window, and with it the quit, open.
     if (!close() || !quit || !app)
@@ -695,14 +701,15 @@ void EditEntry::SettleMadeRecord(bool entryDocument) {
 }
 
 bool EditEntry::Event_CancelClose() {
-    if (DeployPending()) {
-        // The reply of the running deploy is still to come: the close (and a
-        // quit) goes on once it is handled.
+    class App* app = App();
+    const bool quitting = app && app->Quitting;
+    if (DeployPending() && !quitting) {
+        // The reply of the running deploy is still to come: the close goes
+        // on once it is handled.
         HoldCloseForDeploy();
         ShowClosingNote();
         return true;
     }
-    class App* app = App();
     if (!app)
         return false;
     show();
@@ -734,9 +741,10 @@ bool EditEntry::Event_CancelClose() {
     };
     steps.Deploy = [this] { UpdateEntry(); };
     steps.Save = [this] { return SaveFile(false); };
-    const ClosePrompt::Outcome outcome = ClosePrompt::Run(CloseState(), steps);
+    const ClosePrompt::Outcome outcome =
+        ClosePrompt::Run(ClosePrompt::AtClose(CloseState(), DeployPending()), steps);
     if (outcome == ClosePrompt::Outcome::KeepOpenUntilDeployed)
-        HoldCloseForDeploy();
+        HoldCloseForDeploy(true);
     return outcome != ClosePrompt::Outcome::Close;
 }
 

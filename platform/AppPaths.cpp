@@ -35,13 +35,10 @@ QString AppFolder() {
     const QString exeDir = ExecutableFolder();
     if (QFileInfo(exeDir).fileName() == QLatin1String("bin"))
         return QDir::cleanPath(exeDir + QStringLiteral("/.."));
-#ifdef VORN_BUILD_APP_FOLDER
-    // Test and benchmark programs run from the build tree, outside the
-    // application folder; they use the one the build assembled.
-    return QStringLiteral(VORN_BUILD_APP_FOLDER);
-#else
+    // A program moved out of bin/ keeps its files beside it. No other place
+    // is looked in: a folder elsewhere (the build tree it came from) could be
+    // anybody's, and its scripts would run with the writer's rights.
     return exeDir;
-#endif
 }
 
 QString HelperProgram(const QString& name) {

@@ -768,10 +768,9 @@ void Preferences::Event_Open() {
 
 bool Preferences::Event_CancelClose(bool appQuitting) {
     UploadEngine* engine = UploadEngine::Instance();
-    // Quitting stops a run after its current file; a run keeps its files
-    // while the window merely closes.
-    if (engine && appQuitting)
-        engine->StopAll();
+    // A run goes on while the window closes: a quit stops it once every
+    // window has closed and what waits on a server has ended (App's close
+    // event), so a quit that a later window refuses stops nothing.
     // Open editors keep their previews there, and an image sheet its capture
     // and prepared files: only quitting removes the folder then.
     if ((!engine || !engine->Running()) && (appQuitting || !WorkingFolderInUse()))

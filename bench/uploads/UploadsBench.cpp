@@ -7,7 +7,6 @@
 //   longest pause (the "main gap" counter, in ms).
 #include "app/App.h"
 #include "bench/support/BenchMain.h"
-#include "platform/AppPaths.h"
 #include "tests/support/StandInServer.h"
 #include "tests/support/TestPictures.h"
 #include "uploads/Register.h"
@@ -164,8 +163,6 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     BenchMain::PrivateFolders(home);
     BenchMain::OffscreenUnlessNamed();
-    // The benchmark is not beside the PDF helper: it uses the build's.
-    Platform::SetHelperFolderOverride(QStringLiteral(VORN_BENCH_HELPER_FOLDER));
     class App app(argc, argv);
     RegisterUploadPipeline();
     QTemporaryDir folder;

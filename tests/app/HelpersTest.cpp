@@ -744,7 +744,9 @@ namespace {
 
 // A VORN that holds the lock and whose socket takes connections but never
 // answers, as a stopped one does: the system queues the connection and the
-// message for it, and nothing acknowledges them.
+// message for it, and nothing acknowledges them. A message the socket holds
+// whole is handed over (it is read when that VORN runs on); one too large
+// for the socket to hold is not.
 TEST(SingleInstanceTest, ARunningVornThatDoesNotAnswerIsSaidSo) {
     const QString name = SingleInstance::ServerName();
     ASSERT_FALSE(name.isEmpty());
@@ -764,10 +766,15 @@ TEST(SingleInstanceTest, ARunningVornThatDoesNotAnswerIsSaidSo) {
     ASSERT_EQ(::listen(stopped, 8), 0);
 
     EXPECT_EQ(SingleInstance::SendToRunning({QStringLiteral("/tmp/doc.md")}, 1000, 300),
-              SingleInstance::Sent::Unanswered);
+              SingleInstance::Sent::Delivered);
     SingleInstance late;
     late.AnswerWaitMs = 300;
-    EXPECT_EQ(late.Claim({QStringLiteral("/tmp/doc.md")}, 300), SingleInstance::Claimed::NoAnswer);
+    EXPECT_EQ(late.Claim({QStringLiteral("/tmp/doc.md")}, 300),
+              SingleInstance::Claimed::HandedOverUnanswered);
+    // Far more than a socket's buffer holds (a few hundred KiB).
+    const QStringList many(4000, QStringLiteral("/tmp/") + QString(200, u'n') + ".md");
+    EXPECT_EQ(SingleInstance::SendToRunning(many, 1000, 300), SingleInstance::Sent::Unanswered);
+    EXPECT_EQ(late.Claim(many, 300), SingleInstance::Claimed::NoAnswer);
     // The launch neither took the socket over nor started to listen.
     EXPECT_FALSE(late.findChild<QLocalServer*>());
 

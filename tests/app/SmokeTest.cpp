@@ -1,9 +1,9 @@
 #include "app/SingleInstance.h"
 #include "platform/UnansweredWrites.h"
-#include "settings/AppSettings.h"
-#include "settings/Cipher.h"
+#include "tests/support/ProgramSettings.h"
 #include "tests/support/SilentServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/Waits.h"
 
 #include <QLocalServer>
@@ -50,35 +50,6 @@ QString StartRunning(QProcess& first, const QProcessEnvironment& env, const QStr
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     return SingleInstance::ServerName();
-}
-
-// A main settings file of the current format that signs in at `endpoint`.
-void WriteSettingsFor(const QString& root, const QString& endpoint) {
-    QJsonObject o;
-    for (const char* key : {"APIVersion",         "Extensions",         "ConvertFrom",
-                            "ConvertTo",          "Reduction",          "ReductionSize",
-                            "ReductionDim",       "Thumbnail",          "ThumbnailSize",
-                            "ThumbnailDim",       "autoRenameIfExists", "normalizeOrientation",
-                            "CaptureFormat",      "CaptureMode",        "CaptureBasename",
-                            "CaptureAddTS",       "AdminCGI",           "CaptureWithDontShadow",
-                            "ThumbnailSquare",    "PDFThumbnail",       "PDFThumbnailSize",
-                            "PDFThumbnailDim",    "PDFConvertTo",       "PDFThumbnailSquare",
-                            "UploadWithEntry",    "TextFormat",         "SaveFileExtension",
-                            "DefaultStatus",      "DeployTextFormat",   "FontName",
-                            "FontSize",           "CaptureHideMe",      "ShowMetadata",
-                            "EmptyElementSuffix", "CreateNewEntry"})
-        o.insert(QString::fromLatin1(key), QString());
-    AppSettings cipher;
-    o.insert(QStringLiteral("Endpoint"), endpoint);
-    o.insert(QStringLiteral("Username"), QStringLiteral("melody"));
-    o.insert(QStringLiteral("Password"), SettingsStore::EncryptPassword(cipher, "secret"));
-    o.insert(QStringLiteral("PassEncrypt"), 1);
-    o.insert(QStringLiteral("BlogID"), QStringLiteral("1"));
-    o.insert(QStringLiteral("MetaDataTabIndex"), QStringLiteral("3"));
-    QDir().mkpath(root + QStringLiteral("/config/VORN"));
-    QFile file(root + QStringLiteral("/config/VORN/vorn.preferences"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 // A process that has ended: gone, or a zombie its parent has not yet reaped.
@@ -249,11 +220,11 @@ TEST(Smoke, SecondLaunchHandsOverAndEnds) {
     QLocalServer::removeServer(name);
 }
 
-// A running VORN that is stopped still has its socket take the connection:
-// the second launch waits for the acknowledgement, and without one it says
-// that VORN runs but does not answer now, that its files were handed over
-// and open when it answers, and ends with an error. Run on, the first opens
-// them.
+// A running VORN that is stopped still has its socket take the connection
+// and the files: the second launch waits a moment for the acknowledgement,
+// and without one it says soon that VORN runs but does not answer now, that
+// its files were handed over and open when it answers, and ends as a launch
+// that handed them over. Run on, the first opens them.
 TEST(Smoke, ASecondLaunchSaysWhenTheRunningOneDoesNotAnswer) {
     const QString root = TestEnvironment::Root() + QStringLiteral("/stopped");
     const QProcessEnvironment env = ProgramEnvironment(root);
@@ -276,11 +247,12 @@ TEST(Smoke, ASecondLaunchSaysWhenTheRunningOneDoesNotAnswer) {
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(VORN_PROGRAM), {document});
-    const bool ended = second.waitForFinished(60000);
+    // Well below the old ten seconds of silence, generous for a loaded machine.
+    const bool ended = second.waitForFinished(7000);
     ::kill(pid_t(first.processId()), SIGCONT);
-    ASSERT_TRUE(ended) << "the second launch never ended";
+    ASSERT_TRUE(ended) << "the second launch did not say soon that VORN does not answer";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0) << "the files were handed over";
     EXPECT_TRUE(second.readAllStandardError().contains(
         "VORN is already running with these settings, but it does not answer now. The files were "
         "handed over to it and open when it answers."));
@@ -310,7 +282,7 @@ TEST(Smoke, QuitEndsAWaitingRequestAndTheFolderStaysItsOwnUntilTheEnd) {
     env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
     SilentServer server;
     const QString endpoint = server.Url(QStringLiteral("/mt-data-api.cgi")).toString();
-    WriteSettingsFor(root, endpoint);
+    ProgramSettings::WriteFor(root, endpoint);
     const QByteArray data = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
     UnansweredWrites::Record record;
@@ -323,6 +295,9 @@ TEST(Smoke, QuitEndsAWaitingRequestAndTheFolderStaysItsOwnUntilTheEnd) {
 
     QProcessEnvironment quitting = env;
     quitting.insert(QStringLiteral("VORN_QUIT_AFTER_STARTUP"), QStringLiteral("1"));
+    // Its end takes a while after it stopped listening: long enough for a
+    // launch meanwhile to listen beside it, were the folder let go early.
+    quitting.insert(QStringLiteral("VORN_EXIT_DELAY_MS"), QStringLiteral("3000"));
     QProcess first;
     const QString name = StartRunning(first, quitting, root);
     ASSERT_FALSE(name.isEmpty()) << "the first instance did not start";
@@ -336,9 +311,11 @@ TEST(Smoke, QuitEndsAWaitingRequestAndTheFolderStaysItsOwnUntilTheEnd) {
     second.setProcessEnvironment(env);
     second.start(QStringLiteral(VORN_PROGRAM), {root + QStringLiteral("/entry.md")});
     ASSERT_TRUE(second.waitForStarted(10000));
-    // Far below the look-up's deadline (30 s).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Ended(first.processId()); }, 15000))
+    // Far below the look-up's deadline (30 s). Until the first has ended
+    // nothing listens: a listener before that would be a second VORN.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Listens(name) || Ended(first.processId()); }, 15000))
         << "the program lives on after its quit";
+    EXPECT_TRUE(Ended(first.processId())) << "a launch listens beside the ending program";
     ASSERT_TRUE(QTest::qWaitFor([&] { return Listens(name) || Ended(second.processId()); }, 40000))
         << "the second launch neither ran nor ended";
     EXPECT_TRUE(Ended(first.processId())) << "two programs with one settings folder";
@@ -348,4 +325,41 @@ TEST(Smoke, QuitEndsAWaitingRequestAndTheFolderStaysItsOwnUntilTheEnd) {
     second.kill();
     second.waitForFinished(10000);
     QLocalServer::removeServer(name);
+}
+
+// The program copied out of the application folder into one not named bin
+// (/opt/vorn/vorn) finds its converter scripts beside it and nowhere else:
+// the preview runs the Markdown script of its own folder, never the one of
+// the build tree it came from.
+TEST(Smoke, AProgramOutsideBinRunsOnlyTheScriptsBesideIt) {
+    const QString root = TestEnvironment::Root() + QStringLiteral("/moved");
+    QProcessEnvironment env = ProgramEnvironment(root);
+    const QString folder = root + QStringLiteral("/opt/vorn");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/src")));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/tools")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VORN_PROGRAM), folder + QStringLiteral("/vorn")));
+    TestFiles::Write(folder + QStringLiteral("/src/Markdown"), "print \"<p>x</p>\";\n");
+    // An interpreter that notes where it was run and converts nothing.
+    const QString perl = root + QStringLiteral("/tools/perl");
+    TestFiles::Write(perl, "#!/bin/sh\npwd >> \"$VORN_PERL_LOG\"\necho '<p>converted</p>'\n");
+    QFile::setPermissions(perl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString log = root + QStringLiteral("/perl.log");
+    env.insert(QStringLiteral("PATH"),
+               root + QStringLiteral("/tools:") + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("VORN_PERL_LOG"), log);
+    const QString document = root + QStringLiteral("/Hello.md");
+    TestFiles::Write(document, "# Hello\n\nThe body.\n");
+
+    QProcess vorn;
+    vorn.setProcessEnvironment(env);
+    vorn.start(folder + QStringLiteral("/vorn"), {document});
+    ASSERT_TRUE(vorn.waitForStarted(10000));
+    const bool converted = QTest::qWaitFor([&] { return QFileInfo(log).size() > 0; }, 60000);
+    vorn.kill();
+    vorn.waitForFinished(10000);
+    ASSERT_TRUE(converted) << "the preview never ran a converter";
+    const QStringList folders =
+        QString::fromLocal8Bit(TestFiles::Read(log)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(QSet<QString>(folders.begin(), folders.end()),
+              QSet<QString>{QFileInfo(folder + QStringLiteral("/src")).canonicalFilePath()});
 }

@@ -81,9 +81,18 @@ const StartupCase kStartupCases[] = {
     {"new entry in capitals", true, "TRUE", QByteArray("true"), false, false, false, 1, false},
     // The settings window was in use at the last quit.
     {"panel true", true, "false", QByteArray("true"), false, false, false, 0, true},
-    // Created hidden at start; with nothing else to show it is shown after all.
-    {"panel false", true, "false", QByteArray("false"), false, false, true, 0, true},
-    {"panel false, new entry", true, "true", QByteArray("false"), false, false, true, 1, false},
+    // Closed at the last quit: not made at start; with nothing else to show
+    // it is shown after all.
+    {"panel false", true, "false", QByteArray("false"), false, false, false, 0, true},
+    {"panel false, new entry", true, "true", QByteArray("false"), false, false, false, 1, false},
+    // Shown by the settings read and closed at the last quit: it stays on
+    // screen where nothing else shows, never hidden and at once shown again
+    // (which can leave a window unmapped for good), and goes where another
+    // window shows.
+    {"no settings file, panel false", false, "false", QByteArray("false"), false, true, true, 0,
+     true},
+    {"no settings file, panel false, document", false, "false", QByteArray("false"), true, true,
+     true, 0, false},
     // No settings window recorded: nothing else opens, so it stands in.
     {"panel absent", true, "false", std::nullopt, false, false, false, 0, true},
     {"panel true with line end", true, "false", QByteArray("true\n"), false, false, false, 0, true},

@@ -775,6 +775,64 @@ TEST_F(DeployTest, AQuitOrCloseThatADeployHeldGoesOnAfterIt) {
     EXPECT_EQ(Creates(), 2);
 }
 
+// An entry of the server kept as its document, changed, then Quit with Save:
+// the one question's Save stands for both, so the document is saved, the
+// entry deployed, and what the deploy gave the entry goes into the document
+// without a second question. A quit while a deploy waits on a server that
+// never answers does not wait for it: the editor asks about its document
+// only and closes, and the quit goes on; the create's record stays for the
+// next start, as after a kill.
+TEST_F(DeployTest, AQuitAsksOnceAndNeverWaitsForADeploysAnswer) {
+    const int id = DeployNew();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("entry.json");
+    ASSERT_TRUE(SaveTo(path, ".json"));
+    editor->BodyArea()->setPlainText("# Hello\n\nChanged");
+    editor->show();
+    seam.Answer = "Save";
+    seam.Requests.clear();
+    app->_FileQuit_Action();
+    WaitForDeploy();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 10000))
+        << "the editor stayed after its deploy";
+    // The completion is said, and nothing more is asked.
+    EXPECT_EQ(seam.Messages(), QStringList({"Save changes for this entry \"Hello\" to Movable Type "
+                                            "and to its document before closing?",
+                                            "Entry deploy completed."}));
+    const QJsonObject saved =
+        QJsonDocument::fromJson(TestFiles::Read(path)).object().value("entry").toObject();
+    EXPECT_TRUE(saved.value("body").toString().endsWith("Changed"));
+    EXPECT_EQ(saved.value("modifiedDate").toString(),
+              server.Entry(id)->value("modifiedDate").toString())
+        << "the document lacks what the deploy gave the entry";
+    app->Quitting = false;
+
+    NewEditor();
+    editor->show();
+    server.SetFault(StandInServer::Fault::Stall, 1,
+                    QStringLiteral("POST /sites/%1/entries$").arg(site));
+    // The program's end of every request; here the editor's own end ends it.
+    int ended = 0;
+    app->EndRequestsAtQuit = [&] { ++ended; };
+    seam.Answer = "OK";
+    editor->UpdateEntry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !UnansweredWrites::ReadAll().isEmpty(); }, 10000))
+        << "the create was not recorded before it went";
+    ASSERT_TRUE(editor->DeployPending());
+    seam.Answer = "Don't Save";
+    seam.Requests.clear();
+    app->_FileQuit_Action();
+    app->EndRequestsAtQuit = nullptr;
+    EXPECT_TRUE(app->Quitting) << "the deploy held the quit";
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(seam.Messages(), QStringList{"Do you want to keep this new document \"Hello\"?"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor; }, 10000)) << "the editor stayed";
+    QTest::qWait(100); // what its deploy's worker handed back meets no window
+    EXPECT_EQ(seam.Messages().size(), 1);
+    EXPECT_EQ(UnansweredWrites::ReadAll().size(), 1);
+    app->Quitting = false;
+}
+
 // A close asked for while a deploy runs says that the editor closes once the
 // deploy has ended, and the note goes with the editor.
 TEST_F(DeployTest, ACloseDuringADeploySaysItWaitsForIt) {

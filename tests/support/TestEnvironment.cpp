@@ -71,8 +71,10 @@ void Prepare() {
     // An HTTP exchange on the windows' thread ends the program, naming its
     // callers: every path a test drives keeps the windows off the network.
     qputenv(kWindowThreadGuardVariable, "1");
-    // The helpers (the PDF reader) are the build's, beside the real program.
-    Platform::SetHelperFolderOverride(QStringLiteral(VORN_TEST_HELPER_FOLDER));
+    // The application folder (pictures, translations, converter scripts) and
+    // the helpers (the PDF reader) are the ones the build assembled.
+    Platform::SetAppFolderOverride(QStringLiteral(VORN_TEST_APP_FOLDER));
+    Platform::SetHelperFolderOverride(QStringLiteral(VORN_TEST_APP_FOLDER "/bin"));
     // No session bus: notifications fall back to message boxes in tests.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vorn-test-bus");
     std::atexit([] {

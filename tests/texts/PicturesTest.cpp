@@ -15,11 +15,12 @@ class PictureFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        saved = Platform::AppFolder();
         Platform::SetAppFolderOverride(dir.path());
         Pictures::ForgetLoadedPicturesForTesting();
     }
     void TearDown() override {
-        Platform::SetAppFolderOverride(QString());
+        Platform::SetAppFolderOverride(saved);
         Pictures::ForgetLoadedPicturesForTesting();
     }
     QString Resources() const { return dir.filePath(QStringLiteral("Resources")); }
@@ -35,6 +36,7 @@ protected:
         file.write(bytes);
     }
     QTemporaryDir dir;
+    QString saved; // the folder the test environment set
 };
 } // namespace
 

@@ -1023,14 +1023,19 @@ TEST_F(DropBoxTest, QuittingDuringARunLetsItEndOrSaysWhatDidNotGoUp) {
     engine->UploadItems(waiting);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window->UploadStatusLabel()->text().contains("q2.txt"); }, 10000));
+    QStringList told;
+    app->TestHooks.ToldAtQuit = [&](const QString& message, const QString& files) {
+        told << message << files;
+    };
     app->_FileQuit_Action();
+    app->TestHooks.ToldAtQuit = nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->Running(); }));
-    const auto stopped = std::find_if(prompts.begin(), prompts.end(), [](const MsgBoxRequest& r) {
+    // The file on its way when the quit came went up; the rest is named, in
+    // no box (which would hold the process after its last window).
+    EXPECT_EQ(told, QStringList({App::kMessageUploadStopped(), "q3.txt\nq4.txt"}));
+    EXPECT_TRUE(std::none_of(prompts.begin(), prompts.end(), [](const MsgBoxRequest& r) {
         return r.Message == App::kMessageUploadStopped();
-    });
-    ASSERT_NE(stopped, prompts.end()) << Messages().join("\n").toStdString();
-    // The file on its way when the quit came went up; the rest is named.
-    EXPECT_EQ(stopped->Explanation, "q3.txt\nq4.txt");
+    }));
     EXPECT_EQ(server.Assets().size(), 4);
     app->Quitting = false;
     window = Preferences::Instance();
