@@ -69,20 +69,19 @@ void CheckCreates(const QJsonArray& items, const QString& title, const QString& 
 }
 
 void CheckAsset(const QJsonArray& items, const UploadRecords::Wanted& wanted) {
-    const std::optional<QJsonObject> asset = UploadRecords::FindLostAsset(items, wanted);
-    if (!asset)
-        return;
-    const qint64 author = OutsideNumbers::JsonInteger<qint64>(
-        asset->value(QStringLiteral("createdBy")).toObject().value(QStringLiteral("id")));
-    if (author != wanted.Author)
-        FuzzSupport::Fail("an asset of another author found");
-    const QString kept = asset->value(QStringLiteral("file_name")).toString();
-    if (kept != wanted.Name &&
-        !UploadLoop::RenamedForTakenName(wanted.Name, kept, wanted.AutoRename))
-        FuzzSupport::Fail("an asset of another name found");
-    const QDateTime at = Created(*asset);
-    if (!at.isValid() || at < wanted.Since.addSecs(-kClockSlack))
-        FuzzSupport::Fail("an asset made before the upload found");
+    for (const QJsonObject& asset : UploadRecords::FindLostAssets(items, wanted)) {
+        const qint64 author = OutsideNumbers::JsonInteger<qint64>(
+            asset.value(QStringLiteral("createdBy")).toObject().value(QStringLiteral("id")));
+        if (author != wanted.Author)
+            FuzzSupport::Fail("an asset of another author found");
+        const QString kept = asset.value(QStringLiteral("file_name")).toString();
+        if (kept != wanted.Name &&
+            !UploadLoop::RenamedForTakenName(wanted.Name, kept, wanted.AutoRename))
+            FuzzSupport::Fail("an asset of another name found");
+        const QDateTime at = Created(asset);
+        if (!at.isValid() || at < wanted.Since.addSecs(-kClockSlack))
+            FuzzSupport::Fail("an asset made before the upload found");
+    }
 }
 
 // The upload looked for: the file's name, the user, the first write's date
