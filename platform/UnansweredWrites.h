@@ -23,8 +23,9 @@
 // also after VORN was started again.
 //
 // A record counts only when all of it is on disk: it is written to a copy
-// beside its name, flushed to the disk (fsync, whose failure counts), renamed
-// into place and the folder flushed; nothing goes without it. A write the disk
+// beside its name (a short write goes on with the rest), flushed to the disk
+// (fsync), renamed into place and the folder flushed (fsync again); the
+// failure of any of them fails the write, and nothing goes without it. A write the disk
 // refuses (a full disk, a read-only one) fails with the system's own words
 // and leaves no file behind, neither under the record's name nor as a copy.
 //

@@ -170,13 +170,13 @@ TEST_F(StartRecordsTest, OneTitleInTwoBlogsIsLookedUpInEachBlog) {
 
 // The deploy looks an entry made by an earlier create up by its id: the Data
 // API's 404, with a "status" of its own or without, says it is not there
-// (deleted since, or never there); a page of that status, a failed exchange or another error
-// is no answer, and the look-up fails.
+// (deleted since, or never there); after a page of that status or any other
+// error it is still unknown, and the look-up fails.
 TEST_F(StartRecordsTest, AMadeEntryIsNotThereOnlyByTheDataApisOwnNotFound) {
     using Fault = StandInServer::Fault;
     const struct {
         const char* Name;
-        std::optional<Fault> Fault;
+        std::optional<Fault> Given;
         bool Deleted;
         bool Failed;
     } rows[] = {
@@ -186,16 +186,16 @@ TEST_F(StartRecordsTest, AMadeEntryIsNotThereOnlyByTheDataApisOwnNotFound) {
         {"a 404 page", Fault::NotFoundPage, false, true},
         {"a proxy's page", Fault::HtmlPage, false, true},
         {"a 409", Fault::ErrorMessage, false, true},
-        {"closed before its answer", Fault::DropAfterApplying, false, true},
+        {"a server error", Fault::ServerError, false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         const int entry = row.Deleted ? 9999 : AddEntry("Hello");
         const QString path = QStringLiteral("/sites/%1/entries/%2$").arg(site).arg(entry);
-        if (row.Fault == Fault::ErrorMessage)
+        if (row.Given == Fault::ErrorMessage)
             server.SetErrorReply(QStringLiteral("Busy"), 1, path);
-        else if (row.Fault)
-            server.SetFault(*row.Fault, 1, path);
+        else if (row.Given)
+            server.SetFault(*row.Given, 1, path);
         DeployRecords::Earlier earlier;
         earlier.Made = {entry};
         DataApiClient client;
@@ -206,7 +206,7 @@ TEST_F(StartRecordsTest, AMadeEntryIsNotThereOnlyByTheDataApisOwnNotFound) {
         const DeployRecords::LookUp look =
             OffWindowThread([&] { return DeployRecords::LookForCreates(client, site, earlier); });
         EXPECT_EQ(look.Failure.has_value(), row.Failed);
-        EXPECT_EQ(look.Found.size(), !row.Failed && !row.Deleted && !row.Fault ? 1 : 0);
+        EXPECT_EQ(look.Found.size(), !row.Failed && !row.Deleted && !row.Given ? 1 : 0);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/UnansweredWrites.h"
+#include "tests/support/Printers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -296,6 +297,8 @@ void Fill(const QString& folder, bool leaveAPage) {
         Fill(data, disk == Disk::OnePageFree);
         Record said = earlier;
         said.Said = true;
+        if (disk == Disk::OnePageFree) // more than the page: the first write is short
+            said.Title = QString(3 * 4096, u'T');
         replaced = UnansweredWrites::Replace(said, nullptr);
     }
     const QList<Record> before = UnansweredWrites::ReadAll();
@@ -365,7 +368,8 @@ OnItsOwnDisk WriteOn(Disk disk) {
 // the copy it was written to is left. A record written again there keeps
 // what it held.
 // A disk with one page left takes the first page of a longer record and
-// then no more: that is no record either.
+// then no more: that is no record either, and a record written again so
+// keeps what it held.
 TEST(UnansweredWrites, AFullDiskWritesNoRecordAndLeavesNoFile) {
     for (const Disk disk : {Disk::Full, Disk::OnePageFree}) {
         const char* name = disk == Disk::Full ? "full" : "one page free";
@@ -376,9 +380,8 @@ TEST(UnansweredWrites, AFullDiskWritesNoRecordAndLeavesNoFile) {
         EXPECT_TRUE(full.Error.endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))))
             << name << ": " << full.Error.toStdString();
         EXPECT_TRUE(full.Left.isEmpty()) << name << ": " << full.Left.join(u' ').toStdString();
+        EXPECT_FALSE(full.Replaced) << name;
         EXPECT_TRUE(full.KeptAsItWas) << name;
-        if (disk == Disk::Full)
-            EXPECT_FALSE(full.Replaced);
     }
 }
 
