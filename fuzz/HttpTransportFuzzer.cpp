@@ -2,7 +2,9 @@
 // the headers (Location among them), the body's length, chunks and the size
 // cap. A server on loopback, on a thread of its own, answers every request
 // with the input's bytes after its first two and closes its side; those two
-// pick the cap on the body (1 to 4096 bytes) and whether the body is kept.
+// pick the cap on the body (1 to 4096 bytes), whether the body is kept and
+// whether the request is a GET (which Qt may send again on a new connection
+// when the first closes without an answer) or a POST (sent once).
 // Whatever arrives, the exchange ends, keeps no more of the body than the
 // cap, and keeps none of a body that was too large or was to be dropped.
 #include "dataapi/HttpExchange.h"
@@ -35,12 +37,16 @@ std::mutex gLock;
 QByteArray gAnswer;
 quint16 gPort = 0;
 
-// Reads the request's head (the exchange sends a GET without a body), so
-// that closing the connection afterwards resets nothing the client reads.
+// Reads the request's head and its body (a POST's is "x"), so that closing
+// the connection afterwards resets nothing the client reads.
 void ReadHead(int connection) {
     QByteArray head;
     char buffer[2048];
-    while (!head.contains("\r\n\r\n") && head.size() < 65536) {
+    const auto read = [&head] {
+        const qsizetype end = head.indexOf("\r\n\r\n");
+        return end >= 0 && (!head.startsWith("POST") || head.size() > end + 4);
+    };
+    while (!read() && head.size() < 65536) {
         const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
         if (got <= 0)
             return;
@@ -77,7 +83,7 @@ void Serve(int listener) {
         const int connection = ::accept(listener, nullptr, nullptr);
         if (connection < 0)
             continue;
-        std::thread(Answer, connection).detach();
+        Answer(connection); // one at a time: an exchange opens the next once this one closed
     }
 }
 
@@ -114,6 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.Url = QUrl(QStringLiteral("http://127.0.0.1:%1/cgi-bin/mt/mt-data-api.cgi").arg(gPort));
     request.MaxBody = 1 + ((data[0] << 8 | data[1]) & 0xFFF);
     request.DiscardBody = (data[0] & 0x80) != 0;
+    if ((data[0] & 0x40) != 0) {
+        request.Method = "POST";
+        request.Body = "x";
+    }
     request.TimeoutSeconds = 2;
     request.DeadlineMs = 4000;
     {
