@@ -6,7 +6,8 @@
 // whether the request is a GET (which Qt may send again on a new connection
 // when the first closes without an answer) or a POST (sent once).
 // Whatever arrives, the exchange ends, keeps no more of the body than the
-// cap, and keeps none of a body that was too large or was to be dropped.
+// cap, keeps none of a body that was too large or was to be dropped, and
+// gives a status of three digits or none.
 #include "dataapi/HttpExchange.h"
 
 #include <QByteArray>
@@ -137,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("a body too large kept in part");
     if (request.DiscardBody && !result.Body.isEmpty())
         Fail("a body to be dropped kept");
-    if (result.Status < 0)
-        Fail("a status below 0");
+    if (result.Status != 0 && (result.Status < 100 || result.Status > 999))
+        Fail("a status of other than three digits");
     return 0;
 }
