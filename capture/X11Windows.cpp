@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,27 @@ FrameExtents ExtentsFromProperty(const QList<std::uint32_t>& values) {
             return {};
     }
     return {int(values.at(0)), int(values.at(1)), int(values.at(2)), int(values.at(3))};
+}
+
+QList<std::uint32_t> PropertyValues(const void* reply, std::size_t size, std::uint32_t type) {
+    QList<std::uint32_t> values;
+    if (!reply || size < sizeof(xcb_get_property_reply_t))
+        return values;
+    xcb_get_property_reply_t head;
+    std::memcpy(&head, reply, sizeof head);
+    if (head.format != 32 || head.type != type)
+        return values;
+    // The count is the server's word; the reply's own length bounds it.
+    const std::size_t held = (size - sizeof head) / 4;
+    const std::size_t count = std::min<std::size_t>(head.value_len, held);
+    const auto* bytes = static_cast<const unsigned char*>(reply) + sizeof head;
+    values.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t value;
+        std::memcpy(&value, bytes + 4 * i, 4);
+        values << value;
+    }
+    return values;
 }
 
 QRect FrameRect(const QRect& client, const FrameExtents& extents) {
@@ -49,18 +71,14 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 
 QList<std::uint32_t> Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
                                xcb_atom_t type, uint32_t most) {
-    QList<std::uint32_t> values;
     if (name == XCB_ATOM_NONE)
-        return values;
+        return {};
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, name, type, 0, most), nullptr));
-    if (!reply || reply->format != 32 || reply->type != type)
-        return values;
-    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    const int count = xcb_get_property_value_length(reply.get()) / 4;
-    for (int i = 0; i < count; ++i)
-        values << data[i];
-    return values;
+    if (!reply)
+        return {};
+    return PropertyValues(reply.get(),
+                          sizeof(xcb_get_property_reply_t) + 4 * std::size_t(reply->length), type);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRect>
 
+#include <cstddef>
 #include <cstdint>
 
 // The top-level windows on an X11 screen as the window manager shows them:
@@ -18,6 +19,12 @@ struct FrameExtents {
     int Top = 0;
     int Bottom = 0;
 };
+
+// The 32-bit values of a GetProperty reply as the X server sent it: `reply`
+// is the whole reply, `size` its bytes (32 and 4 for each unit of the
+// reply's length). None unless it is of `type` and of format 32; never more
+// than the reply holds, whatever its count of values says.
+QList<std::uint32_t> PropertyValues(const void* reply, std::size_t size, std::uint32_t type);
 
 // The extents from the property's values; none (all 0) unless there are four.
 FrameExtents ExtentsFromProperty(const QList<std::uint32_t>& values);

@@ -390,7 +390,18 @@ HttpExchangeResult HttpExchange(HttpExchangeRequest request) {
 
     result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.Location = reply->rawHeader("Location");
-    if (tooLarge)
+    // Qt reads any number as the status ("HTTP/1.1 -404"); HTTP's has three
+    // digits, and a reply with another is none of a server's.
+    const bool notHttp = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
+                         (result.Status < 100 || result.Status > 999);
+    if (notHttp) {
+        result.Status = 0;
+        result.Location.clear();
+        result.Body.clear();
+    }
+    if (notHttp && !tooLarge && !pastDeadline && !cancelled)
+        result.NetworkFailure = QStringLiteral("Not an HTTP reply");
+    else if (tooLarge)
         result.NetworkFailure = QStringLiteral("Reply too large");
     else if (pastDeadline)
         result.NetworkFailure = QStringLiteral("Timed out");

@@ -103,8 +103,9 @@ struct HttpExchangeResult {
     QByteArray Location; // the reply's Location header (redirects are not followed)
     // Why the exchange failed below HTTP, in short English: "Connection
     // refused", "Timed out", "Host not found", "Not an http or https address",
-    // "Reply too large", "Cancelled", else Qt's own error text. Empty when the connection did its
-    // job, an HTTP error status included.
+    // "Reply too large", "Cancelled", "Not an HTTP reply" (a status line whose status is no
+    // three-digit number: Status, Location and Body are empty then), else Qt's own error text.
+    // Empty when the connection did its job, an HTTP error status included.
     QString NetworkFailure;
 };
 

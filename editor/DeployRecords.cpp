@@ -27,11 +27,12 @@ QString Network(const QJsonObject& reply) {
 }
 
 // The Data API's own answer that an entry is not there (deleted since it
-// was made); an error page of that status is no answer of the server's.
+// was made), whatever else its error object holds. An error page of that
+// status or a failed exchange is no such answer: the client turns those into
+// its unknown error, whose code is "500".
 bool NotThere(const QJsonObject& reply) {
     const QJsonObject error = reply.value(QStringLiteral("error")).toObject();
-    return error.value(QStringLiteral("code")).toVariant().toString() == QLatin1String("404") &&
-           !error.contains(QStringLiteral("status")) && !error.contains(QStringLiteral("network"));
+    return error.value(QStringLiteral("code")).toVariant().toString() == QLatin1String("404");
 }
 
 // The entries the earlier creates may have made, newest first, each once.

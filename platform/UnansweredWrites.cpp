@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
@@ -18,6 +17,8 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace UnansweredWrites {
@@ -38,15 +39,6 @@ std::optional<qint64> Whole(const QJsonValue& value, qint64 low, qint64 high) {
         number > double(high))
         return std::nullopt;
     return qint64(number);
-}
-
-// The folder's entry, so that a record's new name survives a power cut too.
-void SyncFolder(const QString& folder) {
-    const int handle = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (handle < 0)
-        return;
-    ::fsync(handle);
-    ::close(handle);
 }
 
 } // namespace
@@ -187,32 +179,63 @@ QString Reason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// Writes `bytes` into `file` and gives it its name, all of it or nothing:
-// the system's reason when it cannot. Unbuffered, so a write the disk
-// refuses fails here, in its own count: a buffer flushed at commit() would
-// fail there unseen, and the empty copy take the record's name. The copy is
-// removed on every failure (by QSaveFile's destructor, or by commit()).
-std::optional<QString> WriteWhole(QSaveFile& file, const QByteArray& bytes) {
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    errno = 0;
-    if (!PrivateFiles::Restrict(file))
-        return Reason(errno);
-    errno = 0;
-    if (file.write(bytes) != bytes.size())
-        return Reason(errno != 0 ? errno : ENOSPC); // a short write of its own is a full disk
-    // commit() syncs too, but takes the name whatever its sync says.
-    errno = 0;
-    if (::fsync(file.handle()) != 0)
-        return Reason(errno);
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+// Writes all of `bytes` to `handle`: a short write goes on with the rest, and
+// one that takes nothing is a full disk. The system's error number, or 0.
+int WriteAll(int handle, const QByteArray& bytes) {
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t wrote =
+            Disk().Write(handle, bytes.constData() + at, size_t(bytes.size() - at));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            return errno;
+        if (wrote == 0)
+            return ENOSPC;
+        at += wrote;
+    }
+    return 0;
+}
+
+// Flushes the folder's entries, so that a name given in it survives a power
+// cut too. The system's error number, or 0.
+int SyncFolder(const QByteArray& folder) {
+    const int handle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0)
+        return errno;
+    const int error = Disk().Sync(handle) == 0 ? 0 : errno;
+    ::close(handle);
+    return error;
+}
+
+// Writes `bytes` as the file `path` of `folder`, all of it or nothing: a copy
+// beside it (0600) written and flushed, renamed into place, the folder
+// flushed. The system's error number when it cannot; no copy is left then,
+// and a new file (`fresh`) not under its name either.
+int WriteWhole(const QByteArray& folder, const QByteArray& path, const QByteArray& bytes,
+               bool fresh) {
+    QByteArray copy = path + ".XXXXXX";
+    const int handle = ::mkostemp(copy.data(), O_CLOEXEC);
+    if (handle < 0)
+        return errno;
+    int error = ::fchmod(handle, S_IRUSR | S_IWUSR) == 0 ? WriteAll(handle, bytes) : errno;
+    if (error == 0 && Disk().Sync(handle) != 0)
+        error = errno;
+    if (::close(handle) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && Disk().Rename(copy.constData(), path.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(copy.constData());
+        return error;
+    }
+    error = SyncFolder(folder);
+    if (error != 0 && fresh)
+        ::unlink(path.constData());
+    return error;
 }
 
 // Writes `record` as the file `id` of the folder, all of it or nothing.
-bool WriteAs(const Record& record, const QString& id, QString* error) {
+bool WriteAs(const Record& record, const QString& id, bool fresh, QString* error) {
     const QString folder = Folder();
     int reason = 0;
     if (!PrivateFiles::MakeFolder(folder, &reason)) {
@@ -221,14 +244,14 @@ bool WriteAs(const Record& record, const QString& id, QString* error) {
                          .arg(QDir::toNativeSeparators(folder), Reason(reason));
         return false;
     }
-    QSaveFile file(folder + QLatin1Char('/') + id);
-    if (const std::optional<QString> reason = WriteWhole(file, Encode(record))) {
+    const QString path = folder + QLatin1Char('/') + id;
+    reason = WriteWhole(QFile::encodeName(folder), QFile::encodeName(path), Encode(record), fresh);
+    if (reason != 0) {
         if (error)
             *error = QStringLiteral("Cannot write \"%1\": %2")
-                         .arg(QDir::toNativeSeparators(file.fileName()), *reason);
+                         .arg(QDir::toNativeSeparators(path), Reason(reason));
         return false;
     }
-    SyncFolder(folder);
     return true;
 }
 
@@ -236,7 +259,7 @@ bool WriteAs(const Record& record, const QString& id, QString* error) {
 
 bool Write(Record& record, QString* error) {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(kSuffix);
-    if (!WriteAs(record, id, error))
+    if (!WriteAs(record, id, true, error))
         return false;
     record.Id = id;
     return true;
@@ -249,7 +272,7 @@ bool Replace(const Record& record, QString* error) {
             *error = QStringLiteral("No such record.");
         return false;
     }
-    return WriteAs(record, record.Id, error);
+    return WriteAs(record, record.Id, false, error);
 }
 
 std::optional<QString> WriteNow(Record record, QString* error) {
@@ -268,6 +291,11 @@ void Remove(const QString& id) {
 void Remove(const QStringList& ids) {
     for (const QString& id : ids)
         Remove(id);
+}
+
+DiskCalls& Disk() {
+    static DiskCalls calls{::write, ::fsync, ::rename};
+    return calls;
 }
 
 QList<Record> ReadAll() {

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 // The writes whose answer never came, kept on disk. A create or an upload
 // that reached the server may have made its entry or asset although VORN
 // never read the answer: the connection closed, the time ran out, or VORN
@@ -21,8 +23,9 @@
 // also after VORN was started again.
 //
 // A record counts only when all of it is on disk: it is written to a copy
-// beside its name, flushed to the disk (fsync, whose failure counts), renamed
-// into place and the folder flushed; nothing goes without it. A write the disk
+// beside its name (a short write goes on with the rest), flushed to the disk
+// (fsync), renamed into place and the folder flushed (fsync again); the
+// failure of any of them fails the write, and nothing goes without it. A write the disk
 // refuses (a full disk, a read-only one) fails with the system's own words
 // and leaves no file behind, neither under the record's name nor as a copy.
 //
@@ -105,7 +108,9 @@ QString Folder();
 // no file is left then.
 bool Write(Record& record, QString* error);
 // Writes `record` over the record of its Id, all or nothing. False with
-// the system's reason in `error` when it cannot; the old record stays then.
+// the system's reason in `error` when it cannot; the old record stays then,
+// unless only the folder's flush after the rename failed: the new record is
+// in its place then, but not known to be on the disk.
 bool Replace(const Record& record, QString* error);
 // Writes `record` as a write that goes now (its Since the present): its Id,
 // or none with the system's reason in `error`.
@@ -116,5 +121,16 @@ void Remove(const QString& id);
 void Remove(const QStringList& ids);
 // Every readable record of the folder, oldest first.
 QList<Record> ReadAll();
+
+// The system calls through which a record reaches the disk: the system's own,
+// unless a test puts in others to fail as a disk can (a short write, an fsync
+// with EIO, a rename that is refused). Each returns and sets errno as the
+// system's call does. Sync flushes the copy first, then the folder.
+struct DiskCalls {
+    ssize_t (*Write)(int handle, const void* bytes, size_t count);
+    int (*Sync)(int handle);
+    int (*Rename)(const char* from, const char* to);
+};
+DiskCalls& Disk();
 
 } // namespace UnansweredWrites

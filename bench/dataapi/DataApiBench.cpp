@@ -1,5 +1,8 @@
 // The Data API client against the stand-in server on loopback: a sign-in,
-// a page of 100 entries and a 5 MB upload.
+// a page of 100 entries and a 5 MB upload; and the reading of a server's
+// date, an ordinary one and one whose month has nine digits, which must
+// take no longer (a reader that stepped through the months took some 60 ms
+// for it).
 #include "bench/support/BenchMain.h"
 #include "dataapi/DataApiClient.h"
 #include "tests/support/StandInServer.h"
@@ -77,6 +80,18 @@ void BM_Upload5MB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 5 * 1024 * 1024);
 }
 BENCHMARK(BM_Upload5MB)->Unit(benchmark::kMillisecond);
+
+void BM_ServerDate(benchmark::State& state) {
+    const QString text = state.range(0) == 0 ? QStringLiteral("2026-12-28T10:00:00+09:00")
+                                             : QStringLiteral("2026-999999999-28T10:00:00+09:00");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DataApiClient::StrToDate(text));
+}
+BENCHMARK(BM_ServerDate)
+    ->ArgName("nine_digit_month")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <xcb/xproto.h>
 
 using CaptureRules::Kind;
 
@@ -241,6 +242,33 @@ TEST(CaptureOverlayLogic, InputAndPixels) {
 }
 
 // ---- Window picking ----
+
+// A property's values are read from the reply as it came: of its type and
+// format only, and never more than the reply holds, whatever count it says.
+TEST(CaptureWindows, PropertyValuesAreReadWithinTheirReply) {
+    const auto reply = [](uint8_t format, uint32_t type, uint32_t claimed,
+                          const QList<uint32_t>& values) {
+        xcb_get_property_reply_t head{};
+        head.format = format;
+        head.type = type;
+        head.length = uint32_t(values.size());
+        head.value_len = claimed;
+        QByteArray bytes(reinterpret_cast<const char*>(&head), sizeof head);
+        for (const uint32_t value : values)
+            bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return bytes;
+    };
+    const auto read = [](const QByteArray& bytes, uint32_t type) {
+        return X11Windows::PropertyValues(bytes.constData(), size_t(bytes.size()), type);
+    };
+    const QList<uint32_t> three = {7, 8, 9};
+    EXPECT_EQ(read(reply(32, XCB_ATOM_WINDOW, 3, three), XCB_ATOM_WINDOW), three);
+    EXPECT_EQ(read(reply(32, XCB_ATOM_WINDOW, 1000, three), XCB_ATOM_WINDOW), three);
+    EXPECT_EQ(read(reply(32, XCB_ATOM_WINDOW, 2, three), XCB_ATOM_WINDOW), QList<uint32_t>({7, 8}));
+    EXPECT_TRUE(read(reply(8, XCB_ATOM_WINDOW, 3, three), XCB_ATOM_WINDOW).isEmpty());
+    EXPECT_TRUE(read(reply(32, XCB_ATOM_CARDINAL, 3, three), XCB_ATOM_WINDOW).isEmpty());
+    EXPECT_TRUE(read(reply(32, XCB_ATOM_WINDOW, 3, three).left(31), XCB_ATOM_WINDOW).isEmpty());
+}
 
 TEST(CaptureWindows, FramesStackingAndPicking) {
     // _NET_FRAME_EXTENTS is left, right, top, bottom.

@@ -210,6 +210,32 @@ TEST_F(DataApiTest, ExchangesEndAtTheBodyLimitOrTheDeadline) {
     }
 }
 
+// A status line whose status has no three digits is no server's reply:
+// nothing of it is kept, and the exchange says so. A redirect keeps its
+// status and where it points.
+TEST_F(DataApiTest, AStatusOfOtherThanThreeDigitsIsNoReply) {
+    const struct {
+        int Status;
+        bool Http;
+    } rows[] = {{302, true}, {404, true}, {999, true}, {-404, false}, {99, false}, {1000, false}};
+    for (const auto& row : rows) {
+        StandInServer::Page page;
+        page.Status = row.Status;
+        page.Headers = {{"Location", "https://example.com/elsewhere"}};
+        page.Body = "{\"id\":\"1\"}";
+        const QString path = QStringLiteral("/status%1").arg(row.Status);
+        server.AddPage(path, page);
+        HttpExchangeRequest request;
+        request.Url = QUrl(server.Origin() + path);
+        const HttpExchangeResult result = HttpExchange(std::move(request));
+        EXPECT_EQ(result.Status, row.Http ? row.Status : 0) << row.Status;
+        EXPECT_EQ(result.NetworkFailure, row.Http ? QString() : QStringLiteral("Not an HTTP reply"))
+            << row.Status;
+        EXPECT_EQ(result.Location.isEmpty(), !row.Http) << row.Status;
+        EXPECT_EQ(result.Body.isEmpty(), !row.Http) << row.Status;
+    }
+}
+
 // A failure below HTTP keeps its reason beside the unknown error's code and
 // message, so a window can say why.
 TEST_F(DataApiTest, UnreachableServersGiveTheUnknownErrorWithTheReason) {

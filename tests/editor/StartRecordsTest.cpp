@@ -37,10 +37,10 @@ protected:
         return server.AddEntry(site, {{"title", title}, {"author", QJsonObject{{"id", melody}}}});
     }
 
-    QString Record(const QString& address, const QString& title) {
+    QString Record(const QString& address, const QString& title, int blog = 0) {
         QString error;
         const std::optional<QString> id =
-            DeployRecords::RecordCreate(address, site, title, {}, &error);
+            DeployRecords::RecordCreate(address, blog > 0 ? blog : site, title, {}, &error);
         EXPECT_TRUE(id) << error.toStdString();
         return id.value_or(QString());
     }
@@ -60,11 +60,14 @@ protected:
         return WaitForEqual([&] { return OnDisk(marker).has_value(); }, false, 20000);
     }
 
-    bool Searched(const QString& title) const {
+    // Whether `title` was searched for, in the entries of `blog` when given.
+    bool Searched(const QString& title, int blog = 0) const {
         const QList<StandInServer::Request> requests = server.Requests();
+        const QString entries = QStringLiteral("/sites/%1/entries").arg(blog);
         return std::any_of(
-            requests.cbegin(), requests.cend(), [&title](const StandInServer::Request& request) {
-                return request.QueryItems.contains({QStringLiteral("search"), title});
+            requests.cbegin(), requests.cend(), [&](const StandInServer::Request& request) {
+                return request.QueryItems.contains({QStringLiteral("search"), title}) &&
+                       (blog == 0 || request.Endpoint == entries);
             });
     }
 };
@@ -128,6 +131,83 @@ TEST_F(StartRecordsTest, EachEntryFoundHasItsBox) {
     Record(Own(), "World");
     ASSERT_TRUE(Start());
     EXPECT_EQ(prompts.size(), 2);
+}
+
+// A create whose answer came is the deploy's to settle, by its entry's id: a
+// start neither looks for its title nor says it stopped before the answer,
+// and the record stays as it was.
+TEST_F(StartRecordsTest, ARecordOfAnEntryMadeIsLeftToTheDeploy) {
+    const int entry = AddEntry("Hello");
+    std::optional<UnansweredWrites::Record> made = OnDisk(Record(Own(), "Hello"));
+    ASSERT_TRUE(made);
+    QString error;
+    ASSERT_TRUE(DeployRecords::MarkMade(*made, entry, &error)) << error.toStdString();
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Searched("Hello"));
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.value(0).Message.toStdString();
+    const std::optional<UnansweredWrites::Record> kept = OnDisk(made->Id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Entry, entry);
+    EXPECT_FALSE(kept->Said);
+}
+
+// One title in two blogs: each blog's records are looked up in their own
+// blog, whichever blog the settings name. The blog that has the entry says
+// it; the other one's record goes.
+TEST_F(StartRecordsTest, OneTitleInTwoBlogsIsLookedUpInEachBlog) {
+    const int second = server.AddSite("Second");
+    AddEntry("Hello");
+    const QString here = Record(Own(), "Hello");
+    const QString there = Record(Own(), "Hello", second);
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Searched("Hello", site));
+    EXPECT_TRUE(Searched("Hello", second));
+    ASSERT_EQ(prompts.size(), 1);
+    ASSERT_TRUE(OnDisk(here));
+    EXPECT_TRUE(OnDisk(here)->Said);
+    EXPECT_FALSE(OnDisk(there)) << "the second blog has no such entry";
+}
+
+// The deploy looks an entry made by an earlier create up by its id: the Data
+// API's 404, with a "status" of its own or without, says it is not there
+// (deleted since, or never there); after a page of that status or any other
+// error it is still unknown, and the look-up fails.
+TEST_F(StartRecordsTest, AMadeEntryIsNotThereOnlyByTheDataApisOwnNotFound) {
+    using Fault = StandInServer::Fault;
+    const struct {
+        const char* Name;
+        std::optional<Fault> Given;
+        bool Deleted;
+        bool Failed;
+    } rows[] = {
+        {"there", std::nullopt, false, false},
+        {"not there", std::nullopt, true, false},
+        {"a 404 with a status of its own", Fault::NotFoundStatus, false, false},
+        {"a 404 page", Fault::NotFoundPage, false, true},
+        {"a proxy's page", Fault::HtmlPage, false, true},
+        {"a 409", Fault::ErrorMessage, false, true},
+        {"a server error", Fault::ServerError, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const int entry = row.Deleted ? 9999 : AddEntry("Hello");
+        const QString path = QStringLiteral("/sites/%1/entries/%2$").arg(site).arg(entry);
+        if (row.Given == Fault::ErrorMessage)
+            server.SetErrorReply(QStringLiteral("Busy"), 1, path);
+        else if (row.Given)
+            server.SetFault(*row.Given, 1, path);
+        DeployRecords::Earlier earlier;
+        earlier.Made = {entry};
+        DataApiClient client;
+        client.CGIPath = server.CGIPath();
+        client.UserName = QStringLiteral("melody");
+        client.Password = QStringLiteral("secret");
+        client.APIVersion = QStringLiteral("v2");
+        const DeployRecords::LookUp look =
+            OffWindowThread([&] { return DeployRecords::LookForCreates(client, site, earlier); });
+        EXPECT_EQ(look.Failure.has_value(), row.Failed);
+        EXPECT_EQ(look.Found.size(), !row.Failed && !row.Deleted && !row.Given ? 1 : 0);
+    }
 }
 
 } // namespace

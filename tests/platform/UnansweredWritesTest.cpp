@@ -1,4 +1,5 @@
 #include "platform/UnansweredWrites.h"
+#include "tests/support/Printers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,7 +239,7 @@ struct OnItsOwnDisk {
     bool KeptAsItWas = false;
 };
 
-enum class Disk { Full, ReadOnly };
+enum class Disk { Full, OnePageFree, ReadOnly };
 
 // Ends the child with a JSON line to the parent.
 [[noreturn]] void Tell(int out, const QJsonObject& said) {
@@ -275,19 +279,23 @@ std::optional<QString> OwnMounts() {
     return std::nullopt;
 }
 
-// Fills the file system of `folder` to its last byte.
-void Fill(const QString& folder) {
+// Fills the file system of `folder` to its last byte, or to all but its
+// last page.
+void Fill(const QString& folder, bool leaveAPage) {
     QFile filler(folder + QStringLiteral("/filler"));
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return;
     const QByteArray block(4096, 'x');
     while (filler.write(block) == block.size()) {
     }
+    if (leaveAPage)
+        filler.resize(filler.size() / block.size() * block.size() - block.size());
 }
 
 // In a child process: a small tmpfs as the data folder, full (one record
-// written before it filled, then written again) or read-only (nothing made),
-// and one record written.
+// written before it filled, then written again), with one page free for a
+// record longer than that, or read-only (nothing made), and one record
+// written.
 [[noreturn]] void WriteOnItsOwnDisk(int out, const QString& data, Disk disk) {
     if (const std::optional<QString> refused = OwnMounts())
         Tell(out, {{"skipped", *refused}});
@@ -298,17 +306,21 @@ void Fill(const QString& folder) {
     qputenv("XDG_DATA_HOME", where);
     Record earlier = ACreate();
     bool replaced = false;
-    if (disk == Disk::Full) {
+    if (disk != Disk::ReadOnly) {
         if (!UnansweredWrites::Write(earlier, nullptr))
             Tell(out, {{"skipped", "no record before the disk filled"}});
-        Fill(data);
+        Fill(data, disk == Disk::OnePageFree);
         Record said = earlier;
         said.Said = true;
+        if (disk == Disk::OnePageFree) // more than the page: the first write is short
+            said.Title = QString(3 * 4096, u'T');
         replaced = UnansweredWrites::Replace(said, nullptr);
     }
     const QList<Record> before = UnansweredWrites::ReadAll();
     const bool kept = before.size() == 1 && before[0].Id == earlier.Id && !before[0].Said;
     Record record = ACreate();
+    if (disk == Disk::OnePageFree) // more than the page: the first write is short
+        record.Title = QString(3 * 4096, u'T');
     QString error;
     const bool written = UnansweredWrites::Write(record, &error);
     QStringList left =
@@ -370,16 +382,22 @@ OnItsOwnDisk WriteOn(Disk disk) {
 // system's reason, and neither an empty file under the record's name nor
 // the copy it was written to is left. A record written again there keeps
 // what it held.
+// A disk with one page left takes the first page of a longer record and
+// then no more: that is no record either, and a record written again so
+// keeps what it held.
 TEST(UnansweredWrites, AFullDiskWritesNoRecordAndLeavesNoFile) {
-    const OnItsOwnDisk full = WriteOn(Disk::Full);
-    if (full.Skipped)
-        GTEST_SKIP() << "no file system of its own here: " << full.Skipped->toStdString();
-    EXPECT_FALSE(full.Written);
-    EXPECT_TRUE(full.Error.endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))))
-        << full.Error.toStdString();
-    EXPECT_TRUE(full.Left.isEmpty()) << full.Left.join(u' ').toStdString();
-    EXPECT_FALSE(full.Replaced);
-    EXPECT_TRUE(full.KeptAsItWas);
+    for (const Disk disk : {Disk::Full, Disk::OnePageFree}) {
+        const char* name = disk == Disk::Full ? "full" : "one page free";
+        const OnItsOwnDisk full = WriteOn(disk);
+        if (full.Skipped)
+            GTEST_SKIP() << "no file system of its own here: " << full.Skipped->toStdString();
+        EXPECT_FALSE(full.Written) << name;
+        EXPECT_TRUE(full.Error.endsWith(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << name << ": " << full.Error.toStdString();
+        EXPECT_TRUE(full.Left.isEmpty()) << name << ": " << full.Left.join(u' ').toStdString();
+        EXPECT_FALSE(full.Replaced) << name;
+        EXPECT_TRUE(full.KeptAsItWas) << name;
+    }
 }
 
 // A read-only data folder: the folder cannot be made, and the system says why.
@@ -392,4 +410,116 @@ TEST(UnansweredWrites, AReadOnlyDiskSaysWhyTheFolderCannotBeMade) {
         << readOnly.Error.toStdString();
     EXPECT_TRUE(readOnly.Error.endsWith(QString::fromLocal8Bit(std::strerror(EROFS))))
         << readOnly.Error.toStdString();
+}
+
+namespace {
+
+// The writer's system calls, put in for a test: what each did, in order, and
+// which one fails.
+struct Calls {
+    enum class Failing { None, SyncOfCopy, Rename, SyncOfFolder };
+    static inline Failing Fails = Failing::None;
+    static inline int Error = EIO;
+    static inline size_t MostPerWrite = 0; // 0: as much as asked
+    static inline QStringList Done;
+
+    static ssize_t Write(int handle, const void* bytes, size_t count) {
+        Done.append(QStringLiteral("write"));
+        return ::write(handle, bytes, MostPerWrite > 0 ? std::min(count, MostPerWrite) : count);
+    }
+    static int Sync(int handle) {
+        struct stat status {};
+        const bool folder = ::fstat(handle, &status) == 0 && S_ISDIR(status.st_mode);
+        Done.append(folder ? QStringLiteral("sync folder") : QStringLiteral("sync copy"));
+        if (Fails == (folder ? Failing::SyncOfFolder : Failing::SyncOfCopy)) {
+            errno = Error;
+            return -1;
+        }
+        return ::fsync(handle);
+    }
+    static int Rename(const char* from, const char* to) {
+        Done.append(QStringLiteral("rename"));
+        if (Fails == Failing::Rename) {
+            errno = Error;
+            return -1;
+        }
+        return ::rename(from, to);
+    }
+};
+
+class UnansweredDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir(UnansweredWrites::Folder()).removeRecursively();
+        saved = UnansweredWrites::Disk();
+        UnansweredWrites::Disk() = {Calls::Write, Calls::Sync, Calls::Rename};
+        Calls::Fails = Calls::Failing::None;
+        Calls::MostPerWrite = 0;
+        Calls::Done.clear();
+    }
+    void TearDown() override { UnansweredWrites::Disk() = saved; }
+
+    static QStringList Names() {
+        return QDir(UnansweredWrites::Folder())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    UnansweredWrites::DiskCalls saved{};
+};
+
+} // namespace
+
+// The copy is flushed before it takes the record's name, and the folder
+// after it; writes the system takes in pieces make the whole record.
+TEST_F(UnansweredDisk, ACopyIsFlushedRenamedAndItsFolderFlushed) {
+    Calls::MostPerWrite = 7;
+    Record record = ACreate();
+    QString error;
+    ASSERT_TRUE(UnansweredWrites::Write(record, &error)) << error.toStdString();
+    Calls::Done.removeAll(QStringLiteral("write"));
+    EXPECT_EQ(Calls::Done, QStringList({"sync copy", "rename", "sync folder"}));
+    const QList<Record> all = UnansweredWrites::ReadAll();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].Title, record.Title);
+    EXPECT_EQ(Names(), QStringList({record.Id}));
+}
+
+// A flush or a rename the disk refuses fails the write with the system's
+// reason; a new record leaves no file, and one written again stays as it was
+// unless it was renamed into place.
+TEST_F(UnansweredDisk, AFlushOrRenameThatFailsWritesNoRecord) {
+    using Failing = Calls::Failing;
+    const struct {
+        const char* Name;
+        Failing Fails;
+        int Error;
+        bool OldKept; // when written again
+    } rows[] = {
+        {"the copy's fsync", Failing::SyncOfCopy, EIO, true},
+        {"the rename", Failing::Rename, EACCES, true},
+        {"the folder's fsync", Failing::SyncOfFolder, EIO, false},
+    };
+    for (const auto& row : rows) {
+        QDir(UnansweredWrites::Folder()).removeRecursively();
+        Calls::Fails = Failing::None;
+        Record earlier = ACreate();
+        ASSERT_TRUE(UnansweredWrites::Write(earlier, nullptr)) << row.Name;
+        Calls::Fails = row.Fails;
+        Calls::Error = row.Error;
+
+        Record record = ACreate();
+        QString error;
+        EXPECT_FALSE(UnansweredWrites::Write(record, &error)) << row.Name;
+        EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(std::strerror(row.Error))))
+            << row.Name << ": " << error.toStdString();
+        EXPECT_EQ(Names(), QStringList({earlier.Id})) << row.Name;
+
+        Record said = earlier;
+        said.Said = true;
+        EXPECT_FALSE(UnansweredWrites::Replace(said, &error)) << row.Name;
+        EXPECT_EQ(Names(), QStringList({earlier.Id})) << row.Name;
+        const QList<Record> all = UnansweredWrites::ReadAll();
+        ASSERT_EQ(all.size(), 1) << row.Name;
+        EXPECT_EQ(all[0].Said, !row.OldKept) << row.Name;
+    }
 }

@@ -537,6 +537,13 @@ public:
                 return {500, "text/plain", "Internal Server Error"};
             case Fault::NotFoundPage:
                 return {404, "text/html", "<html><body><h1>Not Found</h1></body></html>"};
+            case Fault::NotFoundStatus:
+                return JsonReply(QJsonObject{{QStringLiteral("error"),
+                                              QJsonObject{{QStringLiteral("code"), 404},
+                                                          {QStringLiteral("message"),
+                                                           QStringLiteral("Not found")},
+                                                          {QStringLiteral("status"), 404}}}},
+                                 404);
             case Fault::EmptyObject:
                 return {200, "application/json", "{}"};
             case Fault::ErrorMessage:

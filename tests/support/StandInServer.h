@@ -107,6 +107,7 @@ public:
         Stall,             // never answers
         ServerError,       // 500 with a plain-text body
         NotFoundPage,      // 404 HTML page
+        NotFoundStatus,    // 404 JSON error reply that carries a "status" of its own too
         EmptyObject,       // 200 with "{}"
         ErrorMessage,      // 409 error reply with a given message (SetErrorReply)
         Delay,             // the right answer, sent late (SetReplyDelay)
