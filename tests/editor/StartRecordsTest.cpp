@@ -140,8 +140,8 @@ TEST_F(StartRecordsTest, ARecordOfAnEntryMadeIsLeftToTheDeploy) {
     const int entry = AddEntry("Hello");
     std::optional<UnansweredWrites::Record> made = OnDisk(Record(Own(), "Hello"));
     ASSERT_TRUE(made);
-    QString error;
-    ASSERT_TRUE(DeployRecords::MarkMade(*made, entry, &error)) << error.toStdString();
+    const QString unwritten = DeployRecords::MarkMade(*made, entry);
+    ASSERT_TRUE(unwritten.isEmpty()) << unwritten.toStdString();
     ASSERT_TRUE(Start());
     EXPECT_FALSE(Searched("Hello"));
     EXPECT_TRUE(prompts.isEmpty()) << prompts.value(0).Message.toStdString();
