@@ -113,6 +113,13 @@ void SetRecentItem(const QString& documentPath) {
         MakeAlias(document, folder);
 
     QList<Entry> entries = ListEntries(folder);
+    // A new link takes the file system's time, which may lag behind `now`
+    // and tie with the links beside it: it is dated like a relisted one, so
+    // the folder's trim to the limit never takes the document just recorded.
+    if (!listed)
+        for (const Entry& entry : entries)
+            if (entry.Target == document || (!canonical.isEmpty() && entry.Target == canonical))
+                SetLinkTime(entry.Link, now);
     if (entries.size() > kRecentItemsLimit) {
         QList<std::pair<timespec, QString>> dated;
         for (const Entry& entry : entries)
