@@ -208,9 +208,7 @@ void App::MonitoringTimer_Action() {
     // A start with no window to show (the settings window could not be made)
     // would run on unseen: it says so and ends.
     if (EntryPoints.PreferencesInstance && !FrontVisibleWindow() && !activeModalWidget()) {
-        std::fprintf(stderr, "vorn: %s\n", qPrintable(kErrorNoWindow()));
-        std::fflush(stderr);
-        QTimer::singleShot(0, this, Guarded([this] { _FileQuit_Action(); }));
+        QTimer::singleShot(0, this, Guarded([this] { EndUnseen(); }));
         return;
     }
     if (!mOffscreen)
@@ -229,23 +227,27 @@ void App::WatchFirstWindow(QWidget* window, int tries) {
                            const QWindow* handle = shown->windowHandle();
                            if (handle && handle->isExposed())
                                return;
-                           if (tries < kFirstWindowShows) {
-                               // Mapped afresh, once the hide has reached the
-                               // window manager.
-                               shown->hide();
-                               QTimer::singleShot(kFirstWindowLookMs / 4, this,
-                                                  Guarded([this, shown, tries] {
-                                                      if (!shown || Quitting)
-                                                          return;
-                                                      BringForward(shown);
-                                                      WatchFirstWindow(shown, tries + 1);
-                                                  }));
+                           if (tries >= kFirstWindowShows) {
+                               EndUnseen();
                                return;
                            }
-                           std::fprintf(stderr, "vorn: %s\n", qPrintable(kErrorNoWindow()));
-                           std::fflush(stderr);
-                           _FileQuit_Action();
+                           // Mapped afresh, once the hide has reached the
+                           // window manager.
+                           shown->hide();
+                           QTimer::singleShot(kFirstWindowLookMs / 4, this,
+                                              Guarded([this, shown, tries] {
+                                                  if (!shown || Quitting)
+                                                      return;
+                                                  BringForward(shown);
+                                                  WatchFirstWindow(shown, tries + 1);
+                                              }));
                        }));
+}
+
+void App::EndUnseen() {
+    std::fprintf(stderr, "vorn: %s\n", qPrintable(kErrorNoWindow()));
+    std::fflush(stderr);
+    _FileQuit_Action();
 }
 
 QWidget* App::SettingsWindow() {

@@ -409,6 +409,8 @@ private:
     // start, else it is shown afresh, a few times; a start that cannot show
     // it says so and ends rather than run unseen.
     void WatchFirstWindow(QWidget* window, int tries);
+    // A start that shows no window says so and ends, rather than run on unseen.
+    void EndUnseen();
     static constexpr int kFirstWindowLookMs = 4000;
     static constexpr int kFirstWindowShows = 3;
     bool mInExceptionHandler = false;
